@@ -1,0 +1,166 @@
+#include "core/Installer.h"
+
+#include "core/PasswordHash.h"
+#include "core/SchemaUpgrade.h"
+#include "core/SetupFolders.h"
+#include "platform/db/Database.h"
+#include "platform/paths/Paths.h"
+#include "platform/settings/Settings.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace qor {
+
+const QStringList& installedPrograms()
+{
+    static const QStringList programs = {"Qor_Corp", "qor_scheduler_corp", "qor_sftp"};
+    return programs;
+}
+
+namespace {
+
+struct Failure {
+    QString text;
+};
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Failure{"Não foi possível ler " + path};
+    return f.readAll();
+}
+
+// Writes only when the content changed, so an unchanged file keeps its modification time.
+void writeIfChanged(const QString& path, const QByteArray& content, QFileDevice::Permissions perms = {})
+{
+    QFile cur(path);
+    if (cur.open(QIODevice::ReadOnly) && cur.readAll() == content)
+        return;
+    cur.close();
+    paths::setReadOnly(path, false);
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit())
+        throw Failure{"Não foi possível gravar " + path};
+    if (perms)
+        QFile::setPermissions(path, perms);
+}
+
+void buildDatabase(const QString& target, const QString& schemaFile, const db::Key& key)
+{
+    QString tmp = target + ".new";
+    QFile::remove(tmp);
+    {
+        db::Database d = db::Database::open(tmp, key, db::Mode::Create);
+        d.execScript(QString::fromUtf8(readFile(schemaFile)));
+        FillFieldProperties(d);
+    }
+    paths::setReadOnly(target, false);
+    QFile::remove(target);
+    if (!QFile::rename(tmp, target))
+        throw Failure{"Não foi possível gravar " + target};
+}
+
+QByteArray minimalTemplate(const QString& name)
+{
+    QString title = QFileInfo(name).completeBaseName();
+    return QString("{\n  \"format\": \"qor-report\",\n  \"version\": 1,\n  \"title\": \"%1\",\n  \"sections\": []\n}\n")
+        .arg(title)
+        .toUtf8();
+}
+
+} // namespace
+
+InstallResult Install(const InstallOptions& o)
+{
+    InstallResult result;
+    try {
+        const QString app = QDir(o.appDir).absolutePath();
+        if (!QDir().mkpath(app))
+            throw Failure{"Não foi possível criar a pasta " + app};
+
+        for (const QString& p : installedPrograms()) {
+            QString src = QDir(o.programsDir).filePath(p);
+            if (!QFileInfo::exists(src))
+                continue;
+            QString dst = QDir(app).filePath(p);
+            QFile::remove(dst);
+            if (!QFile::copy(src, dst))
+                throw Failure{"Não foi possível copiar " + p};
+        }
+        writeIfChanged(QDir(app).filePath(kSetupFileName), "[CORRENTE]\nPathCorrente=" + app.toUtf8() + "\n");
+
+        settings::Secrets secrets = settings::Secrets::load(app);
+        for (const QString& name :
+             {settings::kIndexPassword, settings::kModelPassword, settings::kTransferPassword, settings::kSecretKey})
+            secrets.ensureRandom(name);
+        QString err;
+        if (!secrets.save(app, &err))
+            throw Failure{"Não foi possível gravar o arquivo de segredos: " + err};
+        const db::Key indexKey = db::Key::fromPassword(secrets.value(settings::kIndexPassword));
+        const db::Key modelKey = db::Key::fromPassword(secrets.value(settings::kModelPassword));
+
+        // Administrator: the password given, else the one already shipped, else a new one.
+        const QString shippedIndex = paths::resolve(app, "VemlaIndex.DAT");
+        QString adminHash;
+        if (!o.adminPassword.isEmpty()) {
+            adminHash = HashPassword(o.adminPassword);
+        } else if (QFileInfo::exists(shippedIndex)) {
+            try {
+                db::Database old = db::Database::open(shippedIndex, indexKey, db::Mode::ReadOnly);
+                adminHash = old.scalar("SELECT UserPassword FROM VemlaUser WHERE UserID = '111'").toString();
+            } catch (const db::Error&) {
+            }
+        }
+        if (adminHash.isEmpty()) {
+            result.generatedAdminPassword = RandomPassword();
+            adminHash = HashPassword(result.generatedAdminPassword);
+        }
+
+        const QString schema = QDir(o.sourceDir).filePath("schema");
+        buildDatabase(shippedIndex, QDir(schema).filePath("index.sql"), indexKey);
+        {
+            db::Database d = db::Database::open(shippedIndex, indexKey);
+            d.exec("INSERT OR REPLACE INTO VemlaUser (UserID, UserName, UserPassword) VALUES ('111', ?, ?)",
+                   {QStringLiteral("Administrador"), adminHash});
+        }
+        paths::setReadOnly(shippedIndex, true);
+        const QString shippedModel = paths::resolve(app, "VemlaModelCorporate.DAT");
+        buildDatabase(shippedModel, QDir(schema).filePath("model.sql"), modelKey);
+        paths::setReadOnly(shippedModel, true);
+
+        const QString templates = QDir(o.sourceDir).filePath("reports/templates");
+        for (const QString& name : reportFiles()) {
+            if (name == kReportDatabase)
+                continue;
+            QString src = QDir(templates).filePath(name);
+            writeIfChanged(QDir(app).filePath(name), QFileInfo::exists(src) ? readFile(src) : minimalTemplate(name));
+        }
+        // The report database has no key; rebuilt only when its schema changed.
+        const QString reportDb = QDir(app).filePath(kReportDatabase);
+        const QByteArray reportSchema = readFile(QDir(schema).filePath("reports.sql"));
+        const QString stampFile = QDir(app).filePath(".reports.sql.sha256");
+        const QByteArray stamp = QCryptographicHash::hash(reportSchema, QCryptographicHash::Sha256).toHex();
+        if (!QFileInfo::exists(reportDb) || !QFile::exists(stampFile) || readFile(stampFile) != stamp) {
+            QFile::remove(reportDb);
+            db::Database d = db::Database::open(reportDb, db::Key(), db::Mode::Create);
+            d.execScript(QString::fromUtf8(reportSchema));
+            FillFieldProperties(d);
+            d.close();
+            writeIfChanged(stampFile, stamp);
+        }
+    } catch (const Failure& f) {
+        result.error = f.text;
+    } catch (const db::Error& e) {
+        result.error = e.text();
+    } catch (const std::exception& e) {
+        result.error = QString::fromUtf8(e.what());
+    }
+    return result;
+}
+
+} // namespace qor

@@ -1,0 +1,10 @@
+#pragma once
+#include <QString>
+
+namespace qor {
+// Salted argon2id hash of a user password (the salt lives inside the returned text).
+QString HashPassword(const QString& password);
+bool VerifyPassword(const QString& password, const QString& stored);
+// A random password of `length` letters and digits.
+QString RandomPassword(int length = 12);
+} // namespace qor

@@ -1,0 +1,25 @@
+#include "core/Program.h"
+
+#include "platform/ui/Ui.h"
+
+#include <QCoreApplication>
+#include <cstdlib>
+
+namespace qor {
+
+namespace {
+std::optional<int> gEnded;
+}
+
+void EndProgram(int code)
+{
+    gEnded = code;
+    if (ui::testing::enabled() && !qEnvironmentVariableIsSet("QOR_UI_NONINTERACTIVE"))
+        return;
+    std::exit(code);
+}
+
+std::optional<int> programEnded() { return gEnded; }
+void resetProgramEnd() { gEnded.reset(); }
+
+} // namespace qor

@@ -1,0 +1,13 @@
+#pragma once
+#include <optional>
+
+namespace qor {
+
+// Ends the program. Under test (ui test mode) it only records the code and returns, so callers
+// must return right after calling it.
+void EndProgram(int code = 0);
+// The code of the last EndProgram() under test; reset by resetProgramEnd().
+std::optional<int> programEnded();
+void resetProgramEnd();
+
+} // namespace qor

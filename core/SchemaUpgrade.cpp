@@ -1,0 +1,170 @@
+#include "core/SchemaUpgrade.h"
+
+#include "platform/ui/Ui.h"
+
+namespace qor {
+
+namespace {
+
+QString quoted(const QString& name)
+{
+    QString q = name;
+    q.replace('"', "\"\"");
+    return '"' + q + '"';
+}
+
+const QString kProps = QString::fromLatin1(db::kFieldPropsTable);
+
+void ensurePropsTable(db::Database& d)
+{
+    d.exec("CREATE TABLE IF NOT EXISTS " + kProps +
+           " (table_name TEXT NOT NULL COLLATE NOCASE, field_name TEXT NOT NULL COLLATE NOCASE,"
+           " allow_zero_length INTEGER NOT NULL DEFAULT 1, default_value TEXT, ordinal_position INTEGER,"
+           " required INTEGER NOT NULL DEFAULT 0, validation_rule TEXT, validation_text TEXT,"
+           " PRIMARY KEY (table_name, field_name))");
+}
+
+bool isOwnTable(const QString& name) { return name.compare(kProps, Qt::CaseInsensitive) != 0; }
+
+QString findNoCase(const QStringList& names, const QString& name)
+{
+    for (const QString& n : names)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return n;
+    return {};
+}
+
+// A validation rule the engine cannot evaluate on this field is skipped.
+bool ruleAccepted(db::Database& d, const QString& table, const QString& rule)
+{
+    if (rule.isEmpty())
+        return true;
+    try {
+        d.prepare("SELECT 1 FROM " + quoted(table) + " WHERE (" + rule + ") LIMIT 0");
+        return true;
+    } catch (const db::Error&) {
+        return false;
+    }
+}
+
+void copyProperties(db::Database& work, db::Database& shipped, const QString& shippedTable, const QString& table,
+                    const QString& shippedField, const QString& field)
+{
+    db::RecordSet p = shipped.query("SELECT * FROM " + kProps + " WHERE table_name = ? AND field_name = ?",
+                                    {shippedTable, shippedField});
+    if (p.count() == 0)
+        return;
+    p.moveFirst();
+    work.exec("INSERT INTO " + kProps +
+                  " (table_name, field_name, allow_zero_length, default_value, ordinal_position, required,"
+                  " validation_text) VALUES (?, ?, ?, ?, ?, ?, ?)"
+                  " ON CONFLICT(table_name, field_name) DO UPDATE SET allow_zero_length = excluded.allow_zero_length,"
+                  " default_value = excluded.default_value, ordinal_position = excluded.ordinal_position,"
+                  " required = excluded.required, validation_text = excluded.validation_text",
+              {table, field, p.value("allow_zero_length"), p.value("default_value"), p.value("ordinal_position"),
+               p.value("required"), p.value("validation_text")});
+    // A rule the engine refuses for this field is skipped; the other properties stand.
+    QString rule = p.text("validation_rule");
+    if (ruleAccepted(work, table, rule))
+        work.exec("UPDATE " + kProps + " SET validation_rule = ? WHERE table_name = ? AND field_name = ?",
+                  {p.value("validation_rule"), table, field});
+}
+
+QString columnDefinition(const db::FieldInfo& f)
+{
+    QString def = quoted(f.name);
+    if (!f.type.isEmpty())
+        def += ' ' + f.type;
+    if (f.defaultValue.isValid())
+        def += " DEFAULT " + f.defaultValue.toString(); // taken verbatim from the shipped definition
+    return def;
+}
+
+} // namespace
+
+void FillFieldProperties(db::Database& d)
+{
+    ensurePropsTable(d);
+    for (const QString& t : d.tables()) {
+        if (!isOwnTable(t))
+            continue;
+        for (const auto& f : d.fields(t)) {
+            QVariant dflt = f.defaultValue;
+            d.exec("INSERT INTO " + kProps +
+                       " (table_name, field_name, default_value, ordinal_position, required) VALUES (?, ?, ?, ?, ?)"
+                       " ON CONFLICT(table_name, field_name) DO UPDATE SET default_value = excluded.default_value,"
+                       " ordinal_position = excluded.ordinal_position, required = excluded.required",
+                   {t, f.name, dflt, f.position, f.notNull ? 1 : 0});
+        }
+    }
+}
+
+QString UpgradeSchema(const QString& shippedPath, const QString& workingPath, const db::Key& key)
+{
+    try {
+        db::Database work = db::Database::open(workingPath, key, db::Mode::ReadWrite);
+        db::Database shipped = db::Database::open(shippedPath, key, db::Mode::ReadOnly);
+        ensurePropsTable(work);
+        const bool shippedHasProps = shipped.hasTable(kProps);
+        QStringList workTables = work.tables();
+        for (const QString& st : shipped.tables()) {
+            if (!isOwnTable(st))
+                continue;
+            QString wt = findNoCase(workTables, st);
+            if (wt.isEmpty()) {
+                // A new table: created complete, with its indexes, and no rows.
+                QString sql = shipped.scalar("SELECT sql FROM sqlite_master WHERE type='table' AND name = ?", {st})
+                                  .toString();
+                work.execScript(sql + ";");
+                db::RecordSet idx =
+                    shipped.query("SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name = ? AND sql IS NOT NULL",
+                                  {st});
+                for (idx.moveFirst(); !idx.eof(); idx.moveNext())
+                    work.execScript(idx.text("sql") + ";");
+                wt = st;
+                workTables << st;
+            } else {
+                QVector<db::FieldInfo> wf = work.fields(wt);
+                QStringList workFields;
+                for (const auto& f : wf)
+                    workFields << f.name;
+                for (const auto& f : shipped.fields(st)) {
+                    if (findNoCase(workFields, f.name).isEmpty()) {
+                        work.exec("ALTER TABLE " + quoted(wt) + " ADD COLUMN " + columnDefinition(f));
+                        workFields << f.name;
+                    }
+                }
+            }
+            if (shippedHasProps) {
+                QStringList workFields;
+                for (const auto& f : work.fields(wt))
+                    workFields << f.name;
+                for (const auto& f : shipped.fields(st))
+                    copyProperties(work, shipped, st, wt, f.name, findNoCase(workFields, f.name));
+            }
+        }
+        return {};
+    } catch (const db::Error& e) {
+        return e.text();
+    }
+}
+
+static void verify(const QString& fn, const QString& shippedPath, const QString& workingPath, const db::Key& key)
+{
+    QString err = UpgradeSchema(shippedPath, workingPath, key);
+    if (!err.isEmpty())
+        ui::MsgBox(err + "\r\r" + "Erro na função " + fn + "." + "\r" + "Entre em contato com o seu revendedor.",
+                   ui::Critical, "Erro !!!");
+}
+
+void VerificaEstruturaBanco(const QString& shippedPath, const QString& workingPath, const db::Key& key)
+{
+    verify("VerificaEstruturaBanco", shippedPath, workingPath, key);
+}
+
+void VerificaEstruturaBancoModel(const QString& shippedPath, const QString& workingPath, const db::Key& key)
+{
+    verify("VerificaEstruturaBancoModel", shippedPath, workingPath, key);
+}
+
+} // namespace qor

@@ -1,0 +1,108 @@
+#include "core/SetupFolders.h"
+
+#include "core/Globals.h"
+#include "platform/paths/Paths.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Ui.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace qor {
+
+QString F_Path(const QString& programDir, const QString& section, const QString& key)
+{
+    try {
+        return settings::ReadIniValue(paths::resolve(programDir, kSetupFileName), section, key);
+    } catch (const std::exception& e) {
+        ui::MsgBox(QString::fromUtf8(e.what()));
+        return QStringLiteral("False");
+    }
+}
+
+const QStringList& reportFiles()
+{
+    static const QStringList files = {
+        "HistoricoImportacao.rpt", "RelatorioGastos.rpt", "RelatorioGastosTotal.rpt", "ExtratoContas.rpt",
+        "SumarioGastos.rpt", "SumarioGastos1.rpt", "SumarioGastos1_Salto.rpt", "SumarioGastos2.rpt",
+        "SumarioGastos2_Salto.rpt", "SumarioGastos3.rpt", "SumarioGastos3_Salto.rpt", "DespesasDetalhadas.rpt",
+        "DespesasDetalhadasCartao.rpt", "DespesasDetalhadasNome.rpt", "DespesasDetalhadas1.rpt",
+        "DespesasDetalhadas1_Salto.rpt", "DespesasDetalhadas2.rpt", "DespesasDetalhadas2_Salto.rpt",
+        "DespesasDetalhadas3.rpt", "DespesasDetalhadas3_Salto.rpt", "PortadoresCartao.rpt", kReportDatabase};
+    return files;
+}
+
+namespace {
+struct StepError {
+    QString text;
+};
+
+void ensureFolder(const QString& tail)
+{
+    QString path = paths::app(tail);
+    if (QFileInfo::exists(path))
+        return;
+    if (!QDir().mkpath(path))
+        throw StepError{"Não foi possível criar a pasta " + path};
+}
+
+void copyShipped(const QString& shippedTail, const QString& workingTail)
+{
+    QString src = paths::app(shippedTail);
+    if (!QFileInfo::exists(src))
+        throw StepError{"Arquivo não encontrado: " + src};
+    paths::setReadOnly(src, false);
+    QString err;
+    bool ok = paths::copyKeepingTime(src, paths::app(workingTail), false, &err);
+    paths::setReadOnly(src, true);
+    if (!ok)
+        throw StepError{err};
+}
+} // namespace
+
+QString CopiaModeloRelatorio(const QString& name)
+{
+    QString source = paths::app("\\" + name);
+    QString target = paths::app("\\RELATORIOS\\" + name);
+    if (!QFileInfo::exists(source))
+        return "Arquivo não encontrado: " + source;
+    QString err;
+    if (!QFileInfo::exists(target)) {
+        paths::copyKeepingTime(source, target, false, &err);
+        return err;
+    }
+    if (QFileInfo(source).lastModified() != QFileInfo(target).lastModified())
+        paths::copyKeepingTime(source, target, true, &err);
+    return err;
+}
+
+bool PreparaPastas()
+{
+    try {
+        if (!QFileInfo::exists(paths::app("\\BD"))) {
+            ensureFolder("\\BD");
+            copyShipped("\\VemlaIndex.dat", "\\BD\\VemlaIndex.dat");
+            copyShipped("\\VemlaModelCorporate.dat", "\\BD\\VemlaModelCorporate.dat");
+        }
+        ensureFolder("\\CICLOS");
+        if (!QFileInfo::exists(paths::app("\\BD\\VemlaIndex.dat")))
+            copyShipped("\\VemlaIndex.dat", "\\BD\\VemlaIndex.dat");
+        if (!QFileInfo::exists(paths::app("\\BD\\VemlaModelCorporate.dat")))
+            copyShipped("\\VemlaModelCorporate.dat", "\\BD\\VemlaModelCorporate.dat");
+        for (const char* f : {"\\IMPORTADOS", "\\EXPORTADOS", "\\Envio", "\\Recebimento", "\\BKP", "\\RELATORIOS"})
+            ensureFolder(QString::fromUtf8(f));
+        for (const QString& name : reportFiles()) {
+            QString err = CopiaModeloRelatorio(name);
+            if (!err.isEmpty())
+                throw StepError{err};
+        }
+        return true;
+    } catch (const StepError& e) {
+        ui::MsgBox(e.text + "\r\r" + "Erro ao montar estrutura de diretórios." + "\r" +
+                       "Entre em contato com o seu revendedor.",
+                   ui::Critical, "Erro !!!");
+        return false;
+    }
+}
+
+} // namespace qor

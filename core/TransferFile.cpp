@@ -1,0 +1,5 @@
+#include "core/TransferFile.h"
+
+namespace qor {
+void SincronizaConfig() {}
+} // namespace qor

@@ -1,0 +1,531 @@
+#include "platform/db/Database.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <fcntl.h>
+#include <sodium.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace qor::db {
+
+Error::Error(const QString& message, int code) : std::runtime_error(message.toStdString()), code_(code) {}
+
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, int rc, const QString& what = {})
+{
+    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    if (!what.isEmpty())
+        msg = what + ": " + msg;
+    throw Error(msg, rc);
+}
+
+void check(sqlite3* db, int rc)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+        fail(db, rc);
+}
+
+void bindValue(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v)
+{
+    int rc = SQLITE_OK;
+    if (!v.isValid() || v.isNull()) {
+        rc = sqlite3_bind_null(st, i);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(st, i, v.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::UChar:
+            rc = sqlite3_bind_int64(st, i, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(st, i, v.toDouble());
+            break;
+        case QMetaType::QDate: {
+            QByteArray t = v.toDate().toString("yyyy-MM-dd").toUtf8();
+            rc = sqlite3_bind_text(st, i, t.constData(), t.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDateTime: {
+            QByteArray t = v.toDateTime().toString("yyyy-MM-dd HH:mm:ss").toUtf8();
+            rc = sqlite3_bind_text(st, i, t.constData(), t.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QByteArray: {
+            QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            QByteArray t = v.toString().toUtf8();
+            rc = sqlite3_bind_text(st, i, t.constData(), t.size(), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        fail(db, rc);
+}
+
+QVariant columnValue(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qint64>(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                          sqlite3_column_bytes(st, i)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    default:
+        return QVariant();
+    }
+}
+
+sqlite3_stmt* prepareRaw(sqlite3* db, const QString& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(db, text.constData(), text.size(), &st, nullptr);
+    if (rc != SQLITE_OK)
+        fail(db, rc);
+    return st;
+}
+
+struct StmtGuard {
+    sqlite3_stmt* st;
+    ~StmtGuard() { sqlite3_finalize(st); }
+};
+
+QString quoteIdent(const QString& name)
+{
+    QString q = name;
+    q.replace('"', "\"\"");
+    return '"' + q + '"';
+}
+
+} // namespace
+
+// ---- Key -------------------------------------------------------------------------------------
+
+Key Key::fromPassword(const QString& password)
+{
+    Key k;
+    if (password.isEmpty())
+        return k;
+    static QMutex mutex;
+    static QHash<QString, QByteArray> cache;
+    QMutexLocker lock(&mutex);
+    auto it = cache.find(password);
+    if (it == cache.end()) {
+        if (sodium_init() < 0)
+            throw Error("libsodium could not start", -1);
+        // Installation passwords are random and long: a keyed hash is enough, and it keeps
+        // every open free of a slow key derivation.
+        static const char context[] = "qor-database-key-v1";
+        unsigned char out[32];
+        QByteArray pw = password.toUtf8();
+        crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(pw.constData()), pw.size(),
+                           reinterpret_cast<const unsigned char*>(context), sizeof context - 1);
+        it = cache.insert(password, QByteArray(reinterpret_cast<char*>(out), sizeof out).toHex());
+        sodium_memzero(out, sizeof out);
+    }
+    k.hex_ = *it;
+    return k;
+}
+
+QByteArray Key::pragmaLiteral() const { return "\"x'" + hex_ + "'\""; }
+
+// ---- RecordSet -------------------------------------------------------------------------------
+
+int RecordSet::fieldIndex(const QString& field) const
+{
+    for (int i = 0; i < fields_.size(); ++i)
+        if (fields_[i].compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant RecordSet::value(int column) const
+{
+    if (row_ < 0 || row_ >= rows_.size())
+        throw Error("Nenhum registro atual.", 3021);
+    if (column < 0 || column >= fields_.size())
+        throw Error("Item não encontrado nesta coleção.", 3265);
+    return rows_[row_][column];
+}
+
+QVariant RecordSet::value(const QString& field) const
+{
+    int i = fieldIndex(field);
+    if (i < 0)
+        throw Error("Item não encontrado nesta coleção: " + field, 3265);
+    return value(i);
+}
+
+QString RecordSet::text(const QString& field) const
+{
+    QVariant v = value(field);
+    return v.isValid() ? v.toString() : QString();
+}
+
+qint64 RecordSet::integer(const QString& field) const
+{
+    QVariant v = value(field);
+    return v.isValid() ? v.toLongLong() : 0;
+}
+
+bool RecordSet::boolean(const QString& field) const
+{
+    QVariant v = value(field);
+    if (!v.isValid())
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        QString s = v.toString().trimmed().toLower();
+        return !(s.isEmpty() || s == "0" || s == "false" || s == "falso");
+    }
+    return v.toLongLong() != 0;
+}
+
+bool RecordSet::isNull(const QString& field) const { return !value(field).isValid(); }
+
+// ---- Statement -------------------------------------------------------------------------------
+
+Statement::Statement(Statement&& o) noexcept : db_(o.db_), stmt_(o.stmt_) { o.stmt_ = nullptr; }
+
+Statement& Statement::operator=(Statement&& o) noexcept
+{
+    if (this != &o) {
+        sqlite3_finalize(stmt_);
+        db_ = o.db_;
+        stmt_ = o.stmt_;
+        o.stmt_ = nullptr;
+    }
+    return *this;
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::bind(int index, const QVariant& v) { bindValue(db_, stmt_, index, v); }
+
+void Statement::bindAll(const Params& params)
+{
+    for (int i = 0; i < params.size(); ++i)
+        bindValue(db_, stmt_, i + 1, params[i]);
+}
+
+bool Statement::step()
+{
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    int code = rc;
+    sqlite3_reset(stmt_);
+    fail(db_, code);
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+void Statement::execute(const Params& params)
+{
+    sqlite3_reset(stmt_);
+    bindAll(params);
+    while (step()) {
+    }
+    reset();
+}
+
+QVariant Statement::column(int i) const { return columnValue(stmt_, i); }
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+
+// ---- Database --------------------------------------------------------------------------------
+
+Database::Database(Database&& o) noexcept : db_(o.db_), lockFd_(o.lockFd_), path_(o.path_)
+{
+    o.db_ = nullptr;
+    o.lockFd_ = -1;
+}
+
+Database& Database::operator=(Database&& o) noexcept
+{
+    if (this != &o) {
+        close();
+        db_ = o.db_;
+        lockFd_ = o.lockFd_;
+        path_ = o.path_;
+        o.db_ = nullptr;
+        o.lockFd_ = -1;
+    }
+    return *this;
+}
+
+Database::~Database() { close(); }
+
+void Database::close()
+{
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
+}
+
+Database Database::open(const QString& path, const Key& key, Mode mode)
+{
+    if (mode != Mode::Create && !QFile::exists(path))
+        throw Error("Arquivo não encontrado: " + path, SQLITE_CANTOPEN);
+    Database d;
+    d.path_ = path;
+    int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY
+                : mode == Mode::Create ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+                                       : SQLITE_OPEN_READWRITE;
+    QByteArray p = path.toUtf8();
+    int rc = sqlite3_open_v2(p.constData(), &d.db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        QString msg = d.db_ ? QString::fromUtf8(sqlite3_errmsg(d.db_)) : QString::fromUtf8(sqlite3_errstr(rc));
+        d.close();
+        throw Error("Não foi possível abrir o banco de dados " + path + ": " + msg, rc);
+    }
+    sqlite3_busy_timeout(d.db_, 10000);
+    if (!key.empty()) {
+        QByteArray pragma = "PRAGMA key = " + key.pragmaLiteral() + ";";
+        rc = sqlite3_exec(d.db_, pragma.constData(), nullptr, nullptr, nullptr);
+        sodium_memzero(pragma.data(), pragma.size());
+        if (rc != SQLITE_OK) {
+            d.close();
+            throw Error("Não foi possível abrir o banco de dados " + path, rc);
+        }
+    }
+    // Reading the schema proves the key (or that the file is a database at all).
+    rc = sqlite3_exec(d.db_, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        d.close();
+        if (rc == SQLITE_NOTADB)
+            throw Error("Senha inválida ou arquivo não é um banco de dados: " + path, rc);
+        throw Error("Não foi possível abrir o banco de dados " + path, rc);
+    }
+    d.lockFd_ = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+    if (d.lockFd_ >= 0)
+        ::flock(d.lockFd_, LOCK_SH | LOCK_NB);
+    return d;
+}
+
+void Database::exec(const QString& sql, const Params& params)
+{
+    StmtGuard g{prepareRaw(db_, sql)};
+    for (int i = 0; i < params.size(); ++i)
+        bindValue(db_, g.st, i + 1, params[i]);
+    int rc;
+    while ((rc = sqlite3_step(g.st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        fail(db_, rc);
+}
+
+void Database::execScript(const QString& sql)
+{
+    char* err = nullptr;
+    QByteArray text = sql.toUtf8();
+    int rc = sqlite3_exec(db_, text.constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(err);
+        throw Error(msg, rc);
+    }
+}
+
+RecordSet Database::query(const QString& sql, const Params& params)
+{
+    StmtGuard g{prepareRaw(db_, sql)};
+    for (int i = 0; i < params.size(); ++i)
+        bindValue(db_, g.st, i + 1, params[i]);
+    RecordSet rs;
+    int n = sqlite3_column_count(g.st);
+    for (int i = 0; i < n; ++i)
+        rs.fields_ << QString::fromUtf8(sqlite3_column_name(g.st, i));
+    int rc;
+    while ((rc = sqlite3_step(g.st)) == SQLITE_ROW) {
+        QVector<QVariant> row(n);
+        for (int i = 0; i < n; ++i)
+            row[i] = columnValue(g.st, i);
+        rs.rows_.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        fail(db_, rc);
+    return rs;
+}
+
+QVariant Database::scalar(const QString& sql, const Params& params)
+{
+    StmtGuard g{prepareRaw(db_, sql)};
+    for (int i = 0; i < params.size(); ++i)
+        bindValue(db_, g.st, i + 1, params[i]);
+    int rc = sqlite3_step(g.st);
+    if (rc == SQLITE_ROW)
+        return columnValue(g.st, 0);
+    if (rc != SQLITE_DONE)
+        fail(db_, rc);
+    return QVariant();
+}
+
+Statement Database::prepare(const QString& sql) { return Statement(db_, prepareRaw(db_, sql)); }
+
+qint64 Database::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+int Database::changes() const { return sqlite3_changes(db_); }
+
+void Database::begin() { check(db_, sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr)); }
+void Database::commit() { check(db_, sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr)); }
+void Database::rollback()
+{
+    if (inTransaction())
+        sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+}
+bool Database::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
+void Database::attach(const QString& path, const QString& alias, const Key& key)
+{
+    if (!QFile::exists(path))
+        throw Error("Arquivo não encontrado: " + path, SQLITE_CANTOPEN);
+    // The key goes in as a literal because ATTACH takes it as an expression; it never leaves
+    // this function.
+    QByteArray sql = "ATTACH DATABASE ? AS " + quoteIdent(alias).toUtf8() + " KEY " +
+                     (key.empty() ? QByteArray("''") : key.pragmaLiteral().mid(1).chopped(1)) + ";";
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.constData(), sql.size(), &st, nullptr);
+    sodium_memzero(sql.data(), sql.size());
+    if (rc != SQLITE_OK)
+        fail(db_, rc);
+    StmtGuard g{st};
+    QByteArray p = path.toUtf8();
+    sqlite3_bind_text(st, 1, p.constData(), p.size(), SQLITE_TRANSIENT);
+    rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE)
+        fail(db_, rc);
+    // Prove the key of the attached file.
+    QString probe = "SELECT count(*) FROM " + quoteIdent(alias) + ".sqlite_master";
+    try {
+        scalar(probe);
+    } catch (const Error&) {
+        detach(alias);
+        throw Error("Senha inválida ou arquivo não é um banco de dados: " + path, SQLITE_NOTADB);
+    }
+}
+
+void Database::detach(const QString& alias)
+{
+    exec("DETACH DATABASE " + quoteIdent(alias));
+}
+
+QStringList Database::tables(const QString& schema) const
+{
+    QStringList out;
+    auto self = const_cast<Database*>(this);
+    RecordSet rs = self->query("SELECT name FROM " + quoteIdent(schema) +
+                               ".sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        out << rs.text("name");
+    return out;
+}
+
+QVector<FieldInfo> Database::fields(const QString& table, const QString& schema) const
+{
+    QVector<FieldInfo> out;
+    auto self = const_cast<Database*>(this);
+    RecordSet rs = self->query("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?, ?)",
+                               {table, schema});
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        FieldInfo f;
+        f.position = int(rs.integer("cid"));
+        f.name = rs.text("name");
+        f.type = rs.text("type");
+        f.notNull = rs.boolean("notnull");
+        f.defaultValue = rs.value("dflt_value");
+        f.primaryKey = rs.integer("pk") != 0;
+        out << f;
+    }
+    return out;
+}
+
+bool Database::hasTable(const QString& table) const
+{
+    auto self = const_cast<Database*>(this);
+    return self->scalar("SELECT count(*) FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE", {table})
+               .toLongLong() > 0;
+}
+
+void Database::backupTo(const QString& target, const Key& key) const
+{
+    QFile::remove(target);
+    Database out = Database::open(target, key, Mode::Create);
+    sqlite3_backup* b = sqlite3_backup_init(out.db_, "main", db_, "main");
+    if (!b)
+        fail(out.db_, sqlite3_errcode(out.db_));
+    int rc;
+    while ((rc = sqlite3_backup_step(b, 256)) == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        sqlite3_sleep(5);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE)
+        fail(out.db_, rc);
+}
+
+// ---- Transaction -----------------------------------------------------------------------------
+
+Transaction::~Transaction()
+{
+    if (!done_)
+        db_.rollback();
+}
+
+void Transaction::commit()
+{
+    db_.commit();
+    done_ = true;
+}
+
+// ---- helpers ---------------------------------------------------------------------------------
+
+bool isInUse(const QString& path)
+{
+    QByteArray p = path.toUtf8();
+    int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return busy;
+}
+
+bool hasPlainHeader(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+} // namespace qor::db

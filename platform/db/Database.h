@@ -1,0 +1,178 @@
+#pragma once
+// Encrypted database files (SQLCipher). Every value is a bound parameter; no SQL text is
+// ever built from outside input.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace qor::db {
+
+// A failure of the database engine. `code()` is the engine's error code; the message never
+// contains a key.
+class Error : public std::runtime_error {
+public:
+    Error(const QString& message, int code);
+    int code() const { return code_; }
+    QString text() const { return QString::fromUtf8(what()); }
+
+private:
+    int code_;
+};
+
+// Raw 256-bit key derived once per process from an installation password.
+// An empty password means "no key" (the report database).
+class Key {
+public:
+    Key() = default;
+    static Key fromPassword(const QString& password);
+    bool empty() const { return hex_.isEmpty(); }
+    // The pragma literal x'...'; only the db layer uses it.
+    QByteArray pragmaLiteral() const;
+
+private:
+    QByteArray hex_;
+};
+
+using Params = QVector<QVariant>;
+
+class Database;
+
+// A read-only record set: rows fetched in full, fields addressed by name (case-blind) or index.
+class RecordSet {
+public:
+    RecordSet() = default;
+    bool eof() const { return row_ >= rows_.size(); }
+    bool bof() const { return row_ < 0 || rows_.isEmpty(); }
+    int count() const { return rows_.size(); }
+    void moveFirst() { row_ = 0; }
+    void moveNext() { ++row_; }
+    void moveTo(int row) { row_ = row; }
+    int position() const { return row_; }
+    QVariant value(const QString& field) const;
+    QVariant value(int column) const;
+    QString text(const QString& field) const;  // Null gives ""
+    qint64 integer(const QString& field) const; // Null gives 0
+    bool boolean(const QString& field) const;   // any non-zero is true
+    bool isNull(const QString& field) const;
+    int fieldIndex(const QString& field) const; // -1 when absent
+    const QStringList& fields() const { return fields_; }
+    const QVector<QVariant>& row(int r) const { return rows_[r]; }
+
+private:
+    friend class Database;
+    QStringList fields_;
+    QVector<QVector<QVariant>> rows_;
+    int row_ = 0;
+};
+
+// A prepared statement for hot loops (bind, step, reset).
+class Statement {
+public:
+    Statement(Statement&&) noexcept;
+    Statement& operator=(Statement&&) noexcept;
+    ~Statement();
+    void bind(int index, const QVariant& v); // 1-based
+    void bindAll(const Params& params);
+    // Runs the statement; true while a row is available.
+    bool step();
+    void reset();
+    // One-shot: bind, run to the end, reset.
+    void execute(const Params& params);
+    QVariant column(int i) const;
+    int columnCount() const;
+
+private:
+    friend class Database;
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+struct FieldInfo {
+    QString name;
+    QString type;
+    QVariant defaultValue;
+    bool notNull = false;
+    bool primaryKey = false;
+    int position = 0;
+};
+
+enum class Mode { ReadWrite, ReadOnly, Create };
+
+class Database {
+public:
+    Database() = default;
+    Database(Database&&) noexcept;
+    Database& operator=(Database&&) noexcept;
+    ~Database();
+
+    // Opens a file with its key. Throws Error when the file is missing (unless Create), the key
+    // is wrong, or the file is not a database.
+    static Database open(const QString& path, const Key& key, Mode mode = Mode::ReadWrite);
+
+    bool isOpen() const { return db_ != nullptr; }
+    const QString& path() const { return path_; }
+    void close();
+
+    void exec(const QString& sql, const Params& params = {});
+    // Executes several statements without parameters (schema scripts).
+    void execScript(const QString& sql);
+    RecordSet query(const QString& sql, const Params& params = {});
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString& sql, const Params& params = {});
+    Statement prepare(const QString& sql);
+    qint64 lastInsertId() const;
+    int changes() const;
+
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    // Another file in the same connection, for one transaction over both.
+    void attach(const QString& path, const QString& alias, const Key& key);
+    void detach(const QString& alias);
+
+    QStringList tables(const QString& schema = "main") const;
+    QVector<FieldInfo> fields(const QString& table, const QString& schema = "main") const;
+    bool hasTable(const QString& table) const;
+
+    // Copies this live database into `target` (online backup), keeping its key.
+    void backupTo(const QString& target, const Key& key) const;
+
+    sqlite3* handle() const { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    int lockFd_ = -1;
+    QString path_;
+};
+
+// Rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(Database& db) : db_(db) { db_.begin(); }
+    ~Transaction();
+    void commit();
+
+private:
+    Database& db_;
+    bool done_ = false;
+};
+
+// True when another connection (this process or another) holds the database open.
+bool isInUse(const QString& path);
+
+// Whether a file starts with the plain SQLite header (i.e. is not encrypted).
+bool hasPlainHeader(const QString& path);
+
+// Properties of fields that the engine has no place for; kept in a table of each database.
+inline constexpr const char* kFieldPropsTable = "qor_field_props";
+
+} // namespace qor::db

@@ -1,0 +1,123 @@
+#include "platform/paths/Paths.h"
+
+#include "core/Globals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace qor::paths {
+
+namespace {
+QString findNoCase(const QString& dir, const QString& name)
+{
+    if (name.isEmpty() || name == "." || name == "..")
+        return name;
+    if (QFileInfo::exists(QDir(dir).filePath(name)))
+        return name;
+    const QStringList entries = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                    QDir::Name);
+    for (const QString& e : entries)
+        if (e.compare(name, Qt::CaseInsensitive) == 0)
+            return e;
+    return name;
+}
+} // namespace
+
+QString resolve(const QString& base, const QString& tail)
+{
+    QString cur = base;
+    const QStringList parts = QString(tail).replace('\\', '/').split('/', Qt::SkipEmptyParts);
+    for (const QString& p : parts) {
+        QString name = findNoCase(cur.isEmpty() ? QStringLiteral("/") : cur, p);
+        cur = cur.endsWith('/') ? cur + name : cur + '/' + name;
+    }
+    return cur;
+}
+
+QString app(const QString& tail) { return resolve(gstrAppPath, tail); }
+
+QString resolveExisting(const QString& path)
+{
+    QString p = QString(path).replace('\\', '/');
+    return p.startsWith('/') ? resolve(QString(), p) : resolve(".", p).mid(2);
+}
+
+QStringList listFiles(const QString& dir, const QStringList& patterns)
+{
+    QStringList out;
+    QList<QRegularExpression> res;
+    for (const QString& p : patterns)
+        res << QRegularExpression(QRegularExpression::wildcardToRegularExpression(p, QRegularExpression::UnanchoredWildcardConversion)
+                                      .prepend("^")
+                                      .append("$"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    const QStringList entries = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& e : entries) {
+        bool match = res.isEmpty();
+        for (const auto& re : res)
+            if (re.match(e).hasMatch()) {
+                match = true;
+                break;
+            }
+        if (match)
+            out << e;
+    }
+    out.sort(Qt::CaseSensitive);
+    return out;
+}
+
+QString withSlash(const QString& dir)
+{
+    if (dir.isEmpty() || dir.endsWith('/'))
+        return dir;
+    return dir + '/';
+}
+
+bool copyKeepingTime(const QString& source, const QString& target, bool overwrite, QString* error)
+{
+    QFile src(source);
+    if (!src.exists()) {
+        if (error)
+            *error = "Arquivo não encontrado: " + source;
+        return false;
+    }
+    if (QFileInfo::exists(target)) {
+        if (!overwrite) {
+            if (error)
+                *error = "Arquivo já existe: " + target;
+            return false;
+        }
+        setReadOnly(target, false);
+        if (!QFile::remove(target)) {
+            if (error)
+                *error = "Não foi possível substituir o arquivo " + target;
+            return false;
+        }
+    }
+    if (!QFile::copy(source, target)) {
+        if (error)
+            *error = "Não foi possível copiar " + source + " para " + target + ": " + src.errorString();
+        return false;
+    }
+    QFile dst(target);
+    setReadOnly(target, false);
+    if (!dst.open(QIODevice::ReadWrite) ||
+        !dst.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime)) {
+        if (error)
+            *error = "Não foi possível ajustar a data de " + target;
+        return false;
+    }
+    return true;
+}
+
+bool setReadOnly(const QString& path, bool readOnly)
+{
+    QFile f(path);
+    auto perms = f.permissions();
+    const auto write = QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    return f.setPermissions(readOnly ? (perms & ~write) : (perms | write));
+}
+
+} // namespace qor::paths

@@ -1,0 +1,74 @@
+#pragma once
+// Message boxes, input boxes, pickers and pauses. Every window goes through these so that
+// tests can queue answers and read back what was shown; a headless test never blocks.
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace qor::ui {
+
+inline const QString kAppTitle = QStringLiteral("Sorbela Vidariziz [Qor]");
+
+// Button sets, icons and answers with the classic numeric values.
+enum Style {
+    OKOnly = 0,
+    OKCancel = 1,
+    AbortRetryIgnore = 2,
+    YesNoCancel = 3,
+    YesNo = 4,
+    RetryCancel = 5,
+    Critical = 16,
+    Question = 32,
+    Exclamation = 48,
+    Information = 64,
+    DefaultButton2 = 256,
+    DefaultButton3 = 512,
+};
+enum Answer { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+// Shows a message; an empty title gives the application title. Returns the Answer pressed.
+int MsgBox(const QString& text, int style = OKOnly, const QString& title = {});
+
+// Returns the text typed, or an empty text and *ok = false on Cancel.
+QString InputBox(const QString& prompt, const QString& title = {}, const QString& defaultText = {},
+                 bool* ok = nullptr);
+
+// Empty text when the user cancels.
+QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+QString BrowseFolder(QWidget* parent, const QString& caption, const QString& startDir = {});
+
+// Shows a modal dialog and returns its result. In test mode a queued handler drives the dialog
+// instead (it may accept or reject it); without one the dialog is rejected.
+int ExecDialog(QDialog* dialog);
+
+// Keeps the window responsive for `ms` milliseconds, scaled by QOR_PAUSE_SCALE (0 in tests).
+void Pause(int ms);
+// Processes pending events, at most a few dozen times a second.
+void DoEvents();
+
+namespace testing {
+struct Shown {
+    QString title;
+    QString text;
+    int style = 0;
+    QString kind; // "msgbox", "input", "open", "save", "folder", "dialog"
+};
+// Test mode: dialogs never block. Also on when QOR_UI_NONINTERACTIVE is set in the environment,
+// in which case every message is echoed to standard error.
+void enable(bool on = true);
+bool enabled();
+void queueAnswer(int answer);
+void queueInput(const QString& text, bool ok = true);
+void queueFile(const QString& path); // for open, save and folder pickers; "" = cancel
+void queueDialog(std::function<int(QDialog*)> handler);
+QVector<Shown>& shown();
+QStringList shownTexts();
+void clear();
+} // namespace testing
+
+} // namespace qor::ui

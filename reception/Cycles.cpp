@@ -1,0 +1,5 @@
+#include "reception/Cycles.h"
+
+namespace qor {
+void ImportaTabelaCiclos(bool) {}
+} // namespace qor

@@ -1,0 +1,1 @@
+-- Statement model database: every statement database is a copy of it.

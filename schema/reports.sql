@@ -1,0 +1,1 @@
+-- Report database: its tables are emptied and refilled for each report. No key.

@@ -1,0 +1,89 @@
+#include "tests/support/TestSupport.h"
+
+#include "core/Globals.h"
+#include "core/Installer.h"
+#include "core/Program.h"
+#include "core/SetupFolders.h"
+#include "platform/paths/Paths.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Ui.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace qor::test {
+
+TempInstall::TempInstall(bool prepared) : dir_(std::make_unique<QTemporaryDir>())
+{
+    InstallOptions o;
+    o.appDir = app();
+    o.programsDir = QStringLiteral(QOR_BINARY_DIR);
+    o.sourceDir = QStringLiteral(QOR_SOURCE_DIR);
+    o.adminPassword = kAdminPassword;
+    InstallResult r = Install(o);
+    if (!r.error.isEmpty())
+        ADD_FAILURE() << "install failed: " << r.error.toStdString();
+    gstrAppPath = app();
+    settings::resetInstallationSecrets();
+    if (prepared && !PreparaPastas())
+        ADD_FAILURE() << "PreparaPastas failed";
+}
+
+TempInstall::~TempInstall()
+{
+    // Shipped copies are read-only; the temporary folder must still go away.
+    QDir d(app());
+    for (const QString& f : d.entryList(QDir::Files))
+        paths::setReadOnly(d.filePath(f), false);
+    if (gstrAppPath == app())
+        gstrAppPath.clear();
+    settings::resetInstallationSecrets();
+}
+
+QString TempInstall::path(const QString& tail) const { return paths::resolve(app(), tail); }
+
+void UiTest::SetUp()
+{
+    ui::testing::clear();
+    resetProgramEnd();
+}
+
+void UiTest::TearDown() { ui::testing::clear(); }
+
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    f.write(bytes);
+    return path;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+QString fixture(const QString& name) { return QStringLiteral(QOR_FIXTURES_DIR) + '/' + name; }
+
+} // namespace qor::test
+
+int main(int argc, char** argv)
+{
+    // Per-user settings of the tests go to a folder of their own.
+    static QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    qputenv("QOR_PAUSE_SCALE", "0");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qor::ui::testing::enable();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

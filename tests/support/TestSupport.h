@@ -1,0 +1,37 @@
+#pragma once
+// Shared test helpers: a throw-away installation and the headless UI test mode.
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace qor::test {
+
+inline const QString kAdminPassword = QStringLiteral("admin-test-1");
+
+// A fresh installation in a temporary folder; gstrAppPath points at it while it lives.
+// With `prepared`, the working folders and databases are in place (as after a first start).
+class TempInstall {
+public:
+    explicit TempInstall(bool prepared = true);
+    ~TempInstall();
+    QString app() const { return dir_->path() + "/Qor_Corp"; }
+    QString path(const QString& tail) const; // case-blind tail under the application folder
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+// Base fixture: clears queued UI answers and program-end marks before each test.
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// Writes bytes to a file (creating folders); returns the path.
+QString writeFile(const QString& path, const QByteArray& bytes);
+QByteArray readFile(const QString& path);
+QString fixture(const QString& name);
+
+} // namespace qor::test
