@@ -1,0 +1,5 @@
+#include "core/Config.h"
+
+namespace qor {
+void LeConfiguracao() {}
+} // namespace qor
