@@ -411,19 +411,14 @@ void Database::attach(const QString& path, const QString& alias, const Key& key)
 {
     if (!QFile::exists(path))
         throw Error("Arquivo não encontrado: " + path, SQLITE_CANTOPEN);
-    // The key goes in as a literal because ATTACH takes it as an expression; it never leaves
-    // this function.
-    QByteArray sql = "ATTACH DATABASE ? AS " + quoteIdent(alias).toUtf8() + " KEY " +
-                     (key.empty() ? QByteArray("''") : key.pragmaLiteral().mid(1).chopped(1)) + ";";
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db_, sql.constData(), sql.size(), &st, nullptr);
-    sodium_memzero(sql.data(), sql.size());
-    if (rc != SQLITE_OK)
-        fail(db_, rc);
-    StmtGuard g{st};
+    // The key travels as a bound value, in the same raw form as PRAGMA key takes it.
+    QByteArray keyText = key.empty() ? QByteArray() : key.pragmaLiteral().mid(1).chopped(1);
+    StmtGuard g{prepareRaw(db_, "ATTACH DATABASE ? AS " + quoteIdent(alias) + " KEY ?")};
     QByteArray p = path.toUtf8();
-    sqlite3_bind_text(st, 1, p.constData(), p.size(), SQLITE_TRANSIENT);
-    rc = sqlite3_step(st);
+    sqlite3_bind_text(g.st, 1, p.constData(), p.size(), SQLITE_TRANSIENT);
+    sqlite3_bind_text(g.st, 2, keyText.constData(), keyText.size(), SQLITE_TRANSIENT);
+    int rc = sqlite3_step(g.st);
+    sodium_memzero(keyText.data(), keyText.size());
     if (rc != SQLITE_DONE)
         fail(db_, rc);
     // Prove the key of the attached file.

@@ -1,0 +1,131 @@
+#include "platform/db/Database.h"
+#include "tests/support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+using namespace qor;
+
+namespace {
+struct TempDb {
+    QTemporaryDir dir;
+    QString path = dir.filePath("t.DAT");
+    db::Key key = db::Key::fromPassword("segredo-de-teste");
+};
+} // namespace
+
+TEST(Database, FileIsEncryptedAndNeedsItsKey)
+{
+    TempDb t;
+    {
+        auto d = db::Database::open(t.path, t.key, db::Mode::Create);
+        d.exec("CREATE TABLE x (a TEXT)");
+        d.exec("INSERT INTO x VALUES (?)", {QStringLiteral("conteúdo secreto")});
+    }
+    EXPECT_FALSE(db::hasPlainHeader(t.path));
+    EXPECT_FALSE(test::readFile(t.path).contains("secreto"));
+
+    EXPECT_THROW(db::Database::open(t.path, db::Key::fromPassword("outra"), db::Mode::ReadOnly), db::Error);
+    EXPECT_THROW(db::Database::open(t.path, db::Key(), db::Mode::ReadOnly), db::Error);
+    try {
+        db::Database::open(t.path, db::Key::fromPassword("outra"));
+    } catch (const db::Error& e) {
+        EXPECT_FALSE(e.text().contains("segredo")); // no message shows a key
+    }
+    auto d = db::Database::open(t.path, t.key, db::Mode::ReadOnly);
+    EXPECT_EQ(d.scalar("SELECT a FROM x").toString(), QStringLiteral("conteúdo secreto"));
+}
+
+TEST(Database, MissingAndCorruptFilesFailCleanly)
+{
+    TempDb t;
+    EXPECT_THROW(db::Database::open(t.path, t.key), db::Error);
+    EXPECT_FALSE(QFile::exists(t.path)); // a failed open creates nothing
+    test::writeFile(t.path, QByteArray(4096, '\x5a'));
+    EXPECT_THROW(db::Database::open(t.path, t.key), db::Error);
+}
+
+TEST(Database, ParametersNeverChangeTheStatement)
+{
+    TempDb t;
+    auto d = db::Database::open(t.path, t.key, db::Mode::Create);
+    d.exec("CREATE TABLE x (a TEXT, n INTEGER, b INTEGER, dt TEXT)");
+    const QString evil = "'; DROP TABLE x; --";
+    d.exec("INSERT INTO x VALUES (?, ?, ?, ?)",
+           {evil, qint64(4'000'000'000'123LL), true, QDateTime(QDate(2024, 12, 31), QTime(23, 5, 9))});
+    auto rs = d.query("SELECT * FROM x WHERE a = ?", {evil});
+    ASSERT_EQ(rs.count(), 1);
+    EXPECT_EQ(rs.integer("N"), 4'000'000'000'123LL); // fields by name without regard to case
+    EXPECT_TRUE(rs.boolean("b"));
+    EXPECT_EQ(rs.text("dt"), "2024-12-31 23:05:09");
+}
+
+TEST(Database, AttachedFilesCommitOrRollBackTogether)
+{
+    TempDb a;
+    QString other = a.dir.filePath("other.DAT");
+    db::Key otherKey = db::Key::fromPassword("segunda");
+    {
+        auto o = db::Database::open(other, otherKey, db::Mode::Create);
+        o.exec("CREATE TABLE y (v INTEGER)");
+    }
+    auto d = db::Database::open(a.path, a.key, db::Mode::Create);
+    d.exec("CREATE TABLE x (v INTEGER)");
+    d.attach(other, "idx", otherKey);
+    {
+        db::Transaction tr(d);
+        d.exec("INSERT INTO x VALUES (1)");
+        d.exec("INSERT INTO idx.y VALUES (1)");
+    } // no commit: both undone
+    EXPECT_EQ(d.scalar("SELECT count(*) FROM x").toInt(), 0);
+    EXPECT_EQ(d.scalar("SELECT count(*) FROM idx.y").toInt(), 0);
+    {
+        db::Transaction tr(d);
+        d.exec("INSERT INTO x VALUES (2)");
+        d.exec("INSERT INTO idx.y VALUES (2)");
+        tr.commit();
+    }
+    d.detach("idx");
+    auto o = db::Database::open(other, otherKey, db::Mode::ReadOnly);
+    EXPECT_EQ(o.scalar("SELECT v FROM y").toInt(), 2);
+    EXPECT_THROW(d.attach(other, "bad", a.key), db::Error); // wrong key for the attached file
+}
+
+TEST(Database, InUseWhileAnotherConnectionHoldsIt)
+{
+    TempDb t;
+    {
+        auto d = db::Database::open(t.path, t.key, db::Mode::Create);
+        d.exec("CREATE TABLE x (a)");
+        EXPECT_TRUE(db::isInUse(t.path));
+    }
+    EXPECT_FALSE(db::isInUse(t.path));
+}
+
+TEST(Database, OnlineBackupKeepsKeyAndRows)
+{
+    TempDb t;
+    auto d = db::Database::open(t.path, t.key, db::Mode::Create);
+    d.exec("CREATE TABLE x (a)");
+    d.exec("INSERT INTO x VALUES (42)");
+    QString copy = t.dir.filePath("copy.DAT");
+    d.backupTo(copy, t.key);
+    EXPECT_FALSE(db::hasPlainHeader(copy));
+    EXPECT_EQ(db::Database::open(copy, t.key).scalar("SELECT a FROM x").toInt(), 42);
+}
+
+TEST(Database, ThousandEncryptedOpensAreCheap)
+{
+    TempDb t;
+    {
+        auto d = db::Database::open(t.path, t.key, db::Mode::Create);
+        d.exec("CREATE TABLE x (a)");
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 1000; ++i) {
+        auto d = db::Database::open(t.path, db::Key::fromPassword("segredo-de-teste"), db::Mode::ReadOnly);
+        d.scalar("SELECT count(*) FROM x");
+    }
+    EXPECT_LT(timer.elapsed(), 2000) << "1000 opens took " << timer.elapsed() << " ms";
+}
