@@ -1,0 +1,28 @@
+#pragma once
+// A loopback SMTP server (python3-aiosmtpd) that stores what it receives, for mail tests.
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace qor::test {
+
+class SmtpSink {
+public:
+    explicit SmtpSink(bool refuseRecipients = false);
+    ~SmtpSink();
+    bool started() const { return started_; }
+    int port() const { return port_; }
+    // Raw messages received so far (first line "RCPT: <addresses>").
+    QStringList messages() const;
+
+private:
+    QTemporaryDir dir_;
+    QProcess proc_;
+    int port_ = 0;
+    bool started_ = false;
+};
+
+// A TCP port that nothing listens on right now.
+int freePort();
+
+} // namespace qor::test
