@@ -6,3 +6,80 @@ CREATE TABLE VemlaUser (
     UserName     TEXT,
     UserPassword TEXT
 );
+
+-- Configuration row, reception file list, automatic-routine runs and industries.
+-- cfg_stu_pwd holds the transfer password encrypted (see core/SecretBox.h).
+CREATE TABLE cfg_config (
+    cfg_project_nickname             TEXT COLLATE NOCASE,
+    cfg_stu_ip                       TEXT,
+    cfg_stu_port                     TEXT,
+    cfg_stu_id                       TEXT,
+    cfg_stu_pwd                      TEXT,
+    cfg_stu_remote_file              TEXT,
+    cfg_stu_received_directory       TEXT,
+    cfg_stu_file_name                TEXT,
+    cfg_stu_type                     TEXT,
+    cfg_stu_period                   TEXT,
+    cfg_stu_time                     TEXT,
+    cfg_stu_internet_type            TEXT,
+    cfg_stu_import_auto              INTEGER DEFAULT 0,
+    cfg_bkp_storage_directory        TEXT,
+    cfg_bkp_type                     TEXT,
+    cfg_bkp_period                   TEXT,
+    cfg_bkp_time                     TEXT,
+    cfg_zirq_received_directory      TEXT,
+    cfg_zirq_import_directory        TEXT,
+    cfg_corporate_received_directory TEXT,
+    cfg_corporate_import_directory   TEXT,
+    cfg_hux_received_directory       TEXT,
+    cfg_hux_sent_directory           TEXT,
+    cfg_gateway                      TEXT,
+    cfg_local_port                   TEXT,
+    cfg_file_gateway                 TEXT,
+    cfg_proxy                        TEXT,
+    cfg_user_proxy                   TEXT,
+    cfg_local_file_port              TEXT,
+    cfg_scheduler_exe                TEXT,
+    cfg_default_connection           TEXT,
+    cfg_exp_storage_directory        TEXT,
+    cfg_exp_type                     TEXT,
+    cfg_exp_period                   TEXT,
+    cfg_exp_time                     TEXT,
+    cfg_export_auto                  INTEGER DEFAULT 0
+);
+
+CREATE TABLE cff_config_files (
+    cff_id               INTEGER PRIMARY KEY AUTOINCREMENT,
+    cff_project_nickname TEXT COLLATE NOCASE,
+    cff_stu_remote_file  TEXT,
+    cff_stu_file_name    TEXT
+);
+
+-- One row per scheduled run; the routine stamps start and end (ISO date-times).
+CREATE TABLE stu_stu (
+    stu_id               INTEGER PRIMARY KEY AUTOINCREMENT,
+    stu_project_nickname TEXT COLLATE NOCASE,
+    stu_start            TEXT,
+    stu_end              TEXT
+);
+
+CREATE TABLE bkp_bkp (
+    bkp_id               INTEGER PRIMARY KEY AUTOINCREMENT,
+    bkp_project_nickname TEXT COLLATE NOCASE,
+    bkp_start            TEXT,
+    bkp_end              TEXT
+);
+
+CREATE TABLE exp_exp (
+    exp_id               INTEGER PRIMARY KEY AUTOINCREMENT,
+    exp_project_nickname TEXT COLLATE NOCASE,
+    exp_start            TEXT,
+    exp_end              TEXT
+);
+
+CREATE TABLE TOV_Industria (
+    Codigo         INTEGER PRIMARY KEY,
+    Descricao      TEXT,
+    ControleLimite INTEGER NOT NULL DEFAULT 0,
+    Excecao        INTEGER NOT NULL DEFAULT 0
+);
