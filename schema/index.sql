@@ -83,3 +83,42 @@ CREATE TABLE TOV_Industria (
     ControleLimite INTEGER NOT NULL DEFAULT 0,
     Excecao        INTEGER NOT NULL DEFAULT 0
 );
+
+-- Card register: one row per spending card ever brought in by a TQ statement, with its latest
+-- known data. The TQ writer keeps one row per card; the generation and purge dates come from here.
+CREATE TABLE Vidariziz (
+    CMR_NumComp        INTEGER,
+    CMR_NumCartaoPrinc INTEGER,
+    CMR_CentroDeCusto  TEXT,
+    CMR_NumCartaoGasto INTEGER,
+    CMR_ContaCliente   INTEGER,
+    CMR_NomePortador   TEXT,
+    CMR_RegFunc        TEXT,
+    CMR_DtRenovacao    TEXT,
+    CMR_DtCancelamento TEXT,
+    CMR_Cancel         INTEGER NOT NULL DEFAULT 0,
+    CMR_DtGeracao      TEXT DEFAULT (datetime('now', 'localtime')),
+    CMR_DataExpurgo    TEXT DEFAULT (datetime('now', 'localtime'))
+);
+CREATE INDEX NumCartaoGasto ON Vidariziz (CMR_NumCartaoGasto);
+
+-- Renamings of companies and card holders, one row per company or card of a statement database
+-- (CMP_File / CDM_File: its file name without ".DAT"). New number and name stay empty until set.
+CREATE TABLE CMP_Company (
+    CMP_IdOld   INTEGER,
+    CMP_NomeOld TEXT,
+    CMP_IdNew   INTEGER,
+    CMP_NomeNew TEXT,
+    CMP_File    TEXT COLLATE NOCASE
+);
+CREATE UNIQUE INDEX CMP_Company_File ON CMP_Company (CMP_File, CMP_IdOld);
+CREATE INDEX CMP_Company_IdOld ON CMP_Company (CMP_IdOld);
+
+CREATE TABLE CDM_CardMember (
+    CDM_IdOld   INTEGER,
+    CDM_NomeOld TEXT,
+    CDM_NomeNew TEXT,
+    CDM_File    TEXT COLLATE NOCASE
+);
+CREATE UNIQUE INDEX CDM_CardMember_File ON CDM_CardMember (CDM_File, CDM_IdOld);
+CREATE INDEX CDM_CardMember_IdOld ON CDM_CardMember (CDM_IdOld);
