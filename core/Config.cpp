@@ -1,5 +1,87 @@
 #include "core/Config.h"
 
-namespace qor {
-void LeConfiguracao() {}
+#include "core/Databases.h"
+#include "core/Globals.h"
+
+namespace qor
+{
+
+const QStringList& ConfigColumns()
+{
+    static const QStringList columns = {
+        "cfg_project_nickname",
+        "cfg_stu_ip",
+        "cfg_stu_port",
+        "cfg_stu_id",
+        "cfg_stu_pwd",
+        "cfg_stu_remote_file",
+        "cfg_stu_received_directory",
+        "cfg_stu_file_name",
+        "cfg_stu_type",
+        "cfg_stu_period",
+        "cfg_stu_time",
+        "cfg_stu_internet_type",
+        "cfg_stu_import_auto",
+        "cfg_bkp_storage_directory",
+        "cfg_bkp_type",
+        "cfg_bkp_period",
+        "cfg_bkp_time",
+        "cfg_zirq_received_directory",
+        "cfg_zirq_import_directory",
+        "cfg_corporate_received_directory",
+        "cfg_corporate_import_directory",
+        "cfg_hux_received_directory",
+        "cfg_hux_sent_directory",
+        "cfg_gateway",
+        "cfg_local_port",
+        "cfg_file_gateway",
+        "cfg_proxy",
+        "cfg_user_proxy",
+        "cfg_local_file_port",
+        "cfg_scheduler_exe",
+        "cfg_default_connection",
+        "cfg_exp_storage_directory",
+        "cfg_exp_type",
+        "cfg_exp_period",
+        "cfg_exp_time",
+        "cfg_export_auto",
+    };
+    return columns;
+}
+
+bool IsConfigSwitch(const QString& column)
+{
+    return column.compare("cfg_stu_import_auto", Qt::CaseInsensitive) == 0 ||
+           column.compare("cfg_export_auto", Qt::CaseInsensitive) == 0;
+}
+
+bool ReadConfigFolders(db::Database& index, ConfigFolders* out)
+{
+    db::RecordSet rs = index.query("SELECT cfg_corporate_received_directory, cfg_corporate_import_directory,"
+                                   " cfg_bkp_storage_directory, cfg_export_auto FROM cfg_config"
+                                   " WHERE cfg_project_nickname = ? ORDER BY rowid LIMIT 1",
+                                   {kProjectNickname});
+    if (rs.count() == 0)
+        return false;
+    out->receivedDirectory = rs.text("cfg_corporate_received_directory");
+    out->importDirectory = rs.text("cfg_corporate_import_directory");
+    out->bkpDirectory = rs.text("cfg_bkp_storage_directory");
+    out->exportaAuto = rs.boolean("cfg_export_auto");
+    return true;
+}
+
+void LeConfiguracao()
+{
+    ConfigFolders f;
+    {
+        db::Database index = openIndex(db::Mode::ReadOnly);
+        if (!ReadConfigFolders(index, &f))
+            return;
+    }
+    gstrReceivedDirectory = f.receivedDirectory;
+    gstrImportDirectory = f.importDirectory;
+    gstrBkpDirectory = f.bkpDirectory;
+    gblnExportaAuto = f.exportaAuto;
+}
+
 } // namespace qor

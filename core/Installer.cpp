@@ -3,6 +3,7 @@
 #include "core/PasswordHash.h"
 #include "core/SchemaUpgrade.h"
 #include "core/SetupFolders.h"
+#include "core/TransferFile.h"
 #include "platform/db/Database.h"
 #include "platform/paths/Paths.h"
 #include "platform/settings/Settings.h"
@@ -127,6 +128,12 @@ InstallResult Install(const InstallOptions& o)
             db::Database d = db::Database::open(shippedIndex, indexKey);
             d.exec("INSERT OR REPLACE INTO VemlaUser (UserID, UserName, UserPassword) VALUES ('111', ?, ?)",
                    {QStringLiteral("Administrador"), adminHash});
+        }
+        // The transfer file is the installation's to fill; the program only applies and empties it.
+        if (!QFileInfo::exists(paths::resolve(app, kTransferFileName))) {
+            db::Database schema = db::Database::open(shippedIndex, indexKey, db::Mode::ReadOnly);
+            CreateTransferFile(QDir(app).filePath(kTransferFileName),
+                               db::Key::fromPassword(secrets.value(settings::kTransferPassword)), schema);
         }
         paths::setReadOnly(shippedIndex, true);
         const QString shippedModel = paths::resolve(app, "VemlaModelCorporate.DAT");

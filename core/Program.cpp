@@ -22,4 +22,10 @@ void EndProgram(int code)
 std::optional<int> programEnded() { return gEnded; }
 void resetProgramEnd() { gEnded.reset(); }
 
+void EndOnFailure(int number, const QString& description)
+{
+    ui::MsgBox("Erro em tempo de execução '" + QString::number(number) + "':\r\n\r\n" + description, ui::Critical);
+    EndProgram(1);
+}
+
 } // namespace qor

@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <optional>
 
 namespace qor {
@@ -9,5 +10,9 @@ void EndProgram(int code = 0);
 // The code of the last EndProgram() under test; reset by resetProgramEnd().
 std::optional<int> programEnded();
 void resetProgramEnd();
+
+// A failure that the operation does not handle itself: shows its number and description and
+// ends the program (under test it only records, as EndProgram does).
+void EndOnFailure(int number, const QString& description);
 
 } // namespace qor

@@ -94,10 +94,19 @@ StartupOutcome Main(const QString& programDir, const QString& commandLine)
     if (!PreparaPastas())
         return ended(1);
     VerificaEstruturaBanco(shippedIndexPath(), indexDbPath(), indexKey());
-    SincronizaConfig();
-    VerificaRotinaSTU();
-    VerificaRotinaBKP();
-    VerificaRotinaEXP();
+    // These steps handle no failure of their own: one ends the start with its number and text.
+    try {
+        SincronizaConfig();
+        VerificaRotinaSTU();
+        VerificaRotinaBKP();
+        VerificaRotinaEXP();
+    } catch (const db::Error& e) {
+        EndOnFailure(e.code(), e.text());
+        return {false, 1};
+    } catch (const std::exception& e) {
+        EndOnFailure(0, QString::fromUtf8(e.what()));
+        return {false, 1};
+    }
     ImportaTabelaCiclos(true);
     VerificaEstruturaBancoModel(shippedModelPath(), modelDbPath(), modelKey());
 

@@ -1,0 +1,232 @@
+#include "core/TextHelpers.h"
+
+#include "platform/ui/Ui.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace qor
+{
+
+namespace
+{
+
+QString two(int n)
+{
+    return QString::number(n).rightJustified(2, '0');
+}
+QString four(int n)
+{
+    return QString::number(n).rightJustified(4, '0');
+}
+
+int fullYear(const QString& y)
+{
+    return y.size() == 2 ? 2000 + y.toInt() : y.toInt();
+}
+
+QDateTime build(int y, int m, int d, const QString& hh, const QString& mm, const QString& ss)
+{
+    QDate date(y, m, d);
+    if (!date.isValid())
+        return {};
+    QTime time(0, 0, 0);
+    if (!hh.isEmpty()) {
+        time = QTime(hh.toInt(), mm.toInt(), ss.isEmpty() ? 0 : ss.toInt());
+        if (!time.isValid())
+            return {};
+    }
+    return QDateTime(date, time);
+}
+
+[[noreturn]] void notADate(const QVariant& value)
+{
+    throw ConversionError("Tipos incompatíveis: \"" + value.toString() + "\" não é uma data.");
+}
+
+// "#,##0" of a non-negative whole number.
+QString grouped(qint64 n)
+{
+    QString digits = QString::number(n);
+    for (int i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, '.');
+    return digits;
+}
+
+} // namespace
+
+QDateTime LeData(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid())
+        return value.toDateTime();
+    if (value.typeId() == QMetaType::QDate && value.toDate().isValid())
+        return QDateTime(value.toDate(), QTime(0, 0));
+    if (!value.isValid() || value.isNull())
+        notADate(value);
+    const QString text = value.toString().trimmed();
+    static const QRegularExpression dayFirst(
+        R"(^(\d{1,2})([/.-])(\d{1,2})\2(\d{4}|\d{2})(?:[ T]+(\d{1,2}):(\d{2})(?::(\d{2}))?)?$)");
+    static const QRegularExpression iso(
+        R"(^(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T]+(\d{1,2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?)?$)");
+    QDateTime dt;
+    if (auto m = dayFirst.match(text); m.hasMatch())
+        dt = build(fullYear(m.captured(4)), m.captured(3).toInt(), m.captured(1).toInt(), m.captured(5), m.captured(6),
+                   m.captured(7));
+    else if (auto m = iso.match(text); m.hasMatch())
+        dt = build(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4), m.captured(5),
+                   m.captured(6));
+    if (!dt.isValid())
+        notADate(value);
+    return dt;
+}
+
+QString FormataData(const QVariant& date, const QString& pattern)
+{
+    const QDateTime dt = LeData(date);
+    const QString dd = two(dt.date().day()), mm = two(dt.date().month()), yyyy = four(dt.date().year());
+    const QString hh = two(dt.time().hour()), nn = two(dt.time().minute()), ss = two(dt.time().second());
+
+    static const QStringList dayFirst = {"dd/mm/aa",  "d/mm/aa",   "dd/m/aa",   "d/m/aaaa",
+                                         "d/mm/aaaa", "dd/m/aaaa", "dd/mm/aaaa"};
+    static const QStringList monthFirst = {"mm/dd/aa",  "mm/d/aa",   "m/dd/aa",   "m/d/aaaa",
+                                           "mm/d/aaaa", "m/dd/aaaa", "mm/dd/aaaa"};
+    if (pattern == "ddmmaaaa")
+        return dd + mm + yyyy;
+    if (dayFirst.contains(pattern))
+        return dd + '/' + mm + '/' + yyyy;
+    if (monthFirst.contains(pattern))
+        return mm + '/' + dd + '/' + yyyy;
+    if (pattern == "aaaa-mm-dd")
+        return yyyy + '-' + mm + '-' + dd;
+    if (pattern == "dd/mm/aaaa hh:mm:ss")
+        return dd + '/' + mm + '/' + yyyy + ' ' + hh + ':' + nn + ':' + ss;
+    if (pattern == "ddmmaaaahhmmss")
+        return dd + mm + yyyy + hh + nn + ss;
+    if (pattern == "dd-mm-aaaa hh:mm:ss")
+        return dd + '-' + mm + '-' + yyyy + ' ' + hh + ':' + nn + ':' + ss;
+    return {};
+}
+
+QString MesDaData(const QVariant& date)
+{
+    return two(LeData(FormataData(date, "dd/mm/aaaa")).date().month());
+}
+
+QString FormatValor(const QString& sign, double amount, int decimals)
+{
+    const QString s = sign.trimmed();
+    double value = s == "-" ? -amount : s == "+" ? amount : 0.0;
+    const int places = decimals == 3 ? 3 : 2;
+    const qint64 scale = places == 3 ? 1000 : 100;
+    if (!std::isfinite(value))
+        value = 0.0;
+    // Whole units of the last decimal, rounded half away from zero, laid out with integer arithmetic
+    // so that no binary fraction shows.
+    const double rounded = std::round(value);
+    if (std::fabs(rounded) < 9.0e18) {
+        const qint64 units = static_cast<qint64>(rounded);
+        const qint64 magnitude = units < 0 ? -units : units;
+        QString out = grouped(magnitude / scale) + ',' + QString::number(magnitude % scale).rightJustified(places, '0');
+        return units < 0 ? '-' + out : out;
+    }
+    QString text = QString::number(std::fabs(rounded) / scale, 'f', places);
+    const int dot = text.indexOf('.');
+    QString whole = text.left(dot);
+    for (int i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, '.');
+    return (rounded < 0 ? "-" : "") + whole + ',' + text.mid(dot + 1);
+}
+
+QString AjustaTexto(const QString& text)
+{
+    if (text.endsWith('\\') || text.endsWith('/'))
+        return text.chopped(1);
+    return text.trimmed();
+}
+
+QString TextoDoValor(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
+            return QString::number(static_cast<qint64>(d));
+        return QString::number(d, 'g', 15).replace('.', ',');
+    }
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("Verdadeiro") : QStringLiteral("Falso");
+    case QMetaType::QDate:
+        return FormataData(value, "dd/mm/aaaa");
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return dt.time() == QTime(0, 0) ? FormataData(value, "dd/mm/aaaa") : FormataData(value, "dd/mm/aaaa hh:mm:ss");
+    }
+    default:
+        return value.toString();
+    }
+}
+
+QString SqlTexto(const QVariant& value)
+{
+    return TextoDoValor(value).replace('\'', ' ');
+}
+
+QString SqlData(const QString& text)
+{
+    static const QRegularExpression layout(R"(^(\d{2})/(\d{2})/(\d{4}|\d{2})(?: (\d{2}):(\d{2}):(\d{2}))?$)");
+    const auto m = layout.match(text);
+    QDateTime dt;
+    if (m.hasMatch())
+        dt = build(fullYear(m.captured(3)), m.captured(2).toInt(), m.captured(1).toInt(), m.captured(4), m.captured(5),
+                   m.captured(6));
+    if (!dt.isValid())
+        throw ConversionError("Data inválida: \"" + text + "\" (esperado dd/mm/aaaa ou dd/mm/aaaa hh:mm:ss).");
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString DescricaoErro(int number)
+{
+    static const QHash<int, QString> known = {
+        {1, "Erro de SQL ou banco de dados ausente."},
+        {2, "Erro interno do mecanismo de banco de dados."},
+        {3, "Permissão de acesso negada."},
+        {4, "Operação interrompida."},
+        {5, "O banco de dados está em uso por outro processo."},
+        {6, "Uma tabela do banco de dados está bloqueada."},
+        {7, "Memória insuficiente."},
+        {8, "Tentativa de gravar em um banco de dados somente leitura."},
+        {9, "Operação interrompida pelo usuário."},
+        {10, "Erro de leitura ou gravação em disco."},
+        {11, "O arquivo do banco de dados está corrompido."},
+        {12, "Operação desconhecida."},
+        {13, "O disco está cheio."},
+        {14, "Não foi possível abrir o arquivo do banco de dados."},
+        {15, "Erro no protocolo de bloqueio do banco de dados."},
+        {16, "O banco de dados está vazio."},
+        {17, "A estrutura do banco de dados foi alterada."},
+        {18, "Texto ou dado grande demais."},
+        {19, "Violação de restrição (valor duplicado ou obrigatório)."},
+        {20, "Tipos de dados incompatíveis."},
+        {21, "Uso incorreto da biblioteca de banco de dados."},
+        {22, "Recurso não suportado pelo sistema operacional."},
+        {23, "Autorização negada."},
+        {24, "Formato de banco de dados inválido."},
+        {25, "Parâmetro fora do intervalo."},
+        {26, "Senha inválida ou o arquivo não é um banco de dados."},
+        {3021, "Nenhum registro atual."},
+        {3078, "Tabela ou consulta de entrada não encontrada."},
+        {3265, "Item não encontrado nesta coleção."},
+    };
+    return known.value(number, QStringLiteral("Erro definido pelo aplicativo ou pelo objeto."));
+}
+
+void MostraErro(int number)
+{
+    ui::MsgBox(QString::number(number) + " : " + DescricaoErro(number), ui::OKOnly, "Erro !");
+}
+
+} // namespace qor

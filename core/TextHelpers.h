@@ -1,0 +1,54 @@
+#pragma once
+// Dates, amounts and SQL values in the system's fixed Brazilian layouts, whatever the locale
+// of the machine.
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <stdexcept>
+
+namespace qor
+{
+
+// A value the helpers cannot convert (a text that is not a date, for one).
+class ConversionError : public std::invalid_argument
+{
+  public:
+    explicit ConversionError(const QString& message) : std::invalid_argument(message.toStdString()) {}
+    QString text() const { return QString::fromUtf8(what()); }
+};
+
+// Reads a date: a QDate/QDateTime, or a text day-first "d/m/yy[yy][ h:mm[:ss]]" (separators
+// "/", "-" or ".") or ISO "yyyy-mm-dd[ hh:mm[:ss]]". Two-digit years are 20YY. A text without
+// a time is midnight. Throws ConversionError for anything else.
+QDateTime LeData(const QVariant& value);
+
+// Lays a date out by one of the fixed pattern names ("dd/mm/aaaa", "ddmmaaaahhmmss", ...);
+// any other pattern gives the empty text. Throws ConversionError when the value is no date.
+QString FormataData(const QVariant& date, const QString& pattern);
+// Two-digit month of a date. Throws ConversionError when the value is no date.
+QString MesDaData(const QVariant& date);
+
+// Cents (or thousandths with 3 decimals) and a sign text ("-", "+"; anything else is zero) as
+// "#,##0.00" / "#,##0.000" with "." between thousands and a decimal comma.
+QString FormatValor(const QString& sign, double amount, int decimals = 2);
+
+// A folder text without its trailing "\" or "/" (untrimmed), otherwise trimmed.
+QString AjustaTexto(const QString& text);
+
+// A value as the text a statement binds for it: Null gives the empty text, numbers are written
+// with a decimal comma, and apostrophes become blanks (stored texts were compared that way).
+QString SqlTexto(const QVariant& value);
+
+// A value as text the Brazilian way (numbers with a decimal comma, dates dd/mm/yyyy).
+QString TextoDoValor(const QVariant& value);
+
+// "dd/mm/yyyy[ hh:mm:ss]" (or a two-digit year) to the ISO value "yyyy-MM-dd HH:mm:ss" that a
+// statement binds. Throws ConversionError for any other layout or an impossible date.
+QString SqlData(const QString& text);
+
+// Description of an error number of the database layer (engine codes and record-set errors).
+QString DescricaoErro(int number);
+// Shows the number, " : " and its description under the title "Erro !".
+void MostraErro(int number);
+
+} // namespace qor
