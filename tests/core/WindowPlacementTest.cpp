@@ -1,0 +1,184 @@
+#include "core/gui/WindowPlacement.h"
+#include "core/Globals.h"
+#include "platform/settings/Settings.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QScreen>
+#include <QTreeWidget>
+
+using namespace qor;
+
+namespace
+{
+
+int gWindowSerial = 0;
+
+class WindowPlacementTest : public test::UiTest
+{
+  protected:
+    void SetUp() override
+    {
+        test::UiTest::SetUp();
+        form_ = QString("frmPlacement%1").arg(++gWindowSerial); // a section nobody else wrote
+        gstrUserId = "ana";
+    }
+    void TearDown() override
+    {
+        gstrUserId.clear();
+        test::UiTest::TearDown();
+    }
+
+    // A resizable window with two report lists, as a list window of the program has.
+    std::unique_ptr<QWidget> listWindow(int firstListColumns = 3)
+    {
+        auto w = std::make_unique<QWidget>();
+        w->setObjectName(form_);
+        w->setGeometry(40, 50, 400, 300);
+        for (auto [name, columns] :
+             {std::pair{QString("lsvHistory"), firstListColumns}, std::pair{QString("lsvOutra"), 2}}) {
+            auto* t = new QTreeWidget(w.get());
+            t->setObjectName(name);
+            t->setColumnCount(columns);
+            for (int c = 0; c < columns; ++c)
+                t->header()->resizeSection(c, 60);
+        }
+        return w;
+    }
+    QTreeWidget* list(QWidget* w, const char* name) { return w->findChild<QTreeWidget*>(name); }
+
+    QString value(const QString& user, const QString& name)
+    {
+        return settings::GetSetting("Coordinates/" + user + "/" + form_, name);
+    }
+    static int twX(QWidget* w, int px) { return qRound(px * 1440.0 / w->logicalDpiX()); }
+
+    QString form_;
+};
+
+} // namespace
+
+TEST_F(WindowPlacementTest, FirstOpeningMaximisesOnlyResizableWindows)
+{
+    auto w = listWindow();
+    LoadFormSettings(w.get());
+    EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
+
+    QDialog fixed;
+    fixed.setObjectName(form_ + "Fixo");
+    fixed.setFixedSize(200, 100);
+    fixed.move(70, 80);
+    LoadFormSettings(&fixed);
+    EXPECT_FALSE(fixed.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(fixed.pos(), QPoint(70, 80)); // keeps its own position
+}
+
+TEST_F(WindowPlacementTest, NormalWindowRoundTripsPositionSizeAndColumns)
+{
+    auto w = listWindow();
+    w->setGeometry(30, 45, 420, 310);
+    list(w.get(), "lsvHistory")->header()->resizeSection(2, 90);
+    list(w.get(), "lsvOutra")->header()->resizeSection(0, 33);
+    SaveFormSettings(w.get());
+    EXPECT_EQ(value("ana", "WindowState"), "0");
+    EXPECT_EQ(value("ana", "Left"), QString::number(twX(w.get(), w->x())));
+    EXPECT_EQ(value("ana", "lsvHistory.ColumnWidth.3"), QString::number(twX(w.get(), 90)));
+    EXPECT_EQ(value("ana", "lsvOutra.ColumnWidth.1"), QString::number(twX(w.get(), 33)));
+
+    // Reopened with one column fewer in the first list: the widths it finds come back.
+    auto again = listWindow(2);
+    LoadFormSettings(again.get());
+    EXPECT_FALSE(again->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(again->frameGeometry(), w->frameGeometry());
+    EXPECT_EQ(list(again.get(), "lsvHistory")->header()->sectionSize(1), 60);
+    EXPECT_EQ(list(again.get(), "lsvOutra")->header()->sectionSize(0), 33);
+
+    // Closed maximised: state 2, the last normal placement kept; it reopens maximised.
+    again->move(300, 300);
+    again->setWindowState(Qt::WindowMaximized);
+    SaveFormSettings(again.get());
+    EXPECT_EQ(value("ana", "WindowState"), "2");
+    EXPECT_EQ(value("ana", "Left"), QString::number(twX(w.get(), w->x())));
+    auto third = listWindow();
+    LoadFormSettings(third.get());
+    EXPECT_TRUE(third->windowState() & Qt::WindowMaximized);
+
+    // Closed minimised: recorded as normal.
+    third->setWindowState(Qt::WindowMinimized);
+    SaveFormSettings(third.get());
+    EXPECT_EQ(value("ana", "WindowState"), "0");
+}
+
+TEST_F(WindowPlacementTest, DefaultSectionAndBadValues)
+{
+    settings::SaveSetting("Coordinates/Default/" + form_, "Left", "1500");
+    settings::SaveSetting("Coordinates/Default/" + form_, "WindowState", "0");
+    settings::SaveSetting("Coordinates/Default/" + form_, "lsvOutra.ColumnWidth.2", "1200");
+    settings::SaveSetting("Coordinates/ana/" + form_, "Left", "-1");  // a stored -1 is "not stored"
+    settings::SaveSetting("Coordinates/ana/" + form_, "Top", "-600"); // dragged above the screen
+    settings::SaveSetting("Coordinates/ana/" + form_, "Width", "abc");
+    auto w = listWindow();
+    const QPoint before = w->pos();
+    LoadFormSettings(w.get());
+    EXPECT_FALSE(w->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(w->x(), qRound(1500 * w->logicalDpiX() / 1440.0));
+    EXPECT_EQ(w->y(), before.y()); // not applied
+    EXPECT_EQ(w->width(), 400);    // unreadable: the default section had none
+    EXPECT_EQ(list(w.get(), "lsvOutra")->header()->sectionSize(1), qRound(1200 * w->logicalDpiX() / 1440.0));
+    EXPECT_EQ(list(w.get(), "lsvOutra")->header()->sectionSize(0), 60); // nothing anywhere: unchanged
+}
+
+TEST_F(WindowPlacementTest, UsersKeepTheirOwnPlacementAndDefaultEditsTheShared)
+{
+    auto w = listWindow();
+    w->move(100, 120);
+    SaveFormSettings(w.get());
+    gstrUserId = "ANA"; // user ids are case-blind
+    auto again = listWindow();
+    LoadFormSettings(again.get());
+    EXPECT_EQ(again->pos(), QPoint(100, 120));
+
+    gstrUserId = "bia";
+    auto other = listWindow();
+    LoadFormSettings(other.get());
+    EXPECT_TRUE(other->windowState() & Qt::WindowMaximized);
+
+    gstrUserId = "Default";
+    other->setWindowState(Qt::WindowNoState);
+    other->move(10, 20);
+    SaveFormSettings(other.get());
+    EXPECT_FALSE(value("Default", "Left").isEmpty());
+
+    // An unattended run (no user) has a section of its own.
+    gstrUserId.clear();
+    auto unattended = listWindow();
+    unattended->move(200, 210);
+    SaveFormSettings(unattended.get());
+    gstrUserId = "Default";
+    auto check = listWindow();
+    LoadFormSettings(check.get());
+    EXPECT_EQ(check->pos(), QPoint(10, 20));
+}
+
+TEST_F(WindowPlacementTest, MainWindowKeepsNoColumnsAndCenterForm)
+{
+    QMainWindow main;
+    main.setObjectName(form_);
+    auto* t = new QTreeWidget(&main);
+    t->setObjectName("lsvMain");
+    main.setCentralWidget(t);
+    main.setGeometry(10, 10, 300, 200);
+    SaveFormSettings(&main);
+    EXPECT_TRUE(value("ana", "lsvMain.ColumnWidth.1").isEmpty());
+    EXPECT_FALSE(value("ana", "Height").isEmpty());
+
+    QDialog d;
+    d.resize(200, 100);
+    CenterForm(&d);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(d.frameGeometry().center().x(), screen.center().x());
+    EXPECT_NEAR(d.frameGeometry().center().y(), screen.center().y(), 1);
+}
