@@ -46,17 +46,6 @@ bool emptyValue(const QVariant& v)
     return !v.isValid() || v.isNull() || v.toString().isEmpty();
 }
 
-bool asBoolean(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return false;
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString().trimmed().toLower();
-        return !(s.isEmpty() || s == "0" || s == "false" || s == "falso");
-    }
-    return v.toLongLong() != 0;
-}
-
 void insertConfigRow(db::Database& index, const db::RecordSet& transfer)
 {
     const QStringList columns = ConfigColumns().mid(0, kTransferInsertColumns);
@@ -68,7 +57,7 @@ void insertConfigRow(db::Database& index, const db::RecordSet& transfer)
         if (c == "cfg_project_nickname")
             values << kProjectNickname; // the row is always this system's own
         else if (IsConfigSwitch(c))
-            values << (asBoolean(transfer.value(c)) ? 1 : 0);
+            values << (transfer.boolean(c) ? 1 : 0);
         else if (c == kPasswordColumn)
             values << sealedPassword(transfer.text(c));
         else
@@ -88,9 +77,9 @@ void updateConfigRow(db::Database& index, const db::RecordSet& current, const db
             continue;
         QVariant newValue;
         if (IsConfigSwitch(field)) {
-            if (asBoolean(mine) == asBoolean(theirs))
+            if (current.boolean(field) == transfer.boolean(field))
                 continue;
-            newValue = asBoolean(theirs) ? 1 : 0;
+            newValue = transfer.boolean(field) ? 1 : 0;
         } else if (field.compare(kPasswordColumn, Qt::CaseInsensitive) == 0) {
             const QString incoming = TextoDoValor(theirs);
             if (comparablePassword(mine.toString()) == comparablePassword(incoming))

@@ -1,28 +1,22 @@
 #pragma once
-// Fill a list box or combo box from one table of a statement database: item text and an item
-// datum (Qt::UserRole, an int). See core/ListQueries.h for the tables and fields allowed.
+// Fill a list box (QListWidget) or combo box (QComboBox) from one table of a statement database:
+// item text and an item datum (Qt::UserRole, an int). See core/ListQueries.h for the tables and
+// fields allowed.
 #include "core/ListQueries.h"
 
-class QComboBox;
-class QListWidget;
+class QWidget;
 
 namespace qor
 {
 
 // One display field per row; datum from characters 6-11 of the key.
-void PreencheLista(QListWidget* list, const QString& key, const QString& display, const QString& table,
-                   const QString& databasePath, const ListConditions& conditions = {});
-void PreencheLista(QComboBox* list, const QString& key, const QString& display, const QString& table,
+void PreencheLista(QWidget* list, const QString& key, const QString& display, const QString& table,
                    const QString& databasePath, const ListConditions& conditions = {});
 // "first - second" per distinct row, ordered by the first display field; datum from the key.
-void PreencheListaCampos(QListWidget* list, const QString& key, const QString& display1, const QString& display2,
-                         const QString& table, const QString& databasePath, const ListConditions& conditions = {});
-void PreencheListaCampos(QComboBox* list, const QString& key, const QString& display1, const QString& display2,
+void PreencheListaCampos(QWidget* list, const QString& key, const QString& display1, const QString& display2,
                          const QString& table, const QString& databasePath, const ListConditions& conditions = {});
 // As PreencheListaCampos, in the order the database returns the rows.
-void PreencheListaTabela(QListWidget* list, const QString& key, const QString& display1, const QString& display2,
-                         const QString& table, const QString& databasePath, const ListConditions& conditions = {});
-void PreencheListaTabela(QComboBox* list, const QString& key, const QString& display1, const QString& display2,
+void PreencheListaTabela(QWidget* list, const QString& key, const QString& display1, const QString& display2,
                          const QString& table, const QString& databasePath, const ListConditions& conditions = {});
 
 } // namespace qor
