@@ -3,8 +3,7 @@
 #include "core/Databases.h"
 #include "core/Globals.h"
 
-namespace qor
-{
+namespace qor {
 
 const QStringList& ConfigColumns()
 {

@@ -4,8 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace qor
-{
+namespace qor {
 
 // The project nickname of this system's configuration row.
 inline const QString kProjectNickname = QStringLiteral("Vidariziz");

@@ -10,11 +10,9 @@
 #include <limits>
 #include <optional>
 
-namespace qor
-{
+namespace qor {
 
-namespace
-{
+namespace {
 
 // The tables the fillers may read and the fields of each.
 const QHash<QString, QStringList>& allowedFields()
@@ -175,8 +173,7 @@ QString IndustryCodes(db::Database& index, bool limitControl)
     return codes.isEmpty() ? QStringLiteral("0") : codes.join(", ");
 }
 
-namespace
-{
+namespace {
 QString industryCodes(bool limitControl)
 {
     try {
@@ -191,13 +188,7 @@ QString industryCodes(bool limitControl)
 }
 } // namespace
 
-QString IndustriasExcecao()
-{
-    return industryCodes(false);
-}
-QString IndustriasControleLimite()
-{
-    return industryCodes(true);
-}
+QString IndustriasExcecao() { return industryCodes(false); }
+QString IndustriasControleLimite() { return industryCodes(true); }
 
 } // namespace qor

@@ -8,8 +8,7 @@
 #include <QVariantList>
 #include <QVector>
 
-namespace qor
-{
+namespace qor {
 
 // "field IN (values...)"; several conditions are joined with AND.
 struct ListCondition {

@@ -1,7 +1,6 @@
 #include "core/PropertyBag.h"
 
-namespace qor
-{
+namespace qor {
 
 void PropertyCollection::PopulateFromRecorset(const db::RecordSet& rs)
 {

@@ -9,39 +9,35 @@
 #include <QVector>
 #include <stdexcept>
 
-namespace qor
-{
+namespace qor {
 
 // A refused key: a duplicate name (number 457) or a name that is not present (number 5).
-class PropertyError : public std::invalid_argument
-{
-  public:
+class PropertyError : public std::invalid_argument {
+public:
     PropertyError(const QString& message, int number) : std::invalid_argument(message.toStdString()), number_(number) {}
     int number() const { return number_; }
 
-  private:
+private:
     int number_;
 };
 
 // One named value. A value holding an object reference (a pointer in the variant) is handed back
 // as the same reference; any other value is a copy.
-class PropertyItem
-{
-  public:
+class PropertyItem {
+public:
     const QString& Name() const { return name_; }
     void setName(const QString& name) { name_ = name; }
     const QVariant& Value() const { return value_; }
     void setValue(const QVariant& value) { value_ = value; }
 
-  private:
+private:
     QString name_;
     QVariant value_;
 };
 
 // One row: items in insertion order, keyed by name without regard to letter case.
-class PropertyCollection
-{
-  public:
+class PropertyCollection {
+public:
     // One item per column of the record set's current row, in column order.
     void PopulateFromRecorset(const db::RecordSet& rs);
     // Throws PropertyError (457) when the name is already present; the first item stays.
@@ -53,21 +49,20 @@ class PropertyCollection
     // By position, from 1.
     const PropertyItem& item(int position) const;
 
-  private:
+private:
     QVector<PropertyItem> items_;
     QHash<QString, int> index_;
 };
 
 // A list of rows.
-class Resultset
-{
-  public:
+class Resultset {
+public:
     const QVector<PropertyCollection>& Collection() const { return rows_; }
     // Replaces the rows by one per remaining row of the record set, from its current row; the
     // record set is left at its end. Rows read before an error stay.
     void PopulateFromRecordset(db::RecordSet& rs);
 
-  private:
+private:
     QVector<PropertyCollection> rows_;
 };
 

@@ -3,11 +3,9 @@
 #include "core/Databases.h"
 #include "platform/ui/Ui.h"
 
-namespace qor
-{
+namespace qor {
 
-namespace
-{
+namespace {
 void check(Routine routine)
 {
     bool unfinished = false;
@@ -44,17 +42,8 @@ QString UnfinishedRunMessage(Routine routine)
     return QString::fromUtf8(first[static_cast<int>(routine)]) + "\r\nExecute manualmente.";
 }
 
-void VerificaRotinaSTU()
-{
-    check(Routine::Reception);
-}
-void VerificaRotinaBKP()
-{
-    check(Routine::Backup);
-}
-void VerificaRotinaEXP()
-{
-    check(Routine::Export);
-}
+void VerificaRotinaSTU() { check(Routine::Reception); }
+void VerificaRotinaBKP() { check(Routine::Backup); }
+void VerificaRotinaEXP() { check(Routine::Export); }
 
 } // namespace qor

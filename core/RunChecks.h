@@ -3,8 +3,7 @@
 
 #include <QString>
 
-namespace qor
-{
+namespace qor {
 
 // The run tables of the automatic routines.
 enum class Routine { Reception, Backup, Export };

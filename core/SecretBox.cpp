@@ -4,11 +4,9 @@
 
 #include <sodium.h>
 
-namespace qor
-{
+namespace qor {
 
-namespace
-{
+namespace {
 
 const QString kPrefix = QStringLiteral("sb1:");
 

@@ -4,8 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace qor
-{
+namespace qor {
 
 // Sealed form: "sb1:" followed by base64 of nonce and box. The empty text stays empty.
 // On failure (no usable key) returns an empty text and sets *error.

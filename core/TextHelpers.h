@@ -6,13 +6,11 @@
 #include <QVariant>
 #include <stdexcept>
 
-namespace qor
-{
+namespace qor {
 
 // A value the helpers cannot convert (a text that is not a date, for one).
-class ConversionError : public std::invalid_argument
-{
-  public:
+class ConversionError : public std::invalid_argument {
+public:
     explicit ConversionError(const QString& message) : std::invalid_argument(message.toStdString()) {}
     QString text() const { return QString::fromUtf8(what()); }
 };

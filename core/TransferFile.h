@@ -3,8 +3,7 @@
 
 #include <QString>
 
-namespace qor
-{
+namespace qor {
 
 inline const QString kTransferFileName = QStringLiteral("Qor_Config.DAT");
 

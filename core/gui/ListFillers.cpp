@@ -6,11 +6,9 @@
 #include <QComboBox>
 #include <QListWidget>
 
-namespace qor
-{
+namespace qor {
 
-namespace
-{
+namespace {
 
 void fill(QWidget* list, ListKind kind, const QString& key, const QString& display1, const QString& display2,
           const QString& table, const QString& databasePath, const ListConditions& conditions)

@@ -6,8 +6,7 @@
 
 class QWidget;
 
-namespace qor
-{
+namespace qor {
 
 // One display field per row; datum from characters 6-11 of the key.
 void PreencheLista(QWidget* list, const QString& key, const QString& display, const QString& table,

@@ -15,11 +15,9 @@
 #include <QWidget>
 #include <cmath>
 
-namespace qor
-{
+namespace qor {
 
-namespace
-{
+namespace {
 
 constexpr int kNotStored = -1;
 const QString kDefaultUser = QStringLiteral("Default");
@@ -32,24 +30,12 @@ QWidget* frameOf(QWidget* w)
     return w;
 }
 
-bool isMainWindow(QWidget* w)
-{
-    return w->objectName() == "frmVemla" || qobject_cast<QMainWindow*>(w);
-}
+bool isMainWindow(QWidget* w) { return w->objectName() == "frmVemla" || qobject_cast<QMainWindow*>(w); }
 
-bool isResizable(QWidget* w)
-{
-    return w->minimumSize() != w->maximumSize();
-}
+bool isResizable(QWidget* w) { return w->minimumSize() != w->maximumSize(); }
 
-double twipsPerPixelX(QWidget* w)
-{
-    return 1440.0 / std::max(1, w->logicalDpiX());
-}
-double twipsPerPixelY(QWidget* w)
-{
-    return 1440.0 / std::max(1, w->logicalDpiY());
-}
+double twipsPerPixelX(QWidget* w) { return 1440.0 / std::max(1, w->logicalDpiX()); }
+double twipsPerPixelY(QWidget* w) { return 1440.0 / std::max(1, w->logicalDpiY()); }
 
 // One level of the section path. Slashes would split it, and the settings store compares names
 // with case while user ids are case-blind; the empty user id (unattended runs) gets a level of
@@ -118,10 +104,7 @@ QVector<QPair<QString, QHeaderView*>> listHeaders(QWidget* w)
     return out;
 }
 
-QString columnName(const QString& list, int logical)
-{
-    return list + ".ColumnWidth." + QString::number(logical + 1);
-}
+QString columnName(const QString& list, int logical) { return list + ".ColumnWidth." + QString::number(logical + 1); }
 
 } // namespace
 

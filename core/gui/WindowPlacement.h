@@ -4,8 +4,7 @@
 
 class QWidget;
 
-namespace qor
-{
+namespace qor {
 
 // Centres a window on its screen (an MDI child within its MDI area).
 void CenterForm(QWidget* window);

@@ -13,12 +13,10 @@
 
 using namespace qor;
 
-namespace
-{
+namespace {
 
-class ConfigurationTest : public test::UiTest
-{
-  protected:
+class ConfigurationTest : public test::UiTest {
+protected:
     void SetUp() override
     {
         test::UiTest::SetUp();

@@ -10,12 +10,10 @@
 
 using namespace qor;
 
-namespace
-{
+namespace {
 
-class ListFillersTest : public test::UiTest
-{
-  protected:
+class ListFillersTest : public test::UiTest {
+protected:
     void SetUp() override
     {
         test::UiTest::SetUp();

@@ -5,8 +5,7 @@
 
 using namespace qor;
 
-namespace
-{
+namespace {
 db::RecordSet expenseTypes(db::Database& d)
 {
     return d.query("SELECT IGA_Codigo, IGA_Nome FROM IGA_IndGasto ORDER BY IGA_Codigo");

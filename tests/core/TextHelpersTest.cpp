@@ -7,14 +7,12 @@
 
 using namespace qor;
 
-namespace
-{
+namespace {
 
 // Every helper case runs with the process locale set to C and to Brazilian Portuguese; the
 // results must not change.
-class HelpersUnderLocale : public test::UiTest, public ::testing::WithParamInterface<const char*>
-{
-  protected:
+class HelpersUnderLocale : public test::UiTest, public ::testing::WithParamInterface<const char*> {
+protected:
     void SetUp() override
     {
         test::UiTest::SetUp();
@@ -36,7 +34,7 @@ class HelpersUnderLocale : public test::UiTest, public ::testing::WithParamInter
         test::UiTest::TearDown();
     }
 
-  private:
+private:
     QLocale savedDefault_;
 };
 

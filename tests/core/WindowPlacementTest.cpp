@@ -12,14 +12,12 @@
 
 using namespace qor;
 
-namespace
-{
+namespace {
 
 int gWindowSerial = 0;
 
-class WindowPlacementTest : public test::UiTest
-{
-  protected:
+class WindowPlacementTest : public test::UiTest {
+protected:
     void SetUp() override
     {
         test::UiTest::SetUp();
