@@ -122,3 +122,87 @@ CREATE TABLE CDM_CardMember (
 );
 CREATE UNIQUE INDEX CDM_CardMember_File ON CDM_CardMember (CDM_File, CDM_IdOld);
 CREATE INDEX CDM_CardMember_IdOld ON CDM_CardMember (CDM_IdOld);
+
+-- Register of imported files and import history. TOV_NrCia is the key of an imported statement
+-- (number followed by date); TOV_ArquivoGerado names the statement database the import wrote, so
+-- deleting a statement finds exactly its rows. Dates are ISO date-times; TOV_Data is the moment
+-- of the import as shown to the user ("dd/mm/yyyy hh:mm:ss").
+CREATE TABLE TOV_ArquivosImportados (
+    TOV_NrCia           TEXT COLLATE NOCASE,
+    TOV_Data            TEXT,
+    TOV_NomeArq         TEXT COLLATE NOCASE,
+    TOV_DataExpurgo     TEXT,
+    File_type_indicator TEXT COLLATE NOCASE DEFAULT '',
+    TOV_ArquivoGerado   TEXT COLLATE NOCASE
+);
+CREATE INDEX TOV_ArquivosImportados_NrCia ON TOV_ArquivosImportados (TOV_NrCia);
+CREATE INDEX TOV_ArquivosImportados_DataExpurgo ON TOV_ArquivosImportados (TOV_DataExpurgo);
+CREATE INDEX TOV_ArquivosImportados_ArquivoGerado ON TOV_ArquivosImportados (TOV_ArquivoGerado);
+
+-- Older register of imported files: filled only by the migration of an older installation.
+CREATE TABLE AIM_ArquivosImportados (
+    AIM_Codigo      INTEGER,
+    AIM_Data        TEXT,
+    AIM_NomeArq     TEXT COLLATE NOCASE,
+    AIM_DataExpurgo TEXT
+);
+
+CREATE TABLE VemlaHistory (
+    NomeArquivo         TEXT COLLATE NOCASE,
+    NomeArquivoGerado   TEXT COLLATE NOCASE,
+    DateVencimento      TEXT,
+    DataImportacao      TEXT,
+    QuantidadeRegistros INTEGER,
+    ArquivoSemRegistros INTEGER NOT NULL DEFAULT 0,
+    TipoArquivo         TEXT
+);
+CREATE INDEX VemlaHistory_NomeArquivoGerado ON VemlaHistory (NomeArquivoGerado);
+CREATE INDEX VemlaHistory_NomeArquivo ON VemlaHistory (NomeArquivo);
+
+-- Lines of the LW4410 file last read; the reader drops and recreates it at every read.
+CREATE TABLE ImportaTexto (
+    ID       INTEGER,
+    DescLine TEXT
+);
+
+-- LW account summaries kept in the index database (LW4410 files imported without a due date):
+-- the history window lists them grouped by file type, company, account and month of import.
+CREATE TABLE TB_Account_Transactions_Summary3 (
+    "Código"                                                     TEXT,
+    DataImportacaoArquivo                                        TEXT,
+    BasicControlAccountNumber                                    TEXT COLLATE NOCASE,
+    SignIndicator1                                               TEXT COLLATE NOCASE,
+    BasicControlAccountDebitAmount                               TEXT COLLATE NOCASE,
+    BasicControlAccountDebitRecordCount                          TEXT COLLATE NOCASE,
+    SignIndicator2                                               TEXT COLLATE NOCASE,
+    BasicControlAccountCreditAmount                              TEXT COLLATE NOCASE,
+    BasicControlAccountCreditRecordCount                         TEXT COLLATE NOCASE,
+    DecimalPlacePositionforBasicControlAccountDebitAmount        TEXT COLLATE NOCASE,
+    DecimalPlacePositionforBasicControlAccountCreditAmount       TEXT COLLATE NOCASE,
+    BasicControlAccountName                                      TEXT COLLATE NOCASE,
+    SignIndicator3                                               TEXT COLLATE NOCASE,
+    AccumulatedBasicControlAccountDebitsAmount                   TEXT COLLATE NOCASE,
+    DecimalPlacePositionforAccumulatedBasicControlAccountDebits  TEXT COLLATE NOCASE,
+    SignIndicator4                                               TEXT COLLATE NOCASE,
+    AccumulatedBasicControlAccountCredits                        TEXT COLLATE NOCASE,
+    DecimalPlacePositionforAccumulatedBasicControlAccountCredits TEXT COLLATE NOCASE,
+    SignIndicator5                                               TEXT COLLATE NOCASE,
+    BasicControlAccountBalanceof30days                           TEXT COLLATE NOCASE,
+    DecimalPlaceNumberforBasicControlAccountBalanceof30days      TEXT COLLATE NOCASE,
+    SignIndicator6                                               TEXT COLLATE NOCASE,
+    BasicControlAccountBalanceof60days                           TEXT COLLATE NOCASE,
+    DecimalPlaceNumberforBasicControlAccountBalanceof60days      TEXT COLLATE NOCASE,
+    SignIndicator7                                               TEXT COLLATE NOCASE,
+    BasicControlAccountBalanceof90days                           TEXT COLLATE NOCASE,
+    DecimalPlaceNumberforBasicControlAccountBalanceof90days      TEXT COLLATE NOCASE,
+    SignIndicator8                                               TEXT COLLATE NOCASE,
+    BasicControlAccountBalanceof120days                          TEXT COLLATE NOCASE,
+    DecimalPlaceNumberforBasicControlAccountBalanceof120days     TEXT COLLATE NOCASE,
+    CardsInForce                                                 TEXT COLLATE NOCASE,
+    FileTypeName                                                 TEXT COLLATE NOCASE,
+    OriginalFileName                                             TEXT COLLATE NOCASE,
+    DataImportacao                                               TEXT,
+    CompanyNumber                                                TEXT COLLATE NOCASE,
+    CurrencyIndicator                                            TEXT COLLATE NOCASE
+);
+CREATE INDEX TB_Account_Transactions_Summary3_Company ON TB_Account_Transactions_Summary3 (CompanyNumber);
