@@ -1,0 +1,49 @@
+#pragma once
+// The card register `Vidariziz` of the index database: one row per spending card ever brought in
+// by a TQ statement, with its latest known data.
+#include "platform/db/Database.h"
+
+#include <QString>
+
+namespace qor
+{
+
+// One card member as the statement database and the register store it. Dates are ISO texts; a
+// null text is no date.
+struct CardMemberRow {
+    qint64 numComp = 0;
+    qint64 numCartaoPrinc = 0;
+    QString centroDeCusto;
+    qint64 numCartaoGasto = 0;
+    qint32 contaCliente = 0;
+    QString nomePortador;
+    QString regFunc;
+    QString dtRenovacao;
+    QString dtCancelamento;
+};
+
+// Register rows written through a connection that holds the index database as `schema` (inside
+// the caller's transaction). Lookups go through the index on the card number.
+class CardRegister
+{
+  public:
+    CardRegister(db::Database& database, const QString& schema);
+    // Adds the card's row or updates the one stored; a date the statement does not give keeps its
+    // stored value. False, and nothing written, when the stored renewal date is later than the
+    // statement's (a statement without a renewal date never goes back).
+    bool record(const CardMemberRow& card);
+
+  private:
+    db::Statement find_;
+    db::Statement insert_;
+    db::Statement update_;
+};
+
+// Marks as cancelled (CMR_Cancel) the card numbers that a renewed card has replaced: in each group
+// of cards sharing their first 11 digits, taken in ascending card number, a card is marked when
+// the next one's twelfth digit is not lower, otherwise the next one is. A failure is shown and
+// absorbed (the marks made so far stay in the caller's transaction), unless it cost the caller
+// its transaction, which is then thrown on.
+void CancelaCartaoMenor(db::Database& database, const QString& schema = QStringLiteral("main"));
+
+} // namespace qor

@@ -1,0 +1,462 @@
+#include "import/TqWriter.h"
+
+#include "core/Config.h"
+#include "core/Databases.h"
+#include "core/Globals.h"
+#include "import/CardRegister.h"
+#include "import/ImportFailure.h"
+#include "import/ImportRegister.h"
+#include "import/Renaming.h"
+#include "import/StatementDatabase.h"
+#include "import/StatementNames.h"
+#include "import/TqConversions.h"
+#include "platform/paths/Paths.h"
+#include "platform/ui/Ui.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+#include <optional>
+
+namespace qor
+{
+
+namespace
+{
+
+// A statement database is written under this ending and takes its name only once committed, so
+// that an import cut short never leaves a statement behind.
+const QString kPendingSuffix = QStringLiteral(".importando");
+const QString kIndexSchema = QStringLiteral("idx");
+
+// The card register refuses a card: the whole statement is refused.
+struct Refusal {
+};
+
+// A failure with a number of its own (9: the company list is empty).
+class NumberedFailure : public std::runtime_error
+{
+  public:
+    NumberedFailure(const QString& text, int number) : std::runtime_error(text.toStdString()), number(number) {}
+    int number;
+};
+
+int numberOf(const std::exception& e)
+{
+    if (const auto* n = dynamic_cast<const NumberedFailure*>(&e))
+        return n->number;
+    return FailureNumber(e);
+}
+
+QVariant orNull(const QString& date)
+{
+    return date.isNull() ? QVariant() : QVariant(date);
+}
+
+// The wizard's progress bar, a few updates a second.
+class Progress
+{
+  public:
+    explicit Progress(const std::function<void(int, int)>& fn) : fn_(fn) { timer_.start(); }
+    void section(int maximum)
+    {
+        maximum_ = maximum;
+        show(0);
+    }
+    void at(int value)
+    {
+        if ((++calls_ & 255) == 0 && timer_.elapsed() >= 100)
+            show(value);
+    }
+    void show(int value)
+    {
+        if (fn_)
+            fn_(value, maximum_);
+        ui::DoEvents();
+        timer_.restart();
+    }
+
+  private:
+    const std::function<void(int, int)>& fn_;
+    QElapsedTimer timer_;
+    int maximum_ = 0;
+    unsigned calls_ = 0;
+};
+
+// A line with nothing in its data fields (a header or a blank line) is no transaction.
+bool isBlankTransaction(const GaTransactionLine& t)
+{
+    return t.TRA_NumCartaoGasto.isBlank() && t.TRA_CodMoeda.isBlank() && t.TRA_DtTransa.isBlank() &&
+           t.TRA_SinalTransa.isBlank() && t.TRA_ValTransa.isBlank() && t.TRA_IndGasto.isBlank() &&
+           t.TRA_DescTransa.isBlank();
+}
+
+// Writes the statement through one connection: the new statement database as main, the index
+// database attached. Element 0 of each table is the file's header line; element i is line i + 1.
+class Writer
+{
+  public:
+    Writer(db::Database& conn, const ImportTables& t, const ImportFiles& files, const TqSaveOptions& options)
+        : t_(t), progress_(options.progress), register_(conn, kIndexSchema), emFile_(ExtraiNomeArquivo(files.empresa)),
+          cuFile_(ExtraiNomeArquivo(files.centroCusto)), meFile_(ExtraiNomeArquivo(files.cardMember)),
+          gaFile_(ExtraiNomeArquivo(files.transacoes)),
+          cardMember_(conn.prepare("INSERT INTO CMR_CardMember (CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto,"
+                                   " CMR_NumCartaoGasto, CMR_ContaCliente, CMR_NomePortador, CMR_RegFunc,"
+                                   " CMR_DtRenovacao, CMR_DtCancelamento) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")),
+          company_(conn.prepare(
+              "INSERT INTO EMP_Empresa (EMP_NumComp, EMP_NumCartaoPrinc, EMP_NomeComp, EMP_TipoFatur, EMP_DebDirCC,"
+              " EMP_MensExtraR, EMP_MensExtraUSD, EMP_DtVenc, EMP_TxConvUSDpR, EMP_SinalSaldoConvR, EMP_SaldoUSDConvR,"
+              " EMP_SinalSaldoAntR, EMP_SaldoAntR, EMP_SinalSaldoPagarR, EMP_SaldoPagarR, EMP_SinalSaldoAntUSD,"
+              " EMP_SaldoAntUSD, EMP_SinalSaldoPagarUSD, EMP_SaldoPagarUSD, EMP_SaldoAtrasoR)"
+              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")),
+          rate_(conn.prepare("INSERT INTO TAX_Juros (TAX_DavoniaExtratoCorrente, TAX_DavoniaExtratoProximo,"
+                             " TAX_EncargosExtratoCorrente, TAX_EncargosExtratoProximo, TAX_EncargosAtrasoMedia,"
+                             " TAX_EncargosAtrasoRemenuracao) VALUES (?, ?, ?, ?, ?, ?)")),
+          transaction_(conn.prepare("INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa,"
+                                    " TRA_SinalTransa, TRA_ValTransa, TRA_IndGasto, TRA_DescTransa, TRA_DataArq,"
+                                    " TRA_Export) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0)")),
+          costCentre_(conn.prepare("INSERT INTO CCO_CentroCusto (CCO_NumComp, CCO_NumCartaoPrinc, CCO_CentroDeCusto,"
+                                   " CCO_DescricaoCCO) VALUES (?, ?, ?, ?)"))
+    {
+    }
+
+    // Where a failure happened: file name and line.
+    const QString* file = nullptr;
+    int line = 0;
+
+    void run()
+    {
+        // Each company once, in list order; a company split by the rate line comes twice in the list.
+        std::vector<std::string_view> companies;
+        for (const EmCompanyListEntry& e : t_.companies)
+            if (std::find(companies.begin(), companies.end(), e.EMP_NumComp.raw()) == companies.end())
+                companies.push_back(e.EMP_NumComp.raw());
+        perCard_ = companies.size() > 1;
+        if (perCard_) {
+            byCard_.reserve(t_.ga.size());
+            for (size_t j = 1; j < t_.ga.size(); ++j)
+                if (!isBlankTransaction(t_.ga[j]))
+                    byCard_.push_back(int(j));
+            std::stable_sort(byCard_.begin(), byCard_.end(), [this](int a, int b) {
+                return t_.ga[a].TRA_NumCartaoGasto.raw() < t_.ga[b].TRA_NumCartaoGasto.raw();
+            });
+            stored_.assign(t_.ga.size(), false);
+        }
+        for (std::string_view company : companies) {
+            cardMembers(company);
+            companyRows(company);
+            if (gblnTemTaxa)
+                rate_.execute({t_.rate.TAX_DavoniaExtratoCorrente.text(), t_.rate.TAX_DavoniaExtratoProximo.text(),
+                               t_.rate.TAX_EncargosExtratoCorrente.text(), t_.rate.TAX_EncargosExtratoProximo.text(),
+                               t_.rate.TAX_EncargosAtrasoMedia.text(), t_.rate.TAX_EncargosAtrasoRemenuracao.text()});
+            if (!perCard_)
+                allTransactions();
+            costCentres(company);
+        }
+        if (perCard_)
+            collectUnmatched();
+    }
+
+    int transactions = 0;
+    int unmatched = 0;
+    QString notice;
+
+  private:
+    void at(const QString& f, size_t element)
+    {
+        file = &f;
+        line = int(element) + 1;
+    }
+
+    void cardMembers(std::string_view company)
+    {
+        progress_.section(int(t_.me.size()));
+        for (size_t i = 1; i < t_.me.size(); ++i) {
+            const MeCardMemberLine& m = t_.me[i];
+            if (m.CMR_NumComp.raw() != company)
+                continue;
+            at(meFile_, i);
+            CardMemberRow c;
+            c.numComp = tq::numero(m.CMR_NumComp.raw());
+            c.numCartaoPrinc = tq::numero(m.CMR_NumCartaoPrinc.raw());
+            c.centroDeCusto = tq::numeroTexto(m.CMR_CentroDeCusto.raw());
+            c.numCartaoGasto = tq::numero(m.CMR_NumCartaoGasto.raw());
+            c.contaCliente = tq::contaCliente(m.CMR_NumCartaoGasto.raw());
+            c.nomePortador = m.CMR_NomePortador.text();
+            c.regFunc = tq::numeroTexto(m.CMR_RegFunc.raw());
+            c.dtRenovacao = tq::data(m.CMR_DtRenovacao.raw());
+            c.dtCancelamento = tq::data(m.CMR_DtCancelamento.raw());
+            if (!register_.record(c))
+                throw Refusal{};
+            cardMember_.execute({c.numComp, c.numCartaoPrinc, c.centroDeCusto, c.numCartaoGasto, c.contaCliente,
+                                 c.nomePortador, c.regFunc, orNull(c.dtRenovacao), orNull(c.dtCancelamento)});
+            if (perCard_)
+                transactionsOfCard(m.CMR_NumCartaoGasto.raw());
+            progress_.at(int(i));
+        }
+    }
+
+    void companyRows(std::string_view company)
+    {
+        progress_.section(int(t_.em.size()));
+        for (size_t i = 1; i < t_.em.size(); ++i) {
+            const EmCompanyLine& e = t_.em[i];
+            if (e.EMP_NumComp.raw() != company)
+                continue;
+            at(emFile_, i);
+            const tq::SaldoConvertido conv =
+                tq::saldoConvertido(e.EMP_TxConvUSDpR.raw(), e.EMP_SinalSaldoPagarUSD.raw(), e.EMP_SaldoPagarUSD.raw());
+            company_.execute({tq::numero(e.EMP_NumComp.raw()),
+                              tq::numero(e.EMP_NumCartaoPrinc.raw()),
+                              e.EMP_NomeComp.text(),
+                              tq::numero(e.EMP_TipoFatur.raw()),
+                              tq::numero(e.EMP_DebDirCC.raw()),
+                              tq::numero(e.EMP_MensExtraR.raw()),
+                              tq::numero(e.EMP_MensExtraUSD.raw()),
+                              orNull(tq::data(e.EMP_DtVenc.raw())),
+                              tq::numero(e.EMP_TxConvUSDpR.raw()),
+                              conv.sinal,
+                              conv.centavos,
+                              e.EMP_SinalSaldoAntR.text(),
+                              tq::numero(e.EMP_SaldoAntR.raw()),
+                              e.EMP_SinalSaldoPagarR.text(),
+                              tq::numero(e.EMP_SaldoPagarR.raw()),
+                              e.EMP_SinalSaldoAntUSD.text(),
+                              tq::numero(e.EMP_SaldoAntUSD.raw()),
+                              e.EMP_SinalSaldoPagarUSD.text(),
+                              tq::numero(e.EMP_SaldoPagarUSD.raw()),
+                              tq::numero(e.EMP_SaldoAtrasoR.raw())});
+            progress_.at(int(i));
+        }
+    }
+
+    void writeTransaction(size_t j, const QVariant& dataArq)
+    {
+        const GaTransactionLine& g = t_.ga[j];
+        at(gaFile_, j);
+        transaction_.bindAll({tq::numero(g.TRA_NumCartaoGasto.raw()), tq::numero(g.TRA_CodMoeda.raw()),
+                              orNull(tq::data(g.TRA_DtTransa.raw())), g.TRA_SinalTransa.text(),
+                              tq::numero(g.TRA_ValTransa.raw()), tq::numero(g.TRA_IndGasto.raw()),
+                              g.TRA_DescTransa.text(), dataArq});
+        transaction_.step();
+        transaction_.reset();
+        ++transactions;
+    }
+
+    void allTransactions()
+    {
+        progress_.section(int(t_.ga.size()));
+        for (size_t j = 1; j < t_.ga.size(); ++j) {
+            if (isBlankTransaction(t_.ga[j]))
+                continue;
+            writeTransaction(j, QVariant());
+            progress_.at(int(j));
+        }
+    }
+
+    // Several companies: the card's transactions not stored yet, with the file's reference date.
+    void transactionsOfCard(std::string_view card)
+    {
+        auto range = std::equal_range(byCard_.begin(), byCard_.end(), card, Less{this});
+        for (auto it = range.first; it != range.second; ++it) {
+            if (stored_[*it])
+                continue;
+            if (!dataArq_) {
+                at(gaFile_, 0);
+                dataArq_ = orNull(tq::data(t_.ga[0].DataReferencia.raw()));
+            }
+            writeTransaction(size_t(*it), *dataArq_);
+            stored_[*it] = true;
+        }
+    }
+
+    void collectUnmatched()
+    {
+        QStringList named;
+        for (int j : byCard_) {
+            if (stored_[j])
+                continue;
+            if (++unmatched <= 10)
+                named << QStringLiteral("linha %1 (cartão %2)").arg(j + 1).arg(t_.ga[j].TRA_NumCartaoGasto.trimmed());
+        }
+        if (unmatched == 0)
+            return;
+        std::sort(named.begin(), named.end(), [](const QString& a, const QString& b) {
+            return a.section(' ', 1, 1).toInt() < b.section(' ', 1, 1).toInt();
+        });
+        notice = QStringLiteral("%1 transação(ões) do arquivo %2 não foi(ram) gravada(s): o cartão não consta entre os "
+                                "card members das empresas do extrato. %3%4")
+                     .arg(unmatched)
+                     .arg(gaFile_, named.join(QStringLiteral("; ")), unmatched > 10 ? QStringLiteral("; ...") : "");
+    }
+
+    void costCentres(std::string_view company)
+    {
+        progress_.section(int(t_.cu.size()));
+        for (size_t i = 1; i < t_.cu.size(); ++i) {
+            const CuCostCentreLine& c = t_.cu[i];
+            if (c.CCO_NumComp.raw() != company)
+                continue;
+            at(cuFile_, i);
+            costCentre_.execute({tq::numero(c.CCO_NumComp.raw()), tq::numero(c.CCO_NumCartaoPrinc.raw()),
+                                 tq::numeroTexto(c.CCO_CentroDeCusto.raw()), c.CCO_DescricaoCCO.text()});
+            progress_.at(int(i));
+        }
+        progress_.show(int(t_.cu.size()));
+    }
+
+    struct Less {
+        Writer* w;
+        bool operator()(int a, std::string_view card) const { return w->t_.ga[a].TRA_NumCartaoGasto.raw() < card; }
+        bool operator()(std::string_view card, int b) const { return card < w->t_.ga[b].TRA_NumCartaoGasto.raw(); }
+    };
+
+    const ImportTables& t_;
+    Progress progress_;
+    CardRegister register_;
+    const QString emFile_, cuFile_, meFile_, gaFile_;
+    db::Statement cardMember_, company_, rate_, transaction_, costCentre_;
+    bool perCard_ = false;
+    std::vector<int> byCard_;  // data lines of the transaction file, by card
+    std::vector<bool> stored_; // per element
+    std::optional<QVariant> dataArq_;
+};
+
+void removePending(const QString& dir, const QString& pendingName)
+{
+    for (const QString& f : paths::listFiles(dir, {pendingName + "*"}))
+        QFile::remove(QDir(dir).filePath(f));
+}
+
+} // namespace
+
+void RecoverInterruptedImports(const QString& importDir)
+{
+    const QStringList pending = paths::listFiles(importDir, {"Vemla*.DAT" + kPendingSuffix});
+    if (pending.isEmpty())
+        return;
+    // Opening the index rolls its interrupted transaction back while the statement's journals,
+    // which that rollback consults, are still there.
+    db::Database index = openIndex();
+    for (const QString& name : pending) {
+        const QString final = name.chopped(kPendingSuffix.size());
+        const bool registered =
+            index.scalar("SELECT count(*) FROM TOV_ArquivosImportados WHERE TOV_ArquivoGerado = ?", {final}).toInt() >
+            0;
+        QDir dir(importDir);
+        if (registered && !dir.exists(final) && QFile::rename(dir.filePath(name), dir.filePath(final)))
+            removePending(importDir, name); // its journals; the commit had been made
+        else
+            removePending(importDir, name);
+    }
+}
+
+TqSaveResult SaveDataCorporate(const ImportTables& tables, const ImportFiles& files, const TqSaveOptions& options)
+{
+    TqSaveResult result;
+    result.error = kErroDesconhecidoArquivo;
+    const QDateTime momento = options.momento.isValid() ? options.momento : QDateTime::currentDateTime();
+    QString pendingPath, finalName;
+    db::Database conn;
+    std::optional<Writer> writer;
+    bool committed = false;
+    const QString emFile = ExtraiNomeArquivo(files.empresa);
+    const QString* failedFile = &emFile;
+    int failedLine = 0;
+
+    try {
+        // Opened for writing first: an import cut short left a journal that only a writer rolls back.
+        openIndex().close();
+        LeConfiguracao();
+        RecoverInterruptedImports(gstrImportDirectory);
+        if (tables.companies.empty())
+            throw NumberedFailure(QStringLiteral("O arquivo de empresas não tem nenhuma empresa."), 9);
+
+        // Named by the due date of the first company.
+        for (size_t i = 1; i < tables.em.size(); ++i)
+            if (tables.em[i].EMP_NumComp.raw() == tables.companies.front().EMP_NumComp.raw()) {
+                failedLine = int(i) + 1;
+                break;
+            }
+        const QString due = tq::data(tables.companies.front().EMP_DtVenc.raw());
+        if (due.isNull())
+            throw tq::FieldError(QStringLiteral("Empresa sem data de vencimento (000000)."));
+
+        StatementName name;
+        name.kind = StatementKind::TQ;
+        name.sequence = nextStatementSequence(gstrImportDirectory);
+        name.imported = QDateTime::currentDateTime();
+        name.due = QDate::fromString(due.left(10), Qt::ISODate);
+        finalName = buildStatementName(name);
+        if (QDir(gstrImportDirectory).exists(finalName))
+            throw NumberedFailure(
+                QStringLiteral("O banco de dados %1 já existe na pasta de importação.").arg(finalName), 58);
+        const QString created = createStatementDatabase(gstrImportDirectory, finalName + kPendingSuffix, &pendingPath);
+        if (!created.isEmpty())
+            throw NumberedFailure(created, 75);
+
+        conn = openStatement(pendingPath);
+        conn.attach(indexDbPath(), kIndexSchema, indexKey());
+        // A multi-file commit is atomic only with rollback journals.
+        conn.exec("PRAGMA main.journal_mode = DELETE");
+        conn.exec("PRAGMA " + kIndexSchema + ".journal_mode = DELETE");
+        conn.begin();
+
+        writer.emplace(conn, tables, files, options);
+        writer->run();
+        registry::add(conn, gstrNumeroCia, gstrDataArquivo, gstrNomeArquivoImportado, momento, momento.date(),
+                      QString(), finalName, kIndexSchema);
+        CancelaCartaoMenor(conn, kIndexSchema);
+        conn.commit();
+        committed = true;
+        result.transactions = writer->transactions;
+        result.unmatched = writer->unmatched;
+        result.notice = writer->notice;
+        writer.reset();
+        conn.close();
+        // Should this fail, the next import finishes the naming (RecoverInterruptedImports).
+        if (!QFile::rename(pendingPath, QDir(gstrImportDirectory).filePath(finalName)))
+            throw NumberedFailure(QStringLiteral("Não foi possível dar o nome %1 ao banco de dados.").arg(finalName),
+                                  75);
+    } catch (const Refusal&) {
+        writer.reset();
+        conn.rollback();
+        conn.close();
+        if (!pendingPath.isEmpty())
+            removePending(gstrImportDirectory, ExtraiNomeArquivo(pendingPath));
+        gblnTemTaxa = false;
+        result.error = kCartaoMaisVelho;
+        return result;
+    } catch (const std::exception& e) {
+        if (writer && writer->file) {
+            failedFile = writer->file;
+            failedLine = writer->line;
+        }
+        gstrRegistroAtual = *failedFile;
+        glngLinhaAtual = failedLine;
+        writer.reset();
+        conn.rollback();
+        conn.close();
+        const int number = numberOf(e);
+        const QString description = FailureDescription(e);
+        if (number != 9)
+            ui::MsgBox(description + "(" + QString::number(number) + ")");
+        if (!pendingPath.isEmpty() && !committed)
+            removePending(gstrImportDirectory, ExtraiNomeArquivo(pendingPath));
+        ui::MsgBox("Verifique se o arquivo informado está correto ou se existe no diretório [" +
+                       paths::app("\\IMPORTADOS") + "].\r\n\r\n" + QString::number(number) + " " + description,
+                   ui::Critical);
+        gstrStatusImportacao = QStringLiteral("1");
+        gblnTemTaxa = false;
+        return result;
+    }
+
+    result.databasePath = QDir(gstrImportDirectory).filePath(finalName);
+    AtualizaCadastros(finalName);
+    gblnTemTaxa = false;
+    result.error.clear();
+    return result;
+}
+
+} // namespace qor
