@@ -6,9 +6,11 @@
 #include <QStandardPaths>
 #include <unistd.h>
 
-namespace qor {
+namespace qor
+{
 
-namespace {
+namespace
+{
 // One argument of an Exec line: quoted only when it holds a character the launcher would split or
 // interpret, so an ordinary folder gives the plain path.
 QString execArgument(QString arg)

@@ -2,7 +2,8 @@
 // The scheduler's start entry at log-on: an XDG autostart entry.
 #include <QString>
 
-namespace qor {
+namespace qor
+{
 
 inline const QString kSchedulerAutostartFile = QStringLiteral("qor_scheduler_corp.desktop");
 

@@ -10,22 +10,30 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace qor {
+namespace qor
+{
 
-namespace {
+namespace
+{
 
 SystemSettings trimmed(SystemSettings v)
 {
-    for (QString* s : {&v.sftpFolder, &v.download, &v.redoDownload, &v.stuId, &v.stuPassword, &v.stu.kind, &v.stu.time,
-                       &v.bkpFolder, &v.bkp.kind, &v.bkp.time, &v.receiveFolder, &v.importFolder, &v.gateway,
-                       &v.gatewayPort})
+    for (QString* s :
+         {&v.sftpFolder, &v.download, &v.redoDownload, &v.stuId, &v.stuPassword, &v.stu.kind, &v.stu.time, &v.bkpFolder,
+          &v.bkp.kind, &v.bkp.time, &v.receiveFolder, &v.importFolder, &v.gateway, &v.gatewayPort})
         *s = s->trimmed();
     return v;
 }
 
-int periodCount(const QString& kind) { return kind == "weekly" ? 7 : kind == "monthly" ? 28 : 0; }
+int periodCount(const QString& kind)
+{
+    return kind == "weekly" ? 7 : kind == "monthly" ? 28 : 0;
+}
 
-bool isScheduleKind(const QString& kind) { return kind == "daily" || periodCount(kind) > 0; }
+bool isScheduleKind(const QString& kind)
+{
+    return kind == "daily" || periodCount(kind) > 0;
+}
 
 // Checks 7-10 (reception) and 12-15 (backup); both groups word their messages alike.
 SettingsCheck checkSchedule(const ScheduleSetting& s, const QString& name, const QString& timeBox,
@@ -99,8 +107,8 @@ SettingsCheck CheckSettings(const SystemSettings& values)
         return {QStringLiteral("[STU] Por favor, informe o ID!"), QStringLiteral("txt_stu_id")};
     if (v.stuPassword.isEmpty())
         return {QStringLiteral("[STU] Por favor, informe a senha!"), QStringLiteral("txt_stu_password")};
-    SettingsCheck c = checkSchedule(v.stu, QStringLiteral("STU"), QStringLiteral("txt_stu_hour"),
-                                    QStringLiteral("cbo_stu_period"));
+    SettingsCheck c =
+        checkSchedule(v.stu, QStringLiteral("STU"), QStringLiteral("txt_stu_hour"), QStringLiteral("cbo_stu_period"));
     if (!c.passed())
         return c;
     if (v.bkpFolder.isEmpty())
@@ -126,9 +134,14 @@ SettingsCheck CheckSettings(const SystemSettings& values)
 QStringList PeriodEntries(const QString& kind)
 {
     if (kind == "weekly")
-        return {QString(),           QStringLiteral("Domingo"),     QStringLiteral("Segunda-Feira"),
-                QStringLiteral("Terça-Feira"), QStringLiteral("Quarta-Feira"), QStringLiteral("Quinta-Feira"),
-                QStringLiteral("Sexta-Feira"), QStringLiteral("Sábado")};
+        return {QString(),
+                QStringLiteral("Domingo"),
+                QStringLiteral("Segunda-Feira"),
+                QStringLiteral("Terça-Feira"),
+                QStringLiteral("Quarta-Feira"),
+                QStringLiteral("Quinta-Feira"),
+                QStringLiteral("Sexta-Feira"),
+                QStringLiteral("Sábado")};
     if (kind == "monthly") {
         QStringList days{QString()};
         for (int d = 1; d <= 28; ++d)
@@ -157,15 +170,18 @@ bool TimeDigitAccepted(const QString& text, QChar digit)
     }
 }
 
-bool TimeNeedsColon(const QString& text) { return text.size() == 2 && !text.contains(':'); }
+bool TimeNeedsColon(const QString& text)
+{
+    return text.size() == 2 && !text.contains(':');
+}
 
 LoadedSettings LoadSystemSettings()
 {
     LoadedSettings out;
     try {
         db::Database index = openIndex(db::Mode::ReadOnly);
-        db::RecordSet rs = index.query(
-            "SELECT * FROM cfg_config WHERE cfg_project_nickname = ? ORDER BY rowid LIMIT 1", {kProjectNickname});
+        db::RecordSet rs = index.query("SELECT * FROM cfg_config WHERE cfg_project_nickname = ? ORDER BY rowid LIMIT 1",
+                                       {kProjectNickname});
         if (rs.count() == 0)
             return out;
         out.found = true;

@@ -4,7 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace qor {
+namespace qor
+{
 
 // One schedule as the window holds it.
 struct ScheduleSetting {
@@ -24,10 +25,10 @@ struct SystemSettings {
     ScheduleSetting stu;
     QString bkpFolder; // txtBKPStorageDirectory
     ScheduleSetting bkp;
-    QString receiveFolder; // txtCorporateReceiveDirectory
-    QString importFolder;  // txtCorporateImportDirectory
-    QString gateway;       // txt_gateway
-    QString gatewayPort;   // txt_gateway_port
+    QString receiveFolder;   // txtCorporateReceiveDirectory
+    QString importFolder;    // txtCorporateImportDirectory
+    QString gateway;         // txt_gateway
+    QString gatewayPort;     // txt_gateway_port
     bool exportAuto = false; // chkExport
     // Carried over from the row the window loaded.
     QString stuFileName;
@@ -55,9 +56,9 @@ bool TimeDigitAccepted(const QString& text, QChar digit);
 bool TimeNeedsColon(const QString& text);
 
 struct LoadedSettings {
-    bool found = false;   // the configuration row exists
+    bool found = false; // the configuration row exists
     SystemSettings values;
-    QString error;        // "number - description" when the row could not be read
+    QString error; // "number - description" when the row could not be read
 };
 // Reads the configuration row of the installation (gstrAppPath); the password comes back in clear.
 LoadedSettings LoadSystemSettings();

@@ -36,9 +36,9 @@ QLineEdit* textBox(QWidget* parent, const QString& name, int maxLength = 0)
     return box;
 }
 
-// A read-only folder box with its "..." button, on one row of a grid.
-QLineEdit* folderRow(QGridLayout* grid, int row, const QString& caption, const QString& boxName,
-                     QPushButton** button, const QString& buttonName)
+// A read-only folder box with its "..." button, on one row of a grid (the box spans `span` columns).
+QLineEdit* folderRow(QGridLayout* grid, int row, const QString& caption, const QString& boxName, QPushButton** button,
+                     const QString& buttonName, int span = 1)
 {
     QWidget* parent = grid->parentWidget();
     auto* box = textBox(parent, boxName);
@@ -47,8 +47,8 @@ QLineEdit* folderRow(QGridLayout* grid, int row, const QString& caption, const Q
     (*button)->setFixedWidth(32);
     (*button)->setAutoDefault(false);
     grid->addWidget(new QLabel(caption, parent), row, 0);
-    grid->addWidget(box, row, 1);
-    grid->addWidget(*button, row, 2);
+    grid->addWidget(box, row, 1, 1, span);
+    grid->addWidget(*button, row, 1 + span);
     return box;
 }
 
@@ -67,13 +67,14 @@ frmConfigSysTW::frmConfigSysTW(QWidget* parent) : QDialog(parent)
 {
     setObjectName("frmConfigSysTW");
     setWindowTitle(kSettingsTitle);
+    setMinimumWidth(620);
 
     // Received and imported files.
     fra_vemlaCorporate = named(new QGroupBox(QStringLiteral("Sorbela - Vidariziz"), this), "fra_vemlaCorporate");
     auto* corp = new QGridLayout(fra_vemlaCorporate);
-    txtCorporateReceiveDirectory = folderRow(corp, 0, QStringLiteral("Diretório de Recebimento de Arquivos:"),
-                                             "txtCorporateReceiveDirectory", &cmdCorporateReceiveDirectory,
-                                             "cmdCorporateReceiveDirectory");
+    txtCorporateReceiveDirectory =
+        folderRow(corp, 0, QStringLiteral("Diretório de Recebimento de Arquivos:"), "txtCorporateReceiveDirectory",
+                  &cmdCorporateReceiveDirectory, "cmdCorporateReceiveDirectory");
     txtCorporateImportDirectory =
         folderRow(corp, 1, QStringLiteral("Diretório dos Arquivos Importados:"), "txtCorporateImportDirectory",
                   &cmdCorporateImportDirectory, "cmdCorporateImportDirectory");
@@ -83,14 +84,8 @@ frmConfigSysTW::frmConfigSysTW(QWidget* parent) : QDialog(parent)
     auto* stuBox = new QVBoxLayout(fra_stu);
     auto* stuGrid = new QGridLayout;
     stuBox->addLayout(stuGrid);
-    txttumbleweedDirectory = textBox(fra_stu, "txttumbleweedDirectory");
-    txttumbleweedDirectory->setReadOnly(true);
-    cmd_duvarararoDirectory = named(new QPushButton(QStringLiteral("..."), fra_stu), "cmd_duvarararoDirectory");
-    cmd_duvarararoDirectory->setFixedWidth(32);
-    cmd_duvarararoDirectory->setAutoDefault(false);
-    stuGrid->addWidget(new QLabel(QStringLiteral("Pasta WinSCP:"), fra_stu), 0, 0);
-    stuGrid->addWidget(txttumbleweedDirectory, 0, 1, 1, 3);
-    stuGrid->addWidget(cmd_duvarararoDirectory, 0, 4);
+    txttumbleweedDirectory = folderRow(stuGrid, 0, QStringLiteral("Pasta WinSCP:"), "txttumbleweedDirectory",
+                                       &cmd_duvarararoDirectory, "cmd_duvarararoDirectory", 3);
     txtDownload = textBox(fra_stu, "txtDownload", 20);
     txtReDoDownload = textBox(fra_stu, "txtReDoDownload", 20);
     stuGrid->addWidget(new QLabel(QStringLiteral("Download da pasta:"), fra_stu), 1, 0);
@@ -106,15 +101,9 @@ frmConfigSysTW::frmConfigSysTW(QWidget* parent) : QDialog(parent)
     stuGrid->addWidget(txt_stu_password, 3, 3);
     chkImport = named(new QCheckBox(QStringLiteral("Importar automatic. após download"), fra_stu), "chkImport");
     stuGrid->addWidget(chkImport, 4, 0, 1, 4);
-    makeSchedule(stu_, "Frame1", "opt_stu_", "txt_stu_type", "lbl_stu_clear");
-    Frame1 = stu_.frame;
-    opt_stu_daily = stu_.daily;
-    opt_stu_weekly = stu_.weekly;
-    opt_stu_monthly = stu_.monthly;
-    cbo_stu_period = named(stu_.period, "cbo_stu_period");
-    txt_stu_hour = named(stu_.time, "txt_stu_hour");
-    txt_stu_type = stu_.kind;
-    lbl_stu_clear = stu_.clear;
+    makeSchedule(stu_, {"Frame1", "opt_stu_", "cbo_stu_period", "txt_stu_hour", "txt_stu_type", "lbl_stu_clear"});
+    std::tie(Frame1, opt_stu_daily, opt_stu_weekly, opt_stu_monthly, cbo_stu_period, txt_stu_hour, txt_stu_type,
+             lbl_stu_clear) = stu_.widgets();
     stuBox->addWidget(Frame1);
 
     // Backup folder and schedule.
@@ -122,23 +111,11 @@ frmConfigSysTW::frmConfigSysTW(QWidget* parent) : QDialog(parent)
     auto* bkpBox = new QVBoxLayout(fra_bkp);
     auto* bkpGrid = new QGridLayout;
     bkpBox->addLayout(bkpGrid);
-    txtBKPStorageDirectory = textBox(fra_bkp, "txtBKPStorageDirectory");
-    txtBKPStorageDirectory->setReadOnly(true);
-    cmdBKPStorageDirectory = named(new QPushButton(QStringLiteral("..."), fra_bkp), "cmdBKPStorageDirectory");
-    cmdBKPStorageDirectory->setFixedWidth(32);
-    cmdBKPStorageDirectory->setAutoDefault(false);
-    bkpGrid->addWidget(new QLabel(QStringLiteral("Diretório de Armazenamento dos Arquivos:"), fra_bkp), 0, 0);
-    bkpGrid->addWidget(txtBKPStorageDirectory, 0, 1);
-    bkpGrid->addWidget(cmdBKPStorageDirectory, 0, 2);
-    makeSchedule(bkp_, "fra_scheduler", "opt_", "txt_bkp_type", "lbl_bkp_clear");
-    fra_scheduler = bkp_.frame;
-    opt_daily = bkp_.daily;
-    opt_weekly = bkp_.weekly;
-    opt_monthly = bkp_.monthly;
-    cbo_period = named(bkp_.period, "cbo_period");
-    txt_hour = named(bkp_.time, "txt_hour");
-    txt_bkp_type = bkp_.kind;
-    lbl_bkp_clear = bkp_.clear;
+    txtBKPStorageDirectory = folderRow(bkpGrid, 0, QStringLiteral("Diretório de Armazenamento dos Arquivos:"),
+                                       "txtBKPStorageDirectory", &cmdBKPStorageDirectory, "cmdBKPStorageDirectory");
+    makeSchedule(bkp_, {"fra_scheduler", "opt_", "cbo_period", "txt_hour", "txt_bkp_type", "lbl_bkp_clear"});
+    std::tie(fra_scheduler, opt_daily, opt_weekly, opt_monthly, cbo_period, txt_hour, txt_bkp_type, lbl_bkp_clear) =
+        bkp_.widgets();
     bkpBox->addWidget(fra_scheduler);
 
     // SFTP server.
@@ -191,24 +168,23 @@ frmConfigSysTW::frmConfigSysTW(QWidget* parent) : QDialog(parent)
     GetData();
 }
 
-void frmConfigSysTW::makeSchedule(Schedule& s, const QString& frameName, const QString& prefix,
-                                  const QString& kindName, const QString& clearName)
+void frmConfigSysTW::makeSchedule(Schedule& s, const ScheduleNames& names)
 {
-    s.frame = named(new QGroupBox(QStringLiteral("Agendar"), this), frameName);
-    s.daily = named(new QRadioButton(QStringLiteral("Diário"), s.frame), prefix + "daily");
-    s.weekly = named(new QRadioButton(QStringLiteral("Semanal"), s.frame), prefix + "weekly");
-    s.monthly = named(new QRadioButton(QStringLiteral("Mensal"), s.frame), prefix + "monthly");
+    s.frame = named(new QGroupBox(QStringLiteral("Agendar"), this), names.frame);
+    s.daily = named(new QRadioButton(QStringLiteral("Diário"), s.frame), names.optionPrefix + "daily");
+    s.weekly = named(new QRadioButton(QStringLiteral("Semanal"), s.frame), names.optionPrefix + "weekly");
+    s.monthly = named(new QRadioButton(QStringLiteral("Mensal"), s.frame), names.optionPrefix + "monthly");
     s.options = new QButtonGroup(s.frame);
     for (QRadioButton* b : {s.daily, s.weekly, s.monthly})
         s.options->addButton(b);
-    s.period = new QComboBox(s.frame);
+    s.period = named(new QComboBox(s.frame), names.period);
     s.period->setEnabled(false);
     s.period->setMinimumContentsLength(14);
-    s.time = textBox(s.frame, {}, 5);
+    s.time = textBox(s.frame, names.time, 5);
     s.time->setFixedWidth(70);
-    s.kind = textBox(s.frame, kindName);
+    s.kind = textBox(s.frame, names.kind);
     s.kind->setVisible(false);
-    s.clear = clickableLabel(s.frame, clearName, QStringLiteral("Limpar"));
+    s.clear = clickableLabel(s.frame, names.clear, QStringLiteral("Limpar"));
     s.clear->installEventFilter(this);
 
     auto* grid = new QGridLayout(s.frame);
@@ -260,9 +236,15 @@ void frmConfigSysTW::fillPeriods(Schedule& s, const QString& kind)
     s.period->setCurrentIndex(-1);
 }
 
-void frmConfigSysTW::MakePeriodList(const QString& kind) { fillPeriods(bkp_, kind); }
+void frmConfigSysTW::MakePeriodList(const QString& kind)
+{
+    fillPeriods(bkp_, kind);
+}
 
-void frmConfigSysTW::MakeSTUPeriodList(const QString& kind) { fillPeriods(stu_, kind); }
+void frmConfigSysTW::MakeSTUPeriodList(const QString& kind)
+{
+    fillPeriods(stu_, kind);
+}
 
 void frmConfigSysTW::clearSchedule(Schedule& s)
 {

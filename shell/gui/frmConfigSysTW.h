@@ -4,6 +4,7 @@
 #include "shell/SystemSettings.h"
 
 #include <QDialog>
+#include <tuple>
 
 class QButtonGroup;
 class QCheckBox;
@@ -91,9 +92,13 @@ private:
         QLineEdit* time;
         QLineEdit* kind;
         QLabel* clear;
+        auto widgets() const { return std::tuple(frame, daily, weekly, monthly, period, time, kind, clear); }
     };
-    void makeSchedule(Schedule& s, const QString& frameName, const QString& prefix, const QString& kindName,
-                          const QString& clearName);
+    // objectNames of a group's controls; the options are prefix + "daily", "weekly", "monthly".
+    struct ScheduleNames {
+        QString frame, optionPrefix, period, time, kind, clear;
+    };
+    void makeSchedule(Schedule& s, const ScheduleNames& names);
     void chooseKind(Schedule& s, const QString& kind);
     void fillPeriods(Schedule& s, const QString& kind);
     void clearSchedule(Schedule& s);

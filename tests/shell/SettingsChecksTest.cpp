@@ -8,7 +8,8 @@
 
 using namespace qor;
 
-namespace {
+namespace
+{
 
 // Entries that pass every check, with a client folder that holds the client program.
 struct ValidSettings {
@@ -51,10 +52,16 @@ TEST(SettingsChecks, FirstFailingCheckGivesItsMessageAndFocus)
     const QString bkpPeriod = "[Backup] Por favor, informe o período que deseja agendar o Backup!";
     const Case cases[] = {
         {"all valid", [](auto&) {}, "", ""},
-        {"blanks around every text", [](auto& v) { v.stu.time = " 08:30 "; v.stuId = " x "; v.gatewayPort = " 22 "; },
+        {"blanks around every text",
+         [](auto& v) {
+             v.stu.time = " 08:30 ";
+             v.stuId = " x ";
+             v.gatewayPort = " 22 ";
+         },
          "", ""},
         {"everything empty", [](auto& v) { v = SystemSettings(); }, "[WinSCP] Por favor, informe a pasta WinSCP!", ""},
-        {"client folder blank", [](auto& v) { v.sftpFolder = "   "; }, "[WinSCP] Por favor, informe a pasta WinSCP!", ""},
+        {"client folder blank", [](auto& v) { v.sftpFolder = "   "; }, "[WinSCP] Por favor, informe a pasta WinSCP!",
+         ""},
         {"folder without the client", [](auto& v) { v.sftpFolder = QDir::tempPath(); },
          "[WinSCP] Por favor, informe a pasta WinSCP Válida que contenha o aplicativo qor_sftp!", ""},
         {"client folder missing", [](auto& v) { v.sftpFolder += "/nao-existe"; },
@@ -65,9 +72,15 @@ TEST(SettingsChecks, FirstFailingCheckGivesItsMessageAndFocus)
         {"id", [](auto& v) { v.stuId = "  "; }, "[STU] Por favor, informe o ID!", "txt_stu_id"},
         {"password", [](auto& v) { v.stuPassword.clear(); }, "[STU] Por favor, informe a senha!", "txt_stu_password"},
         {"stu not started", [](auto& v) { v.stu = {}; }, "", ""},
-        {"stu kind without time", [](auto& v) { v.stu = {"weekly", 2, ""}; },
+        {"stu kind without time",
+         [](auto& v) {
+             v.stu = {"weekly", 2, ""};
+         },
          "[STU] Por favor, informe a hora que deseja agendar o STU!", "txt_stu_hour"},
-        {"stu started by the blank period only", [](auto& v) { v.stu = {"", 0, ""}; },
+        {"stu started by the blank period only",
+         [](auto& v) {
+             v.stu = {"", 0, ""};
+         },
          "[STU] Por favor, informe a hora que deseja agendar o STU!", "txt_stu_hour"},
         {"stu four characters", [](auto& v) { v.stu.time = "08:3"; }, stuTime, "txt_stu_hour"},
         {"stu pasted 8:30", [](auto& v) { v.stu.time = "8:30"; }, stuTime, "txt_stu_hour"},
@@ -75,24 +88,57 @@ TEST(SettingsChecks, FirstFailingCheckGivesItsMessageAndFocus)
         {"stu 24:00", [](auto& v) { v.stu.time = "24:00"; }, stuTime, "txt_stu_hour"},
         {"stu 12:60", [](auto& v) { v.stu.time = "12:60"; }, stuTime, "txt_stu_hour"},
         {"stu 00:00 passes", [](auto& v) { v.stu.time = "00:00"; }, "", ""},
-        {"stu time without kind", [](auto& v) { v.stu = {"", -1, "10:00"}; },
+        {"stu time without kind",
+         [](auto& v) {
+             v.stu = {"", -1, "10:00"};
+         },
          "[STU] Por favor, informe se deseja agendar o STU como: (Diário/Semanal/Mensal)!", ""},
-        {"stu monthly on the blank entry", [](auto& v) { v.stu = {"monthly", 0, "10:00"}; }, stuPeriod,
-         "cbo_stu_period"},
-        {"stu weekly with nothing chosen", [](auto& v) { v.stu = {"weekly", -1, "10:00"}; }, stuPeriod,
-         "cbo_stu_period"},
-        {"stu weekly day 8", [](auto& v) { v.stu = {"weekly", 8, "10:00"}; }, stuPeriod, "cbo_stu_period"},
-        {"stu monthly day 28", [](auto& v) { v.stu = {"monthly", 28, "10:00"}; }, "", ""},
+        {"stu monthly on the blank entry",
+         [](auto& v) {
+             v.stu = {"monthly", 0, "10:00"};
+         },
+         stuPeriod, "cbo_stu_period"},
+        {"stu weekly with nothing chosen",
+         [](auto& v) {
+             v.stu = {"weekly", -1, "10:00"};
+         },
+         stuPeriod, "cbo_stu_period"},
+        {"stu weekly day 8",
+         [](auto& v) {
+             v.stu = {"weekly", 8, "10:00"};
+         },
+         stuPeriod, "cbo_stu_period"},
+        {"stu monthly day 28",
+         [](auto& v) {
+             v.stu = {"monthly", 28, "10:00"};
+         },
+         "", ""},
         {"backup folder", [](auto& v) { v.bkpFolder.clear(); }, "[Backup] Por favor, informe o diretório de Backup!",
          "txtBKPStorageDirectory"},
         {"backup kind without time", [](auto& v) { v.bkp.time.clear(); },
          "[Backup] Por favor, informe a hora que deseja agendar o Backup!", "txt_hour"},
         {"backup bad time", [](auto& v) { v.bkp.time = "2359"; }, bkpTime, "txt_hour"},
-        {"backup time without kind", [](auto& v) { v.bkp = {"", -1, "01:00"}; },
+        {"backup time without kind",
+         [](auto& v) {
+             v.bkp = {"", -1, "01:00"};
+         },
          "[Backup] Por favor, informe se deseja agendar o Backup como: (Diário/Semanal/Mensal)!", ""},
-        {"backup monthly without day", [](auto& v) { v.bkp = {"monthly", -1, "01:00"}; }, bkpPeriod, "cbo_period"},
-        {"backup daily ignores the list", [](auto& v) { v.bkp = {"daily", -1, "01:00"}; }, "", ""},
-        {"stu fails before backup", [](auto& v) { v.stu.time = "1"; v.bkpFolder.clear(); }, stuTime, "txt_stu_hour"},
+        {"backup monthly without day",
+         [](auto& v) {
+             v.bkp = {"monthly", -1, "01:00"};
+         },
+         bkpPeriod, "cbo_period"},
+        {"backup daily ignores the list",
+         [](auto& v) {
+             v.bkp = {"daily", -1, "01:00"};
+         },
+         "", ""},
+        {"stu fails before backup",
+         [](auto& v) {
+             v.stu.time = "1";
+             v.bkpFolder.clear();
+         },
+         stuTime, "txt_stu_hour"},
         {"received folder", [](auto& v) { v.receiveFolder = " "; },
          "[Vemla Vidariziz] Por favor, informe o diretório de recebimento!", "txtCorporateReceiveDirectory"},
         {"import folder", [](auto& v) { v.importFolder.clear(); },
@@ -119,9 +165,9 @@ TEST(SettingsChecks, TimeKeysFollowTheDigitTable)
         char key;
         bool accepted;
     } cases[] = {
-        {"", '3', false}, {"", '2', true},     {"", '0', true},     {"2", '4', false},   {"2", '3', true},
-        {"1", '9', true}, {"19", '6', false},  {"19", '5', true},   {"19:", '6', false}, {"19:", '5', true},
-        {"19:5", '9', true}, {"19:59", '1', false}, {"", ':', false}, {"19", ':', false}, {"1", 'a', false},
+        {"", '3', false},    {"", '2', true},       {"", '0', true},   {"2", '4', false},   {"2", '3', true},
+        {"1", '9', true},    {"19", '6', false},    {"19", '5', true}, {"19:", '6', false}, {"19:", '5', true},
+        {"19:5", '9', true}, {"19:59", '1', false}, {"", ':', false},  {"19", ':', false},  {"1", 'a', false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TimeDigitAccepted(c.text, QChar(c.key)), c.accepted) << c.text << " + " << c.key;

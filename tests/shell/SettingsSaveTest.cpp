@@ -12,10 +12,12 @@
 
 using namespace qor;
 
-namespace {
+namespace
+{
 
-class SettingsSaveTest : public test::UiTest {
-protected:
+class SettingsSaveTest : public test::UiTest
+{
+  protected:
     test::TempInstall install;
     QTemporaryDir tmp;
     QString autostart;
@@ -101,10 +103,24 @@ TEST_F(SettingsSaveTest, FirstSaveCreatesTheRowAndTheAutostartEntry)
     ASSERT_EQ(SaveSystemSettings(values, autostart), "");
 
     const QVariantMap r = row();
-    const QStringList expected = {
-        "Vidariziz", "", "", "empresa", "<sealed>", "/saida", "/de'novo", "", "weekly", "1", "08:30", "", "1",
-        "/srv/d'Ávila bkp", "monthly", "28", "23:59", values.sftpFolder, "", "/srv/in", "/srv/imp", "", "",
-        "sftp.example.com:22", "", ":", ":", ":", "", "", "", "", "", "", "", "0"};
+    const QStringList expected = {"Vidariziz", "",
+                                  "",          "empresa",
+                                  "<sealed>",  "/saida",
+                                  "/de'novo",  "",
+                                  "weekly",    "1",
+                                  "08:30",     "",
+                                  "1",         "/srv/d'Ávila bkp",
+                                  "monthly",   "28",
+                                  "23:59",     values.sftpFolder,
+                                  "",          "/srv/in",
+                                  "/srv/imp",  "",
+                                  "",          "sftp.example.com:22",
+                                  "",          ":",
+                                  ":",         ":",
+                                  "",          "",
+                                  "",          "",
+                                  "",          "",
+                                  "",          "0"};
     ASSERT_EQ(ConfigColumns().size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         const QString c = ConfigColumns()[i];
@@ -197,7 +213,7 @@ TEST_F(SettingsSaveTest, LoadReadsStoredOddities)
                {"cfg_gateway", "host.only"},
                {"cfg_stu_type", "weekly"}, // Null period: the blank entry
                {"cfg_bkp_type", "monthly"},
-               {"cfg_bkp_period", "31"}, // a day the list lacks: nothing selected
+               {"cfg_bkp_period", "31"},   // a day the list lacks: nothing selected
                {"cfg_stu_pwd", "plain"}}); // stored before sealing
     LoadedSettings l = LoadSystemSettings();
     ASSERT_TRUE(l.found);

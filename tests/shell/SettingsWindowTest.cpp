@@ -20,11 +20,13 @@
 
 using namespace qor;
 
-namespace {
+namespace
+{
 
 // The window writes its autostart entry where XDG says; these tests point that at a temporary folder.
-class SettingsWindowTest : public test::UiTest {
-protected:
+class SettingsWindowTest : public test::UiTest
+{
+  protected:
     test::TempInstall install;
     QTemporaryDir tmp;
     QByteArray oldDirs, oldHome;
@@ -259,8 +261,8 @@ TEST_F(SettingsWindowTest, KeyFilters)
         const char* keys;
         const char* result;
     } cases[] = {
-        {"3", ""},          {"24", "2"},         {"19", "19:"},       {"1957", "19:57"}, {":", ""},
-        {"1:9", "19:"}, {"0861", "08:1"}, {"195799", "19:57"}, {"1\b", ""}, {"12\b", "12:"},
+        {"3", ""},      {"24", "2"},      {"19", "19:"},       {"1957", "19:57"}, {":", ""},
+        {"1:9", "19:"}, {"0861", "08:1"}, {"195799", "19:57"}, {"1\b", ""},       {"12\b", "12:"},
     };
     for (QLineEdit* box : {w.txt_stu_hour, w.txt_hour})
         for (const auto& c : cases) {

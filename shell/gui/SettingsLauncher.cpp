@@ -1,0 +1,17 @@
+#include "shell/gui/SettingsLauncher.h"
+
+#include "platform/ui/Ui.h"
+#include "shell/gui/frmConfigSysTW.h"
+
+#include <QApplication>
+
+namespace qor
+{
+
+bool OpenSettingsWindow()
+{
+    frmConfigSysTW window(QApplication::activeWindow());
+    return ui::ExecDialog(&window) == QDialog::Accepted;
+}
+
+} // namespace qor
