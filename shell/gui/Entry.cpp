@@ -1,22 +1,36 @@
 #include "shell/gui/Entry.h"
 
+#include "core/gui/WindowPlacement.h"
 #include "platform/ui/Ui.h"
+#include "shell/gui/frmLogin.h"
+#include "shell/gui/frmProgressStatus.h"
+#include "shell/gui/frmVemla.h"
 
-#include <QMainWindow>
+#include <QLineEdit>
 
 namespace qor {
 
+namespace {
+// Every run of the program, attended or not, shows its long operations in the progress window.
+const bool gProgressWindow = (InstallProgressWindow(), true);
+} // namespace
+
 bool RunLogin(QString* userId)
 {
-    ui::MsgBox("A tela de login ainda não está disponível nesta versão.", ui::Information);
-    userId->clear();
-    return false;
+    frmLogin login;
+    CenterForm(&login);
+    ui::ExecDialog(&login);
+    if (login.LoginCancelado) {
+        userId->clear();
+        return false;
+    }
+    *userId = login.txtID->text(); // as typed: the administrator rules trim it themselves
+    return true;
 }
 
 void ShowMainWindow()
 {
-    auto* w = new QMainWindow;
-    w->setObjectName("frmVemla");
+    auto* w = new frmVemla;
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
 }

@@ -1,0 +1,59 @@
+#pragma once
+// The one progress run of the program. Long operations (imports, exports, reception, backup,
+// ...) report through these functions whether or not a window is there to show them; the GUI
+// registers its progress window as the view, and without one nothing is shown.
+#include <QString>
+
+namespace qor {
+
+// What the progress window shows. A view is "closed" until the first call of a run and again
+// after FinalizarProgressBar or the automatic close at 100%.
+struct ProgressState {
+    bool open = false;
+    int minimum = 0;
+    int maximum = 100;
+    int value = 0;
+    QString percent = QStringLiteral("0%");
+};
+
+// Integer part of value * 100 / maximum, as "NN%"; a maximum of 0 reads "100%".
+QString ProgressPercent(int value, int maximum);
+
+// Starts a run: value 0 and the given range; the window opens when closed.
+void IniciaProgressBar(int minimum, int maximum);
+// Advances the run (nothing before the first IniciaProgressBar of the program). A step past
+// the maximum stops at the maximum. At "100%" the window stays a moment, then closes.
+void IncrementaProgressBar(int step);
+// Closes the window; nothing happens when it is closed already.
+void FinalizarProgressBar();
+
+// The caller's texts; each opens the window when it is closed.
+void ProgressCaption(const QString& text);
+void ProgressStatus(const QString& text); // first line, bold
+void ProgressFile(const QString& text);   // second line
+// The row of ten letters (index 0 to 9).
+void ProgressLetter(int index, const QString& letter);
+// Brings the window to the front.
+void ProgressToFront();
+
+const ProgressState& CurrentProgress();
+
+// How a progress window presents the run. Every call is on the user-interface thread.
+class ProgressView {
+public:
+    virtual ~ProgressView() = default;
+    virtual void opened() = 0; // shown with the design texts
+    virtual void closed() = 0;
+    virtual void showValue(const ProgressState& s) = 0;
+    virtual void setCaption(const QString& text) = 0;
+    virtual void setStatus(const QString& text) = 0;
+    virtual void setFile(const QString& text) = 0;
+    virtual void setLetter(int index, const QString& letter) = 0;
+    virtual void toFront() = 0;
+    virtual void yield() = 0;        // let the interface breathe between records
+    virtual void holdComplete() = 0; // the moment "100%" stays on screen
+};
+// nullptr: no window (headless runs).
+void SetProgressView(ProgressView* view);
+
+} // namespace qor

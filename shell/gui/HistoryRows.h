@@ -1,0 +1,35 @@
+#pragma once
+// Readers of the history window's list of imported statements, and the folder picker of the
+// folder buttons.
+#include <QString>
+#include <functional>
+
+class QTreeWidget;
+class QWidget;
+
+namespace qor {
+
+// The history window registers how to reach its list `lsvHistory` (loading the window without
+// showing it when needed). Without a source the readers see an empty list.
+void SetHistoryListSource(std::function<QTreeWidget*()> source);
+
+// Column of the statement database's file name ("Arquivo Importado").
+inline constexpr int kHistoryFileColumn = 3;
+
+// File name of the selected statement, or "".
+QString HistoricoSelecionado();
+// File names of the ticked statements joined by "|", or "".
+QString HistoricoMarcados();
+// Row number (from 1) of the selected row, as text, or "".
+QString HistoricoLinhaSelecionada();
+
+// The same, over a given list.
+QString HistoricoSelecionado(const QTreeWidget* list);
+QString HistoricoMarcados(const QTreeWidget* list);
+QString HistoricoLinhaSelecionada(const QTreeWidget* list);
+
+// Folder picker owned by `owner`: the chosen folder trimmed and without a trailing separator,
+// or "" when cancelled.
+QString EscolhePasta(QWidget* owner);
+
+} // namespace qor

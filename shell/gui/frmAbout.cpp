@@ -1,0 +1,107 @@
+#include "shell/gui/frmAbout.h"
+
+#include "core/Globals.h"
+#include "core/SetupFolders.h"
+#include "core/gui/WindowPlacement.h"
+#include "platform/paths/Paths.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Ui.h"
+#include "shell/ShellHelpers.h"
+#include "shell/gui/Icons.h"
+
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qor {
+
+QString SysInfoProgram()
+{
+    if (gstrAppPath.isEmpty())
+        return {};
+    return settings::ReadIniValue(paths::app(kSetupFileName), QStringLiteral("SYSINFO"), QStringLiteral("PATH"))
+        .trimmed();
+}
+
+frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("frmAbout");
+    setWindowTitle(QStringLiteral("Sobre o Sorbela - Vidariziz"));
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName("Image1");
+    Image1->setPixmap(AppIcon().pixmap(96, 96));
+    Image1->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+
+    auto* title = new QLabel(QStringLiteral("Sorbela - Vidariziz"), this);
+    QFont big = title->font();
+    big.setPointSizeF(big.pointSizeF() * 1.5);
+    big.setBold(true);
+    title->setFont(big);
+
+    lblVersion = new QLabel(QStringLiteral("Version ") + VersionText(), this);
+    lblVersion->setObjectName("lblVersion");
+    lblDescription = new QLabel(QStringLiteral("O Sorbela – Vidariziz é um produto\n"
+                                               "do Banco Davonia para a gestão das contas\n"
+                                               "de cartões corporativos das empresas."),
+                                this);
+    lblDescription->setObjectName("lblDescription");
+    lblDescription->setTextFormat(Qt::PlainText);
+
+    Frame1 = new QFrame(this);
+    Frame1->setObjectName("Frame1");
+    Frame1->setFrameShape(QFrame::HLine);
+    Frame1->setFrameShadow(QFrame::Sunken);
+
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName("cmdOK");
+    cmdOK->setDefault(true);
+    cmdSysInfo = new QPushButton(QStringLiteral("Informações do &Sistema..."), this);
+    cmdSysInfo->setObjectName("cmdSysInfo");
+
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(title);
+    texts->addWidget(lblVersion);
+    texts->addSpacing(8);
+    texts->addWidget(lblDescription);
+    texts->addStretch();
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(Image1);
+    top->addSpacing(12);
+    top->addLayout(texts, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdSysInfo);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(Frame1);
+    layout->addLayout(buttons);
+
+    // Esc already rejects a dialog, which closes it like OK.
+    connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::StartSysInfo);
+    LoadFormSettings(this);
+}
+
+void frmAbout::StartSysInfo()
+{
+    const QString program = SysInfoProgram();
+    if (program.isEmpty() || !QFileInfo(program).isExecutable() || !QProcess::startDetached(program, {}))
+        ui::MsgBox(QStringLiteral("O SysInfo não está disponível"), ui::OKOnly, ui::kAppTitle);
+}
+
+void frmAbout::done(int r)
+{
+    SaveFormSettings(this);
+    QDialog::done(r);
+}
+
+} // namespace qor

@@ -1,0 +1,125 @@
+#include "shell/gui/frmLogin.h"
+
+#include "core/Program.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Ui.h"
+#include "shell/ShellHelpers.h"
+#include "shell/Users.h"
+#include "shell/gui/Icons.h"
+
+#include <QDialogButtonBox>
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qor {
+
+frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("frmLogin");
+    setWindowTitle(ui::kAppTitle + " [Login]");
+    setWindowIcon(AppIcon());
+
+    txtID = new QLineEdit(this);
+    txtID->setObjectName("txtID");
+    txtID->setMaxLength(15);
+    txtID->setToolTip(QStringLiteral("Entre Com o Seu ID...."));
+    txtPassword = new QLineEdit(this);
+    txtPassword->setObjectName("txtPassword");
+    txtPassword->setEchoMode(QLineEdit::Password);
+    txtPassword->setToolTip(QStringLiteral("Entre Com  a Sua Senha...."));
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName("OKButton");
+    OKButton->setDefault(true);
+    OKButton->setToolTip(QStringLiteral("Confirma e Passa Para Tela Seguinte...."));
+    CancelButton = new QPushButton(QStringLiteral("Cancelar"), this);
+    CancelButton->setObjectName("CancelButton");
+    CancelButton->setToolTip(QStringLiteral("Cancela e Sai do Programa...."));
+
+    lblVersion = new QLabel(QStringLiteral("Version ") + VersionText(), this);
+    lblVersion->setObjectName("lblVersion");
+    lblVersion->setEnabled(false);
+
+    auto* logo = new QLabel(this);
+    logo->setPixmap(AppIcon().pixmap(64, 64));
+    logo->setAlignment(Qt::AlignTop);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("ID"), txtID);
+    form->addRow(QStringLiteral("Senha"), txtPassword);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(logo);
+    top->addSpacing(8);
+    top->addLayout(form, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(lblVersion);
+    buttons->addStretch();
+    buttons->addWidget(OKButton);
+    buttons->addWidget(CancelButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addSpacing(6);
+    layout->addLayout(buttons);
+    setMinimumWidth(380);
+
+    LoginCancelado = true;
+    txtID->setText(settings::GetSetting("LastUser", "ID"));
+
+    for (QLineEdit* box : {txtID, txtPassword})
+        box->installEventFilter(this);
+    connect(OKButton, &QPushButton::clicked, this, &frmLogin::OKButton_Click);
+    // Cancel and the close box leave LoginCancelado set.
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void frmLogin::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!txtID->text().isEmpty())
+        txtPassword->setFocus();
+}
+
+bool frmLogin::eventFilter(QObject* o, QEvent* e)
+{
+    // The whole text is selected whenever a box gets the focus (after the click places the cursor).
+    if (e->type() == QEvent::FocusIn)
+        if (auto* box = qobject_cast<QLineEdit*>(o))
+            QTimer::singleShot(0, box, &QLineEdit::selectAll);
+    return QDialog::eventFilter(o, e);
+}
+
+void frmLogin::OKButton_Click()
+{
+    settings::SaveSetting("LastUser", "ID", txtID->text());
+    const Result r = CheckLogin(txtID->text(), txtPassword->text());
+    if (r.outcome == Outcome::Failed) {
+        // Not counted: the user could not be checked at all.
+        ui::MsgBox(r.error, ui::OKOnly | ui::Critical);
+        return;
+    }
+    if (!r.ok()) {
+        ui::MsgBox(QStringLiteral("Usuário não cadastrado ou senha incorreta"), ui::OKOnly | ui::Exclamation,
+                   ui::kAppTitle);
+        if (++Tentativas >= 3) {
+            EndProgram(0);
+            reject();
+            return;
+        }
+        txtID->setFocus();
+        txtID->selectAll();
+        return;
+    }
+    LoginCancelado = false;
+    accept();
+}
+
+} // namespace qor

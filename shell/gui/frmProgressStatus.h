@@ -1,0 +1,37 @@
+#pragma once
+// The shared progress window. Callers never touch it directly: they go through the functions of
+// shell/Progress.h, which drive it once InstallProgressWindow() has registered it.
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+
+namespace qor {
+
+class frmProgressStatus : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmProgressStatus(QWidget* parent = nullptr);
+
+    // Back to the design texts.
+    void resetTexts();
+
+    QProgressBar* ProgressBar;
+    QLabel* lblPercentagem;
+    QLabel* Label1;
+    QLabel* lblStatus;
+    QLabel* lblFile;
+    QLabel* lbl[10];
+    QFrame* Frame1;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+};
+
+// Makes the progress functions show this window (created on first use, one per process).
+void InstallProgressWindow();
+// The window while it exists (tests).
+frmProgressStatus* ProgressWindow();
+
+} // namespace qor

@@ -1,0 +1,255 @@
+#include "shell/gui/frmUsers.h"
+
+#include "core/gui/WindowPlacement.h"
+#include "platform/ui/Ui.h"
+#include "shell/Users.h"
+#include "shell/gui/Icons.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace qor {
+
+namespace {
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& tip)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    return b;
+}
+
+const QString kAdminMessage = QStringLiteral("O usuário [Administrador] não pode ser editado ou deletado.");
+} // namespace
+
+frmUsers::frmUsers(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("frmUsers");
+    setWindowTitle(QStringLiteral("Usuários"));
+    setWindowIcon(ShellIcon("users"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    lsvUsers = new QTreeWidget(this);
+    lsvUsers->setObjectName("lsvUsers");
+    lsvUsers->setRootIsDecorated(false);
+    lsvUsers->setUniformRowHeights(true);
+    lsvUsers->setAlternatingRowColors(true);
+    lsvUsers->setHeaderLabels({QStringLiteral("ID do Usuário"), QStringLiteral("Nome do Usuário")});
+    lsvUsers->header()->setSectionsClickable(true);
+    lsvUsers->header()->setSortIndicatorShown(true);
+    lsvUsers->setColumnWidth(0, 140);
+
+    cmdNew = button(this, "cmdNew", QStringLiteral("&Novo..."), QStringLiteral("Cadastra um novo usuário ..."));
+    cmdProperties = button(this, "cmdProperties", QStringLiteral("Propriedades..."),
+                           QStringLiteral("Altera as propriedades do usuário selecionado ..."));
+    cmdDelete =
+        button(this, "cmdDelete", QStringLiteral("&Excluir"), QStringLiteral("Exclui o usuário selecionado ..."));
+    cmdClose = button(this, "cmdClose", QStringLiteral("Fechar"), QStringLiteral("Fecha a tela ..."));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdNew);
+    buttons->addWidget(cmdProperties);
+    buttons->addWidget(cmdDelete);
+    buttons->addStretch();
+    buttons->addWidget(cmdClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(lsvUsers, 1);
+    layout->addLayout(buttons);
+    // 5925 x 1845 twips at 15 twips a pixel.
+    setMinimumSize(395, 123);
+    resize(480, 300);
+
+    connect(cmdNew, &QPushButton::clicked, this, &frmUsers::cmdNew_Click);
+    connect(cmdProperties, &QPushButton::clicked, this, &frmUsers::cmdProperties_Click);
+    connect(cmdDelete, &QPushButton::clicked, this, &frmUsers::cmdDelete_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(lsvUsers, &QTreeWidget::itemDoubleClicked, this, &frmUsers::cmdProperties_Click);
+    connect(lsvUsers->header(), &QHeaderView::sectionClicked, this, &frmUsers::lsvUsers_ColumnClick);
+
+    LoadFormSettings(this);
+    RefreshUsers();
+}
+
+void frmUsers::RefreshUsers()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    lsvUsers->clear();
+    try {
+        for (const UserRow& u : LeUsuarios()) {
+            auto* item = new QTreeWidgetItem(lsvUsers, {u.id, u.name});
+            item->setData(0, Qt::UserRole, QStringLiteral("%key%") + u.id);
+            ui::DoEvents();
+        }
+    } catch (const std::exception& e) {
+        QApplication::restoreOverrideCursor();
+        ui::MsgBox(FailureText(e), ui::OKOnly | ui::Critical);
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void frmUsers::lsvUsers_ColumnClick(int column)
+{
+    // One order for the whole list: every header click flips it, whichever column.
+    order_ = order_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    lsvUsers->sortItems(column, order_);
+    lsvUsers->header()->setSortIndicator(column, order_);
+}
+
+QTreeWidgetItem* frmUsers::editableSelection()
+{
+    QTreeWidgetItem* item = lsvUsers->currentItem();
+    if (!item || !item->isSelected())
+        return nullptr;
+    if (IsAdministrator(item->text(0))) {
+        ui::MsgBox(kAdminMessage, ui::Exclamation, ui::kAppTitle);
+        return nullptr;
+    }
+    return item;
+}
+
+void frmUsers::cmdNew_Click()
+{
+    frmUsersMaintenance form(this, false, this);
+    ui::ExecDialog(&form);
+}
+
+void frmUsers::cmdProperties_Click()
+{
+    QTreeWidgetItem* item = editableSelection();
+    if (!item)
+        return;
+    frmUsersMaintenance form(this, true, this);
+    form.txtUserID->setText(item->text(0));
+    form.txtUserName->setText(item->text(1));
+    ui::ExecDialog(&form);
+}
+
+void frmUsers::cmdDelete_Click()
+{
+    QTreeWidgetItem* item = editableSelection();
+    if (!item)
+        return;
+    const QString id = item->text(0);
+    if (ui::MsgBox("Deseja excluir o Usuário " + id + "?", ui::YesNoCancel | ui::Question, ui::kAppTitle) != ui::Yes)
+        return;
+    const Result r = ExcluiUsuario(id);
+    if (!r.ok()) {
+        ui::MsgBox(r.error, ui::OKOnly | ui::Critical);
+        return;
+    }
+    RefreshUsers();
+}
+
+void frmUsers::closeEvent(QCloseEvent* e)
+{
+    SaveFormSettings(this);
+    e->accept();
+}
+
+frmUsersMaintenance::frmUsersMaintenance(frmUsers* list, bool editar, QWidget* parent)
+    : QDialog(parent), Editar(editar), list_(list)
+{
+    setObjectName("frmUsersMaintenance");
+    setWindowTitle(QStringLiteral("Manutenção de Usuários"));
+    setWindowIcon(ShellIcon("users"));
+
+    auto box = [this](const char* name, int max, bool secret) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(name);
+        e->setMaxLength(max);
+        if (secret)
+            e->setEchoMode(QLineEdit::Password);
+        connect(e, &QLineEdit::textChanged, this, &frmUsersMaintenance::HabilitaOK);
+        return e;
+    };
+    txtUserID = box("txtUserID", 10, false);
+    txtUserName = box("txtUserName", 50, false);
+    txtPassword = box("txtPassword", 10, true);
+    txtPasswordConfirmation = box("txtPasswordConfirmation", 10, true);
+
+    cmdOK = button(this, "cmdOK", QStringLiteral("OK"), QStringLiteral("Salva os dados e fecha ..."));
+    cmdOK->setDefault(true);
+    cmdOK->setEnabled(false);
+    cmdCancel = button(this, "cmdCancel", QStringLiteral("Cancelar"), QStringLiteral("Fecha a tela ..."));
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("ID:"), txtUserID);
+    form->addRow(QStringLiteral("Nome:"), txtUserName);
+    form->addRow(QStringLiteral("Senha:"), txtPassword);
+    form->addRow(QStringLiteral("Confirmação:"), txtPasswordConfirmation);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    setMinimumWidth(380);
+    adjustSize();
+
+    connect(cmdOK, &QPushButton::clicked, this, &frmUsersMaintenance::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    LoadFormSettings(this);
+}
+
+void frmUsersMaintenance::showEvent(QShowEvent* e)
+{
+    setWindowTitle(QString(Editar ? "Propriedades do" : "Inclusão de") + " Usuário");
+    txtUserID->setEnabled(!Editar);
+    QDialog::showEvent(e);
+}
+
+void frmUsersMaintenance::HabilitaOK()
+{
+    bool all = true;
+    for (const QLineEdit* e : {txtUserID, txtUserName, txtPassword, txtPasswordConfirmation})
+        all = all && !e->text().trimmed().isEmpty();
+    cmdOK->setEnabled(all);
+}
+
+void frmUsersMaintenance::cmdOK_Click()
+{
+    if (txtPassword->text().trimmed() != txtPasswordConfirmation->text().trimmed()) {
+        ui::MsgBox(QStringLiteral("A senha digitada não confere com a confirmação"), ui::Exclamation);
+        txtPassword->setFocus();
+        return;
+    }
+    const QString id = txtUserID->text();
+    const QString name = txtUserName->text();
+    const Result r =
+        Editar ? AlteraUsuario(id, name, txtPassword->text()) : IncluiUsuario(id, name, txtPassword->text());
+    if (r.outcome == Outcome::Refused) {
+        ui::MsgBox(r.error, ui::Exclamation);
+        return;
+    }
+    if (!r.ok()) {
+        ui::MsgBox(r.error, ui::OKOnly | ui::Critical);
+        return;
+    }
+    if (Editar) {
+        if (QTreeWidgetItem* item = list_->lsvUsers->currentItem()) {
+            item->setText(0, id);
+            item->setText(1, name);
+        }
+    } else {
+        list_->RefreshUsers();
+    }
+    accept();
+}
+
+void frmUsersMaintenance::done(int r)
+{
+    SaveFormSettings(this);
+    QDialog::done(r);
+}
+
+} // namespace qor

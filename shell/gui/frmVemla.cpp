@@ -1,0 +1,499 @@
+#include "shell/gui/frmVemla.h"
+
+#include "core/Globals.h"
+#include "core/Program.h"
+#include "core/gui/WindowPlacement.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Ui.h"
+#include "reception/Cycles.h"
+#include "shell/ShellHelpers.h"
+#include "shell/Users.h"
+#include "shell/gui/HistoryRows.h"
+#include "shell/gui/Icons.h"
+#include "shell/gui/SettingsLauncher.h"
+#include "shell/gui/frmAbout.h"
+#include "shell/gui/frmChangePassword.h"
+#include "shell/gui/frmUsers.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace qor {
+
+namespace {
+QPointer<frmVemla> gMain;
+
+const QString kCaption = QStringLiteral("Sorbela Davonia Vidariziz [Qor]");
+
+// The empty MDI area: a quiet gradient with the product's picture in a corner.
+class Backdrop : public QMdiArea {
+public:
+    using QMdiArea::QMdiArea;
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QPainter p(viewport());
+        const QRect r = viewport()->rect();
+        QLinearGradient g(r.topLeft(), r.bottomRight());
+        g.setColorAt(0, QColor(0x4a, 0x6a, 0x8f));
+        g.setColorAt(1, QColor(0x1d, 0x33, 0x52));
+        p.fillRect(r, g);
+        p.setOpacity(0.18);
+        const int size = qMin(180, r.height() / 3);
+        const QRect logo(r.right() - size - 32, r.bottom() - size - 24, size, size);
+        AppIcon().paint(&p, logo);
+        p.setOpacity(0.30);
+        QFont f = p.font();
+        f.setPointSize(22);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRect(r.left(), logo.top(), logo.left() - 16, size), Qt::AlignRight | Qt::AlignVCenter,
+                   QStringLiteral("Sorbela - Vidariziz"));
+        QMdiArea::paintEvent(e);
+    }
+};
+
+struct ToolButton {
+    const char* key;
+    const char* caption;
+    const char* icon;
+};
+const ToolButton kButtons[] = {
+    {"import", "Importar Vidariziz", "import"},
+    {"importLW", "Importar LW4410", "importLW"},
+    {"export", "Exportar", "export"},
+    {"open", "Abrir", "open"},
+    {"print", "Consultar", "print"},
+    {"Receber", "Receber Vidariziz", "receber"},
+    {"Receber LW", "Receber LW4410", "receberLW"},
+};
+} // namespace
+
+frmVemla* MainWindow()
+{
+    return gMain;
+}
+
+frmVemla::frmVemla(QWidget* parent) : QMainWindow(parent), openSettings(&OpenSettingsWindow)
+{
+    gMain = this;
+    setObjectName("frmVemla");
+    setWindowTitle(kCaption);
+    setWindowIcon(AppIcon());
+
+    mdiArea = new Backdrop(this);
+    mdiArea->setObjectName("mdiArea");
+    mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdiArea);
+
+    buildMenus();
+    buildToolBar();
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName("StatusBar");
+    Panel1 = new QLabel(StatusBar);
+    Panel1->setObjectName("Panel1");
+    Panel2 = new QLabel(StatusBar);
+    Panel2->setObjectName("Panel2");
+    Panel2->setMinimumWidth(110);
+    Panel2->setAlignment(Qt::AlignCenter);
+    StatusBar->addWidget(Panel1, 1);
+    StatusBar->addPermanentWidget(Panel2);
+    setStatusBar(StatusBar);
+
+    // A timer that switches itself off at its first tick.
+    tmrEDI = new QTimer(this);
+    tmrEDI->setObjectName("tmrEDI");
+    tmrEDI->setInterval(3000);
+    connect(tmrEDI, &QTimer::timeout, tmrEDI, &QTimer::stop);
+    tmrEDI->start();
+
+    resize(1100, 720);
+    LoadFormSettings(this);
+    setCaptionsShown(settings::GetSetting("Settings", "ShowMenuCaption", "True") == QLatin1String("True"));
+}
+
+frmVemla::~frmVemla() = default;
+
+QAction* frmVemla::entry(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key, bool hidden)
+{
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    a->setShortcut(key);
+    // A hidden entry stays out of its menu but belongs to the window, so that its shortcut still
+    // works and its enabled state is its own (an invisible action would be disabled for good).
+    if (hidden)
+        addAction(a);
+    else
+        menu->addAction(a);
+    return a;
+}
+
+QAction* frmVemla::separator(QMenu* menu, const char* name, bool hidden)
+{
+    auto* a = new QAction(this);
+    a->setSeparator(true);
+    a->setObjectName(name);
+    if (!hidden)
+        menu->addAction(a);
+    return a;
+}
+
+void frmVemla::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+
+    mnuFile = bar->addMenu(QStringLiteral("&Arquivo"));
+    mnuFile->setObjectName("mnuFile");
+    mnuImport = entry(mnuFile, "mnuImport", QStringLiteral("&Importar..."), QKeySequence("Ctrl+I"));
+    mnuImportLW = entry(mnuFile, "mnuImportLW", QStringLiteral("Importar &LW..."), QKeySequence("Ctrl+L"));
+    mnuExport = entry(mnuFile, "mnuExport", QStringLiteral("&Exportar..."), QKeySequence("Ctrl+E"), true);
+    mnuOpen = entry(mnuFile, "mnuOpen", QStringLiteral("&Abrir..."), QKeySequence("Ctrl+O"));
+    mnuPrint = entry(mnuFile, "mnuPrint", QStringLiteral("&Imprimir..."), QKeySequence("Ctrl+P"));
+    mnu_Receber = entry(mnuFile, "mnu_Receber", QStringLiteral("&Receber"), QKeySequence("Ctrl+R"));
+    mnu_ReceberLW = entry(mnuFile, "mnu_ReceberLW", QStringLiteral("&Receber LW"), QKeySequence("Ctrl+J"));
+    mnuFileSeparator1 = separator(mnuFile, "mnuFileSeparator1");
+    mnuExit = entry(mnuFile, "mnuExit", QStringLiteral("Sai&r"));
+    mnuImport->setIcon(ShellIcon("import"));
+    mnuImportLW->setIcon(ShellIcon("importLW"));
+    mnuOpen->setIcon(ShellIcon("open"));
+    mnuPrint->setIcon(ShellIcon("print"));
+    mnu_Receber->setIcon(ShellIcon("receber"));
+    mnu_ReceberLW->setIcon(ShellIcon("receberLW"));
+
+    mnuTools = bar->addMenu(QStringLiteral("&Ferramentas"));
+    mnuTools->setObjectName("mnuTools");
+    mnuTableUsers = entry(mnuTools, "mnuTableUsers", QStringLiteral("&Usuários"), QKeySequence(Qt::Key_F8), true);
+    mnuTableEmployees =
+        entry(mnuTools, "mnuTableEmployees", QStringLiteral("&Limites"), QKeySequence(Qt::Key_F2), true);
+    mnuIndustria = entry(mnuTools, "mnuIndustria", QStringLiteral("&Indústrias"), QKeySequence(Qt::Key_F9), true);
+    mnuCardMembers = entry(mnuTools, "mnuCardMembers", QStringLiteral("Card &Members"), QKeySequence(Qt::Key_F7), true);
+    mnuCompanhias = entry(mnuTools, "mnuCompanhias", QStringLiteral("&Companhias"), QKeySequence(Qt::Key_F6), true);
+    mnuToolsSeparatorCompanhias = separator(mnuTools, "mnuToolsSeparatorCompanhias", true);
+    mnuToolsChangePassword =
+        entry(mnuTools, "mnuToolsChangePassword", QStringLiteral("Troca de &Senha..."), QKeySequence(Qt::Key_F5), true);
+    mnuToolsSeparator3 = separator(mnuTools, "mnuToolsSeparator3", true);
+    mnuPurge =
+        entry(mnuTools, "mnuPurge", QStringLiteral("&Limpeza do Banco de Dados"), QKeySequence(Qt::Key_F4), true);
+    mnulinhaind = separator(mnuTools, "mnulinhaind");
+    mnuOptions = entry(mnuTools, "mnuOptions", QStringLiteral("&Configurações..."), QKeySequence(Qt::Key_F3));
+    mnuLineOldImport = separator(mnuTools, "mnuLineOldImport");
+    mnuCycleTable = entry(mnuTools, "mnuCycleTable", QStringLiteral("Importar Tabela de Ciclos"), {}, true);
+    mnuOldImport = entry(mnuTools, "mnuOldImport", QStringLiteral("Importar Dados Antigos"));
+    mnuBKP = entry(mnuTools, "mnuBKP", QStringLiteral("BACKUP"));
+
+    mnuWindows = bar->addMenu(QStringLiteral("&Janelas"));
+    mnuWindows->setObjectName("mnuWindows");
+    mnuWindowsCascade = entry(mnuWindows, "mnuWindowsCascade", QStringLiteral("Cascata"), QKeySequence("Ctrl+C"));
+    mnuWindowsTileHorizontal = entry(mnuWindows, "mnuWindowsTileHorizontal", QStringLiteral("Lado a Lado &Horizontal"),
+                                     QKeySequence("Ctrl+H"));
+    mnuWindowsTileVertical =
+        entry(mnuWindows, "mnuWindowsTileVertical", QStringLiteral("Lado a Lado &Vertical"), QKeySequence("Ctrl+V"));
+    mnuWindowsArrangeIcons =
+        entry(mnuWindows, "mnuWindowsArrangeIcons", QStringLiteral("&Arranjar Ícones"), QKeySequence("Ctrl+A"));
+    connect(mnuWindows, &QMenu::aboutToShow, this, &frmVemla::fillWindowList);
+
+    mnuHelp = bar->addMenu(QStringLiteral("Aj&uda"));
+    mnuHelp->setObjectName("mnuHelp");
+    mnuAbout = entry(mnuHelp, "mnuAbout", QStringLiteral("&Sobre o Sorbela - Vidariziz"), QKeySequence(Qt::Key_F1));
+    mnuAbout->setIcon(AppIcon());
+
+    // Only ever popped up over the tool bar.
+    mnuMenuShowCaption = new QMenu(QStringLiteral("AAA"), this);
+    mnuMenuShowCaption->setObjectName("mnuMenuShowCaption");
+    mnuMenuShowCaptionFalse =
+        entry(mnuMenuShowCaption, "mnuMenuShowCaptionFalse", QStringLiteral("&Esconder Legenda do Menu"));
+    mnuMenuShowCaptionTrue =
+        entry(mnuMenuShowCaption, "mnuMenuShowCaptionTrue", QStringLiteral("&Mostrar Legenda do Menu"));
+
+    connect(mnuImport, &QAction::triggered, this, &frmVemla::ShowImportWizard);
+    connect(mnuImportLW, &QAction::triggered, this, &frmVemla::ShowImportLWWizard);
+    connect(mnuExport, &QAction::triggered, this, &frmVemla::mnuExport_Click);
+    connect(mnuOpen, &QAction::triggered, this, &frmVemla::mnuOpen_Click);
+    connect(mnuPrint, &QAction::triggered, this, &frmVemla::mnuPrint_Click);
+    connect(mnu_Receber, &QAction::triggered, this, &frmVemla::ShowReception);
+    connect(mnu_ReceberLW, &QAction::triggered, this, &frmVemla::ShowReceptionLW);
+    connect(mnuExit, &QAction::triggered, this, &QWidget::close);
+    connect(mnuTableUsers, &QAction::triggered, this, &frmVemla::mnuTableUsers_Click);
+    connect(mnuTableEmployees, &QAction::triggered, this, &frmVemla::ShowEmployees);
+    connect(mnuIndustria, &QAction::triggered, this, &frmVemla::ShowIndustries);
+    connect(mnuCardMembers, &QAction::triggered, this, &frmVemla::ShowCardMembers);
+    connect(mnuCompanhias, &QAction::triggered, this, &frmVemla::ShowCompanies);
+    connect(mnuToolsChangePassword, &QAction::triggered, this, &frmVemla::mnuToolsChangePassword_Click);
+    connect(mnuPurge, &QAction::triggered, this, &frmVemla::ShowPurge);
+    connect(mnuOptions, &QAction::triggered, this, &frmVemla::mnuOptions_Click);
+    connect(mnuCycleTable, &QAction::triggered, this, &frmVemla::mnuCycleTable_Click);
+    connect(mnuOldImport, &QAction::triggered, this, &frmVemla::ShowOldImport);
+    connect(mnuBKP, &QAction::triggered, this, &frmVemla::RunBackup);
+    connect(mnuWindowsCascade, &QAction::triggered, mdiArea, &QMdiArea::cascadeSubWindows);
+    connect(mnuWindowsTileHorizontal, &QAction::triggered, this, [this] { tile(Qt::Vertical); });
+    connect(mnuWindowsTileVertical, &QAction::triggered, this, [this] { tile(Qt::Horizontal); });
+    connect(mnuWindowsArrangeIcons, &QAction::triggered, this, &frmVemla::mnuWindowsArrangeIcons_Click);
+    connect(mnuAbout, &QAction::triggered, this, &frmVemla::mnuAbout_Click);
+    connect(mnuMenuShowCaptionFalse, &QAction::triggered, this, &frmVemla::mnuMenuShowCaptionFalse_Click);
+    connect(mnuMenuShowCaptionTrue, &QAction::triggered, this, &frmVemla::mnuMenuShowCaptionTrue_Click);
+}
+
+void frmVemla::buildToolBar()
+{
+    tbrVemla = new QToolBar(QStringLiteral("Ferramentas"), this);
+    tbrVemla->setObjectName("tbrVemla");
+    tbrVemla->setMovable(false);
+    tbrVemla->setFloatable(false);
+    tbrVemla->setIconSize(QSize(32, 32));
+    tbrVemla->setContextMenuPolicy(Qt::CustomContextMenu);
+    addToolBar(Qt::TopToolBarArea, tbrVemla);
+    for (const ToolButton& b : kButtons) {
+        const QString key = QString::fromUtf8(b.key);
+        auto* a = new QAction(ShellIcon(b.icon), QString::fromUtf8(b.caption), this);
+        a->setObjectName(key);
+        a->setData(key);
+        a->setProperty("tag", QString::fromUtf8(b.caption)); // Show captions restores from it
+        a->setToolTip(QString::fromUtf8(b.caption));
+        connect(a, &QAction::triggered, this, [this, key] { tbrVemla_ButtonClick(key); });
+        tbrVemla->addAction(a);
+        buttons_ << a;
+        if (key == QLatin1String("print"))
+            tbrVemla->addSeparator();
+    }
+    connect(tbrVemla, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { mnuMenuShowCaption->popup(tbrVemla->mapToGlobal(pos)); });
+}
+
+QAction* frmVemla::button(const QString& key) const
+{
+    for (QAction* a : buttons_)
+        if (a->data().toString() == key)
+            return a;
+    return nullptr;
+}
+
+void frmVemla::tbrVemla_ButtonClick(const QString& key)
+{
+    QAction* b = button(key);
+    if (!b || !b->isEnabled())
+        return;
+    if (key == QLatin1String("import"))
+        ShowImportWizard();
+    else if (key == QLatin1String("importLW"))
+        ShowImportLWWizard();
+    else if (key == QLatin1String("export"))
+        mnuExport_Click();
+    else if (key == QLatin1String("open"))
+        mnuOpen_Click();
+    else if (key == QLatin1String("print"))
+        mnuPrint_Click();
+    else if (key == QLatin1String("Receber"))
+        ShowReception();
+    else if (key == QLatin1String("Receber LW"))
+        ShowReceptionLW();
+}
+
+void frmVemla::setCaptionsShown(bool shown)
+{
+    for (QAction* a : buttons_)
+        a->setText(shown ? a->property("tag").toString() : QString());
+    tbrVemla->setToolButtonStyle(shown ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    mnuMenuShowCaptionFalse->setVisible(shown);
+    mnuMenuShowCaptionTrue->setVisible(!shown);
+}
+
+void frmVemla::mnuMenuShowCaptionFalse_Click()
+{
+    setCaptionsShown(false);
+    settings::SaveSetting("Settings", "ShowMenuCaption", "False");
+}
+
+void frmVemla::mnuMenuShowCaptionTrue_Click()
+{
+    setCaptionsShown(true);
+    settings::SaveSetting("Settings", "ShowMenuCaption", "True");
+}
+
+bool frmVemla::event(QEvent* e)
+{
+    const bool handled = QMainWindow::event(e);
+    // The settings window it opens reactivates this window on closing: one check at a time.
+    if (e->type() == QEvent::WindowActivate && !activating_)
+        Form_Activate();
+    return handled;
+}
+
+void frmVemla::Form_Activate()
+{
+    activating_ = true;
+    Panel1->setText(windowTitle());
+    Panel2->setText(QStringLiteral("Versão ") + VersionText());
+    const bool goOn = VerificaPastaImportacao(windowTitle(), [this] { openSettings(); });
+    activating_ = false;
+    if (goOn)
+        ToggleButtons();
+}
+
+void frmVemla::ToggleButtons()
+{
+    mnuPrint->setEnabled(gblnHistoricoAberto);
+    mnuExport->setEnabled(gblnHistoricoAberto);
+    button("print")->setEnabled(mnuPrint->isEnabled());
+    button("export")->setEnabled(mnuExport->isEnabled());
+    if (gblnCancelado) {
+        mnuOpen->setEnabled(true);
+        button("open")->setEnabled(true);
+        for (QAction* a : {mnuPrint, mnuExport, button("print"), button("export")})
+            a->setEnabled(false);
+    }
+}
+
+void frmVemla::mnuOpen_Click()
+{
+    button("open")->setEnabled(false);
+    mnuOpen->setEnabled(false);
+    gblnHistoricoAberto = true;
+    // A Cancel in the password or purge window must not disable Print and Export for good.
+    gblnCancelado = false;
+    ToggleButtons();
+    ShowHistoryWindow();
+}
+
+void frmVemla::mnuPrint_Click()
+{
+    gstrArquivoSelecionado = HistoricoSelecionado();
+    if (gstrArquivoSelecionado.trimmed().isEmpty()) {
+        ui::MsgBox(QStringLiteral("Selecione uma linha na tela de Histórico dos Arquivos Importados"), ui::Critical,
+                   QStringLiteral("Sorbela - Vidariziz"));
+        return;
+    }
+    gblnArquivoLW = gstrArquivoSelecionado.contains(QLatin1String("LW"), Qt::CaseSensitive);
+    ShowReportWindow();
+}
+
+void frmVemla::mnuExport_Click()
+{
+    ui::MsgBox(QStringLiteral("Para exportação, utilize a opção Consulta ou Duplo Click no arquivo desejado."),
+               ui::Information, QStringLiteral("Vemla"));
+}
+
+void frmVemla::mnuTableUsers_Click()
+{
+    if (!users_) {
+        users_ = new frmUsers;
+        mdiArea->addSubWindow(users_);
+    }
+    users_->show();
+    mdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(users_->parentWidget()));
+    users_->setFocus();
+}
+
+void frmVemla::mnuToolsChangePassword_Click()
+{
+    if (IsAdministrator(gstrUserId)) {
+        ui::MsgBox(QStringLiteral("A senha do usuário [Administrador] não pode ser alterada."), ui::Exclamation,
+                   ui::kAppTitle);
+        return;
+    }
+    frmChangePassword dialog(this);
+    ui::ExecDialog(&dialog);
+}
+
+void frmVemla::mnuOptions_Click()
+{
+    openSettings();
+}
+
+void frmVemla::mnuCycleTable_Click()
+{
+    ImportaTabelaCiclos(false);
+}
+
+void frmVemla::mnuAbout_Click()
+{
+    frmAbout about(this);
+    ui::ExecDialog(&about);
+}
+
+void frmVemla::mnuWindowsArrangeIcons_Click()
+{
+    // Minimised children in a row along the bottom edge.
+    int x = 0;
+    const int bottom = mdiArea->viewport()->height();
+    for (QMdiSubWindow* w : mdiArea->subWindowList()) {
+        if (!w->isMinimized())
+            continue;
+        w->move(x, bottom - w->height());
+        x += w->width();
+    }
+}
+
+void frmVemla::tile(Qt::Orientation along)
+{
+    // Children that are not minimised share the area in equal bands, one after the other.
+    QList<QMdiSubWindow*> list;
+    for (QMdiSubWindow* w : mdiArea->subWindowList())
+        if (!w->isMinimized())
+            list << w;
+    if (list.isEmpty())
+        return;
+    const QSize area = mdiArea->viewport()->size();
+    const int band = (along == Qt::Vertical ? area.height() : area.width()) / int(list.size());
+    for (int i = 0; i < list.size(); ++i) {
+        list[i]->showNormal();
+        if (along == Qt::Vertical)
+            list[i]->setGeometry(0, i * band, area.width(), band);
+        else
+            list[i]->setGeometry(i * band, 0, band, area.height());
+    }
+}
+
+void frmVemla::fillWindowList()
+{
+    qDeleteAll(windowList_);
+    windowList_.clear();
+    const QList<QMdiSubWindow*> list = mdiArea->subWindowList();
+    if (list.isEmpty())
+        return;
+    windowList_ << mnuWindows->addSeparator();
+    int n = 0;
+    for (QMdiSubWindow* w : list) {
+        QAction* a = mnuWindows->addAction(QStringLiteral("&%1 %2").arg(++n).arg(w->windowTitle()));
+        a->setCheckable(true);
+        a->setChecked(w == mdiArea->activeSubWindow());
+        connect(a, &QAction::triggered, mdiArea, [this, w] { mdiArea->setActiveSubWindow(w); });
+        windowList_ << a;
+    }
+}
+
+void frmVemla::closeEvent(QCloseEvent* e)
+{
+    mdiArea->closeAllSubWindows();
+    SaveFormSettings(this);
+    e->accept();
+    EndProgram(0);
+}
+
+// Windows of other parts of the system: each fills its body as it lands.
+void frmVemla::ShowImportWizard() {}
+void frmVemla::ShowImportLWWizard() {}
+void frmVemla::ShowHistoryWindow() {}
+void frmVemla::ShowReportWindow() {}
+void frmVemla::ShowReception() {}
+void frmVemla::ShowReceptionLW() {}
+void frmVemla::ShowEmployees() {}
+void frmVemla::ShowIndustries() {}
+void frmVemla::ShowCardMembers() {}
+void frmVemla::ShowCompanies() {}
+void frmVemla::ShowPurge() {}
+void frmVemla::ShowOldImport() {}
+void frmVemla::RunBackup() {}
+
+} // namespace qor

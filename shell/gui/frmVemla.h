@@ -1,0 +1,139 @@
+#pragma once
+// The main window of the interactive program: child windows in an MDI area, the menus, the
+// tool bar and the status bar.
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+
+namespace qor {
+
+class frmUsers;
+
+class frmVemla : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmVemla(QWidget* parent = nullptr);
+    ~frmVemla() override;
+
+    // Enables Print, Export and Open from the history and cancel flags.
+    void ToggleButtons();
+    // What happens each time the window becomes the active one.
+    void Form_Activate();
+    // A tool-bar button by its key ("import", "open", "Receber LW", ...), or nullptr.
+    QAction* button(const QString& key) const;
+    // Runs the action of the button with `key`; any other key does nothing.
+    void tbrVemla_ButtonClick(const QString& key);
+
+    // Shows the settings window; replaced in tests.
+    std::function<bool()> openSettings;
+
+    QMdiArea* mdiArea;
+    QToolBar* tbrVemla;
+    QStatusBar* StatusBar;
+    QLabel* Panel1;
+    QLabel* Panel2;
+    QTimer* tmrEDI;
+
+    QMenu* mnuFile;
+    QAction* mnuImport;
+    QAction* mnuImportLW;
+    QAction* mnuExport;
+    QAction* mnuOpen;
+    QAction* mnuPrint;
+    QAction* mnu_Receber;
+    QAction* mnu_ReceberLW;
+    QAction* mnuFileSeparator1;
+    QAction* mnuExit;
+
+    QMenu* mnuTools;
+    QAction* mnuTableUsers;
+    QAction* mnuTableEmployees;
+    QAction* mnuIndustria;
+    QAction* mnuCardMembers;
+    QAction* mnuCompanhias;
+    QAction* mnuToolsSeparatorCompanhias;
+    QAction* mnuToolsChangePassword;
+    QAction* mnuToolsSeparator3;
+    QAction* mnuPurge;
+    QAction* mnulinhaind;
+    QAction* mnuOptions;
+    QAction* mnuLineOldImport;
+    QAction* mnuCycleTable;
+    QAction* mnuOldImport;
+    QAction* mnuBKP;
+
+    QMenu* mnuWindows;
+    QAction* mnuWindowsCascade;
+    QAction* mnuWindowsTileHorizontal;
+    QAction* mnuWindowsTileVertical;
+    QAction* mnuWindowsArrangeIcons;
+
+    QMenu* mnuHelp;
+    QAction* mnuAbout;
+
+    QMenu* mnuMenuShowCaption;
+    QAction* mnuMenuShowCaptionFalse;
+    QAction* mnuMenuShowCaptionTrue;
+
+public slots:
+    void mnuOpen_Click();
+    void mnuPrint_Click();
+    void mnuExport_Click();
+    void mnuTableUsers_Click();
+    void mnuToolsChangePassword_Click();
+    void mnuOptions_Click();
+    void mnuCycleTable_Click();
+    void mnuAbout_Click();
+    void mnuWindowsArrangeIcons_Click();
+    void mnuMenuShowCaptionFalse_Click();
+    void mnuMenuShowCaptionTrue_Click();
+
+    // Windows and routines of other parts of the system; each body is filled as its window lands.
+    void ShowImportWizard();
+    void ShowImportLWWizard();
+    void ShowHistoryWindow();
+    void ShowReportWindow(); // modal, for gstrArquivoSelecionado / gblnArquivoLW
+    void ShowReception();
+    void ShowReceptionLW();
+    void ShowEmployees();
+    void ShowIndustries();
+    void ShowCardMembers();
+    void ShowCompanies();
+    void ShowPurge();
+    void ShowOldImport();
+    void RunBackup();
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    QMenu* createPopupMenu() override { return nullptr; }
+
+private:
+    QAction* entry(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {},
+                   bool hidden = false);
+    QAction* separator(QMenu* menu, const char* name, bool hidden = false);
+    void buildMenus();
+    void buildToolBar();
+    void setCaptionsShown(bool shown);
+    void fillWindowList();
+    // Tiles the children one after the other along `along` (Vertical: one under the other).
+    void tile(Qt::Orientation along);
+
+    QList<QAction*> buttons_;
+    QList<QAction*> windowList_;
+    QPointer<frmUsers> users_;
+    bool activating_ = false;
+};
+
+// The main window while it exists.
+frmVemla* MainWindow();
+
+} // namespace qor

@@ -1,0 +1,136 @@
+#include "shell/Progress.h"
+#include "core/Globals.h"
+#include "shell/gui/frmProgressStatus.h"
+#include "tests/support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+
+using namespace qor;
+
+namespace {
+// Counts what a run asks of its view.
+struct CountingView : ProgressView {
+    int opened_ = 0, closed_ = 0, values = 0, yields = 0, holds = 0;
+    void opened() override { ++opened_; }
+    void closed() override { ++closed_; }
+    void showValue(const ProgressState&) override { ++values; }
+    void setCaption(const QString&) override {}
+    void setStatus(const QString&) override {}
+    void setFile(const QString&) override {}
+    void setLetter(int, const QString&) override {}
+    void toFront() override {}
+    void yield() override { ++yields; }
+    void holdComplete() override { ++holds; }
+};
+
+class ProgressTest : public test::UiTest {
+protected:
+    void SetUp() override
+    {
+        test::UiTest::SetUp();
+        FinalizarProgressBar();
+        InstallProgressWindow();
+    }
+    void TearDown() override
+    {
+        FinalizarProgressBar();
+        InstallProgressWindow();
+        test::UiTest::TearDown();
+    }
+};
+} // namespace
+
+TEST(ProgressPercent, IntegerPartOfTheShare)
+{
+    struct Case {
+        int value, maximum;
+        const char* percent;
+    } cases[] = {{3, 7, "42%"},
+                 {0, 7, "0%"},
+                 {7, 7, "100%"},
+                 {1, 3, "33%"},
+                 {0, 0, "100%"},
+                 {2000000000, 2000000000, "100%"},
+                 {1999999999, 2000000000, "99%"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ProgressPercent(c.value, c.maximum), c.percent) << c.value << "/" << c.maximum;
+}
+
+TEST_F(ProgressTest, NothingMovesBeforeTheFirstRun)
+{
+    gblnProgressoAtivo = false;
+    IncrementaProgressBar(5);
+    EXPECT_FALSE(CurrentProgress().open);
+    EXPECT_TRUE(!ProgressWindow() || ProgressWindow()->isHidden());
+}
+
+TEST_F(ProgressTest, SevenStepsReadTheirPercentagesAndCloseAtTheEnd)
+{
+    ProgressStatus("Importando arquivos"); // set before the run: opens the window with the text
+    frmProgressStatus* w = ProgressWindow();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->lblStatus->text(), "Importando arquivos");
+    EXPECT_EQ(w->windowTitle(), " Status do Processo ...");
+    EXPECT_EQ(w->lbl[0]->text() + w->lbl[9]->text(), "A.");
+
+    IniciaProgressBar(0, 7);
+    EXPECT_TRUE(gblnProgressoAtivo);
+    QStringList seen;
+    for (int i = 0; i < 7; ++i) {
+        IncrementaProgressBar(1);
+        seen << w->lblPercentagem->text();
+        if (i < 6)
+            EXPECT_TRUE(w->isVisible());
+    }
+    EXPECT_EQ(seen.join(' '), "14% 28% 42% 57% 71% 85% 100%");
+    EXPECT_EQ(w->ProgressBar->value(), 7);
+    EXPECT_FALSE(w->isVisible()); // closed itself after the pause
+    EXPECT_TRUE(gblnProgressoAtivo);
+
+    FinalizarProgressBar(); // already closed: nothing happens
+    EXPECT_FALSE(w->isVisible());
+
+    ProgressFile("x"); // a new window starts from the design texts
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->lblStatus->text(), "");
+    EXPECT_EQ(w->lblPercentagem->text(), "0%");
+}
+
+TEST_F(ProgressTest, StepPastTheMaximumStopsThereAndEmptyRangeIsComplete)
+{
+    CountingView view;
+    SetProgressView(&view);
+    IniciaProgressBar(0, 10);
+    IncrementaProgressBar(4);
+    EXPECT_EQ(CurrentProgress().value, 4);
+    IncrementaProgressBar(100);
+    EXPECT_EQ(CurrentProgress().value, 10);
+    EXPECT_EQ(CurrentProgress().percent, "100%");
+    EXPECT_FALSE(CurrentProgress().open);
+    EXPECT_EQ(view.holds, 1);
+
+    IniciaProgressBar(0, 0);
+    EXPECT_TRUE(CurrentProgress().open);
+    IncrementaProgressBar(1);
+    EXPECT_EQ(CurrentProgress().percent, "100%");
+    EXPECT_FALSE(CurrentProgress().open);
+}
+
+TEST_F(ProgressTest, LongRunRepaintsOncePerPercent)
+{
+    CountingView view;
+    SetProgressView(&view);
+    const int n = 2'000'000;
+    QElapsedTimer t;
+    t.start();
+    IniciaProgressBar(0, n);
+    for (int i = 0; i < n; ++i)
+        IncrementaProgressBar(1);
+    EXPECT_LE(view.values, 101); // the start, then each new percentage
+    EXPECT_EQ(view.yields, n);
+    EXPECT_EQ(view.holds, 1);
+    EXPECT_LT(t.elapsed(), 3000);
+}
