@@ -1,0 +1,138 @@
+#pragma once
+// Shared pieces of the statement readers.
+#include "import/StatementReaders.h"
+#include "import/StatementRecords.h"
+#include "import/TextLines.h"
+
+#include <QString>
+#include <string_view>
+
+namespace qor::readers {
+
+// Length of a line without its leading and trailing blanks.
+inline int trimmedLength(std::string_view line)
+{
+    size_t from = 0, to = line.size();
+    while (from < to && line[from] == ' ')
+        ++from;
+    while (to > from && line[to - 1] == ' ')
+        --to;
+    return int(to - from);
+}
+
+// 1-based column of the first byte that has no place in a text file of the issuer (control
+// characters other than tab, and the bytes Windows-1252 leaves undefined); 0 when there is none.
+inline int invalidByteColumn(std::string_view line)
+{
+    for (size_t i = 0; i < line.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7F || cp1252::isUndefined(c))
+            return int(i) + 1;
+    }
+    return 0;
+}
+
+// Whether a line has anything but blanks after column `last`.
+inline bool hasDataAfter(std::string_view line, int last)
+{
+    for (size_t i = size_t(last); i < line.size(); ++i)
+        if (line[i] != ' ')
+            return true;
+    return false;
+}
+
+template <int N> bool digitsOrBlank(const Fixed<N>& f)
+{
+    for (char c : f.b)
+        if (c != ' ' && (c < '0' || c > '9'))
+            return false;
+    return true;
+}
+
+// Checks of one line; the first failing check leaves its text in `error`.
+struct LineCheck {
+    explicit LineCheck(const QString& name) : fileName(name) {}
+    QString fileName;
+    qint64 line = 0; // number of the line being checked, from 1
+    QString error;
+
+    bool fail(const QString& text)
+    {
+        error = QStringLiteral("Arquivo %1, linha %2: %3").arg(fileName).arg(line).arg(text);
+        return false;
+    }
+    // A text line: no control or undefined bytes.
+    bool text(std::string_view l)
+    {
+        const int col = invalidByteColumn(l);
+        return col == 0 || fail(QStringLiteral("caractere inválido na coluna %1 (o arquivo não é um arquivo texto "
+                                               "do emissor).")
+                                    .arg(col));
+    }
+    // A data line reaches column `minimum` and holds nothing after column `maximum`.
+    bool length(std::string_view l, int minimum, int maximum)
+    {
+        if (int(l.size()) < minimum)
+            return fail(QStringLiteral("linha incompleta, com %1 caracteres (o layout pede ao menos %2).")
+                            .arg(l.size())
+                            .arg(minimum));
+        if (maximum > 0 && hasDataAfter(l, maximum))
+            return fail(QStringLiteral("linha maior que o layout, com dados após a coluna %1.").arg(maximum));
+        return true;
+    }
+    template <int N> bool digits(const Fixed<N>& f, int start, const char* what)
+    {
+        if (digitsOrBlank(f))
+            return true;
+        const QString cols = N == 1 ? QStringLiteral("coluna %1").arg(start)
+                                    : QStringLiteral("colunas %1 a %2").arg(start).arg(start + N - 1);
+        return fail(QStringLiteral("%1 (%2) com caracteres não numéricos.").arg(QString::fromUtf8(what), cols));
+    }
+};
+
+inline QString changedWhileRead(const QString& fileName)
+{
+    return QStringLiteral("O arquivo %1 foi alterado durante a leitura.").arg(fileName);
+}
+
+// One pass over the lines of a file. Returns the text of a failure to open or read it, also of
+// an ignored one: the read's result is then incomplete.
+inline QString walk(const QString& path, const textfile::AskFn& ask, const textfile::LineFn& onLine)
+{
+    textfile::Failure failure;
+    textfile::forEachLine(path, onLine, ask, &failure);
+    return failure.isSet() ? failure.text() : QString();
+}
+
+// The second pass: line i fills table[i - 1], the table being sized by the first pass. Every
+// line must be text; `fill(element, line, check)` cuts its fields and returns false on a fault.
+// Returns an error text; the table is emptied on any failure.
+template <class Rec, class Fill>
+QString fillTable(const QString& path, const textfile::AskFn& ask, std::vector<Rec>& table, ImportProgress* progress,
+                  Fill fill)
+{
+    LineCheck check(ExtraiNomeArquivo(path));
+    const qint64 expected = qint64(table.size());
+    QString error = walk(path, ask, [&](std::string_view line) {
+        if (progress)
+            progress->step();
+        if (check.line >= expected) {
+            check.error = changedWhileRead(check.fileName);
+            return false;
+        }
+        Rec& r = table[size_t(check.line++)];
+        return check.text(line) && fill(r, line, check);
+    });
+    if (error.isEmpty())
+        error = check.error;
+    if (error.isEmpty() && check.line != expected)
+        error = changedWhileRead(check.fileName);
+    if (!error.isEmpty())
+        table.clear();
+    return error;
+}
+
+// The Abort / Retry / Ignore question for a failure to open or read a file.
+textfile::AskFn askUser(const QString& prefix);
+
+} // namespace qor::readers

@@ -1,0 +1,30 @@
+#include "import/StatementDatabase.h"
+
+#include "core/Databases.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace qor {
+
+QString createStatementDatabase(const QString& importDir, const QString& fileName, QString* path)
+{
+    if (importDir.trimmed().isEmpty() || !QFileInfo(importDir).isDir())
+        return QStringLiteral("A pasta de importação não existe: ") + importDir;
+    const QString target = QDir(importDir).filePath(fileName);
+    if (QFileInfo::exists(target))
+        return QStringLiteral("O banco de dados %1 já existe na pasta de importação.").arg(fileName);
+    try {
+        db::Database model = openModel(db::Mode::ReadOnly);
+        model.backupTo(target, modelKey());
+    } catch (const db::Error& e) {
+        QFile::remove(target);
+        return QStringLiteral("Não foi possível criar o banco de dados %1: %2").arg(fileName, e.text());
+    }
+    if (path)
+        *path = target;
+    return {};
+}
+
+} // namespace qor
