@@ -41,7 +41,10 @@ bool renameNoReplace(const QString& from, const QString& to, QString* error)
 }
 } // namespace
 
-FileRemoval::~FileRemoval() { restore(); }
+FileRemoval::~FileRemoval()
+{
+    restore();
+}
 
 QString FileRemoval::setAside(const QString& path)
 {
@@ -72,7 +75,10 @@ QStringList FileRemoval::finish()
     return failed;
 }
 
-FileRenames::~FileRenames() { undo(); }
+FileRenames::~FileRenames()
+{
+    undo();
+}
 
 QString FileRenames::apply()
 {

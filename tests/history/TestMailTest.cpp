@@ -1,5 +1,5 @@
-#include "core/SecretBox.h"
 #include "history/TestMail.h"
+#include "core/SecretBox.h"
 #include "platform/settings/Settings.h"
 #include "tests/support/SmtpSink.h"
 #include "tests/support/TestSupport.h"
@@ -60,8 +60,8 @@ TEST(TestMail, CommandsThatSendNothing)
     } cases[] = {
         {"", false, 0},
         {"   ", false, 0},
-        {"2|a@b.com|x|y", true, 429},   // the other way: no mail program to drive here
-        {" 1|a@b.com|x|y", true, 429},  // fields are taken as typed
+        {"2|a@b.com|x|y", true, 429},  // the other way: no mail program to drive here
+        {" 1|a@b.com|x|y", true, 429}, // fields are taken as typed
         {"1 |a@b.com|x|y", true, 429},
         {"1", true, 9},
         {"1|a@b.com|Assunto", true, 9}, // no message text

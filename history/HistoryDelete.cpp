@@ -1,0 +1,238 @@
+#include "history/HistoryDelete.h"
+
+#include "core/Databases.h"
+#include "history/FileRemoval.h"
+#include "history/HistoryList.h"
+#include "import/StatementNames.h"
+#include "platform/paths/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace qor::history {
+
+namespace {
+const QString kFolderMissing = QStringLiteral("A pasta de importação não foi encontrada: %1");
+
+QString isoDay(const QDate& d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// A file expected in the folder: moved aside when present, noted when missing.
+QString removeExpected(FileRemoval& removal, const QDir& dir, const QString& name, QStringList* notes)
+{
+    if (name.isEmpty())
+        return {};
+    const QString path = dir.filePath(name);
+    if (!QFileInfo::exists(path)) {
+        notes->append(QStringLiteral("Arquivo não encontrado: %1").arg(name));
+        return {};
+    }
+    return removal.setAside(path);
+}
+
+// Statement databases of the folder imported on `day`.
+int statementsOfDay(const QDir& dir, const QDate& day)
+{
+    int n = 0;
+    for (const QString& f : paths::listFiles(dir.path(), {QStringLiteral("Vemla*.DAT")})) {
+        const auto s = parseStatementName(f);
+        if (s && s->imported.date() == day)
+            ++n;
+    }
+    return n;
+}
+} // namespace
+
+bool IsTqArchive(const QString& fileName, QDate* importDay)
+{
+    static const QRegularExpression re(QStringLiteral("^(Cu|Em|Ga|Me)(\\d{8})\\d{6}tq\\.txt$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(fileName);
+    if (!m.hasMatch())
+        return false;
+    const QDate d = QDate::fromString(m.captured(2), QStringLiteral("ddMMyyyy"));
+    if (!d.isValid())
+        return false;
+    if (importDay)
+        *importDay = d;
+    return true;
+}
+
+bool IsLwArchive(const QString& fileName, QString* receivedName, QDate* importDay)
+{
+    static const QRegularExpression re(QStringLiteral("^(.+)_(\\d{8})\\d{6}\\d+\\.txt$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(fileName);
+    if (!m.hasMatch())
+        return false;
+    const QDate d = QDate::fromString(m.captured(2), QStringLiteral("ddMMyyyy"));
+    if (!d.isValid())
+        return false;
+    if (receivedName)
+        *receivedName = m.captured(1) + QStringLiteral(".txt");
+    if (importDay)
+        *importDay = d;
+    return true;
+}
+
+QString DeleteQuestion(const HistoryRow& row)
+{
+    if (row.kind == RowKind::SummaryGroup)
+        return QStringLiteral("Exclusão referente á %1.\nConfirma a exclusão ?").arg(row.group.accountName.trimmed());
+    const auto f = parseStatementName(row.file);
+    QString due;
+    if (f) {
+        const QString pattern = f->kind == StatementKind::LW   ? QStringLiteral("yyyy/MM/dd")
+                                : f->kind == StatementKind::TF ? QStringLiteral("dd/MM/yy")
+                                                               : QStringLiteral("dd/MM/yyyy");
+        due = f->due.toString(pattern);
+    }
+    return QStringLiteral("Exclusão do arquivo %1\nreferente a data de vencimento %2.\nConfirma a exclusão ?")
+        .arg(row.file, due);
+}
+
+DeleteResult DeleteStatement(const QString& importDir, const QString& rawName)
+{
+    DeleteResult r;
+    const QString name = rawName.trimmed();
+    const QString folder = paths::resolveExisting(importDir);
+    if (importDir.trimmed().isEmpty() || !QFileInfo(folder).isDir()) {
+        r.error = kFolderMissing.arg(importDir);
+        return r;
+    }
+    const QDir dir(folder);
+    const QString dbPath = dir.filePath(name);
+    if (QFileInfo::exists(dbPath) && db::isInUse(dbPath)) {
+        r.error =
+            QStringLiteral("O arquivo %1 está em uso. Feche as telas que o utilizam e tente novamente.").arg(name);
+        return r;
+    }
+    const auto parsed = parseStatementName(name);
+    const bool lw = name.toUpper().endsWith(QLatin1String("LW.DAT"));
+
+    try {
+        db::Database index = openIndex();
+        FileRemoval removal;
+        db::Transaction t(index);
+
+        QStringList archived;
+        db::RecordSet hist = index.query(
+            QStringLiteral("SELECT NomeArquivo FROM VemlaHistory WHERE NomeArquivoGerado = ? ORDER BY rowid"), {name});
+        for (; !hist.eof(); hist.moveNext())
+            archived << hist.text("NomeArquivo").trimmed();
+
+        index.exec(QStringLiteral("DELETE FROM TOV_ArquivosImportados WHERE TOV_ArquivoGerado = ?"), {name});
+
+        if (lw) {
+            for (const QString& a : archived) {
+                QString received;
+                if (IsLwArchive(a, &received)) {
+                    // Rows registered before the register named the statement database.
+                    index.exec(QStringLiteral("DELETE FROM TOV_ArquivosImportados WHERE TOV_NomeArq = ? COLLATE NOCASE "
+                                              "AND COALESCE(TOV_ArquivoGerado, '') = ''"),
+                               {received});
+                } else if (!a.isEmpty()) {
+                    r.notes << QStringLiteral("O arquivo arquivado %1 não segue o padrão de nomes; "
+                                              "seu registro de importação não foi localizado.")
+                                   .arg(a);
+                }
+                if ((r.error = removeExpected(removal, dir, a, &r.notes)).size())
+                    return r;
+            }
+            index.exec(QStringLiteral("DELETE FROM VemlaHistory WHERE NomeArquivoGerado = ?"), {name});
+        } else if (parsed) {
+            const QDate day = parsed->imported.date();
+            const db::Params dayRange = {isoDay(day), isoDay(day.addDays(1))};
+            const QString unlinked =
+                QStringLiteral("COALESCE(TOV_ArquivoGerado, '') = '' AND COALESCE(File_type_indicator, '') = '' "
+                               "AND TOV_DataExpurgo >= ? AND TOV_DataExpurgo < ?");
+            const int sameDay = statementsOfDay(dir, day);
+            const qint64 oldRows =
+                index.scalar(QStringLiteral("SELECT count(*) FROM TOV_ArquivosImportados WHERE ") + unlinked, dayRange)
+                    .toLongLong();
+            if (oldRows > 0) {
+                if (sameDay == 1)
+                    index.exec(QStringLiteral("DELETE FROM TOV_ArquivosImportados WHERE ") + unlinked, dayRange);
+                else
+                    r.notes << QStringLiteral("Os registros de importação de %1 não foram excluídos: "
+                                              "há mais de um arquivo importado nesse dia.")
+                                   .arg(day.toString(QStringLiteral("dd/MM/yyyy")));
+            }
+            if (parsed->kind == StatementKind::TQ) {
+                for (const QString& a : archived)
+                    if (IsTqArchive(a) && (r.error = removeExpected(removal, dir, a, &r.notes)).size())
+                        return r;
+                if (archived.isEmpty()) {
+                    // Statements imported before the history named their archives.
+                    if (sameDay == 1) {
+                        const QStringList txt = paths::listFiles(dir.path(), {QStringLiteral("*.txt")});
+                        for (const QString prefix : {"Cu", "Em", "Ga", "Me"}) {
+                            for (const QString& f : txt) {
+                                QDate d;
+                                if (f.startsWith(prefix, Qt::CaseInsensitive) && IsTqArchive(f, &d) && d == day) {
+                                    if ((r.error = removal.setAside(dir.filePath(f))).size())
+                                        return r;
+                                    break;
+                                }
+                            }
+                        }
+                    } else {
+                        r.notes << QStringLiteral("Os arquivos arquivados de %1 não foram excluídos: "
+                                                  "há mais de um arquivo importado nesse dia.")
+                                       .arg(day.toString(QStringLiteral("dd/MM/yyyy")));
+                    }
+                }
+            }
+        }
+
+        if ((r.error = removeExpected(removal, dir, name, &r.notes)).size())
+            return r;
+        t.commit();
+        for (const QString& f : removal.finish())
+            r.notes << QStringLiteral("Não foi possível excluir o arquivo %1.").arg(f);
+    } catch (const db::Error& e) {
+        r.error = QStringLiteral("%1 : %2").arg(e.code()).arg(e.text());
+    }
+    return r;
+}
+
+DeleteResult DeleteSummaryGroup(const QString& importDir, const SummaryGroup& group)
+{
+    DeleteResult r;
+    const QString folder = paths::resolveExisting(importDir);
+    if (importDir.trimmed().isEmpty() || !QFileInfo(folder).isDir()) {
+        r.error = kFolderMissing.arg(importDir);
+        return r;
+    }
+    const QDir dir(folder);
+    try {
+        db::Database index = openIndex();
+        FileRemoval removal;
+        db::Transaction t(index);
+        db::Params params;
+        const QString where = GroupCondition(group, &params);
+        db::RecordSet rs = index.query(
+            QStringLiteral("SELECT DISTINCT OriginalFileName FROM TB_Account_Transactions_Summary3 WHERE ") + where,
+            params);
+        for (; !rs.eof(); rs.moveNext()) {
+            const QString original = rs.text("OriginalFileName").trimmed();
+            if (original.isEmpty())
+                continue;
+            index.exec(QStringLiteral("DELETE FROM VemlaHistory WHERE NomeArquivo = ?"), {original});
+            if ((r.error = removeExpected(removal, dir, original, &r.notes)).size())
+                return r;
+        }
+        index.exec(QStringLiteral("DELETE FROM TB_Account_Transactions_Summary3 WHERE ") + where, params);
+        t.commit();
+        for (const QString& f : removal.finish())
+            r.notes << QStringLiteral("Não foi possível excluir o arquivo %1.").arg(f);
+    } catch (const db::Error& e) {
+        r.error = QStringLiteral("%1 : %2").arg(e.code()).arg(e.text());
+    }
+    return r;
+}
+
+} // namespace qor::history

@@ -1,0 +1,102 @@
+#include "history/gui/frmHistorico.h"
+
+#include "core/gui/WindowPlacement.h"
+#include "history/FileHistory.h"
+#include "platform/ui/Ui.h"
+#include "shell/gui/frmVemla.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace qor {
+
+using namespace history;
+
+namespace {
+// Sorts by the shown text, as the list compares its columns.
+class TextItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const int c = treeWidget() ? treeWidget()->sortColumn() : 0;
+        return TextLess(text(c), other.text(c));
+    }
+};
+} // namespace
+
+frmHistorico::frmHistorico(const QString& selected, const HistoryRow* row, QWidget* parent)
+    : QDialog(parent), selected_(selected)
+{
+    if (row && row->kind == RowKind::SummaryGroup)
+        group_ = row->group;
+    setObjectName(QStringLiteral("frmHistorico"));
+    setWindowTitle(QStringLiteral(" Histórico do resumo "));
+    resize(640, 320);
+
+    fraFrame = new QFrame(this);
+    fraFrame->setObjectName(QStringLiteral("fraFrame"));
+    lvwHistorico = new QTreeWidget(fraFrame);
+    lvwHistorico->setObjectName(QStringLiteral("lvwHistorico"));
+    lvwHistorico->setRootIsDecorated(false);
+    lvwHistorico->setFont(QFont(QStringLiteral("Courier New")));
+    cmdFechar = new QPushButton(QStringLiteral("Fechar"), fraFrame);
+    cmdFechar->setObjectName(QStringLiteral("cmdFechar"));
+
+    auto* inner = new QVBoxLayout(fraFrame);
+    inner->addWidget(lvwHistorico, 1);
+    inner->addWidget(cmdFechar, 0, Qt::AlignRight);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(fraFrame);
+
+    connect(cmdFechar, &QPushButton::clicked, this, &frmHistorico::cmdFechar_Click);
+    connect(lvwHistorico->header(), &QHeaderView::sectionClicked, this, &frmHistorico::lvwHistorico_ColumnClick);
+    lvwHistorico->header()->setSectionsClickable(true);
+
+    // Load: placement, the five columns, then the rows.
+    LoadFormSettings(this);
+    lvwHistorico->clear();
+    lvwHistorico->setColumnCount(5);
+    lvwHistorico->setHeaderLabels({QStringLiteral("Dt.Referência"), QStringLiteral("Arquivo"),
+                                   QStringLiteral("Dt.Importação"), QStringLiteral("Qt.Registros"),
+                                   QStringLiteral("Tipo")});
+    const int widths[] = {1600, 3700, 1600, 1500, 1300};
+    for (int i = 0; i < 5; ++i)
+        lvwHistorico->setColumnWidth(i, widths[i] / 15);
+    CarregaArquivos();
+}
+
+void frmHistorico::CarregaArquivos()
+{
+    if (selected_.trimmed().isEmpty()) {
+        ui::MsgBox(QStringLiteral("Selecione uma linha na tela de Histórico dos Arquivos Importados"), ui::Critical,
+                   QStringLiteral("Sorbela - Vidariziz"));
+        return;
+    }
+    QVector<FileHistoryRow> rows;
+    const FileHistoryError error = LoadFileHistory(selected_, group_ ? &*group_ : nullptr, &rows);
+    for (const FileHistoryRow& r : rows)
+        lvwHistorico->addTopLevelItem(new TextItem({r.reference, r.file, r.imported, r.count, r.type}));
+    if (error.failed())
+        ui::MsgBox(QStringLiteral("%1(%2)").arg(error.description).arg(error.number), ui::OKOnly);
+}
+
+void frmHistorico::cmdFechar_Click()
+{
+    if (frmVemla* main = MainWindow())
+        if (QAction* print = main->button(QStringLiteral("print")))
+            print->setEnabled(false);
+    accept();
+}
+
+void frmHistorico::lvwHistorico_ColumnClick(int column)
+{
+    sort_.click(column);
+    lvwHistorico->sortItems(column, sort_.ascending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+} // namespace qor
