@@ -3,6 +3,8 @@
 #include "core/Globals.h"
 #include "core/Program.h"
 #include "core/gui/WindowPlacement.h"
+#include "history/gui/frmHistory.h"
+#include "history/gui/frmPurge.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 #include "reception/Cycles.h"
@@ -484,7 +486,13 @@ void frmVemla::closeEvent(QCloseEvent* e)
 // Windows of other parts of the system: each fills its body as it lands.
 void frmVemla::ShowImportWizard() {}
 void frmVemla::ShowImportLWWizard() {}
-void frmVemla::ShowHistoryWindow() {}
+void frmVemla::ShowHistoryWindow()
+{
+    frmHistory* w = frmHistory::open();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+        mdiArea->setActiveSubWindow(sub);
+    w->setFocus();
+}
 void frmVemla::ShowReportWindow() {}
 void frmVemla::ShowReception() {}
 void frmVemla::ShowReceptionLW() {}
@@ -492,7 +500,11 @@ void frmVemla::ShowEmployees() {}
 void frmVemla::ShowIndustries() {}
 void frmVemla::ShowCardMembers() {}
 void frmVemla::ShowCompanies() {}
-void frmVemla::ShowPurge() {}
+void frmVemla::ShowPurge()
+{
+    frmPurge purge(this);
+    ui::ExecDialog(&purge);
+}
 void frmVemla::ShowOldImport() {}
 void frmVemla::RunBackup() {}
 
