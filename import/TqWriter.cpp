@@ -19,11 +19,9 @@
 #include <algorithm>
 #include <optional>
 
-namespace qor
-{
+namespace qor {
 
-namespace
-{
+namespace {
 
 // A statement database is written under this ending and takes its name only once committed, so
 // that an import cut short never leaves a statement behind.
@@ -31,13 +29,11 @@ const QString kPendingSuffix = QStringLiteral(".importando");
 const QString kIndexSchema = QStringLiteral("idx");
 
 // The card register refuses a card: the whole statement is refused.
-struct Refusal {
-};
+struct Refusal {};
 
 // A failure with a number of its own (9: the company list is empty).
-class NumberedFailure : public std::runtime_error
-{
-  public:
+class NumberedFailure : public std::runtime_error {
+public:
     NumberedFailure(const QString& text, int number) : std::runtime_error(text.toStdString()), number(number) {}
     int number;
 };
@@ -55,9 +51,8 @@ QVariant orNull(const QString& date)
 }
 
 // The wizard's progress bar, a few updates a second.
-class Progress
-{
-  public:
+class Progress {
+public:
     explicit Progress(const std::function<void(int, int)>& fn) : fn_(fn) { timer_.start(); }
     void section(int maximum)
     {
@@ -77,7 +72,7 @@ class Progress
         timer_.restart();
     }
 
-  private:
+private:
     const std::function<void(int, int)>& fn_;
     QElapsedTimer timer_;
     int maximum_ = 0;
@@ -94,9 +89,8 @@ bool isBlankTransaction(const GaTransactionLine& t)
 
 // Writes the statement through one connection: the new statement database as main, the index
 // database attached. Element 0 of each table is the file's header line; element i is line i + 1.
-class Writer
-{
-  public:
+class Writer {
+public:
     Writer(db::Database& conn, const ImportTables& t, const ImportFiles& files, const TqSaveOptions& options)
         : t_(t), progress_(options.progress), register_(conn, kIndexSchema), emFile_(ExtraiNomeArquivo(files.empresa)),
           cuFile_(ExtraiNomeArquivo(files.centroCusto)), meFile_(ExtraiNomeArquivo(files.cardMember)),
@@ -162,7 +156,7 @@ class Writer
     int unmatched = 0;
     QString notice;
 
-  private:
+private:
     void at(const QString& f, size_t element)
     {
         file = &f;
@@ -403,8 +397,15 @@ TqSaveResult SaveDataCorporate(const ImportTables& tables, const ImportFiles& fi
         conn.exec("PRAGMA " + kIndexSchema + ".journal_mode = DELETE");
         conn.begin();
 
+        // The transaction table's indexes are built once after its rows rather than row by row.
+        db::RecordSet indexes = conn.query("SELECT name, sql FROM main.sqlite_master WHERE type = 'index'"
+                                           " AND tbl_name = 'TRA_Transacao' AND sql IS NOT NULL");
+        for (indexes.moveFirst(); !indexes.eof(); indexes.moveNext())
+            conn.exec("DROP INDEX main.\"" + indexes.text("name") + "\"");
         writer.emplace(conn, tables, files, options);
         writer->run();
+        for (indexes.moveFirst(); !indexes.eof(); indexes.moveNext())
+            conn.execScript(indexes.text("sql") + ";");
         registry::add(conn, gstrNumeroCia, gstrDataArquivo, gstrNomeArquivoImportado, momento, momento.date(),
                       QString(), finalName, kIndexSchema);
         CancelaCartaoMenor(conn, kIndexSchema);

@@ -14,12 +14,10 @@
 using namespace qor;
 namespace tq = qor::test::tq;
 
-namespace
-{
+namespace {
 
-class TqWriterTest : public test::UiTest
-{
-  protected:
+class TqWriterTest : public test::UiTest {
+protected:
     test::TempInstall install;
     QTemporaryDir src;
     QString importDir;
@@ -131,6 +129,16 @@ TEST_F(TqWriterTest, StoresEveryFileWithItsConversions)
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.first(), qMakePair(0, 4)); // card members: header and three lines
     EXPECT_EQ(progress.last(), qMakePair(3, 3));  // cost centres done
+
+    // Same tables and indexes as the model (the transaction indexes are rebuilt after the rows).
+    auto schema = [](db::Database d) {
+        QStringList out;
+        db::RecordSet rs = d.query("SELECT type, name, sql FROM sqlite_master ORDER BY type, name");
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            out << rs.text("type") + " " + rs.text("name") + " " + rs.text("sql");
+        return out;
+    };
+    EXPECT_EQ(schema(openStatement(r.databasePath, db::Mode::ReadOnly)), schema(openModel(db::Mode::ReadOnly)));
 
     db::RecordSet emp = rows(r, "SELECT * FROM EMP_Empresa");
     ASSERT_EQ(emp.count(), 1);

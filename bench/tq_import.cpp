@@ -1,0 +1,144 @@
+// TQ import throughput: generates a one-company TQ statement, imports it through the readers and
+// the writer the import wizard calls, then inserts the same transactions raw into a fresh keyed
+// database (one prepared statement, one transaction) and compares the two rates.
+//
+//   bench_tq_import [transactions=200000] [card members=20000]
+#include "core/Databases.h"
+#include "core/Globals.h"
+#include "core/Installer.h"
+#include "core/SetupFolders.h"
+#include "import/StatementDatabase.h"
+#include "import/StatementReaders.h"
+#include "import/TqConversions.h"
+#include "import/TqWriter.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Ui.h"
+#include "tests/support/TqSample.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sys/resource.h>
+
+using namespace qor;
+
+namespace {
+
+double peakMegabytes()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+struct RawRow {
+    qint64 card, currency, amount, industry;
+    QString date, sign, description;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir tmp;
+    qputenv("XDG_CONFIG_HOME", tmp.path().toUtf8());
+    // The renaming update's fixed pauses wait for the user's eyes, not for work.
+    qputenv("QOR_PAUSE_SCALE", "0");
+    QCoreApplication app(argc, argv);
+    ui::testing::enable();
+    const int transactions = argc > 1 ? std::atoi(argv[1]) : 200000;
+    const int cards = argc > 2 ? std::atoi(argv[2]) : 20000;
+
+    InstallOptions o;
+    o.appDir = tmp.filePath("Qor_Corp");
+    o.programsDir = QCoreApplication::applicationDirPath();
+    o.sourceDir = QStringLiteral(QOR_SOURCE_DIR);
+    o.adminPassword = QStringLiteral("bench-admin");
+    if (const InstallResult r = Install(o); !r.error.isEmpty()) {
+        std::fprintf(stderr, "install: %s\n", qPrintable(r.error));
+        return 1;
+    }
+    gstrAppPath = o.appDir;
+    settings::resetInstallationSecrets();
+    if (!PreparaPastas())
+        return 1;
+    gstrImportDirectory = o.appDir + "/IMPORTADOS";
+
+    QElapsedTimer t;
+    t.start();
+    const test::tq::Paths p = test::tq::writeLargeStatement(tmp.filePath("files"), transactions, cards);
+    std::printf("generated %d transactions over %d card members in %.2f s\n", transactions, cards, t.elapsed() / 1e3);
+
+    ImportFiles files;
+    files.empresa = p.em;
+    files.centroCusto = p.cu;
+    files.cardMember = p.me;
+    files.transacoes = p.ga;
+    qint64 readMs = 0, writeMs = 0;
+    TqSaveResult saved;
+    {
+        ImportTables tables;
+        t.restart();
+        const QString read = LeArquivosImportacao(files, tables);
+        readMs = t.elapsed();
+        if (!read.isEmpty()) {
+            std::fprintf(stderr, "read: %s\n", qPrintable(read));
+            return 1;
+        }
+        t.restart();
+        saved = SaveDataCorporate(tables, files);
+        writeMs = t.elapsed();
+    }
+    if (!saved.error.isEmpty()) {
+        std::fprintf(stderr, "write: %s | %s\n", qPrintable(saved.error),
+                     qPrintable(ui::testing::shownTexts().join(" | ")));
+        return 1;
+    }
+    const double importSeconds = (readMs + writeMs) / 1e3;
+    const double importRate = transactions / importSeconds;
+    const double peak = peakMegabytes();
+    std::printf("import:  read %.2f s + write %.2f s = %.2f s, %.0f transactions/s, peak memory %.0f MB\n",
+                readMs / 1e3, writeMs / 1e3, importSeconds, importRate, peak);
+
+    // The same transactions, converted beforehand in slices, inserted raw.
+    QString rawPath;
+    if (const QString e = createStatementDatabase(gstrImportDirectory, "raw.DAT", &rawPath); !e.isEmpty()) {
+        std::fprintf(stderr, "raw: %s\n", qPrintable(e));
+        return 1;
+    }
+    qint64 rawMs = 0;
+    {
+        std::vector<GaTransactionLine> ga;
+        LeArquivoTransacoes(p.ga, ga);
+        db::Database raw = openStatement(rawPath);
+        raw.begin();
+        db::Statement insert = raw.prepare("INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa,"
+                                           " TRA_SinalTransa, TRA_ValTransa, TRA_IndGasto, TRA_DescTransa)"
+                                           " VALUES (?, ?, ?, ?, ?, ?, ?)");
+        std::vector<RawRow> slice;
+        for (size_t from = 1; from < ga.size(); from += 50000) {
+            slice.clear();
+            for (size_t j = from; j < std::min(ga.size(), from + 50000); ++j) {
+                const GaTransactionLine& g = ga[j];
+                slice.push_back({tq::numero(g.TRA_NumCartaoGasto.raw()), tq::numero(g.TRA_CodMoeda.raw()),
+                                 tq::numero(g.TRA_ValTransa.raw()), tq::numero(g.TRA_IndGasto.raw()),
+                                 tq::data(g.TRA_DtTransa.raw()), g.TRA_SinalTransa.text(), g.TRA_DescTransa.text()});
+            }
+            t.restart();
+            for (const RawRow& r : slice) {
+                insert.bindAll({r.card, r.currency, r.date, r.sign, r.amount, r.industry, r.description});
+                insert.step();
+                insert.reset();
+            }
+            rawMs += t.elapsed();
+        }
+        t.restart();
+        raw.commit();
+        rawMs += t.elapsed();
+    }
+    const double rawRate = transactions / (rawMs / 1e3);
+    std::printf("raw:     %.2f s, %.0f transactions/s\n", rawMs / 1e3, rawRate);
+    std::printf("ratio:   %.2f (import / raw)\n", importRate / rawRate);
+    return 0;
+}
