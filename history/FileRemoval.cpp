@@ -70,7 +70,7 @@ QStringList FileRemoval::finish()
     QStringList failed;
     for (const Moved& m : moved_)
         if (!QFile::remove(m.aside) && QFileInfo::exists(m.aside))
-            failed << QFileInfo(m.original).fileName();
+            failed << QStringLiteral("Não foi possível excluir o arquivo %1.").arg(QFileInfo(m.original).fileName());
     moved_.clear();
     return failed;
 }
@@ -99,31 +99,23 @@ QString FileRenames::apply()
             return {};
     }
     const QString failedName = QFileInfo(plan_[temped < plan_.size() ? temped : done_].from).fileName();
+    rollback(temped);
+    return QStringLiteral("Não foi possível renomear o arquivo %1: %2").arg(failedName, error);
+}
+
+void FileRenames::undo()
+{
+    rollback(done_);
+}
+
+void FileRenames::rollback(int temped)
+{
     // Back to the old names: the finished ones first, then those still under a temporary name.
     for (int i = done_ - 1; i >= 0; --i) {
         QString ignored;
         renameNoReplace(plan_[i].to, plan_[i].temp, &ignored);
     }
     for (int i = temped - 1; i >= 0; --i) {
-        QString ignored;
-        renameNoReplace(plan_[i].temp, plan_[i].from, &ignored);
-    }
-    done_ = 0;
-    plan_.clear();
-    return QStringLiteral("Não foi possível renomear o arquivo %1: %2").arg(failedName, error);
-}
-
-void FileRenames::undo()
-{
-    if (done_ == 0) {
-        plan_.clear();
-        return;
-    }
-    for (int i = done_ - 1; i >= 0; --i) {
-        QString ignored;
-        renameNoReplace(plan_[i].to, plan_[i].temp, &ignored);
-    }
-    for (int i = done_ - 1; i >= 0; --i) {
         QString ignored;
         renameNoReplace(plan_[i].temp, plan_[i].from, &ignored);
     }

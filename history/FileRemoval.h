@@ -19,7 +19,7 @@ public:
     QString setAside(const QString& path);
     // Puts every file moved aside back under its name.
     void restore();
-    // Deletes the files moved aside; returns the names that could not be deleted.
+    // Deletes the files moved aside; returns a line for each one that could not be deleted.
     QStringList finish();
     int count() const { return moved_.size(); }
 
@@ -52,6 +52,8 @@ public:
     }
 
 private:
+    // Gives the old names back to the finished steps and to the first `temped` steps.
+    void rollback(int temped);
     struct Step {
         QString from;
         QString to;

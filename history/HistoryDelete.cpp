@@ -13,8 +13,6 @@
 namespace qor::history {
 
 namespace {
-const QString kFolderMissing = QStringLiteral("A pasta de importação não foi encontrada: %1");
-
 QString isoDay(const QDate& d)
 {
     return d.toString(QStringLiteral("yyyy-MM-dd"));
@@ -46,35 +44,39 @@ int statementsOfDay(const QDir& dir, const QDate& day)
 }
 } // namespace
 
-bool IsTqArchive(const QString& fileName, QDate* importDay)
+namespace {
+// The day (DDMMYYYY) captured as group 2 of an archive pattern.
+bool matchArchive(const QRegularExpression& re, const QString& fileName, QRegularExpressionMatch* m, QDate* importDay)
 {
-    static const QRegularExpression re(QStringLiteral("^(Cu|Em|Ga|Me)(\\d{8})\\d{6}tq\\.txt$"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(fileName);
-    if (!m.hasMatch())
+    *m = re.match(fileName);
+    if (!m->hasMatch())
         return false;
-    const QDate d = QDate::fromString(m.captured(2), QStringLiteral("ddMMyyyy"));
+    const QDate d = QDate::fromString(m->captured(2), QStringLiteral("ddMMyyyy"));
     if (!d.isValid())
         return false;
     if (importDay)
         *importDay = d;
     return true;
 }
+} // namespace
+
+bool IsTqArchive(const QString& fileName, QDate* importDay)
+{
+    static const QRegularExpression re(QStringLiteral("^(Cu|Em|Ga|Me)(\\d{8})\\d{6}tq\\.txt$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch m;
+    return matchArchive(re, fileName, &m, importDay);
+}
 
 bool IsLwArchive(const QString& fileName, QString* receivedName, QDate* importDay)
 {
     static const QRegularExpression re(QStringLiteral("^(.+)_(\\d{8})\\d{6}\\d+\\.txt$"),
                                        QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(fileName);
-    if (!m.hasMatch())
-        return false;
-    const QDate d = QDate::fromString(m.captured(2), QStringLiteral("ddMMyyyy"));
-    if (!d.isValid())
+    QRegularExpressionMatch m;
+    if (!matchArchive(re, fileName, &m, importDay))
         return false;
     if (receivedName)
         *receivedName = m.captured(1) + QStringLiteral(".txt");
-    if (importDay)
-        *importDay = d;
     return true;
 }
 
@@ -98,11 +100,9 @@ DeleteResult DeleteStatement(const QString& importDir, const QString& rawName)
 {
     DeleteResult r;
     const QString name = rawName.trimmed();
-    const QString folder = paths::resolveExisting(importDir);
-    if (importDir.trimmed().isEmpty() || !QFileInfo(folder).isDir()) {
-        r.error = kFolderMissing.arg(importDir);
+    const QString folder = ImportFolder(importDir, &r.error);
+    if (folder.isEmpty())
         return r;
-    }
     const QDir dir(folder);
     const QString dbPath = dir.filePath(name);
     if (QFileInfo::exists(dbPath) && db::isInUse(dbPath)) {
@@ -191,8 +191,7 @@ DeleteResult DeleteStatement(const QString& importDir, const QString& rawName)
         if ((r.error = removeExpected(removal, dir, name, &r.notes)).size())
             return r;
         t.commit();
-        for (const QString& f : removal.finish())
-            r.notes << QStringLiteral("Não foi possível excluir o arquivo %1.").arg(f);
+        r.notes << removal.finish();
     } catch (const db::Error& e) {
         r.error = QStringLiteral("%1 : %2").arg(e.code()).arg(e.text());
     }
@@ -202,11 +201,9 @@ DeleteResult DeleteStatement(const QString& importDir, const QString& rawName)
 DeleteResult DeleteSummaryGroup(const QString& importDir, const SummaryGroup& group)
 {
     DeleteResult r;
-    const QString folder = paths::resolveExisting(importDir);
-    if (importDir.trimmed().isEmpty() || !QFileInfo(folder).isDir()) {
-        r.error = kFolderMissing.arg(importDir);
+    const QString folder = ImportFolder(importDir, &r.error);
+    if (folder.isEmpty())
         return r;
-    }
     const QDir dir(folder);
     try {
         db::Database index = openIndex();
@@ -227,8 +224,7 @@ DeleteResult DeleteSummaryGroup(const QString& importDir, const SummaryGroup& gr
         }
         index.exec(QStringLiteral("DELETE FROM TB_Account_Transactions_Summary3 WHERE ") + where, params);
         t.commit();
-        for (const QString& f : removal.finish())
-            r.notes << QStringLiteral("Não foi possível excluir o arquivo %1.").arg(f);
+        r.notes << removal.finish();
     } catch (const db::Error& e) {
         r.error = QStringLiteral("%1 : %2").arg(e.code()).arg(e.text());
     }

@@ -105,13 +105,26 @@ QString GroupCondition(const SummaryGroup& g, db::Params* params)
         "COALESCE(BasicControlAccountName, '') = ? AND strftime('%Y-%m', DataImportacaoArquivo) IS ?");
 }
 
+QString ImportFolder(const QString& importDir, QString* error)
+{
+    if (importDir.trimmed().isEmpty()) {
+        *error = QStringLiteral("A pasta de importação não está configurada.");
+        return {};
+    }
+    const QString dir = paths::resolveExisting(importDir);
+    if (!QFileInfo(dir).isDir()) {
+        *error = QStringLiteral("A pasta de importação não foi encontrada: %1").arg(importDir);
+        return {};
+    }
+    return dir;
+}
+
 QString ListStatements(const QString& importDir, QVector<HistoryRow>* rows)
 {
-    if (importDir.trimmed().isEmpty())
-        return QStringLiteral("A pasta de importação não está configurada.");
-    const QString dir = paths::resolveExisting(importDir);
-    if (!QFileInfo(dir).isDir())
-        return QStringLiteral("A pasta de importação não foi encontrada: %1").arg(importDir);
+    QString error;
+    const QString dir = ImportFolder(importDir, &error);
+    if (dir.isEmpty())
+        return error;
     const QDir folder(dir);
     const QStringList names = paths::listFiles(dir, {QStringLiteral("*.DAT")});
     QVector<HistoryRow> listed(names.size());

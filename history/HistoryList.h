@@ -23,6 +23,10 @@ QString StatementCompanyName(const QString& path);
 // SQL condition (with its parameters appended) selecting a group's summary rows.
 QString GroupCondition(const SummaryGroup& group, db::Params* params);
 
+// The import folder as it lies on disk; empty, with `*error` set, when it is not configured or
+// does not exist.
+QString ImportFolder(const QString& importDir, QString* error);
+
 // Appends one row per ".DAT" file of `importDir` (any letter case, sorted by name). Returns an
 // error text when the folder is missing; an unreadable file never stops the listing.
 QString ListStatements(const QString& importDir, QVector<HistoryRow>* rows);

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "history/FileRemoval.h"
 #include "history/HistoryDelete.h"
+#include "history/HistoryList.h"
 #include "import/StatementNames.h"
 #include "platform/paths/Paths.h"
 
@@ -70,11 +71,9 @@ void renameReferences(db::Database& index, const QMap<QString, QString>& renamed
 PurgeResult PurgeImportedData(const QString& importDir, const QDate& start, const QDate& end)
 {
     PurgeResult r;
-    const QString folder = paths::resolveExisting(importDir);
-    if (importDir.trimmed().isEmpty() || !QFileInfo(folder).isDir()) {
-        r.error = QStringLiteral("A pasta de importação não foi encontrada: %1").arg(importDir);
+    const QString folder = ImportFolder(importDir, &r.error);
+    if (folder.isEmpty())
         return r;
-    }
     const QDir dir(folder);
     auto inRange = [&](const QDate& d) { return d >= start && d <= end; };
 
@@ -149,8 +148,7 @@ PurgeResult PurgeImportedData(const QString& importDir, const QDate& start, cons
         renameReferences(index, renamed);
         t.commit();
         renames.keep();
-        for (const QString& f : removal.finish())
-            r.notes << QStringLiteral("Não foi possível excluir o arquivo %1.").arg(f);
+        r.notes << removal.finish();
     } catch (const db::Error& e) {
         r.error = QStringLiteral("%1%2").arg(e.code()).arg(e.text());
         return r;
