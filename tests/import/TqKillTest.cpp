@@ -1,0 +1,188 @@
+// A TQ import killed (SIGKILL) while it writes leaves the installation as it was; the same
+// statement then imports cleanly.
+#include "core/Databases.h"
+#include "core/Globals.h"
+#include "import/StatementReaders.h"
+#include "import/TqWriter.h"
+#include "platform/paths/Paths.h"
+#include "platform/settings/Settings.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TqSample.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+using namespace qor;
+
+namespace {
+
+constexpr int kTransactions = 80000;
+constexpr int kCards = 8000;
+
+ImportFiles filesIn(const QString& dir)
+{
+    ImportFiles f;
+    f.empresa = dir + "/EM___TQ.TXT";
+    f.centroCusto = dir + "/CU___TQ.TXT";
+    f.cardMember = dir + "/ME___TQ.TXT";
+    f.transacoes = dir + "/GA___TQ.TXT";
+    return f;
+}
+
+QString dump(db::Database& d, const QString& sql)
+{
+    QStringList out;
+    db::RecordSet rs = d.query(sql);
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        QStringList row;
+        for (int i = 0; i < rs.fields().size(); ++i)
+            row << rs.value(i).toString();
+        out << row.join(',');
+    }
+    return out.join('\n');
+}
+
+} // namespace
+
+// The child: imports the statement named by the environment, telling each progress step.
+TEST(TqKillChild, DISABLED_Import)
+{
+    const QString app = qEnvironmentVariable("QOR_TQ_CHILD_APP");
+    ASSERT_FALSE(app.isEmpty());
+    gstrAppPath = app;
+    settings::resetInstallationSecrets();
+    gstrImportDirectory = qEnvironmentVariable("QOR_TQ_CHILD_IMPORT");
+    const ImportFiles files = filesIn(qEnvironmentVariable("QOR_TQ_CHILD_FILES"));
+    ImportTables tables;
+    ASSERT_EQ(LeArquivosImportacao(files, tables), "");
+    std::puts("read");
+    std::fflush(stdout);
+    TqSaveOptions options;
+    options.progress = [](int value, int maximum) {
+        std::printf("P %d %d\n", value, maximum);
+        std::fflush(stdout);
+    };
+    const TqSaveResult r = SaveDataCorporate(tables, files, options);
+    std::printf("done %s\n", qPrintable(r.error));
+    std::fflush(stdout);
+}
+
+TEST(TqKill, KilledWhileWritingLeavesNothingBehind)
+{
+    test::TempInstall install;
+    QTemporaryDir src;
+    const QString importDir = install.path("\\IMPORTADOS");
+    const test::tq::Paths p = test::tq::writeLargeStatement(src.path(), kTransactions, kCards);
+    const ImportFiles files = filesIn(src.path());
+
+    // The register knows one of the statement's cards (older renewal) and one other card.
+    {
+        db::Database index = openIndex();
+        index.execScript("INSERT INTO Vidariziz (CMR_NumCartaoGasto, CMR_NomePortador, CMR_DtRenovacao) VALUES"
+                         " (376600100000000, 'ANTIGO', '2024-01-01 00:00:00'),"
+                         " (376699999999999, 'OUTRO', '2024-05-01 00:00:00');");
+    }
+    const QString indexPath = indexDbPath();
+    const QString pristine = src.filePath("index.pristine");
+    ASSERT_TRUE(QFile::copy(indexPath, pristine));
+    QString registerBefore;
+    {
+        db::Database index = openIndex();
+        registerBefore = dump(index, "SELECT * FROM Vidariziz ORDER BY rowid");
+    }
+
+    const QString lastCostCentre = QStringLiteral("P 21 21"); // header and 20 cost centres
+    struct Point {
+        const char* name;
+        std::function<bool(const QString&)> at;
+        int delayMs;
+    } points[] = {
+        {"creating the database", [](const QString& l) { return l == "read"; }, 0},
+        {"card members", [](const QString& l) { return l == QString("P 0 %1").arg(kCards + 1); }, 30},
+        {"companies", [](const QString& l) { return l == "P 0 3"; }, 0},
+        {"transactions", [](const QString& l) { return l == QString("P 0 %1").arg(kTransactions + 1); }, 40},
+        {"indexes", [&](const QString& l) { return l == lastCostCentre; }, 0},
+        {"commit", [&](const QString& l) { return l == lastCostCentre; }, 150},
+    };
+    for (const Point& point : points) {
+        SCOPED_TRACE(point.name);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QOR_TQ_CHILD_APP", install.app());
+        env.insert("QOR_TQ_CHILD_IMPORT", importDir);
+        env.insert("QOR_TQ_CHILD_FILES", src.path());
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_also_run_disabled_tests", "--gtest_filter=TqKillChild.DISABLED_Import"});
+        ASSERT_TRUE(child.waitForStarted());
+        bool killed = false, finished = false;
+        while (!killed && (child.canReadLine() || child.waitForReadyRead(60000))) {
+            while (child.canReadLine()) {
+                const QString line = QString::fromUtf8(child.readLine()).trimmed();
+                finished = finished || line.startsWith("done");
+                if (point.at(line)) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(point.delayMs));
+                    child.kill(); // SIGKILL
+                    killed = true;
+                    break;
+                }
+            }
+        }
+        child.waitForFinished(60000);
+        ASSERT_TRUE(killed);
+        finished = finished || child.readAll().contains("done");
+
+        // As at the next start: the first writer to open the index rolls its journal back.
+        db::Database index = openIndex();
+        EXPECT_EQ(index.scalar("PRAGMA integrity_check").toString(), "ok");
+        const int registered = index.scalar("SELECT count(*) FROM TOV_ArquivosImportados").toInt();
+        const QStringList statements = paths::listFiles(importDir, {"Vemla*.DAT"});
+        if (finished) {
+            // The kill came after the commit: all of it is there.
+            EXPECT_EQ(registered, 1);
+            ASSERT_EQ(statements.size(), 1);
+        } else {
+            EXPECT_EQ(registered, 0);
+            EXPECT_EQ(dump(index, "SELECT * FROM Vidariziz ORDER BY rowid"), registerBefore);
+            EXPECT_TRUE(statements.isEmpty()) << statements.join(' ').toStdString();
+        }
+        for (const QString& f : paths::listFiles(importDir, {"Vemla*.DAT", "Vemla*.importando"})) {
+            db::Database statement = openStatement(QDir(importDir).filePath(f));
+            EXPECT_EQ(statement.scalar("PRAGMA integrity_check").toString(), "ok") << f.toStdString();
+            if (finished) {
+                EXPECT_EQ(statement.scalar("SELECT count(*) FROM TRA_Transacao").toInt(), kTransactions);
+            }
+        }
+        index.close();
+
+        if (finished) { // start the next point from the same installation
+            for (const QString& f : QDir(importDir).entryList(QDir::Files))
+                QFile::remove(QDir(importDir).filePath(f));
+            QFile::remove(indexPath);
+            ASSERT_TRUE(QFile::copy(pristine, indexPath));
+        }
+    }
+
+    // The same statement imports cleanly; whatever a killed run left is cleared away.
+    gstrImportDirectory = importDir;
+    ImportTables tables;
+    ASSERT_EQ(LeArquivosImportacao(files, tables), "");
+    const TqSaveResult r = SaveDataCorporate(tables, files);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(QDir(importDir).entryList(QDir::Files), QStringList{QFileInfo(r.databasePath).fileName()});
+    db::Database statement = openStatement(r.databasePath);
+    EXPECT_EQ(statement.scalar("SELECT count(*) FROM TRA_Transacao").toInt(), kTransactions);
+    EXPECT_EQ(statement.scalar("PRAGMA integrity_check").toString(), "ok");
+    db::Database index = openIndex();
+    EXPECT_EQ(index.scalar("SELECT count(*) FROM TOV_ArquivosImportados").toInt(), 1);
+    EXPECT_EQ(index.scalar("SELECT count(*) FROM Vidariziz").toInt(), kCards + 1);
+    EXPECT_EQ(index.scalar("SELECT CMR_NomePortador FROM Vidariziz WHERE CMR_NumCartaoGasto = 376600100000000")
+                  .toString()
+                  .trimmed(),
+              "PORTADOR 0");
+}
