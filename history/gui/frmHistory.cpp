@@ -74,8 +74,12 @@ frmHistory* frmHistory::open()
         sub->setAttribute(Qt::WA_DeleteOnClose);
     }
     LoadFormSettings(w);
-    w->lsvHistory->setColumnHidden(ColSeq, true);
-    w->lsvHistory->setColumnHidden(ColFile, true);
+    // The key columns stay out of sight whatever widths were stored for them.
+    for (int c : {int(ColSeq), int(ColFile)}) {
+        w->lsvHistory->header()->showSection(c);
+        w->lsvHistory->header()->resizeSection(c, 100);
+        w->lsvHistory->header()->hideSection(c);
+    }
     w->RefreshHistory();
     w->show();
     return w;
@@ -106,7 +110,8 @@ frmHistory::frmHistory(QWidget* parent) : QWidget(parent)
     lsvHistory->setHeaderLabels({QStringLiteral("Data de Vencimento"), QStringLiteral("Empresa"),
                                  QStringLiteral("Seq. arquivo"), QStringLiteral("Arquivo Importado"),
                                  QStringLiteral("Tipo")});
-    lsvHistory->setColumnWidth(ColDue, px(1482));
+    // The design width plus room for the tick box.
+    lsvHistory->setColumnWidth(ColDue, px(1482) + 32);
     lsvHistory->setColumnWidth(ColCompany, px(2646));
     lsvHistory->setColumnWidth(ColType, px(2540));
     lsvHistory->setColumnHidden(ColSeq, true);

@@ -65,6 +65,9 @@ frmPurge::frmPurge(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Frame1);
     layout->addLayout(buttons);
+    // A small fixed dialog: only its place is restored.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->activate();
 
     connect(cmdOK, &QPushButton::clicked, this, &frmPurge::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmPurge::cmdCancel_Click);
