@@ -265,20 +265,18 @@ private:
         }
     }
 
+    // The first few are named by line and card, in file order.
     void collectUnmatched()
     {
         QStringList named;
-        for (int j : byCard_) {
-            if (stored_[j])
+        for (size_t j = 1; j < t_.ga.size(); ++j) {
+            if (stored_[j] || isBlankTransaction(t_.ga[j]))
                 continue;
             if (++unmatched <= 10)
                 named << QStringLiteral("linha %1 (cartão %2)").arg(j + 1).arg(t_.ga[j].TRA_NumCartaoGasto.trimmed());
         }
         if (unmatched == 0)
             return;
-        std::sort(named.begin(), named.end(), [](const QString& a, const QString& b) {
-            return a.section(' ', 1, 1).toInt() < b.section(' ', 1, 1).toInt();
-        });
         notice = QStringLiteral("%1 transação(ões) do arquivo %2 não foi(ram) gravada(s): o cartão não consta entre os "
                                 "card members das empresas do extrato. %3%4")
                      .arg(unmatched)
@@ -339,9 +337,8 @@ void RecoverInterruptedImports(const QString& importDir)
             index.scalar("SELECT count(*) FROM TOV_ArquivosImportados WHERE TOV_ArquivoGerado = ?", {final}).toInt() >
             0;
         QDir dir(importDir);
-        if (registered && !dir.exists(final) && QFile::rename(dir.filePath(name), dir.filePath(final)))
-            removePending(importDir, name); // its journals; the commit had been made
-        else
+        // A registered one was committed: it keeps its data whatever happens to its name.
+        if (!registered || (!dir.exists(final) && QFile::rename(dir.filePath(name), dir.filePath(final))))
             removePending(importDir, name);
     }
 }
