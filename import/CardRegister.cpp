@@ -1,22 +1,12 @@
 #include "import/CardRegister.h"
 
 #include "import/ImportFailure.h"
+#include "import/TqConversions.h"
 #include "platform/ui/Ui.h"
 
 #include <QVector>
 
-namespace qor
-{
-
-namespace
-{
-
-QVariant orNull(const QString& date)
-{
-    return date.isNull() ? QVariant() : QVariant(date);
-}
-
-} // namespace
+namespace qor {
 
 CardRegister::CardRegister(db::Database& database, const QString& schema)
     : find_(database.prepare("SELECT rowid, CMR_DtRenovacao FROM " + schema +
@@ -45,7 +35,7 @@ bool CardRegister::record(const CardMemberRow& c)
         return false;
     db::Statement& st = found ? update_ : insert_;
     st.bindAll({c.numComp, c.numCartaoPrinc, c.centroDeCusto, c.numCartaoGasto, c.contaCliente, c.nomePortador,
-                c.regFunc, orNull(c.dtRenovacao), orNull(c.dtCancelamento)});
+                c.regFunc, tq::dateValue(c.dtRenovacao), tq::dateValue(c.dtCancelamento)});
     if (found)
         st.bind(10, rowid);
     st.step();

@@ -3,15 +3,14 @@
 // values a statement database stores. Pure functions; a field that cannot be converted throws
 // FieldError, which the writer turns into a failure naming the file and line.
 #include <QString>
+#include <QVariant>
 #include <stdexcept>
 #include <string_view>
 
-namespace qor::tq
-{
+namespace qor::tq {
 
-class FieldError : public std::runtime_error
-{
-  public:
+class FieldError : public std::runtime_error {
+public:
     explicit FieldError(const QString& message) : std::runtime_error(message.toStdString()) {}
     QString text() const { return QString::fromUtf8(what()); }
 };
@@ -27,6 +26,12 @@ QString numeroTexto(std::string_view field);
 // A YYMMDD date as the stored ISO text "20YY-MM-DD 00:00:00"; "000000" is no date and gives a
 // null QString. Anything but six digits, or an impossible month or day, throws FieldError.
 QString data(std::string_view yymmdd);
+
+// A date as a bound value: no date is Null.
+inline QVariant dateValue(const QString& iso)
+{
+    return iso.isNull() ? QVariant() : QVariant(iso);
+}
 
 // Client account: characters 6 to 11 of the spending card as a 32-bit number. Throws FieldError
 // when they are not a number.

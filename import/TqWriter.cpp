@@ -31,25 +31,6 @@ const QString kIndexSchema = QStringLiteral("idx");
 // The card register refuses a card: the whole statement is refused.
 struct Refusal {};
 
-// A failure with a number of its own (9: the company list is empty).
-class NumberedFailure : public std::runtime_error {
-public:
-    NumberedFailure(const QString& text, int number) : std::runtime_error(text.toStdString()), number(number) {}
-    int number;
-};
-
-int numberOf(const std::exception& e)
-{
-    if (const auto* n = dynamic_cast<const NumberedFailure*>(&e))
-        return n->number;
-    return FailureNumber(e);
-}
-
-QVariant orNull(const QString& date)
-{
-    return date.isNull() ? QVariant() : QVariant(date);
-}
-
 // The wizard's progress bar, a few updates a second.
 class Progress {
 public:
@@ -163,14 +144,24 @@ private:
         line = int(element) + 1;
     }
 
+    // One section: the lines of `table` whose company number is `company`, in file order.
+    template <class Rec, class Write>
+    void eachOfCompany(const std::vector<Rec>& table, Fixed<6> Rec::*numComp, std::string_view company,
+                       const QString& fileName, Write write)
+    {
+        progress_.section(int(table.size()));
+        for (size_t i = 1; i < table.size(); ++i) {
+            if ((table[i].*numComp).raw() != company)
+                continue;
+            at(fileName, i);
+            write(table[i]);
+            progress_.at(int(i));
+        }
+    }
+
     void cardMembers(std::string_view company)
     {
-        progress_.section(int(t_.me.size()));
-        for (size_t i = 1; i < t_.me.size(); ++i) {
-            const MeCardMemberLine& m = t_.me[i];
-            if (m.CMR_NumComp.raw() != company)
-                continue;
-            at(meFile_, i);
+        eachOfCompany(t_.me, &MeCardMemberLine::CMR_NumComp, company, meFile_, [this](const MeCardMemberLine& m) {
             CardMemberRow c;
             c.numComp = tq::numero(m.CMR_NumComp.raw());
             c.numCartaoPrinc = tq::numero(m.CMR_NumCartaoPrinc.raw());
@@ -184,21 +175,16 @@ private:
             if (!register_.record(c))
                 throw Refusal{};
             cardMember_.execute({c.numComp, c.numCartaoPrinc, c.centroDeCusto, c.numCartaoGasto, c.contaCliente,
-                                 c.nomePortador, c.regFunc, orNull(c.dtRenovacao), orNull(c.dtCancelamento)});
+                                 c.nomePortador, c.regFunc, tq::dateValue(c.dtRenovacao),
+                                 tq::dateValue(c.dtCancelamento)});
             if (perCard_)
                 transactionsOfCard(m.CMR_NumCartaoGasto.raw());
-            progress_.at(int(i));
-        }
+        });
     }
 
     void companyRows(std::string_view company)
     {
-        progress_.section(int(t_.em.size()));
-        for (size_t i = 1; i < t_.em.size(); ++i) {
-            const EmCompanyLine& e = t_.em[i];
-            if (e.EMP_NumComp.raw() != company)
-                continue;
-            at(emFile_, i);
+        eachOfCompany(t_.em, &EmCompanyLine::EMP_NumComp, company, emFile_, [this](const EmCompanyLine& e) {
             const tq::SaldoConvertido conv =
                 tq::saldoConvertido(e.EMP_TxConvUSDpR.raw(), e.EMP_SinalSaldoPagarUSD.raw(), e.EMP_SaldoPagarUSD.raw());
             company_.execute({tq::numero(e.EMP_NumComp.raw()),
@@ -208,7 +194,7 @@ private:
                               tq::numero(e.EMP_DebDirCC.raw()),
                               tq::numero(e.EMP_MensExtraR.raw()),
                               tq::numero(e.EMP_MensExtraUSD.raw()),
-                              orNull(tq::data(e.EMP_DtVenc.raw())),
+                              tq::dateValue(tq::data(e.EMP_DtVenc.raw())),
                               tq::numero(e.EMP_TxConvUSDpR.raw()),
                               conv.sinal,
                               conv.centavos,
@@ -221,8 +207,7 @@ private:
                               e.EMP_SinalSaldoPagarUSD.text(),
                               tq::numero(e.EMP_SaldoPagarUSD.raw()),
                               tq::numero(e.EMP_SaldoAtrasoR.raw())});
-            progress_.at(int(i));
-        }
+        });
     }
 
     void writeTransaction(size_t j, const QVariant& dataArq)
@@ -230,7 +215,7 @@ private:
         const GaTransactionLine& g = t_.ga[j];
         at(gaFile_, j);
         transaction_.bindAll({tq::numero(g.TRA_NumCartaoGasto.raw()), tq::numero(g.TRA_CodMoeda.raw()),
-                              orNull(tq::data(g.TRA_DtTransa.raw())), g.TRA_SinalTransa.text(),
+                              tq::dateValue(tq::data(g.TRA_DtTransa.raw())), g.TRA_SinalTransa.text(),
                               tq::numero(g.TRA_ValTransa.raw()), tq::numero(g.TRA_IndGasto.raw()),
                               g.TRA_DescTransa.text(), dataArq});
         transaction_.step();
@@ -258,7 +243,7 @@ private:
                 continue;
             if (!dataArq_) {
                 at(gaFile_, 0);
-                dataArq_ = orNull(tq::data(t_.ga[0].DataReferencia.raw()));
+                dataArq_ = tq::dateValue(tq::data(t_.ga[0].DataReferencia.raw()));
             }
             writeTransaction(size_t(*it), *dataArq_);
             stored_[*it] = true;
@@ -285,16 +270,10 @@ private:
 
     void costCentres(std::string_view company)
     {
-        progress_.section(int(t_.cu.size()));
-        for (size_t i = 1; i < t_.cu.size(); ++i) {
-            const CuCostCentreLine& c = t_.cu[i];
-            if (c.CCO_NumComp.raw() != company)
-                continue;
-            at(cuFile_, i);
+        eachOfCompany(t_.cu, &CuCostCentreLine::CCO_NumComp, company, cuFile_, [this](const CuCostCentreLine& c) {
             costCentre_.execute({tq::numero(c.CCO_NumComp.raw()), tq::numero(c.CCO_NumCartaoPrinc.raw()),
                                  tq::numeroTexto(c.CCO_CentroDeCusto.raw()), c.CCO_DescricaoCCO.text()});
-            progress_.at(int(i));
-        }
+        });
         progress_.show(int(t_.cu.size()));
     }
 
@@ -436,7 +415,7 @@ TqSaveResult SaveDataCorporate(const ImportTables& tables, const ImportFiles& fi
         writer.reset();
         conn.rollback();
         conn.close();
-        const int number = numberOf(e);
+        const int number = FailureNumber(e);
         const QString description = FailureDescription(e);
         if (number != 9)
             ui::MsgBox(description + "(" + QString::number(number) + ")");

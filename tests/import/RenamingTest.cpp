@@ -4,6 +4,7 @@
 #include "import/StatementDatabase.h"
 #include "platform/ui/Ui.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TqSample.h"
 
 using namespace qor;
 
@@ -46,15 +47,8 @@ protected:
         for (const char* sql :
              {"SELECT EMP_NumComp, EMP_NomeComp FROM EMP_Empresa ORDER BY rowid",
               "SELECT CCO_NumComp FROM CCO_CentroCusto ORDER BY rowid",
-              "SELECT CMR_NumComp, CMR_NomePortador, CMR_Indicador_F_E FROM CMR_CardMember ORDER BY rowid"}) {
-            db::RecordSet rs = s.query(sql);
-            for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-                QStringList row;
-                for (int i = 0; i < rs.fields().size(); ++i)
-                    row << rs.value(i).toString();
-                out << row.join(',');
-            }
-        }
+              "SELECT CMR_NumComp, CMR_NomePortador, CMR_Indicador_F_E FROM CMR_CardMember ORDER BY rowid"})
+            out << test::tq::rowsText(s, sql);
         return out.join('|');
     }
 };

@@ -34,19 +34,6 @@ ImportFiles filesIn(const QString& dir)
     return f;
 }
 
-QString dump(db::Database& d, const QString& sql)
-{
-    QStringList out;
-    db::RecordSet rs = d.query(sql);
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        QStringList row;
-        for (int i = 0; i < rs.fields().size(); ++i)
-            row << rs.value(i).toString();
-        out << row.join(',');
-    }
-    return out.join('\n');
-}
-
 } // namespace
 
 // The child: imports the statement named by the environment, telling each progress step.
@@ -93,7 +80,7 @@ TEST(TqKill, KilledWhileWritingLeavesNothingBehind)
     QString registerBefore;
     {
         db::Database index = openIndex();
-        registerBefore = dump(index, "SELECT * FROM Vidariziz ORDER BY rowid");
+        registerBefore = test::tq::rowsText(index, "SELECT * FROM Vidariziz ORDER BY rowid");
     }
 
     const QString lastCostCentre = QStringLiteral("P 21 21"); // header and 20 cost centres
@@ -148,7 +135,7 @@ TEST(TqKill, KilledWhileWritingLeavesNothingBehind)
             ASSERT_EQ(statements.size(), 1);
         } else {
             EXPECT_EQ(registered, 0);
-            EXPECT_EQ(dump(index, "SELECT * FROM Vidariziz ORDER BY rowid"), registerBefore);
+            EXPECT_EQ(test::tq::rowsText(index, "SELECT * FROM Vidariziz ORDER BY rowid"), registerBefore);
             EXPECT_TRUE(statements.isEmpty()) << statements.join(' ').toStdString();
         }
         for (const QString& f : paths::listFiles(importDir, {"Vemla*.DAT", "Vemla*.importando"})) {

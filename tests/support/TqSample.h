@@ -2,6 +2,7 @@
 // Lines of the four TQ statement files, built field by field at their columns, and a generator of
 // large statements for the reliability tests and the import benchmark.
 #include "import/Cp1252.h"
+#include "platform/db/Database.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -10,8 +11,21 @@
 #include <QString>
 #include <QStringList>
 
-namespace qor::test::tq
+namespace qor::test::tq {
+
+// The rows of a query as text (fields joined by ",", rows by "|"), to compare states.
+inline QString rowsText(db::Database& d, const QString& sql)
 {
+    QStringList out;
+    db::RecordSet rs = d.query(sql);
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        QStringList row;
+        for (int i = 0; i < rs.fields().size(); ++i)
+            row << rs.value(i).toString();
+        out << row.join(',');
+    }
+    return out.join('|');
+}
 
 // A field cut or padded with blanks to its width.
 inline QString fit(const QString& text, int width)
