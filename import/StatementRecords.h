@@ -139,8 +139,9 @@ struct EmCompanyListEntry {
     Fixed<6> EMP_DtVenc;
 };
 
-// TF___.TXT: one record type for all line types; a line of another type stays blank.
+// TF___.TXT: one record type for all line types; a line of another type keeps only its type.
 struct TfRecord {
+    Fixed<2> TipoRegistro; // columns 1-2 of the line
     Fixed<10> NumComp;
     Fixed<29> NomeComp;
     Fixed<2> CodigoAuxiliar;

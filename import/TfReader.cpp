@@ -95,6 +95,7 @@ QString LeArquivoTF(const QString& path, std::vector<TfRecord>& table)
 
     table.resize(size_t(lines));
     error = readers::fillTable(path, ask, table, nullptr, [](TfRecord& r, std::string_view line, LineCheck& check) {
+        r.TipoRegistro.cut(line, 1);
         switch (recordType(line)) {
         case 1:
             r.NomeComp.cut(line, 16);

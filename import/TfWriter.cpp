@@ -1,0 +1,367 @@
+#include "import/TfWriter.h"
+
+#include "core/Config.h"
+#include "core/Databases.h"
+#include "core/Globals.h"
+#include "import/AutoExport.h"
+#include "import/ImportFailure.h"
+#include "import/ImportRegister.h"
+#include "import/Renaming.h"
+#include "import/StatementDatabase.h"
+#include "import/StatementNames.h"
+#include "import/StatementReaders.h"
+#include "import/TqConversions.h"
+#include "import/TqWriter.h"
+#include "platform/ui/Ui.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+
+namespace qor {
+
+namespace {
+
+const QString kIndexSchema = QStringLiteral("idx");
+
+// A failure of the run itself (files, names), with the number it is reported under.
+class RunFailure : public std::runtime_error {
+public:
+    RunFailure(const QString& text, int number) : std::runtime_error(text.toStdString()), number(number) {}
+    int number;
+};
+
+int numberOf(const std::exception& e)
+{
+    if (const auto* f = dynamic_cast<const RunFailure*>(&e))
+        return f->number;
+    return FailureNumber(e);
+}
+
+QString isoDay(const QDate& d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+}
+
+QVariant orNull(const QString& date)
+{
+    return date.isNull() ? QVariant() : QVariant(date);
+}
+
+// The statement date DDMMYYYY of record 02; invalid when it makes no day.
+QDate statementDate(const QString& text)
+{
+    if (text.size() != 8)
+        return {};
+    for (QChar c : text)
+        if (!c.isDigit())
+            return {};
+    return QDate(text.mid(4, 4).toInt(), text.mid(2, 2).toInt(), text.left(2).toInt());
+}
+
+std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+// The four description lines, each trimmed, one blank between each two, at most 120 characters.
+QString description(const TfRecord& r)
+{
+    const QString joined = r.Descricao1.trimmed() + ' ' + r.Descricao2.trimmed() + ' ' + r.Descricao3.trimmed() + ' ' +
+                           r.Descricao4.trimmed();
+    return joined.left(120).trimmed();
+}
+
+// Writes the records through one connection: the statement database as main, the index attached.
+class Writer {
+public:
+    Writer(db::Database& conn, const QDate& due)
+        : conn_(conn), nomeEmpresa_(QString(gstrNomeEmpresaTF).remove('\'')), dtVenc_(isoDay(due)),
+          // Trimmed on every write, so that the same file imported again changes nothing.
+          descricaoCco_(gstrDescricaoCCOTF.left(20).trimmed()),
+          cardInsert_(conn.prepare("INSERT INTO CMR_CardMember (CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto,"
+                                   " CMR_NumCartaoGasto, CMR_NomePortador, CMR_RegFunc, CMR_DtCancelamento,"
+                                   " CMR_ContaCliente, CMR_Cancel) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")),
+          cardUpdate04_(conn.prepare("UPDATE CMR_CardMember SET CMR_NumComp = ?, CMR_NumCartaoPrinc = ?,"
+                                     " CMR_CentroDeCusto = ?, CMR_NumCartaoGasto = ?, CMR_NomePortador = ?,"
+                                     " CMR_DtCancelamento = ?, CMR_ContaCliente = ? WHERE CMR_NumCartaoGasto = ?")),
+          cardUpdate05_(conn.prepare("UPDATE CMR_CardMember SET CMR_NumComp = ?, CMR_NumCartaoPrinc = ?,"
+                                     " CMR_CentroDeCusto = ?, CMR_NumCartaoGasto = ?, CMR_NomePortador = ?,"
+                                     " CMR_RegFunc = ?, CMR_Cancel = ?, CMR_DtCancelamento = ?, CMR_ContaCliente = ?"
+                                     " WHERE CMR_NumCartaoGasto = ?")),
+          companyInsert_(conn.prepare("INSERT INTO EMP_Empresa (EMP_NumComp, EMP_NumCartaoPrinc, EMP_NomeComp,"
+                                      " EMP_DtVenc) VALUES (?, ?, ?, ?)")),
+          companyUpdate_(conn.prepare("UPDATE EMP_Empresa SET EMP_NumComp = ?, EMP_NumCartaoPrinc = ?,"
+                                      " EMP_NomeComp = ?, EMP_DtVenc = ? WHERE EMP_NumCartaoPrinc = ?")),
+          centreInsert_(conn.prepare("INSERT INTO CCO_CentroCusto (CCO_NumComp, CCO_NumCartaoPrinc,"
+                                     " CCO_CentroDeCusto, CCO_DescricaoCCO) VALUES (?, ?, ?, ?)")),
+          centreUpdate_(conn.prepare("UPDATE CCO_CentroCusto SET CCO_NumComp = ?, CCO_NumCartaoPrinc = ?,"
+                                     " CCO_CentroDeCusto = ?, CCO_DescricaoCCO = ? WHERE CCO_CentroDeCusto = ?")),
+          transactionFind_(conn.prepare("SELECT TRA_Id FROM TRA_Transacao WHERE TRA_NumCartaoGasto = ?"
+                                        " AND TRA_DtTransa = ? AND TRA_CodMoeda = ? AND TRA_ValTransa = ?"
+                                        " ORDER BY TRA_Id LIMIT 1 OFFSET ?")),
+          transactionInsert_(conn.prepare(
+              "INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa, TRA_SinalTransa,"
+              " TRA_ValTransa, TRA_IndGasto, TRA_DescTransa, TRA_NomeEstab, TRA_DataArq) VALUES (?, ?, ?, '+', ?, ?,"
+              " ?, ?, ?)")),
+          transactionUpdate_(conn.prepare(
+              "UPDATE TRA_Transacao SET TRA_NumCartaoGasto = ?, TRA_CodMoeda = ?, TRA_DtTransa = ?,"
+              " TRA_SinalTransa = '+', TRA_ValTransa = ?, TRA_IndGasto = ?, TRA_DescTransa = ?, TRA_NomeEstab = ?,"
+              " TRA_DataArq = ? WHERE TRA_Id = ?"))
+    {
+    }
+
+    int inserted = 0;
+    int updated = 0;
+
+    void cardMember(const TfRecord& r, bool type05)
+    {
+        const qint64 card = tq::numero(r.NumCartao.raw());
+        if (!type05)
+            cancelamento_ = r.DtCancelamento.isBlank() ? QString() : tq::data(r.DtCancelamento.raw());
+        else
+            status_ = r.CodCancel.trimmed();
+        const qint64 numComp = tq::numero(r.NumComp.raw());
+        const QString centre = tq::numeroTexto(r.CentroDeCusto.raw());
+        const QString name = r.NomePortador.trimmed();
+        const qint32 conta = tq::contaCliente(trimmed(r.NumCartao.raw()));
+        const QString regFunc = tq::numeroTexto(r.RegFunc.raw());
+        if (type05)
+            cardUpdate05_.execute(
+                {numComp, card, centre, card, name, regFunc, status_, orNull(cancelamento_), conta, card});
+        else
+            cardUpdate04_.execute({numComp, card, centre, card, name, orNull(cancelamento_), conta, card});
+        if (conn_.changes() == 0)
+            cardInsert_.execute({numComp, card, centre, card, name, regFunc, orNull(cancelamento_), conta, status_});
+    }
+
+    void transaction(const TfRecord& r)
+    {
+        const qint64 card = tq::numero(r.NumCartao.raw());
+        const qint64 numComp = tq::numero(r.NumComp.raw());
+
+        companyUpdate_.execute({numComp, card, nomeEmpresa_, dtVenc_, card});
+        if (conn_.changes() == 0)
+            companyInsert_.execute({numComp, card, nomeEmpresa_, dtVenc_});
+
+        const QString centre = tq::numeroTexto(r.CentroDeCusto.raw());
+        centreUpdate_.execute({numComp, card, centre, descricaoCco_, centre});
+        if (conn_.changes() == 0)
+            centreInsert_.execute({numComp, card, centre, descricaoCco_});
+
+        const std::string_view d = r.DtTransa.raw();
+        const QDate date(QString::fromLatin1(d.substr(0, 4)).toInt(), QString::fromLatin1(d.substr(4, 2)).toInt(),
+                         QString::fromLatin1(d.substr(6, 2)).toInt());
+        if (!date.isValid())
+            throw tq::FieldError(QStringLiteral("Data da transação inválida: \"%1\".").arg(r.DtTransa.text()));
+        const char currency = r.CodMoeda.b[0];
+        if (currency < '0' || currency > '9')
+            throw tq::FieldError(QStringLiteral("Código de moeda inválido: \"%1\".").arg(r.CodMoeda.text()));
+        const QString day = isoDay(date);
+        const qint64 amount = tq::numero(r.ValTransa.raw());
+        const int codMoeda = currency - '0';
+
+        // The k-th line of a key in this file stands for the k-th stored row of that key: a
+        // purchase repeated in one file is kept twice, and the same file imported again
+        // overwrites the rows it wrote.
+        const QString key = QStringLiteral("%1|%2|%3|%4").arg(card).arg(day).arg(codMoeda).arg(amount);
+        const int occurrence = seen_[key]++;
+        transactionFind_.bindAll({card, day, codMoeda, amount, occurrence});
+        const QVariant id = transactionFind_.step() ? transactionFind_.column(0) : QVariant();
+        transactionFind_.reset();
+
+        const db::Params values{
+            card, codMoeda, day, amount, CategoriaTF(r.Categoria.raw()), description(r), r.NomeEstab.trimmed(), day};
+        if (id.isValid()) {
+            db::Params p = values;
+            p << id;
+            transactionUpdate_.execute(p);
+            ++updated;
+        } else {
+            transactionInsert_.execute(values);
+            ++inserted;
+        }
+    }
+
+private:
+    db::Database& conn_;
+    const QString nomeEmpresa_, dtVenc_, descricaoCco_;
+    // Carried from record to record: the cancellation date of the last 04, the status of the last 05.
+    QString cancelamento_, status_;
+    QHash<QString, int> seen_;
+    db::Statement cardInsert_, cardUpdate04_, cardUpdate05_, companyInsert_, companyUpdate_, centreInsert_,
+        centreUpdate_, transactionFind_, transactionInsert_, transactionUpdate_;
+};
+
+void removePending(const QString& path)
+{
+    const QString dir = QFileInfo(path).absolutePath();
+    const QString name = QFileInfo(path).fileName();
+    for (const QString& f : QDir(dir).entryList({name + "*"}, QDir::Files | QDir::Hidden))
+        QFile::remove(QDir(dir).filePath(f));
+}
+
+// Record 02's company number: part of the register key.
+QString companyOfAccount(const std::vector<TfRecord>& records)
+{
+    QString company;
+    for (const TfRecord& r : records)
+        if (r.TipoRegistro == "02")
+            company = r.NumComp.trimmed();
+    return company;
+}
+
+} // namespace
+
+int CategoriaTF(std::string_view code)
+{
+    static const QHash<QByteArray, int> map = [] {
+        QHash<QByteArray, int> m;
+        const std::pair<int, const char*> groups[] = {
+            {1, "24 27 74 75"},
+            {2, "01 02 03 04 05 06"},
+            {3, "22 23 32 33 34 35 36 37 38 39"},
+            {4, "10 11 12 13 14 15 44"},
+            {14, "94 95"},
+            {16, "60 61 62 63 64"},
+        };
+        for (const auto& [value, codes] : groups)
+            for (const QByteArray& c : QByteArray(codes).split(' '))
+                m.insert(c, value);
+        return m;
+    }();
+    return map.value(QByteArray(code.data(), qsizetype(code.size())), 99);
+}
+
+TfSaveResult SaveDataTransactionFile(const std::vector<TfRecord>& records, const QString& tfPath,
+                                     const TfSaveOptions& options)
+{
+    TfSaveResult result;
+    result.error = kErroDesconhecidoArquivo;
+    const QDateTime momento = options.momento.isValid() ? options.momento : QDateTime::currentDateTime();
+    const QString tfName = ExtraiNomeArquivo(tfPath);
+    QString pendingPath, finalName;
+    db::Database conn;
+    bool committed = false;
+    int line = 0;
+
+    try {
+        // Without its statement date the file would be merged into another statement's database.
+        const QDate due = statementDate(gstrDataVencimento);
+        if (!due.isValid())
+            throw RunFailure(QStringLiteral("O arquivo %1 não tem data de extrato válida (registro 02, colunas 286 a "
+                                            "293, DDMMAAAA).")
+                                 .arg(tfName),
+                             13);
+        gstrNumeroCia = QStringLiteral("TF") + companyOfAccount(records);
+        gstrDataArquivo = due.toString(QStringLiteral("yyyyMMdd"));
+        gstrNomeArquivoImportado = tfName;
+
+        openIndex().close(); // a writer rolls back what an import cut short left in the index
+        LeConfiguracao();
+        RecoverInterruptedImports(gstrImportDirectory);
+
+        finalName = findStatementDatabase(gstrImportDirectory, StatementKind::TF, due);
+        QString path;
+        if (finalName.isEmpty()) {
+            StatementName name;
+            name.kind = StatementKind::TF;
+            name.sequence = nextStatementSequence(gstrImportDirectory);
+            name.imported = QDateTime::currentDateTime();
+            name.due = due;
+            finalName = buildStatementName(name);
+            const QString created =
+                createStatementDatabase(gstrImportDirectory, finalName + kPendingDatabaseSuffix, &pendingPath);
+            if (!created.isEmpty())
+                throw RunFailure(created, 75);
+            result.created = true;
+            path = pendingPath;
+        } else {
+            path = QDir(gstrImportDirectory).filePath(finalName);
+        }
+        result.databasePath = QDir(gstrImportDirectory).filePath(finalName);
+
+        conn = openStatement(path);
+        conn.attach(indexDbPath(), kIndexSchema, indexKey());
+        // A commit over two files is atomic only with rollback journals.
+        conn.exec("PRAGMA main.journal_mode = DELETE");
+        conn.exec("PRAGMA " + kIndexSchema + ".journal_mode = DELETE");
+        conn.begin();
+
+        Writer writer(conn, due);
+        const int total = int(records.size());
+        QElapsedTimer shown;
+        shown.start();
+        int value = 0;
+        if (options.progress)
+            options.progress(0, total);
+        for (size_t i = 0; i < records.size(); ++i) {
+            const TfRecord& r = records[i];
+            line = int(i) + 1;
+            if (r.TipoRegistro == "04" || r.TipoRegistro == "05") {
+                writer.cardMember(r, r.TipoRegistro == "05");
+            } else if (r.TipoRegistro == "06") {
+                writer.transaction(r);
+                ++value;
+                if (shown.elapsed() >= 100) {
+                    if (options.progress)
+                        options.progress(value, total);
+                    ui::DoEvents();
+                    shown.restart();
+                }
+            }
+        }
+        line = 0;
+        registry::add(conn, gstrNumeroCia, gstrDataArquivo, gstrNomeArquivoImportado, momento, momento.date(),
+                      QString(), finalName, kIndexSchema);
+        conn.commit();
+        committed = true;
+        conn.close();
+        if (options.progress)
+            options.progress(value, total);
+        result.inserted = writer.inserted;
+        result.updated = writer.updated;
+        // Should this fail, the next import finishes the naming (RecoverInterruptedImports).
+        if (result.created && !QFile::rename(pendingPath, result.databasePath))
+            throw RunFailure(QStringLiteral("Não foi possível dar o nome %1 ao banco de dados.").arg(finalName), 75);
+    } catch (const std::exception& e) {
+        if (conn.isOpen()) {
+            if (conn.inTransaction())
+                conn.rollback();
+            conn.close();
+        }
+        if (!pendingPath.isEmpty() && !committed)
+            removePending(pendingPath);
+        ui::MsgBox(FailureDescription(e) + "(" + QString::number(numberOf(e)) + ")");
+        gstrRegistroAtual = tfName;
+        glngLinhaAtual = line;
+        gstrStatusImportacao = QStringLiteral("1");
+        gblnTemTaxa = false;
+        if (!committed)
+            result.databasePath.clear();
+        return result;
+    }
+
+    AtualizaCadastros(finalName);
+    try {
+        LeConfiguracao();
+        if (gblnExportaAuto) {
+            gstrArquivoSelecionado = finalName;
+            ExportNowHook();
+        }
+    } catch (const std::exception& e) {
+        ui::MsgBox(QStringLiteral("A importação foi concluída, mas a exportação automática falhou:\r\n") +
+                       FailureDescription(e) + "(" + QString::number(numberOf(e)) + ")",
+                   ui::Exclamation);
+    }
+    gblnTemTaxa = false;
+    result.error.clear();
+    return result;
+}
+
+} // namespace qor

@@ -1,0 +1,45 @@
+#pragma once
+// The TF statement writer: the records the TF reader kept go into the statement database of the
+// file's statement date (a new copy of the model, or the one of that date, merged) and into the
+// register of imported files, in one transaction over the statement and index databases.
+#include "import/StatementRecords.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace qor {
+
+struct TfSaveOptions {
+    // Moment the import run started: the register row's import moment (now when not given).
+    QDateTime momento;
+    // The wizard's progress bar: value and maximum (the number of records). Called at the start
+    // and then a few times a second; pending window events run at the same pace.
+    std::function<void(int value, int maximum)> progress;
+};
+
+struct TfSaveResult {
+    // Empty on success; otherwise kErroDesconhecidoArquivo, with the file name and line in
+    // gstrRegistroAtual and glngLinhaAtual and gstrStatusImportacao set to "1".
+    QString error;
+    QString databasePath; // full path of the statement database written
+    bool created = false; // the run made that database
+    int inserted = 0;     // transactions added
+    int updated = 0;      // transactions found again and overwritten
+};
+
+// TRA_IndGasto of a transaction's two-character category code (99 for any code not mapped).
+int CategoriaTF(std::string_view code);
+
+// Writes the TF file `tfPath` from the records the reader left (`records`, one per line) and the
+// statement texts it set (gstrDataVencimento, gstrNomeEmpresaTF, gstrDescricaoCCOTF). Registers
+// the file under "TF" + the company of record 02 and the statement date (gstrNumeroCia,
+// gstrDataArquivo, gstrNomeArquivoImportado) in the same commit. Then applies the renamings,
+// which makes the database the current statement, and runs the automatic export when it is
+// configured; neither undoes the commit, and each reports its own failures. Clears gblnTemTaxa.
+TfSaveResult SaveDataTransactionFile(const std::vector<TfRecord>& records, const QString& tfPath,
+                                     const TfSaveOptions& options = {});
+
+} // namespace qor
