@@ -25,20 +25,6 @@ namespace {
 
 const QString kIndexSchema = QStringLiteral("idx");
 
-// A failure of the run itself (files, names), with the number it is reported under.
-class RunFailure : public std::runtime_error {
-public:
-    RunFailure(const QString& text, int number) : std::runtime_error(text.toStdString()), number(number) {}
-    int number;
-};
-
-int numberOf(const std::exception& e)
-{
-    if (const auto* f = dynamic_cast<const RunFailure*>(&e))
-        return f->number;
-    return FailureNumber(e);
-}
-
 QString isoDay(const QDate& d)
 {
     return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
@@ -254,10 +240,11 @@ TfSaveResult SaveDataTransactionFile(const std::vector<TfRecord>& records, const
         // Without its statement date the file would be merged into another statement's database.
         const QDate due = statementDate(gstrDataVencimento);
         if (!due.isValid())
-            throw RunFailure(QStringLiteral("O arquivo %1 não tem data de extrato válida (registro 02, colunas 286 a "
-                                            "293, DDMMAAAA).")
-                                 .arg(tfName),
-                             13);
+            throw NumberedFailure(
+                QStringLiteral("O arquivo %1 não tem data de extrato válida (registro 02, colunas 286 a "
+                               "293, DDMMAAAA).")
+                    .arg(tfName),
+                13);
         gstrNumeroCia = QStringLiteral("TF") + companyOfAccount(records);
         gstrDataArquivo = due.toString(QStringLiteral("yyyyMMdd"));
         gstrNomeArquivoImportado = tfName;
@@ -278,7 +265,7 @@ TfSaveResult SaveDataTransactionFile(const std::vector<TfRecord>& records, const
             const QString created =
                 createStatementDatabase(gstrImportDirectory, finalName + kPendingDatabaseSuffix, &pendingPath);
             if (!created.isEmpty())
-                throw RunFailure(created, 75);
+                throw NumberedFailure(created, 75);
             result.created = true;
             path = pendingPath;
         } else {
@@ -328,7 +315,8 @@ TfSaveResult SaveDataTransactionFile(const std::vector<TfRecord>& records, const
         result.updated = writer.updated;
         // Should this fail, the next import finishes the naming (RecoverInterruptedImports).
         if (result.created && !QFile::rename(pendingPath, result.databasePath))
-            throw RunFailure(QStringLiteral("Não foi possível dar o nome %1 ao banco de dados.").arg(finalName), 75);
+            throw NumberedFailure(QStringLiteral("Não foi possível dar o nome %1 ao banco de dados.").arg(finalName),
+                                  75);
     } catch (const std::exception& e) {
         if (conn.isOpen()) {
             if (conn.inTransaction())
@@ -337,7 +325,7 @@ TfSaveResult SaveDataTransactionFile(const std::vector<TfRecord>& records, const
         }
         if (!pendingPath.isEmpty() && !committed)
             removePending(pendingPath);
-        ui::MsgBox(FailureDescription(e) + "(" + QString::number(numberOf(e)) + ")");
+        ui::MsgBox(FailureDescription(e) + "(" + QString::number(FailureNumber(e)) + ")");
         gstrRegistroAtual = tfName;
         glngLinhaAtual = line;
         gstrStatusImportacao = QStringLiteral("1");
@@ -356,7 +344,7 @@ TfSaveResult SaveDataTransactionFile(const std::vector<TfRecord>& records, const
         }
     } catch (const std::exception& e) {
         ui::MsgBox(QStringLiteral("A importação foi concluída, mas a exportação automática falhou:\r\n") +
-                       FailureDescription(e) + "(" + QString::number(numberOf(e)) + ")",
+                       FailureDescription(e) + "(" + QString::number(FailureNumber(e)) + ")",
                    ui::Exclamation);
     }
     gblnTemTaxa = false;

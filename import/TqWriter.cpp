@@ -23,9 +23,8 @@ namespace qor {
 
 namespace {
 
-// A statement database is written under this ending and takes its name only once committed, so
-// that an import cut short never leaves a statement behind.
-const QString kPendingSuffix = QStringLiteral(".importando");
+// A statement database is written under this ending and takes its name only once committed.
+const QString& kPendingSuffix = kPendingDatabaseSuffix;
 const QString kIndexSchema = QStringLiteral("idx");
 
 // The card register refuses a card: the whole statement is refused.
