@@ -81,6 +81,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     buttons->addWidget(cmdSysInfo);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed dialog border
     layout->addLayout(top);
     layout->addWidget(Frame1);
     layout->addLayout(buttons);
@@ -88,6 +89,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     // Esc already rejects a dialog, which closes it like OK.
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::StartSysInfo);
+    layout->activate(); // fixes the size before the placement looks at it
     LoadFormSettings(this);
 }
 

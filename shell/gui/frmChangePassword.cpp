@@ -52,10 +52,10 @@ frmChangePassword::frmChangePassword(QWidget* parent) : QDialog(parent)
     buttons->addWidget(OKButton);
     buttons->addWidget(CancelButton);
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed dialog border
     layout->addLayout(form);
     layout->addLayout(buttons);
-    setMinimumWidth(320);
-    adjustSize();
+    txtSenhaAtual->setMinimumWidth(200);
 
     connect(OKButton, &QPushButton::clicked, this, &frmChangePassword::OKButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &frmChangePassword::CancelButton_Click);

@@ -66,10 +66,11 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
     buttons->addWidget(CancelButton);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed dialog border
     layout->addLayout(top);
     layout->addSpacing(6);
     layout->addLayout(buttons);
-    setMinimumWidth(380);
+    txtID->setMinimumWidth(220);
 
     LoginCancelado = true;
     txtID->setText(settings::GetSetting("LastUser", "ID"));

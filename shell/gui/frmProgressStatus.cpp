@@ -136,11 +136,12 @@ frmProgressStatus::frmProgressStatus(QWidget* parent) : QDialog(parent)
     percent->addWidget(lblPercentagem);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed dialog border
     layout->addWidget(Frame1);
     layout->addWidget(ProgressBar);
     layout->addLayout(percent);
     resetTexts();
-    adjustSize();
+    layout->activate(); // its size is known before it is first placed
 }
 
 void frmProgressStatus::resetTexts()
@@ -157,9 +158,10 @@ void frmProgressStatus::resetTexts()
 
 void frmProgressStatus::closeEvent(QCloseEvent* e)
 {
-    // Closed by the user: the run goes on without a window until its next call opens one.
-    e->ignore();
+    // Closed by the user or the session: the run goes on without a window until its next call
+    // opens one.
     FinalizarProgressBar();
+    e->accept();
 }
 
 void InstallProgressWindow()

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -70,12 +71,27 @@ frmUsers::frmUsers(QWidget* parent) : QWidget(parent)
     connect(cmdNew, &QPushButton::clicked, this, &frmUsers::cmdNew_Click);
     connect(cmdProperties, &QPushButton::clicked, this, &frmUsers::cmdProperties_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmUsers::cmdDelete_Click);
-    connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdClose, &QPushButton::clicked, this, [this] {
+        // Inside the main window the frame closes, and with it the list.
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            frame->close();
+        else
+            close();
+    });
     connect(lsvUsers, &QTreeWidget::itemDoubleClicked, this, &frmUsers::cmdProperties_Click);
     connect(lsvUsers->header(), &QHeaderView::sectionClicked, this, &frmUsers::lsvUsers_ColumnClick);
 
-    LoadFormSettings(this);
     RefreshUsers();
+}
+
+void frmUsers::showEvent(QShowEvent* e)
+{
+    // Placed once it sits in its frame inside the main window.
+    if (!placed_) {
+        placed_ = true;
+        LoadFormSettings(this);
+    }
+    QWidget::showEvent(e);
 }
 
 void frmUsers::RefreshUsers()
@@ -191,13 +207,14 @@ frmUsersMaintenance::frmUsersMaintenance(frmUsers* list, bool editar, QWidget* p
     buttons->addWidget(cmdOK);
     buttons->addWidget(cmdCancel);
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed dialog border
     layout->addLayout(form);
     layout->addLayout(buttons);
-    setMinimumWidth(380);
-    adjustSize();
+    txtUserName->setMinimumWidth(280);
 
     connect(cmdOK, &QPushButton::clicked, this, &frmUsersMaintenance::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->activate(); // fixes the size before the placement looks at it
     LoadFormSettings(this);
 }
 

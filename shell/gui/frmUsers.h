@@ -31,12 +31,14 @@ public slots:
     void lsvUsers_ColumnClick(int column);
 
 protected:
+    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
     // The selected item, unless it is the administrator (then its message is shown) or none.
     QTreeWidgetItem* editableSelection();
     Qt::SortOrder order_ = Qt::DescendingOrder;
+    bool placed_ = false;
 };
 
 // The user form, modal: a new user or the properties of an existing one.

@@ -41,7 +41,8 @@ public:
     using QMdiArea::QMdiArea;
 
 protected:
-    void paintEvent(QPaintEvent* e) override
+    // Replaces the plain background fill of the base class.
+    void paintEvent(QPaintEvent*) override
     {
         QPainter p(viewport());
         const QRect r = viewport()->rect();
@@ -61,7 +62,6 @@ protected:
         p.setPen(Qt::white);
         p.drawText(QRect(r.left(), logo.top(), logo.left() - 16, size), Qt::AlignRight | Qt::AlignVCenter,
                    QStringLiteral("Sorbela - Vidariziz"));
-        QMdiArea::paintEvent(e);
     }
 };
 

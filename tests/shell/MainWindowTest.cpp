@@ -15,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -334,6 +335,10 @@ TEST_F(MainWindowTest, WindowsArrangeAndClosingEndsTheProgram)
     w->mnuWindowsTileHorizontal->trigger();
     EXPECT_EQ(subs[0]->geometry().left(), subs[1]->geometry().left());
     EXPECT_NE(subs[0]->geometry().top(), subs[1]->geometry().top());
+
+    qobject_cast<frmUsers*>(subs[0]->widget())->cmdClose->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w->mdiArea->subWindowList().size(), 1);
 
     w->mnuAbout->trigger();
     ASSERT_FALSE(ui::testing::shown().isEmpty());

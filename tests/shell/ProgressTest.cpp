@@ -82,8 +82,9 @@ TEST_F(ProgressTest, SevenStepsReadTheirPercentagesAndCloseAtTheEnd)
     for (int i = 0; i < 7; ++i) {
         IncrementaProgressBar(1);
         seen << w->lblPercentagem->text();
-        if (i < 6)
+        if (i < 6) {
             EXPECT_TRUE(w->isVisible());
+        }
     }
     EXPECT_EQ(seen.join(' '), "14% 28% 42% 57% 71% 85% 100%");
     EXPECT_EQ(w->ProgressBar->value(), 7);
