@@ -7,6 +7,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 #include "shell/ShellHelpers.h"
+#include "shell/gui/DialogParts.h"
 #include "shell/gui/Icons.h"
 
 #include <QFileInfo>
@@ -57,11 +58,9 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     Frame1->setFrameShape(QFrame::HLine);
     Frame1->setFrameShadow(QFrame::Sunken);
 
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName("cmdOK");
+    cmdOK = NamedButton(this, "cmdOK", QStringLiteral("OK"));
     cmdOK->setDefault(true);
-    cmdSysInfo = new QPushButton(QStringLiteral("Informações do &Sistema..."), this);
-    cmdSysInfo->setObjectName("cmdSysInfo");
+    cmdSysInfo = NamedButton(this, "cmdSysInfo", QStringLiteral("Informações do &Sistema..."));
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(title);
@@ -75,16 +74,10 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     top->addSpacing(12);
     top->addLayout(texts, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdSysInfo);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed dialog border
-    layout->addLayout(top);
-    layout->addWidget(Frame1);
-    layout->addLayout(buttons);
+    auto* body = new QVBoxLayout;
+    body->addLayout(top);
+    body->addWidget(Frame1);
+    QVBoxLayout* layout = FixedDialogLayout(this, body, {cmdOK, cmdSysInfo});
 
     // Esc already rejects a dialog, which closes it like OK.
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);

@@ -4,15 +4,13 @@
 #include "core/gui/WindowPlacement.h"
 #include "platform/ui/Ui.h"
 #include "shell/Users.h"
+#include "shell/gui/DialogParts.h"
 #include "shell/gui/Icons.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
-#include <QVBoxLayout>
 
 namespace qor {
 
@@ -26,7 +24,7 @@ frmChangePassword::frmChangePassword(QWidget* parent) : QDialog(parent)
         auto* e = new QLineEdit(this);
         e->setObjectName(name);
         e->setEchoMode(QLineEdit::Password);
-        e->installEventFilter(this);
+        SelectAllOnFocus(e);
         connect(e, &QLineEdit::textChanged, this, &frmChangePassword::HabilitaOK);
         return e;
     };
@@ -34,40 +32,23 @@ frmChangePassword::frmChangePassword(QWidget* parent) : QDialog(parent)
     txtNovaSenha1 = box("txtNovaSenha1");
     txtNovaSenha2 = box("txtNovaSenha2");
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName("OKButton");
+    OKButton =
+        NamedButton(this, "OKButton", QStringLiteral("OK"), QStringLiteral("Conclúi a alteração e fecha a tela ..."));
     OKButton->setDefault(true);
     OKButton->setEnabled(false);
-    OKButton->setToolTip(QStringLiteral("Conclúi a alteração e fecha a tela ..."));
-    CancelButton = new QPushButton(QStringLiteral("Cancelar"), this);
-    CancelButton->setObjectName("CancelButton");
-    CancelButton->setToolTip(QStringLiteral("Cancela a alteração e fecha a tela ..."));
+    CancelButton = NamedButton(this, "CancelButton", QStringLiteral("Cancelar"),
+                               QStringLiteral("Cancela a alteração e fecha a tela ..."));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Senha Atual"), txtSenhaAtual);
     form->addRow(QStringLiteral("Nova Senha"), txtNovaSenha1);
     form->addRow(QStringLiteral("Confirme"), txtNovaSenha2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKButton);
-    buttons->addWidget(CancelButton);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed dialog border
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    FixedDialogLayout(this, form, {OKButton, CancelButton})->activate();
     txtSenhaAtual->setMinimumWidth(200);
 
     connect(OKButton, &QPushButton::clicked, this, &frmChangePassword::OKButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &frmChangePassword::CancelButton_Click);
     CenterForm(this);
-}
-
-bool frmChangePassword::eventFilter(QObject* o, QEvent* e)
-{
-    if (e->type() == QEvent::FocusIn)
-        if (auto* box = qobject_cast<QLineEdit*>(o))
-            QTimer::singleShot(0, box, &QLineEdit::selectAll);
-    return QDialog::eventFilter(o, e);
 }
 
 void frmChangePassword::keyPressEvent(QKeyEvent* e)

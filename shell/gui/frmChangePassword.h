@@ -22,7 +22,6 @@ public slots:
     void CancelButton_Click();
 
 protected:
-    bool eventFilter(QObject* o, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:

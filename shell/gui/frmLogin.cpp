@@ -5,17 +5,14 @@
 #include "platform/ui/Ui.h"
 #include "shell/ShellHelpers.h"
 #include "shell/Users.h"
+#include "shell/gui/DialogParts.h"
 #include "shell/gui/Icons.h"
 
-#include <QDialogButtonBox>
-#include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
-#include <QVBoxLayout>
 
 namespace qor {
 
@@ -34,13 +31,11 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
     txtPassword->setEchoMode(QLineEdit::Password);
     txtPassword->setToolTip(QStringLiteral("Entre Com  a Sua Senha...."));
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName("OKButton");
+    OKButton =
+        NamedButton(this, "OKButton", QStringLiteral("OK"), QStringLiteral("Confirma e Passa Para Tela Seguinte...."));
     OKButton->setDefault(true);
-    OKButton->setToolTip(QStringLiteral("Confirma e Passa Para Tela Seguinte...."));
-    CancelButton = new QPushButton(QStringLiteral("Cancelar"), this);
-    CancelButton->setObjectName("CancelButton");
-    CancelButton->setToolTip(QStringLiteral("Cancela e Sai do Programa...."));
+    CancelButton =
+        NamedButton(this, "CancelButton", QStringLiteral("Cancelar"), QStringLiteral("Cancela e Sai do Programa...."));
 
     lblVersion = new QLabel(QStringLiteral("Version ") + VersionText(), this);
     lblVersion->setObjectName("lblVersion");
@@ -59,24 +54,15 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
     top->addSpacing(8);
     top->addLayout(form, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(lblVersion);
-    buttons->addStretch();
-    buttons->addWidget(OKButton);
-    buttons->addWidget(CancelButton);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed dialog border
-    layout->addLayout(top);
-    layout->addSpacing(6);
-    layout->addLayout(buttons);
+    top->setContentsMargins(0, 0, 0, 6);
+    FixedDialogLayout(this, top, {OKButton, CancelButton}, lblVersion);
     txtID->setMinimumWidth(220);
 
     LoginCancelado = true;
     txtID->setText(settings::GetSetting("LastUser", "ID"));
 
-    for (QLineEdit* box : {txtID, txtPassword})
-        box->installEventFilter(this);
+    SelectAllOnFocus(txtID);
+    SelectAllOnFocus(txtPassword);
     connect(OKButton, &QPushButton::clicked, this, &frmLogin::OKButton_Click);
     // Cancel and the close box leave LoginCancelado set.
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -87,15 +73,6 @@ void frmLogin::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (!txtID->text().isEmpty())
         txtPassword->setFocus();
-}
-
-bool frmLogin::eventFilter(QObject* o, QEvent* e)
-{
-    // The whole text is selected whenever a box gets the focus (after the click places the cursor).
-    if (e->type() == QEvent::FocusIn)
-        if (auto* box = qobject_cast<QLineEdit*>(o))
-            QTimer::singleShot(0, box, &QLineEdit::selectAll);
-    return QDialog::eventFilter(o, e);
 }
 
 void frmLogin::OKButton_Click()

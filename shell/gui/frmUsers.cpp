@@ -3,6 +3,7 @@
 #include "core/gui/WindowPlacement.h"
 #include "platform/ui/Ui.h"
 #include "shell/Users.h"
+#include "shell/gui/DialogParts.h"
 #include "shell/gui/Icons.h"
 
 #include <QApplication>
@@ -19,14 +20,6 @@
 namespace qor {
 
 namespace {
-QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& tip)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setToolTip(tip);
-    return b;
-}
-
 const QString kAdminMessage = QStringLiteral("O usuário [Administrador] não pode ser editado ou deletado.");
 } // namespace
 
@@ -47,12 +40,12 @@ frmUsers::frmUsers(QWidget* parent) : QWidget(parent)
     lsvUsers->header()->setSortIndicatorShown(true);
     lsvUsers->setColumnWidth(0, 140);
 
-    cmdNew = button(this, "cmdNew", QStringLiteral("&Novo..."), QStringLiteral("Cadastra um novo usuário ..."));
-    cmdProperties = button(this, "cmdProperties", QStringLiteral("Propriedades..."),
-                           QStringLiteral("Altera as propriedades do usuário selecionado ..."));
+    cmdNew = NamedButton(this, "cmdNew", QStringLiteral("&Novo..."), QStringLiteral("Cadastra um novo usuário ..."));
+    cmdProperties = NamedButton(this, "cmdProperties", QStringLiteral("Propriedades..."),
+                                QStringLiteral("Altera as propriedades do usuário selecionado ..."));
     cmdDelete =
-        button(this, "cmdDelete", QStringLiteral("&Excluir"), QStringLiteral("Exclui o usuário selecionado ..."));
-    cmdClose = button(this, "cmdClose", QStringLiteral("Fechar"), QStringLiteral("Fecha a tela ..."));
+        NamedButton(this, "cmdDelete", QStringLiteral("&Excluir"), QStringLiteral("Exclui o usuário selecionado ..."));
+    cmdClose = NamedButton(this, "cmdClose", QStringLiteral("Fechar"), QStringLiteral("Fecha a tela ..."));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdNew);
@@ -192,24 +185,17 @@ frmUsersMaintenance::frmUsersMaintenance(frmUsers* list, bool editar, QWidget* p
     txtPassword = box("txtPassword", 10, true);
     txtPasswordConfirmation = box("txtPasswordConfirmation", 10, true);
 
-    cmdOK = button(this, "cmdOK", QStringLiteral("OK"), QStringLiteral("Salva os dados e fecha ..."));
+    cmdOK = NamedButton(this, "cmdOK", QStringLiteral("OK"), QStringLiteral("Salva os dados e fecha ..."));
     cmdOK->setDefault(true);
     cmdOK->setEnabled(false);
-    cmdCancel = button(this, "cmdCancel", QStringLiteral("Cancelar"), QStringLiteral("Fecha a tela ..."));
+    cmdCancel = NamedButton(this, "cmdCancel", QStringLiteral("Cancelar"), QStringLiteral("Fecha a tela ..."));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("ID:"), txtUserID);
     form->addRow(QStringLiteral("Nome:"), txtUserName);
     form->addRow(QStringLiteral("Senha:"), txtPassword);
     form->addRow(QStringLiteral("Confirmação:"), txtPasswordConfirmation);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed dialog border
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    QVBoxLayout* layout = FixedDialogLayout(this, form, {cmdOK, cmdCancel});
     txtUserName->setMinimumWidth(280);
 
     connect(cmdOK, &QPushButton::clicked, this, &frmUsersMaintenance::cmdOK_Click);

@@ -18,6 +18,7 @@
 #include "shell/gui/frmUsers.h"
 
 #include <QCloseEvent>
+#include <QHash>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -283,23 +284,19 @@ QAction* frmVemla::button(const QString& key) const
 
 void frmVemla::tbrVemla_ButtonClick(const QString& key)
 {
+    static const QHash<QString, void (frmVemla::*)()> actions = {
+        {QStringLiteral("import"), &frmVemla::ShowImportWizard},
+        {QStringLiteral("importLW"), &frmVemla::ShowImportLWWizard},
+        {QStringLiteral("export"), &frmVemla::mnuExport_Click},
+        {QStringLiteral("open"), &frmVemla::mnuOpen_Click},
+        {QStringLiteral("print"), &frmVemla::mnuPrint_Click},
+        {QStringLiteral("Receber"), &frmVemla::ShowReception},
+        {QStringLiteral("Receber LW"), &frmVemla::ShowReceptionLW},
+    };
     QAction* b = button(key);
-    if (!b || !b->isEnabled())
-        return;
-    if (key == QLatin1String("import"))
-        ShowImportWizard();
-    else if (key == QLatin1String("importLW"))
-        ShowImportLWWizard();
-    else if (key == QLatin1String("export"))
-        mnuExport_Click();
-    else if (key == QLatin1String("open"))
-        mnuOpen_Click();
-    else if (key == QLatin1String("print"))
-        mnuPrint_Click();
-    else if (key == QLatin1String("Receber"))
-        ShowReception();
-    else if (key == QLatin1String("Receber LW"))
-        ShowReceptionLW();
+    const auto action = actions.constFind(key);
+    if (b && b->isEnabled() && action != actions.cend())
+        (this->*action.value())();
 }
 
 void frmVemla::setCaptionsShown(bool shown)
