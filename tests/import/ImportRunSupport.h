@@ -1,0 +1,80 @@
+#pragma once
+// An installation with a configured reception and import folder, for the import run and wizard
+// tests, and readers of what an import leaves behind.
+#include "core/Databases.h"
+#include "core/Globals.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace qor::test {
+
+class ImportRunFixture : public UiTest {
+protected:
+    TempInstall install;
+    QTemporaryDir reception;
+    QString importDir;
+
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        importDir = install.path("\\IMPORTADOS");
+        gstrImportDirectory = importDir;
+        gstrReceivedDirectory.clear();
+        gstrArquivoSelecionado.clear();
+        gstrNumeroCia.clear();
+        gstrDataArquivo.clear();
+        gstrNomeArquivoImportado.clear();
+        configure(reception.path());
+    }
+
+    void configure(const QString& received, bool exportAuto = false)
+    {
+        db::Database d = openIndex();
+        d.exec("DELETE FROM cfg_config");
+        d.exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_corporate_received_directory,"
+               " cfg_corporate_import_directory, cfg_export_auto) VALUES ('Vidariziz', ?, ?, ?)",
+               {received, importDir, exportAuto ? 1 : 0});
+    }
+
+    QString received(const QString& name) const { return reception.filePath(name); }
+
+    // The sample statement of the fixtures (EM, CU, ME, GA) in the reception folder.
+    void receiveSampleStatement()
+    {
+        for (const char* f : {"EM___TQ.TXT", "CU___TQ.TXT", "ME___TQ.TXT", "GA___TQ.TXT"})
+            QFile::copy(fixture(QStringLiteral("import/") + f), received(f));
+    }
+
+    QStringList importFolder(const QString& pattern = "*") const
+    {
+        return QDir(importDir).entryList({pattern}, QDir::Files, QDir::Name);
+    }
+
+    static QStringList rows(const QString& sql)
+    {
+        db::Database d = openIndex(db::Mode::ReadOnly);
+        db::RecordSet rs = d.query(sql);
+        QStringList out;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            QStringList cells;
+            for (const QVariant& v : rs.row(rs.position()))
+                cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            out << cells.join('|');
+        }
+        return out;
+    }
+    static QStringList registerRows()
+    {
+        return rows("SELECT TOV_NrCia, TOV_NomeArq, TOV_ArquivoGerado FROM TOV_ArquivosImportados ORDER BY rowid");
+    }
+    static QStringList historyRows()
+    {
+        return rows("SELECT NomeArquivo, NomeArquivoGerado, DateVencimento, QuantidadeRegistros, ArquivoSemRegistros,"
+                    " TipoArquivo FROM VemlaHistory ORDER BY rowid");
+    }
+};
+
+} // namespace qor::test
