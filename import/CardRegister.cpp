@@ -4,7 +4,9 @@
 #include "import/TqConversions.h"
 #include "platform/ui/Ui.h"
 
-#include <QVector>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace qor {
 
@@ -43,37 +45,49 @@ bool CardRegister::record(const CardMemberRow& c)
     return true;
 }
 
+namespace {
+
+// A register card as the renewal check sees it: its decimal digits, grouped by the first 11.
+struct RegisterCard {
+    std::string digits;
+    qint64 card = 0;
+    bool marked = false;
+    std::string_view prefix() const { return std::string_view(digits).substr(0, 11); }
+    int twelfth() const { return digits.size() > 11 ? digits[11] - '0' : 0; } // none counts as 0
+};
+
+} // namespace
+
 void CancelaCartaoMenor(db::Database& database, const QString& schema)
 {
     const bool inTransaction = database.inTransaction();
     try {
-        // Cards as decimal text: the first 11 digits make the group, the twelfth is compared.
-        QVector<qint64> marks;
+        // Grouped by the first 11 digits as text, then in ascending card number; sorted here
+        // rather than by the database, which would sort on a computed text.
+        std::vector<RegisterCard> cards;
         {
-            db::Statement cards = database.prepare(
-                "SELECT substr(CAST(CMR_NumCartaoGasto AS TEXT), 1, 11), substr(CAST(CMR_NumCartaoGasto AS TEXT), 12, "
-                "1),"
-                " CMR_NumCartaoGasto FROM " +
-                schema + ".Vidariziz WHERE CMR_NumCartaoGasto IS NOT NULL ORDER BY 1, CMR_NumCartaoGasto");
-            QString previousPrefix;
-            int previousDigit = 0;
-            qint64 previousCard = 0;
-            bool first = true;
-            while (cards.step()) {
-                const QString prefix = cards.column(0).toString();
-                const int digit = cards.column(1).toString().toInt(); // an absent digit counts as 0
-                const qint64 card = cards.column(2).toLongLong();
-                if (!first && prefix == previousPrefix)
-                    marks.push_back(digit < previousDigit ? card : previousCard);
-                first = false;
-                previousPrefix = prefix;
-                previousDigit = digit;
-                previousCard = card;
+            db::Statement all = database.prepare("SELECT CMR_NumCartaoGasto, coalesce(CMR_Cancel, 0) <> 0 FROM " +
+                                                 schema + ".Vidariziz WHERE CMR_NumCartaoGasto IS NOT NULL");
+            while (all.step()) {
+                const qint64 card = all.column(0).toLongLong();
+                cards.push_back({std::to_string(card), card, all.column(1).toBool()});
             }
         }
-        db::Statement mark = database.prepare("UPDATE " + schema +
-                                              ".Vidariziz SET CMR_Cancel = 1"
-                                              " WHERE CMR_NumCartaoGasto = ? AND coalesce(CMR_Cancel, 0) = 0");
+        std::sort(cards.begin(), cards.end(), [](const RegisterCard& a, const RegisterCard& b) {
+            return a.prefix() != b.prefix() ? a.prefix() < b.prefix() : a.card < b.card;
+        });
+        // Of two neighbours in a group the current card is marked when its twelfth digit is lower,
+        // otherwise the previous one. Cards marked before stay so and are not written again.
+        std::vector<qint64> marks;
+        for (size_t i = 1; i < cards.size(); ++i) {
+            if (cards[i].prefix() != cards[i - 1].prefix())
+                continue;
+            const RegisterCard& m = cards[i].twelfth() < cards[i - 1].twelfth() ? cards[i] : cards[i - 1];
+            if (!m.marked)
+                marks.push_back(m.card);
+        }
+        db::Statement mark =
+            database.prepare("UPDATE " + schema + ".Vidariziz SET CMR_Cancel = 1 WHERE CMR_NumCartaoGasto = ?");
         for (qint64 card : marks)
             mark.execute({card});
     } catch (const std::exception& e) {

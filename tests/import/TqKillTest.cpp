@@ -70,9 +70,9 @@ TEST(TqKill, KilledWhileWritingLeavesNothingBehind)
     // The register knows one of the statement's cards (older renewal) and one other card.
     {
         db::Database index = openIndex();
-        index.execScript("INSERT INTO Vidariziz (CMR_NumCartaoGasto, CMR_NomePortador, CMR_DtRenovacao) VALUES"
-                         " (376600100000000, 'ANTIGO', '2024-01-01 00:00:00'),"
-                         " (376699999999999, 'OUTRO', '2024-05-01 00:00:00');");
+        index.exec("INSERT INTO Vidariziz (CMR_NumCartaoGasto, CMR_NomePortador, CMR_DtRenovacao) VALUES"
+                   " (?, 'ANTIGO', '2024-01-01 00:00:00'), (376699999999999, 'OUTRO', '2024-05-01 00:00:00')",
+                   {test::tq::cardNumber(0).toLongLong()});
     }
     const QString indexPath = indexDbPath();
     const QString pristine = src.filePath("index.pristine");
@@ -168,7 +168,9 @@ TEST(TqKill, KilledWhileWritingLeavesNothingBehind)
     db::Database index = openIndex();
     EXPECT_EQ(index.scalar("SELECT count(*) FROM TOV_ArquivosImportados").toInt(), 1);
     EXPECT_EQ(index.scalar("SELECT count(*) FROM Vidariziz").toInt(), kCards + 1);
-    EXPECT_EQ(index.scalar("SELECT CMR_NomePortador FROM Vidariziz WHERE CMR_NumCartaoGasto = 376600100000000")
+    EXPECT_EQ(index
+                  .scalar("SELECT CMR_NomePortador FROM Vidariziz WHERE CMR_NumCartaoGasto = ?",
+                          {test::tq::cardNumber(0).toLongLong()})
                   .toString()
                   .trimmed(),
               "PORTADOR 0");

@@ -105,6 +105,13 @@ inline QString writeTqFile(const QString& path, const QString& header, const QLi
     return path;
 }
 
+// Spending card of card member i of a large statement: its own account (characters 5-11), first
+// renewal.
+inline QString cardNumber(int i)
+{
+    return "3766" + QString::number(i).rightJustified(7, '0') + "1001";
+}
+
 // A large one-company statement in `dir`: `cards` card members and `transactions` transactions
 // spread over them, written line by line. The four paths come back in `em`, `cu`, `me`, `ga`.
 struct Paths {
@@ -129,7 +136,6 @@ inline Paths writeLargeStatement(const QString& dir, int transactions, int cards
     }
     writeTqFile(p.cu, header, centres);
 
-    auto cardNumber = [](int i) { return "3766" + QString::number(100000000 + i).rightJustified(11, '0'); };
     {
         QFile f(p.me);
         f.open(QIODevice::WriteOnly);
