@@ -213,10 +213,14 @@ private:
     {
         const GaTransactionLine& g = t_.ga[j];
         at(gaFile_, j);
-        transaction_.bindAll({tq::numero(g.TRA_NumCartaoGasto.raw()), tq::numero(g.TRA_CodMoeda.raw()),
-                              tq::dateValue(tq::data(g.TRA_DtTransa.raw())), g.TRA_SinalTransa.text(),
-                              tq::numero(g.TRA_ValTransa.raw()), tq::numero(g.TRA_IndGasto.raw()),
-                              g.TRA_DescTransa.text(), dataArq});
+        transaction_.bind(1, tq::numero(g.TRA_NumCartaoGasto.raw()));
+        transaction_.bind(2, tq::numero(g.TRA_CodMoeda.raw()));
+        transaction_.bind(3, tq::dateValue(tq::data(g.TRA_DtTransa.raw())));
+        transaction_.bind(4, g.TRA_SinalTransa.text());
+        transaction_.bind(5, tq::numero(g.TRA_ValTransa.raw()));
+        transaction_.bind(6, tq::numero(g.TRA_IndGasto.raw()));
+        transaction_.bind(7, g.TRA_DescTransa.text());
+        transaction_.bind(8, dataArq);
         transaction_.step();
         transaction_.reset();
         ++transactions;
