@@ -24,7 +24,6 @@ namespace qor {
 namespace {
 
 // A statement database is written under this ending and takes its name only once committed.
-const QString& kPendingSuffix = kPendingDatabaseSuffix;
 const QString kIndexSchema = QStringLiteral("idx");
 
 // The card register refuses a card: the whole statement is refused.
@@ -307,14 +306,14 @@ void removePending(const QString& dir, const QString& pendingName)
 
 void RecoverInterruptedImports(const QString& importDir)
 {
-    const QStringList pending = paths::listFiles(importDir, {"Vemla*.DAT" + kPendingSuffix});
+    const QStringList pending = paths::listFiles(importDir, {"Vemla*.DAT" + kPendingDatabaseSuffix});
     if (pending.isEmpty())
         return;
     // Opening the index rolls its interrupted transaction back while the statement's journals,
     // which that rollback consults, are still there.
     db::Database index = openIndex();
     for (const QString& name : pending) {
-        const QString final = name.chopped(kPendingSuffix.size());
+        const QString final = name.chopped(kPendingDatabaseSuffix.size());
         const bool registered =
             index.scalar("SELECT count(*) FROM TOV_ArquivosImportados WHERE TOV_ArquivoGerado = ?", {final}).toInt() >
             0;
@@ -365,7 +364,8 @@ TqSaveResult SaveDataCorporate(const ImportTables& tables, const ImportFiles& fi
         if (QDir(gstrImportDirectory).exists(finalName))
             throw NumberedFailure(
                 QStringLiteral("O banco de dados %1 já existe na pasta de importação.").arg(finalName), 58);
-        const QString created = createStatementDatabase(gstrImportDirectory, finalName + kPendingSuffix, &pendingPath);
+        const QString created =
+            createStatementDatabase(gstrImportDirectory, finalName + kPendingDatabaseSuffix, &pendingPath);
         if (!created.isEmpty())
             throw NumberedFailure(created, 75);
 
