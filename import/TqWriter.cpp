@@ -23,7 +23,6 @@ namespace qor {
 
 namespace {
 
-// A statement database is written under this ending and takes its name only once committed.
 const QString kIndexSchema = QStringLiteral("idx");
 
 // The card register refuses a card: the whole statement is refused.
