@@ -44,8 +44,8 @@ TqSaveResult SaveDataCorporate(const ImportTables& tables, const ImportFiles& fi
 
 // Statement databases left behind by an import that was cut short (power loss, a killed
 // process): one whose import was registered is given its name; any other is deleted. The index
-// database is opened first, so its own interrupted transaction is rolled back before. Called by
-// SaveDataCorporate before it starts.
+// database is opened first, so its own interrupted transaction is rolled back before. The
+// statement writers call it before they start.
 void RecoverInterruptedImports(const QString& importDir);
 
 } // namespace qor
