@@ -183,8 +183,11 @@ QString run(const ImportSelection& sel, const QDateTime& momento, ImportRunView&
     }
     const QDir importDir(gstrImportDirectory);
     if (tf) {
-        const QVector<Archived> copy = {
-            {sel.tf, importDir.filePath("TF_" + stamp(QDateTime::currentDateTime()) + ".txt")}};
+        // A TF file imported within the same second as the one before takes the next free second.
+        QDateTime at = QDateTime::currentDateTime();
+        while (QFileInfo::exists(importDir.filePath("TF_" + stamp(at) + ".txt")))
+            at = at.addSecs(1);
+        const QVector<Archived> copy = {{sel.tf, importDir.filePath("TF_" + stamp(at) + ".txt")}};
         removeArchived(copy, archive(copy), result);
     } else {
         const QString s = stamp(momento);

@@ -64,7 +64,7 @@ protected:
         return s;
     }
 
-    // Directories squatting the archive names of the next few seconds, so that copying fails.
+    // Directories taking the archive names of the next few seconds.
     void squat(const QString& prefix, const QString& suffix)
     {
         const QDateTime now = QDateTime::currentDateTime();
@@ -197,14 +197,17 @@ TEST_F(ImportRunTest, FailedArchiveKeepsTheSourcesAndIsReported)
     EXPECT_EQ(registerRows().size(), 1);
     EXPECT_EQ(historyRows().size(), 4);
 
-    // TF: the archive copy fails after the commit; the file stays where it was picked.
+    // TF: the import folder of the configuration is re-read after the commit; when it is gone the
+    // copy fails and the file stays where it was picked.
     configure(reception.path(), true);
-    SetAutomaticExport([this] { squat("TF_", ".txt"); });
+    SetAutomaticExport(
+        [] { openIndex().exec("UPDATE cfg_config SET cfg_corporate_import_directory = '/nenhuma/pasta/qor'"); });
     ImportSelection s;
     s.tf = tf::writeTf(received("TF___.TXT"), tf::Account(), {tf::Spend().line()});
     const ImportRunResult t = ImportaArquivos(s);
     ASSERT_EQ(t.descricao, "");
     ASSERT_EQ(t.avisos.size(), 1);
+    EXPECT_TRUE(t.avisos[0].contains("continuam na pasta de origem")) << t.avisos[0].toStdString();
     EXPECT_TRUE(QFile::exists(s.tf));
     EXPECT_EQ(importFolder("*_TF.DAT").size(), 1);
 }
@@ -226,6 +229,7 @@ TEST_F(ImportRunTest, TfRunUsesItsOwnKeyArchivesTheFileAndLeavesTqFilesAlone)
     ImportSelection s = sampleSelection();
     s.tf = tf::writeTf(received("TF___.TXT"), tf::Account(), {tf::Spend().line()});
     const QByteArray bytes = test::readFile(s.tf);
+    squat("TF_", ".txt"); // names taken: the copy goes to the next free second
     const QStringList history = historyRows();
     const ImportRunResult r = ImportaArquivos(s);
     ASSERT_EQ(r.descricao, "");
