@@ -2,13 +2,11 @@
 // a company) and M account-summary rows in the index database, listed as the history window does.
 //
 //   bench_history_listing [statements=1000] [summary rows=2000] [runs=5]
+#include "bench/BenchSupport.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
-#include "core/Installer.h"
-#include "core/SetupFolders.h"
 #include "history/HistoryList.h"
 #include "import/StatementNames.h"
-#include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 
 #include <QCoreApplication>
@@ -26,25 +24,14 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     qputenv("XDG_CONFIG_HOME", tmp.path().toUtf8());
     QCoreApplication app(argc, argv);
-    ui::testing::enable();
     const int statements = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int summaries = argc > 2 ? std::atoi(argv[2]) : 2000;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
 
-    InstallOptions o;
-    o.appDir = tmp.filePath("Qor_Corp");
-    o.programsDir = QCoreApplication::applicationDirPath();
-    o.sourceDir = QStringLiteral(QOR_SOURCE_DIR);
-    o.adminPassword = QStringLiteral("bench-admin");
-    if (const InstallResult r = Install(o); !r.error.isEmpty()) {
-        std::fprintf(stderr, "install: %s\n", qPrintable(r.error));
+    const QString appDir = bench::makeInstallation(tmp);
+    if (appDir.isEmpty())
         return 1;
-    }
-    gstrAppPath = o.appDir;
-    settings::resetInstallationSecrets();
-    if (!PreparaPastas())
-        return 1;
-    const QString importDir = o.appDir + "/IMPORTADOS";
+    const QString importDir = appDir + "/IMPORTADOS";
     QDir().mkpath(importDir);
 
     QElapsedTimer t;

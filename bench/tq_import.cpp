@@ -3,15 +3,13 @@
 // database (one prepared statement, one transaction) and compares the two rates.
 //
 //   bench_tq_import [transactions=200000] [card members=20000]
+#include "bench/BenchSupport.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
-#include "core/Installer.h"
-#include "core/SetupFolders.h"
 #include "import/StatementDatabase.h"
 #include "import/StatementReaders.h"
 #include "import/TqConversions.h"
 #include "import/TqWriter.h"
-#include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 #include "tests/support/TqSample.h"
 
@@ -46,24 +44,13 @@ int main(int argc, char** argv)
     // The renaming update's fixed pauses wait for the user's eyes, not for work.
     qputenv("QOR_PAUSE_SCALE", "0");
     QCoreApplication app(argc, argv);
-    ui::testing::enable();
     const int transactions = argc > 1 ? std::atoi(argv[1]) : 200000;
     const int cards = argc > 2 ? std::atoi(argv[2]) : 20000;
 
-    InstallOptions o;
-    o.appDir = tmp.filePath("Qor_Corp");
-    o.programsDir = QCoreApplication::applicationDirPath();
-    o.sourceDir = QStringLiteral(QOR_SOURCE_DIR);
-    o.adminPassword = QStringLiteral("bench-admin");
-    if (const InstallResult r = Install(o); !r.error.isEmpty()) {
-        std::fprintf(stderr, "install: %s\n", qPrintable(r.error));
+    const QString appDir = bench::makeInstallation(tmp);
+    if (appDir.isEmpty())
         return 1;
-    }
-    gstrAppPath = o.appDir;
-    settings::resetInstallationSecrets();
-    if (!PreparaPastas())
-        return 1;
-    gstrImportDirectory = o.appDir + "/IMPORTADOS";
+    gstrImportDirectory = appDir + "/IMPORTADOS";
 
     QElapsedTimer t;
     t.start();
