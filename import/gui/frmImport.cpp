@@ -139,8 +139,10 @@ frmImport* frmImport::showWindow()
     }
     auto* w = new frmImport;
     if (frmVemla* main = MainWindow()) {
-        QMdiSubWindow* sub = main->mdiArea->addSubWindow(w, Qt::SubWindow | Qt::CustomizeWindowHint |
-                                                                Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        // A fixed frame with its close box only.
+        QMdiSubWindow* sub =
+            main->mdiArea->addSubWindow(w, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
         sub->setAttribute(Qt::WA_DeleteOnClose);
     }
     w->Form_Load();
@@ -263,11 +265,17 @@ frmImport::frmImport(QWidget* parent) : QDialog(parent)
 void frmImport::Form_Load()
 {
     setWindowTitle(kCaption);
-    LoadFormSettings(this);
-    // Only the restored position survives.
+    // A fixed size first: of the placement stored for the user only the position applies.
     setFixedSize(px(6670), px(4860));
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         sub->adjustSize();
+        CenterForm(this);
+        // A main window not laid out yet has no room to centre in.
+        sub->move(std::max(0, sub->x()), std::max(0, sub->y()));
+    } else {
+        CenterForm(this);
+    }
+    LoadFormSettings(this);
 
     lblDescription[0]->setText(
         shown("Bem-vindo ao Assistente de Importação de Arquivos do Sorbela – Vidariziz\r\n\r\nEste assistente irá "

@@ -5,6 +5,7 @@
 #include "core/gui/WindowPlacement.h"
 #include "history/gui/frmHistory.h"
 #include "history/gui/frmPurge.h"
+#include "import/gui/frmImport.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 #include "reception/Cycles.h"
@@ -474,6 +475,11 @@ void frmVemla::fillWindowList()
 
 void frmVemla::closeEvent(QCloseEvent* e)
 {
+    // An import in progress holds the program open until it ends.
+    if (frmImport* wizard = frmImport::instance(); wizard && wizard->importing()) {
+        e->ignore();
+        return;
+    }
     mdiArea->closeAllSubWindows();
     SaveFormSettings(this);
     e->accept();
@@ -481,7 +487,10 @@ void frmVemla::closeEvent(QCloseEvent* e)
 }
 
 // Windows of other parts of the system: each fills its body as it lands.
-void frmVemla::ShowImportWizard() {}
+void frmVemla::ShowImportWizard()
+{
+    frmImport::showWindow();
+}
 void frmVemla::ShowImportLWWizard() {}
 void frmVemla::ShowHistoryWindow()
 {

@@ -1,5 +1,6 @@
 #include "core/Databases.h"
 #include "core/Globals.h"
+#include "core/Program.h"
 #include "history/gui/frmHistory.h"
 #include "import/ImportRun.h"
 #include "import/gui/ImportArt.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/Ui.h"
 #include "shell/Progress.h"
 #include "shell/gui/frmProgressStatus.h"
+#include "shell/gui/frmVemla.h"
 #include "tests/import/ImportRunSupport.h"
 #include "tests/import/TfWriterSample.h"
 #include "tests/support/TqSample.h"
@@ -17,6 +19,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -333,4 +337,42 @@ TEST_F(WizardTest, SharedProgressWindowClosesAfterTheRun)
     EXPECT_TRUE(open);
     EXPECT_FALSE(ProgressWindow()->isVisible());
     SetProgressView(nullptr);
+}
+
+TEST_F(WizardTest, MainWindowOpensOneWizardAndWaitsForItsImport)
+{
+    receiveSampleStatement();
+    frmVemla main;
+    main.show();
+    main.mnuImport->trigger();
+    frmImport* w = frmImport::instance();
+    ASSERT_NE(w, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->mdiArea(), main.mdiArea);
+    EXPECT_FALSE(sub->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    shot(&main, "in-main-window");
+    main.tbrVemla_ButtonClick("import");
+    EXPECT_EQ(frmImport::instance(), w);
+    EXPECT_EQ(main.mdiArea->subWindowList().size(), 1);
+
+    bool tried = false;
+    QObject::connect(w->prgImport, &QProgressBar::valueChanged, w, [&] {
+        if (tried)
+            return;
+        tried = true;
+        EXPECT_FALSE(sub->close());
+        EXPECT_FALSE(main.close());
+        EXPECT_FALSE(programEnded().has_value());
+    });
+    importFromWelcome(w);
+    EXPECT_TRUE(tried);
+    EXPECT_EQ(w->lblDescription[3]->text(), shown(kSucesso));
+
+    // "Concluir" leaves the history window in the main window.
+    w->cmdNext->click();
+    flush();
+    EXPECT_EQ(frmImport::instance(), nullptr);
+    ASSERT_NE(frmHistory::instance(), nullptr);
+    EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(frmHistory::instance()->parentWidget()));
 }
