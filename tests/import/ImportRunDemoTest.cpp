@@ -1,0 +1,55 @@
+#include "core/Config.h"
+#include "core/Databases.h"
+#include "core/Globals.h"
+#include "import/ImportRun.h"
+#include "platform/paths/Paths.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+using namespace qor;
+
+namespace {
+
+int runDemo(const QString& app)
+{
+    QProcess p;
+    p.start(QStringLiteral(QOR_BINARY_DIR) + "/qor_demo", {app});
+    if (!p.waitForFinished(60000))
+        return -1;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+} // namespace
+
+TEST(ImportRunDemoTest, DemoDataIsReadyForAFirstImportAndIsNotOfferedTwice)
+{
+    test::TempInstall install;
+    ASSERT_EQ(runDemo(install.app()), 0);
+    LeConfiguracao();
+    EXPECT_EQ(QFileInfo(gstrReceivedDirectory).canonicalFilePath(),
+              QFileInfo(install.path("\\Recebimento")).canonicalFilePath());
+    EXPECT_EQ(QFileInfo(gstrImportDirectory).canonicalFilePath(),
+              QFileInfo(install.path("\\IMPORTADOS")).canonicalFilePath());
+    EXPECT_TRUE(QFileInfo(gstrBkpDirectory).isDir());
+
+    const AutoSelection selection = SelecionaArquivosRecebidos(gstrReceivedDirectory);
+    ASSERT_TRUE(selection.usable);
+    const ImportRunResult r = ImportaArquivos(selection.files);
+    ASSERT_EQ(r.descricao, "");
+    EXPECT_TRUE(r.avisos.isEmpty()) << r.avisos.join('\n').toStdString();
+    {
+        db::Database d = openStatement(r.databasePath, db::Mode::ReadOnly);
+        EXPECT_EQ(d.scalar("SELECT count(*) FROM TRA_Transacao").toInt(), 36);
+        EXPECT_EQ(d.scalar("SELECT count(*) FROM CMR_CardMember").toInt(), 6);
+        EXPECT_EQ(d.scalar("SELECT EMP_NomeComp FROM EMP_Empresa").toString().trimmed(), "DEMONSTRAÇÃO COMERCIAL");
+    }
+
+    // Run again: the folders stay and the imported sample is not put back to be refused.
+    ASSERT_EQ(runDemo(install.app()), 0);
+    EXPECT_TRUE(paths::listFiles(gstrReceivedDirectory).isEmpty());
+    db::Database index = openIndex(db::Mode::ReadOnly);
+    EXPECT_EQ(index.scalar("SELECT count(*) FROM cfg_config").toInt(), 1);
+}

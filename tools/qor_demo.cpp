@@ -1,0 +1,203 @@
+// Prepares a demonstration installation for a first import:
+//   qor_demo <application folder>
+// Sets the reception, import and backup folders of the configuration row (those not set or
+// missing) to folders of the installation and, unless the reception folder already holds text
+// files or the sample was imported, writes a sample TQ statement (its four files) there.
+#include "core/Config.h"
+#include "core/Databases.h"
+#include "core/Globals.h"
+#include "core/SetupFolders.h"
+#include "import/Cp1252.h"
+#include "import/ImportRegister.h"
+#include "platform/paths/Paths.h"
+#include "platform/settings/Settings.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace {
+
+using namespace qor;
+
+const QString kCompany = QStringLiteral("000321");
+const QString kMainCard = QStringLiteral("376600003210001");
+
+QString fit(const QString& text, int width)
+{
+    return text.leftJustified(width, ' ', true);
+}
+
+QString yymmdd(const QDate& d)
+{
+    return d.toString(QStringLiteral("yyMMdd"));
+}
+
+struct Holder {
+    const char* card;
+    const char* name;
+    const char* centre;
+    const char* registration;
+};
+
+const Holder kHolders[] = {
+    {"376600003211001", "JOSÉ DA SILVA", "0000001010", "0000012345"},
+    {"376600003211002", "MARIA CONCEIÇÃO SOUZA", "0000001010", "0000012346"},
+    {"376600003211003", "JOÃO PEREIRA", "0000002020", "0000012347"},
+    {"376600003211004", "ANA PAULA D'ÁVILA", "0000002020", "0000012348"},
+    {"376600003211005", "CARLOS EDUARDO LIMA", "0000003030", "0000012349"},
+    {"376600003211006", "FERNANDA GONÇALVES", "0000003030", "0000012350"},
+};
+
+struct Centre {
+    const char* code;
+    const char* description;
+};
+const Centre kCentres[] = {{"0000001010", "DIRETORIA"}, {"0000002020", "VENDAS"}, {"0000003030", "ENGENHARIA"}};
+
+struct Spend {
+    const char* description;
+    int industry;
+    int cents;
+};
+const Spend kSpends[] = {
+    {"POSTO IPIRANGA SAO PAULO", 7, 18990},
+    {"RESTAURANTE FASANO SAO PAULO", 5, 42350},
+    {"HOTEL MAKSOUD PLAZA", 4, 98700},
+    {"LATAM AIRLINES GRU", 1, 145620},
+    {"UBER DO BRASIL", 8, 3870},
+    {"LIVRARIA CULTURA", 12, 12990},
+    {"ESTACIONAMENTO ESTAPAR", 7, 2500},
+    {"PADARIA BELLA PAULISTA", 5, 4780},
+    {"LOCALIZA RENT A CAR", 3, 56300},
+    {"KALUNGA PAPELARIA", 12, 8955},
+    {"AZUL LINHAS AEREAS VCP", 1, 87640},
+    {"CHURRASCARIA FOGO DE CHAO", 5, 31200},
+};
+
+bool writeFile(const QString& path, const QString& header, const QStringList& lines, QString* error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("Não foi possível gravar %1: %2").arg(path, f.errorString());
+        return false;
+    }
+    QByteArray bytes = header.toLatin1() + "\r\n";
+    for (const QString& l : lines)
+        bytes += cp1252::encode(l) + "\r\n";
+    if (f.write(bytes) != bytes.size()) {
+        *error = QStringLiteral("Não foi possível gravar %1: %2").arg(path, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+// The four files of a one-company statement of the month of `reference`, due on `due`.
+bool writeStatement(const QString& dir, const QDate& reference, const QDate& due, QString* error)
+{
+    const QString header = yymmdd(reference);
+    const QString company = kCompany + kMainCard + fit(QStringLiteral("DEMONSTRAÇÃO COMERCIAL"), 24) + "01" + "0" +
+                            "00" + "00" + yymmdd(due) + "00005432" + "+" + fit("0000000000000", 13) + "+" +
+                            "0000000125000" + "+" + "0000001893420" + "+" + "0000000000000" + "+" + "0000000015230" +
+                            "0000000000000";
+    const QString rates = fit(QStringLiteral("TAXAS"), 16) + "01290" + "01350" + "02100" + "02150" + "01000" + "00100";
+    QStringList centres;
+    for (const Centre& c : kCentres)
+        centres << kCompany + kMainCard + c.code + fit(QString::fromUtf8(c.description), 20);
+    QStringList members;
+    for (const Holder& h : kHolders)
+        members << kCompany + kMainCard + h.centre + h.card + fit(QString::fromUtf8(h.name), 24) + h.registration +
+                       "000000" + "000000";
+    QStringList spends;
+    int n = 0;
+    for (const Holder& h : kHolders)
+        for (int i = 0; i < 6; ++i, ++n) {
+            const Spend& s = kSpends[(n * 5 + i) % std::size(kSpends)];
+            const QDate day = reference.addDays(-28 + (n * 7) % 27);
+            const bool refund = n % 17 == 16;
+            spends << QString::fromLatin1(h.card) + "0" + yymmdd(day) + (refund ? "-" : "+") +
+                          QString::number(s.cents + n * 13).rightJustified(13, '0') +
+                          QString::number(s.industry).rightJustified(2, '0') +
+                          fit(QString::fromUtf8(s.description), 120);
+        }
+    return writeFile(dir + "/EM___TQ.TXT", header, {company, rates}, error) &&
+           writeFile(dir + "/CU___TQ.TXT", header, centres, error) &&
+           writeFile(dir + "/ME___TQ.TXT", header, members, error) &&
+           writeFile(dir + "/GA___TQ.TXT", header, spends, error);
+}
+
+// A configured folder that still exists stays; any other becomes `fallback`.
+QString folder(const QString& configured, const QString& fallback)
+{
+    return !configured.trimmed().isEmpty() && QFileInfo(configured).isDir() ? configured : fallback;
+}
+
+int run(const QString& appDir)
+{
+    gstrAppPath = QDir(appDir).absolutePath();
+    settings::resetInstallationSecrets();
+    if (!PreparaPastas())
+        return 1;
+    const QString received = paths::app("\\Recebimento");
+    const QString imported = paths::app("\\IMPORTADOS");
+    const QString backup = paths::app("\\BKP");
+
+    db::Database index = openIndex();
+    ConfigFolders current;
+    const bool hasRow = ReadConfigFolders(index, &current);
+    ConfigFolders wanted;
+    wanted.receivedDirectory = folder(current.receivedDirectory, received);
+    wanted.importDirectory = folder(current.importDirectory, imported);
+    wanted.bkpDirectory = folder(current.bkpDirectory, backup);
+    if (!hasRow)
+        index.exec("INSERT INTO cfg_config (cfg_project_nickname) VALUES (?)", {kProjectNickname});
+    index.exec("UPDATE cfg_config SET cfg_corporate_received_directory = ?, cfg_corporate_import_directory = ?,"
+               " cfg_bkp_storage_directory = ? WHERE cfg_project_nickname = ?",
+               {wanted.receivedDirectory, wanted.importDirectory, wanted.bkpDirectory, kProjectNickname});
+    std::printf("Pastas de recebimento, importação e backup: %s, %s, %s\n", qPrintable(wanted.receivedDirectory),
+                qPrintable(wanted.importDirectory), qPrintable(wanted.bkpDirectory));
+
+    const QDate today = QDate::currentDate();
+    const QDate reference(today.year(), today.month(), 1);
+    const QDate due = reference.addMonths(1).addDays(9);
+    if (!paths::listFiles(wanted.receivedDirectory, {QStringLiteral("*.txt")}).isEmpty()) {
+        std::printf("A pasta de recebimento já tem arquivos: o extrato de exemplo não foi gravado.\n");
+        return 0;
+    }
+    if (!registry::lookup(index, kCompany, yymmdd(due), QString()).isEmpty()) {
+        std::printf("O extrato de exemplo deste mês já foi importado.\n");
+        return 0;
+    }
+    index.close();
+    QString error;
+    if (!writeStatement(wanted.receivedDirectory, reference, due, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("Extrato de exemplo (EM, CU, ME e GA) gravado em %s: use Arquivo > Importar.\n",
+                qPrintable(wanted.receivedDirectory));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Messages go to standard error; nothing waits for a user.
+    qputenv("QOR_UI_NONINTERACTIVE", "1");
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "uso: qor_demo <pasta da aplicação>\n");
+        return 2;
+    }
+    try {
+        return run(args[1]);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Falha ao preparar os dados de demonstração: %s\n", e.what());
+        return 1;
+    }
+}
