@@ -3,22 +3,17 @@
 // file's statement date (a new copy of the model, or the one of that date, merged) and into the
 // register of imported files, in one transaction over the statement and index databases.
 #include "import/StatementRecords.h"
+#include "import/TqWriter.h"
 
-#include <QDateTime>
 #include <QString>
-#include <functional>
 #include <string_view>
 #include <vector>
 
 namespace qor {
 
-struct TfSaveOptions {
-    // Moment the import run started: the register row's import moment (now when not given).
-    QDateTime momento;
-    // The wizard's progress bar: value and maximum (the number of records). Called at the start
-    // and then a few times a second; pending window events run at the same pace.
-    std::function<void(int value, int maximum)> progress;
-};
+// As for the TQ writer: the run's start (the register row's import moment) and the wizard's
+// progress bar (value and maximum, the number of records).
+using TfSaveOptions = TqSaveOptions;
 
 struct TfSaveResult {
     // Empty on success; otherwise kErroDesconhecidoArquivo, with the file name and line in

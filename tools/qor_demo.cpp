@@ -80,19 +80,14 @@ const Spend kSpends[] = {
 
 bool writeFile(const QString& path, const QString& header, const QStringList& lines, QString* error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("Não foi possível gravar %1: %2").arg(path, f.errorString());
-        return false;
-    }
     QByteArray bytes = header.toLatin1() + "\r\n";
     for (const QString& l : lines)
         bytes += cp1252::encode(l) + "\r\n";
-    if (f.write(bytes) != bytes.size()) {
-        *error = QStringLiteral("Não foi possível gravar %1: %2").arg(path, f.errorString());
-        return false;
-    }
-    return true;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
+        return true;
+    *error = QStringLiteral("Não foi possível gravar %1: %2").arg(path, f.errorString());
+    return false;
 }
 
 // The four files of a one-company statement of the month of `reference`, due on `due`.

@@ -53,9 +53,9 @@ protected:
         return QDir(importDir).entryList({pattern}, QDir::Files, QDir::Name);
     }
 
-    static QStringList rows(const QString& sql)
+    // Each row of a query as "a|b|c".
+    static QStringList asText(db::Database& d, const QString& sql)
     {
-        db::Database d = openIndex(db::Mode::ReadOnly);
         db::RecordSet rs = d.query(sql);
         QStringList out;
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
@@ -65,6 +65,17 @@ protected:
             out << cells.join('|');
         }
         return out;
+    }
+    static QStringList rows(const QString& sql)
+    {
+        db::Database d = openIndex(db::Mode::ReadOnly);
+        return asText(d, sql);
+    }
+    // Every row of a statement database's table, in row order.
+    static QStringList tableRows(const QString& dbPath, const QString& table, const QString& columns = "*")
+    {
+        db::Database d = openStatement(dbPath, db::Mode::ReadOnly);
+        return asText(d, "SELECT " + columns + " FROM " + table + " ORDER BY rowid");
     }
     static QStringList registerRows()
     {

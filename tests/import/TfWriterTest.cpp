@@ -5,84 +5,42 @@
 #include "import/StatementReaders.h"
 #include "import/TqWriter.h"
 #include "platform/ui/Ui.h"
+#include "tests/import/ImportRunSupport.h"
 #include "tests/import/TfWriterSample.h"
-#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 using namespace qor;
 namespace tf = qor::test::tf;
 
 namespace {
 
-class TfWriterTest : public test::UiTest {
+class TfWriterTest : public test::ImportRunFixture {
 protected:
-    test::TempInstall install;
-    QTemporaryDir src;
-    QString importDir;
-
     void SetUp() override
     {
-        UiTest::SetUp();
-        importDir = install.path("\\IMPORTADOS");
-        gstrImportDirectory = importDir;
+        ImportRunFixture::SetUp();
         gstrStatusImportacao.clear();
-        gstrArquivoSelecionado.clear();
-        configure(false);
     }
     void TearDown() override
     {
         SetAutomaticExport(nullptr);
-        UiTest::TearDown();
+        ImportRunFixture::TearDown();
     }
 
-    void configure(bool exportAuto)
-    {
-        db::Database d = openIndex();
-        d.exec("DELETE FROM cfg_config");
-        d.exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_corporate_import_directory, cfg_export_auto)"
-               " VALUES ('Vidariziz', ?, ?)",
-               {importDir, exportAuto ? 1 : 0});
-    }
+    void configure(bool exportAuto) { ImportRunFixture::configure(reception.path(), exportAuto); }
 
     // Reads a TF file as the import run does and writes it.
     TfSaveResult import(const QString& name, const tf::Account& account, const QList<QByteArray>& body)
     {
-        const QString path = tf::writeTf(src.filePath(name), account, body);
+        const QString path = tf::writeTf(received(name), account, body);
         std::vector<TfRecord> records;
         EXPECT_EQ(LeArquivoTF(path, records), "");
         return SaveDataTransactionFile(records, path);
     }
 
-    QStringList statements() const { return QDir(importDir).entryList(QDir::Files, QDir::Name); }
-
-    // Every row of a table as "a|b|c", in row order.
-    static QStringList dump(const QString& dbPath, const QString& table, const QString& columns = "*")
-    {
-        db::Database d = openStatement(dbPath, db::Mode::ReadOnly);
-        db::RecordSet rs = d.query("SELECT " + columns + " FROM " + table + " ORDER BY rowid");
-        QStringList out;
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-            QStringList cells;
-            for (const QVariant& v : rs.row(rs.position()))
-                cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-            out << cells.join('|');
-        }
-        return out;
-    }
-
-    static QStringList registerRows()
-    {
-        db::Database d = openIndex(db::Mode::ReadOnly);
-        db::RecordSet rs =
-            d.query("SELECT TOV_NrCia, TOV_NomeArq, TOV_ArquivoGerado FROM TOV_ArquivosImportados ORDER BY rowid");
-        QStringList out;
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-            out << rs.text("TOV_NrCia") + '|' + rs.text("TOV_NomeArq") + '|' + rs.text("TOV_ArquivoGerado");
-        return out;
-    }
+    QStringList statements() const { return importFolder(); }
 };
 
 tf::Holder holder(const QString& type, const QString& card, const QString& name = "JOSE D'AVILA")
@@ -141,23 +99,24 @@ TEST_F(TfWriterTest, NewStatementDatabaseWithEveryTableAndTheRegisterRow)
     EXPECT_EQ(gstrArquivoSelecionado, name);
     EXPECT_EQ(r.inserted, 2);
 
-    EXPECT_EQ(dump(r.databasePath, "CMR_CardMember",
-                   "CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto, CMR_NumCartaoGasto, CMR_NomePortador,"
-                   " CMR_RegFunc, CMR_DtCancelamento, CMR_ContaCliente, CMR_Cancel"),
+    EXPECT_EQ(tableRows(r.databasePath, "CMR_CardMember",
+                        "CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto, CMR_NumCartaoGasto, CMR_NomePortador,"
+                        " CMR_RegFunc, CMR_DtCancelamento, CMR_ContaCliente, CMR_Cancel"),
               QStringList({"456|376699887766555|12345|376699887766555|ANA LIMA|0|<null>|988776|CA",
                            "456|1234567890|12345|1234567890|JOSE D'AVILA|55555|2025-01-31 00:00:00|123456|CA",
                            "456|376611112222333|12345|376611112222333|PEDRO|0|2025-01-31 00:00:00|111222|BL"}));
     // Every card is its own account: one company row per card.
     // The company text as the reader keeps it (columns 16-44), less its apostrophes.
     const QString company = QStringLiteral("CONSTRUTORA DOURO LTDA").leftJustified(28);
-    EXPECT_EQ(dump(r.databasePath, "EMP_Empresa", "EMP_NumComp, EMP_NumCartaoPrinc, EMP_NomeComp, EMP_DtVenc"),
+    EXPECT_EQ(tableRows(r.databasePath, "EMP_Empresa", "EMP_NumComp, EMP_NumCartaoPrinc, EMP_NomeComp, EMP_DtVenc"),
               QStringList({"456|376699887766555|" + company + "|2025-01-31 00:00:00",
                            "456|1234567890|" + company + "|2025-01-31 00:00:00"}));
-    EXPECT_EQ(dump(r.databasePath, "CCO_CentroCusto"), QStringList({"456|376699887766555|12345|CENTRO DE CUSTO NORT",
-                                                                    "456|1234567890|99999|CENTRO DE CUSTO NORT"}));
-    EXPECT_EQ(dump(r.databasePath, "TRA_Transacao",
-                   "TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa, TRA_SinalTransa, TRA_ValTransa, TRA_IndGasto,"
-                   " TRA_DescTransa, TRA_NomeEstab, TRA_DataArq, TRA_Export"),
+    EXPECT_EQ(
+        tableRows(r.databasePath, "CCO_CentroCusto"),
+        QStringList({"456|376699887766555|12345|CENTRO DE CUSTO NORT", "456|1234567890|99999|CENTRO DE CUSTO NORT"}));
+    EXPECT_EQ(tableRows(r.databasePath, "TRA_Transacao",
+                        "TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa, TRA_SinalTransa, TRA_ValTransa, TRA_IndGasto,"
+                        " TRA_DescTransa, TRA_NomeEstab, TRA_DataArq, TRA_Export"),
               QStringList({"376699887766555|0|2025-01-10 00:00:00|+|12399|4|A  B D'ELLA|HOTEL D'ORO|2025-01-10 "
                            "00:00:00|0",
                            "1234567890|1|2025-01-15 00:00:00|+|500|99|HOTEL DIARIA  FIM|HOTEL CENTRAL|2025-01-15 "
@@ -207,12 +166,13 @@ TEST_F(TfWriterTest, LaterFileOfTheSameDateMergesAndKeepsExportMarks)
     EXPECT_EQ(second.inserted, 1);
     EXPECT_EQ(second.updated, 1);
 
-    EXPECT_EQ(dump(second.databasePath, "CMR_CardMember", "CMR_NomePortador, CMR_RegFunc, CMR_Cancel"),
-              QStringList({"ANA LIMA SOUZA|0|CA"}));
+    EXPECT_EQ(tableRows(second.databasePath, "CMR_CardMember",
+                        "CMR_NomePortador, CMR_RegFunc, CMR_Cancel, CMR_DtCancelamento"),
+              QStringList({"ANA LIMA SOUZA|0|CA|<null>"}));
     EXPECT_EQ(
-        dump(second.databasePath, "TRA_Transacao", "TRA_ValTransa, TRA_IndGasto, TRA_DescTransa, TRA_Export"),
+        tableRows(second.databasePath, "TRA_Transacao", "TRA_ValTransa, TRA_IndGasto, TRA_DescTransa, TRA_Export"),
         QStringList({"12399|14|HOTEL NOVO DIARIA  FIM|1", "777|1|HOTEL DIARIA  FIM|1", "100|1|HOTEL DIARIA  FIM|0"}));
-    EXPECT_EQ(dump(second.databasePath, "CCO_CentroCusto", "CCO_NumCartaoPrinc, CCO_CentroDeCusto"),
+    EXPECT_EQ(tableRows(second.databasePath, "CCO_CentroCusto", "CCO_NumCartaoPrinc, CCO_CentroDeCusto"),
               QStringList({"376611112222333|12345"}));
     EXPECT_EQ(registerRows().size(), 2);
 }
@@ -232,8 +192,8 @@ TEST_F(TfWriterTest, RepeatedPurchasesStayAndTheSameFileAgainChangesNothing)
     const QStringList tables = {"CMR_CardMember", "EMP_Empresa", "CCO_CentroCusto", "TRA_Transacao"};
     QStringList before;
     for (const QString& t : tables)
-        before << dump(first.databasePath, t);
-    EXPECT_EQ(dump(first.databasePath, "TRA_Transacao", "TRA_NomeEstab"),
+        before << tableRows(first.databasePath, t);
+    EXPECT_EQ(tableRows(first.databasePath, "TRA_Transacao", "TRA_NomeEstab"),
               QStringList({"HOTEL CENTRAL", "CAFE DA ESQUINA"}));
 
     const TfSaveResult again = import("TF___.TXT", account, body);
@@ -242,7 +202,7 @@ TEST_F(TfWriterTest, RepeatedPurchasesStayAndTheSameFileAgainChangesNothing)
     EXPECT_EQ(again.updated, 2);
     QStringList after;
     for (const QString& t : tables)
-        after << dump(first.databasePath, t);
+        after << tableRows(first.databasePath, t);
     EXPECT_EQ(after, before);
 }
 
@@ -269,7 +229,8 @@ TEST_F(TfWriterTest, FailedMergeKeepsTheEarlierContent)
     tf::Account account;
     const TfSaveResult first = import("TF1.TXT", account, {spend("376699887766555", "0000000000100").line()});
     ASSERT_EQ(first.error, "");
-    const QStringList before = dump(first.databasePath, "TRA_Transacao") + dump(first.databasePath, "EMP_Empresa");
+    const QStringList before =
+        tableRows(first.databasePath, "TRA_Transacao") + tableRows(first.databasePath, "EMP_Empresa");
 
     tf::Spend blankCurrency = spend("376611112222333", "0000000000200");
     blankCurrency.currency = " ";
@@ -277,7 +238,7 @@ TEST_F(TfWriterTest, FailedMergeKeepsTheEarlierContent)
         import("TF2.TXT", account, {spend("376699887766555", "0000000009999").line(), blankCurrency.line()});
     EXPECT_EQ(r.error, kErroDesconhecidoArquivo);
     EXPECT_EQ(statements(), QStringList({QFileInfo(first.databasePath).fileName()}));
-    EXPECT_EQ(dump(first.databasePath, "TRA_Transacao") + dump(first.databasePath, "EMP_Empresa"), before);
+    EXPECT_EQ(tableRows(first.databasePath, "TRA_Transacao") + tableRows(first.databasePath, "EMP_Empresa"), before);
     EXPECT_EQ(registerRows().size(), 1);
 }
 
@@ -287,7 +248,7 @@ TEST_F(TfWriterTest, RefusesAFileWithoutAStatementDateBeforeWritingAnything)
     std::vector<TfRecord> records(1);
     records[0].TipoRegistro.cut("06", 1);
     gstrDataVencimento = "";
-    const TfSaveResult r = SaveDataTransactionFile(records, src.filePath("TF___.TXT"));
+    const TfSaveResult r = SaveDataTransactionFile(records, received("TF___.TXT"));
     EXPECT_EQ(r.error, kErroDesconhecidoArquivo);
     EXPECT_TRUE(statements().isEmpty());
     EXPECT_TRUE(registerRows().isEmpty());
@@ -309,7 +270,7 @@ TEST_F(TfWriterTest, AutomaticExportRunsOnTheNewStatementAndItsFailureUndoesNoth
     EXPECT_EQ(failed.error, "");
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_TRUE(ui::testing::shown()[0].text.contains("pasta de exportação não configurada"));
-    EXPECT_EQ(dump(r.databasePath, "TRA_Transacao", "TRA_ValTransa"), QStringList({"100", "200"}));
+    EXPECT_EQ(tableRows(r.databasePath, "TRA_Transacao", "TRA_ValTransa"), QStringList({"100", "200"}));
     EXPECT_EQ(registerRows().size(), 2);
 
     configure(false);
