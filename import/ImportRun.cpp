@@ -150,19 +150,15 @@ QString run(const ImportSelection& sel, const QDateTime& momento, ImportRunView&
             return failureText(falha, kDicaArquivos);
     }
 
-    const auto progress = [&view](int value, int maximum) { view.setValue(value, maximum); };
+    TfSaveOptions options;
+    options.momento = momento;
+    options.progress = [&view](int value, int maximum) { view.setValue(value, maximum); };
     QString notice;
     if (tf) {
-        TfSaveOptions options;
-        options.momento = momento;
-        options.progress = progress;
         const TfSaveResult r = SaveDataTransactionFile(tables.tf, sel.tf, options);
         error = r.error;
         result.databasePath = r.databasePath;
     } else {
-        TqSaveOptions options;
-        options.momento = momento;
-        options.progress = progress;
         const TqSaveResult r = SaveDataCorporate(tables, files, options);
         error = r.error;
         notice = r.notice;
