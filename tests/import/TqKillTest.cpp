@@ -128,26 +128,29 @@ TEST(TqKill, KilledWhileWritingLeavesNothingBehind)
         db::Database index = openIndex();
         EXPECT_EQ(index.scalar("PRAGMA integrity_check").toString(), "ok");
         const int registered = index.scalar("SELECT count(*) FROM TOV_ArquivosImportados").toInt();
-        const QStringList statements = paths::listFiles(importDir, {"Vemla*.DAT"});
-        if (finished) {
-            // The kill came after the commit: all of it is there.
-            EXPECT_EQ(registered, 1);
-            ASSERT_EQ(statements.size(), 1);
+        // A kill right after the commit may come before the rename or the final output line: the
+        // register row tells whether the statement was committed.
+        const bool committed = registered == 1;
+        EXPECT_TRUE(committed || !finished);
+        const QStringList written = paths::listFiles(importDir, {"Vemla*.DAT", "Vemla*.importando"});
+        if (committed) {
+            ASSERT_EQ(written.size(), 1);
         } else {
             EXPECT_EQ(registered, 0);
             EXPECT_EQ(test::tq::rowsText(index, "SELECT * FROM Vidariziz ORDER BY rowid"), registerBefore);
-            EXPECT_TRUE(statements.isEmpty()) << statements.join(' ').toStdString();
+            const QStringList shown = paths::listFiles(importDir, {"Vemla*.DAT"});
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(' ').toStdString();
         }
-        for (const QString& f : paths::listFiles(importDir, {"Vemla*.DAT", "Vemla*.importando"})) {
+        for (const QString& f : written) {
             db::Database statement = openStatement(QDir(importDir).filePath(f));
             EXPECT_EQ(statement.scalar("PRAGMA integrity_check").toString(), "ok") << f.toStdString();
-            if (finished) {
+            if (committed) {
                 EXPECT_EQ(statement.scalar("SELECT count(*) FROM TRA_Transacao").toInt(), kTransactions);
             }
         }
         index.close();
 
-        if (finished) { // start the next point from the same installation
+        if (committed) { // start the next point from the same installation
             for (const QString& f : QDir(importDir).entryList(QDir::Files))
                 QFile::remove(QDir(importDir).filePath(f));
             QFile::remove(indexPath);
