@@ -54,7 +54,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, c
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(tip);
-    b->setFixedSize(px(width), px(315) + 6);
+    // The designed width, unless the caption needs more in the fonts installed here.
+    b->setFixedSize(qMax(px(width), b->sizeHint().width()), px(315) + 6);
     return b;
 }
 } // namespace
