@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLayout>
 #include <QScreen>
 #include <QTableView>
 #include <QTreeView>
@@ -111,6 +112,13 @@ QString columnName(const QString& list, int logical) { return list + ".ColumnWid
 void CenterForm(QWidget* window)
 {
     QWidget* frame = frameOf(window);
+    // A window not shown yet has no size of its own until its layout gives it one.
+    if (!frame->isVisible()) {
+        if (QLayout* layout = frame->layout())
+            layout->activate();
+        if (!frame->testAttribute(Qt::WA_Resized))
+            frame->adjustSize();
+    }
     const QSize outer = frame->frameGeometry().size();
     QRect area;
     if (frame != window) {
