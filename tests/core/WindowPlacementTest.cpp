@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDialog>
+#include <QVBoxLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMainWindow>
@@ -178,5 +179,21 @@ TEST_F(WindowPlacementTest, MainWindowKeepsNoColumnsAndCenterForm)
     CenterForm(&d);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(d.frameGeometry().center().x(), screen.center().x());
+    EXPECT_NEAR(d.frameGeometry().center().y(), screen.center().y(), 1);
+}
+
+TEST_F(WindowPlacementTest, CenterFormSizesADialogNotShownYet)
+{
+    // A dialog whose layout fixes its size is centred by that size, not by a default one.
+    QDialog d;
+    auto* layout = new QVBoxLayout(&d);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* box = new QWidget;
+    box->setFixedSize(150, 60);
+    layout->addWidget(box);
+    CenterForm(&d);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_LT(d.width(), 300);
+    EXPECT_NEAR(d.frameGeometry().center().x(), screen.center().x(), 1);
     EXPECT_NEAR(d.frameGeometry().center().y(), screen.center().y(), 1);
 }
