@@ -2,6 +2,8 @@
 
 #include "platform/ui/Ui.h"
 
+#include <QRegularExpression>
+
 namespace qor {
 
 namespace {
@@ -70,12 +72,22 @@ void copyProperties(db::Database& work, db::Database& shipped, const QString& sh
                   {p.value("validation_rule"), table, field});
 }
 
+// A column added to an existing table may only default to a literal; an expression (a date of
+// now, say) stays in the field's properties and the column is added without it.
+bool literalDefault(const QString& text)
+{
+    static const QRegularExpression literal(
+        R"(^([+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?|'([^']|'')*'|[xX]'[0-9a-fA-F]*'|NULL|TRUE|FALSE)$)",
+        QRegularExpression::CaseInsensitiveOption);
+    return literal.match(text.trimmed()).hasMatch();
+}
+
 QString columnDefinition(const db::FieldInfo& f)
 {
     QString def = quoted(f.name);
     if (!f.type.isEmpty())
         def += ' ' + f.type;
-    if (f.defaultValue.isValid())
+    if (f.defaultValue.isValid() && literalDefault(f.defaultValue.toString()))
         def += " DEFAULT " + f.defaultValue.toString(); // taken verbatim from the shipped definition
     return def;
 }

@@ -227,3 +227,32 @@ TEST_F(StartupTest, UpgradeFailureShowsItsMessageAndChangesNothing)
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_TRUE(ui::testing::shown()[0].text.contains("Erro na função VerificaEstruturaBancoModel."));
 }
+
+TEST_F(StartupTest, UpgradeAddsAFieldWhoseDefaultIsAnExpression)
+{
+    test::TempInstall inst(true);
+    const QString shipped = inst.path("expr-shipped.DAT");
+    const QString working = inst.path("expr-working.DAT");
+    const db::Key key = modelKey();
+    {
+        auto s = db::Database::open(shipped, key, db::Mode::Create);
+        s.execScript("CREATE TABLE Cartao (Numero INTEGER, Gerado TEXT DEFAULT (datetime('now', 'localtime')),"
+                     " Visto TEXT DEFAULT CURRENT_TIMESTAMP, Marca TEXT DEFAULT 'x');"
+                     "CREATE TABLE Depois (Codigo INTEGER);");
+        FillFieldProperties(s);
+    }
+    {
+        auto w = db::Database::open(working, key, db::Mode::Create);
+        w.execScript("CREATE TABLE Cartao (Numero INTEGER); INSERT INTO Cartao VALUES (1);");
+    }
+    EXPECT_EQ(UpgradeSchema(shipped, working, key), "");
+    auto w = db::Database::open(working, key, db::Mode::ReadOnly);
+    QStringList names;
+    for (const auto& f : w.fields("Cartao"))
+        names << f.name;
+    EXPECT_EQ(names, (QStringList{"Numero", "Gerado", "Visto", "Marca"}));
+    EXPECT_EQ(w.scalar("SELECT Marca FROM Cartao").toString(), "x");
+    EXPECT_TRUE(w.hasTable("Depois")); // the tables after it are still carried over
+    EXPECT_EQ(w.scalar("SELECT default_value FROM qor_field_props WHERE field_name = 'Gerado'").toString(),
+              "datetime('now', 'localtime')");
+}
