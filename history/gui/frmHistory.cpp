@@ -176,14 +176,22 @@ frmHistory::frmHistory(QWidget* parent) : QWidget(parent)
 void frmHistory::RefreshHistory()
 {
     WaitCursor wait;
-    LeConfiguracao();
+    QStringList errors;
+    try {
+        LeConfiguracao();
+    } catch (const db::Error& e) {
+        // The folder read before still serves; the failure is told with the listing's own.
+        errors << QStringLiteral("%1(%2)").arg(e.text()).arg(e.code());
+    }
     rows_.clear();
     const QString error = ListHistory(gstrImportDirectory, &rows_);
+    if (!error.isEmpty())
+        errors << error;
     if (sort_.on())
         SortRows(rows_, sort_.column(), sort_.ascending());
     fillList();
-    if (!error.isEmpty())
-        ui::MsgBox(error, ui::Exclamation);
+    if (!errors.isEmpty())
+        ui::MsgBox(errors.join('\n'), ui::Exclamation);
 }
 
 void frmHistory::fillList()

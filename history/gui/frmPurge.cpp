@@ -5,6 +5,7 @@
 #include "core/gui/WindowPlacement.h"
 #include "history/Purge.h"
 #include "history/gui/frmHistory.h"
+#include "platform/db/Database.h"
 #include "platform/ui/Ui.h"
 
 #include <QApplication>
@@ -80,7 +81,13 @@ frmPurge::frmPurge(QWidget* parent) : QDialog(parent)
 
 void frmPurge::cmdOK_Click()
 {
-    LeConfiguracao();
+    try {
+        LeConfiguracao();
+    } catch (const db::Error& e) {
+        // Without the configured folder nothing is purged.
+        ui::MsgBox(QStringLiteral("Erro ao Limpar a Base de Dados\n%1%2").arg(e.code()).arg(e.text()), ui::OKOnly);
+        return;
+    }
     const QDate start = dtpPurge->date(), end = dtpPurge2->date();
     const QString invalid = history::CheckPurgeDates(start, end, QDate::currentDate());
     if (!invalid.isEmpty()) {

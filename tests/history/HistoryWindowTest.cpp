@@ -390,3 +390,26 @@ TEST_F(HistoryWindow, MainWindowOpensItAsAChildAndF4OpensThePurge)
     for (QAction* a : {main.mnuPrint, main.mnuExport, main.button("print"), main.button("export")})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
 }
+
+TEST_F(HistoryWindow, AnUnreadableConfigurationIsReportedNotThrown)
+{
+    H h;
+    const QString tq = h.statement(test::tqName(1, test::at(2006, 3, 20), QDate(2006, 4, 10)));
+    openIndex().exec("DROP TABLE cfg_config");
+
+    frmHistory* w = nullptr;
+    EXPECT_NO_THROW(w = frmHistory::open());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(files(), QStringList({tq})); // the folder read before still serves
+    ASSERT_EQ(ui::testing::shownTexts().size(), 1);
+    EXPECT_TRUE(ui::testing::shownTexts()[0].contains("cfg_config")) << ui::testing::shownTexts()[0].toStdString();
+    ui::testing::clear();
+
+    // The purge stops before its questions, with nothing changed.
+    frmPurge p;
+    EXPECT_NO_THROW(p.cmdOK_Click());
+    ASSERT_EQ(ui::testing::shownTexts().size(), 1);
+    EXPECT_TRUE(ui::testing::shownTexts()[0].startsWith("Erro ao Limpar a Base de Dados\n"));
+    EXPECT_TRUE(h.exists(tq));
+    EXPECT_TRUE(p.cmdOK->isEnabled());
+}
