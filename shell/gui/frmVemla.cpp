@@ -330,8 +330,21 @@ bool frmVemla::event(QEvent* e)
     return handled;
 }
 
+void frmVemla::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    // Without a window manager the first showing may bring no activation event; it still must
+    // check the configuration and set the menus' states.
+    if (!activated_)
+        QTimer::singleShot(0, this, [this] {
+            if (!activated_ && !activating_)
+                Form_Activate();
+        });
+}
+
 void frmVemla::Form_Activate()
 {
+    activated_ = true;
     activating_ = true;
     Panel1->setText(windowTitle());
     Panel2->setText(QStringLiteral("Versão ") + VersionText());

@@ -113,6 +113,7 @@ public slots:
 
 protected:
     bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     QMenu* createPopupMenu() override { return nullptr; }
 
@@ -131,6 +132,7 @@ private:
     QList<QAction*> windowList_;
     QPointer<frmUsers> users_;
     bool activating_ = false;
+    bool activated_ = false; // the activation has run at least once
 };
 
 // The main window while it exists.

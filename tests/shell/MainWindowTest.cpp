@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -193,6 +194,27 @@ TEST_F(MainWindowTest, FolderInTheConfigurationRowIsEnough)
     EXPECT_FALSE(opened);
     EXPECT_TRUE(ui::testing::shown().isEmpty());
     EXPECT_EQ(gstrImportDirectory, inst().app() + "/IMPORTADOS");
+}
+
+TEST_F(MainWindowTest, FirstShowingActivatesEvenWithoutAnActivationEvent)
+{
+    // Without a window manager the window may never be told it is active.
+    struct NoActivation : QObject {
+        bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::WindowActivate; }
+    } eater;
+    gstrImportDirectory.clear();
+    saveImportFolder(inst().app() + "/IMPORTADOS");
+    frmVemla w;
+    w.installEventFilter(&eater);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.Panel1->text(), "Sorbela Davonia Vidariziz [Qor]");
+    EXPECT_EQ(w.Panel2->text(), "Versão 1.0.0");
+    EXPECT_EQ(gstrImportDirectory, inst().app() + "/IMPORTADOS");
+    for (QAction* a : {w.mnuPrint, w.mnuExport, w.button("print"), w.button("export")})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(w.mnuOpen->isEnabled());
+    EXPECT_TRUE(ui::testing::shown().isEmpty());
 }
 
 TEST_F(MainWindowTest, ToggleButtonsFollowsTheTwoFlags)
