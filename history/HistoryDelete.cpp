@@ -23,6 +23,11 @@ QString removeExpected(FileRemoval& removal, const QDir& dir, const QString& nam
 {
     if (name.isEmpty())
         return {};
+    // Names come from the index database: only plain names of this folder are deleted.
+    if (name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String("..")) {
+        notes->append(QStringLiteral("O arquivo %1 não está na pasta de importação e não foi excluído.").arg(name));
+        return {};
+    }
     const QString path = dir.filePath(name);
     if (!QFileInfo::exists(path)) {
         notes->append(QStringLiteral("Arquivo não encontrado: %1").arg(name));

@@ -191,3 +191,31 @@ TEST(HistoryDelete, SummaryGroupOfOneMonthAndCompany)
     EXPECT_EQ(H::count("SELECT count(*) FROM VemlaHistory"), 1);
     EXPECT_EQ(H::count("SELECT count(*) FROM TOV_ArquivosImportados"), 1);
 }
+
+TEST(HistoryDelete, NamesFromTheIndexNeverReachOutsideTheImportFolder)
+{
+    H h;
+    const QString lw = h.statement(test::lwName(1, test::at(2006, 3, 22), QDate(2006, 4, 10), 'L'));
+    const QString outside = QDir(h.importDir).filePath("../fora.txt");
+    test::writeFile(outside, "dados");
+    QDir().mkpath(h.file("sub"));
+    H::history("../fora.txt", lw);
+    H::history(QFileInfo(outside).absoluteFilePath(), lw);
+    H::history("..", lw);
+    H::summary("CONTA A", "123", "LW4410 - Real", "2006-03-05", "../fora.txt");
+
+    DeleteResult r = DeleteStatement(h.importDir, lw);
+    EXPECT_EQ(r.error, "");
+    EXPECT_FALSE(h.exists(lw));
+    EXPECT_TRUE(QFile::exists(outside));
+    EXPECT_TRUE(QFileInfo(h.importDir).isDir());
+    EXPECT_EQ(r.notes.filter("não está na pasta de importação").size(), 3) << r.notes.join('|').toStdString();
+
+    QVector<HistoryRow> rows;
+    ASSERT_EQ(ListSummaryGroups(&rows), "");
+    ASSERT_EQ(rows.size(), 1);
+    r = DeleteSummaryGroup(h.importDir, rows[0].group);
+    EXPECT_EQ(r.error, "");
+    EXPECT_TRUE(QFile::exists(outside));
+    EXPECT_EQ(H::count("SELECT count(*) FROM TB_Account_Transactions_Summary3"), 0);
+}
