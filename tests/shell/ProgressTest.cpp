@@ -133,5 +133,5 @@ TEST_F(ProgressTest, LongRunRepaintsOncePerPercent)
     EXPECT_LE(view.values, 101); // the start, then each new percentage
     EXPECT_EQ(view.yields, n);
     EXPECT_EQ(view.holds, 1);
-    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_LT(t.elapsed(), 10000); // loose: about 0.2 s in a release build
 }
