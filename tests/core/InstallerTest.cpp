@@ -1,0 +1,79 @@
+#include "core/Databases.h"
+#include "core/Installer.h"
+#include "core/PasswordHash.h"
+#include "platform/settings/Settings.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace qor;
+
+namespace {
+InstallResult installAgain(const test::TempInstall& inst, const QString& adminPassword)
+{
+    InstallOptions o;
+    o.appDir = inst.app();
+    o.programsDir = QStringLiteral(QOR_BINARY_DIR);
+    o.sourceDir = QStringLiteral(QOR_SOURCE_DIR);
+    o.adminPassword = adminPassword;
+    return Install(o);
+}
+
+QString shippedAdminHash(const test::TempInstall& inst)
+{
+    auto d = db::Database::open(inst.path("VemlaIndex.DAT"), indexKey(), db::Mode::ReadOnly);
+    return d.scalar("SELECT UserPassword FROM VemlaUser WHERE UserID = '111'").toString();
+}
+} // namespace
+
+TEST(Installer, MakesAKeyedInstallationWithItsAdministrator)
+{
+    test::TempInstall inst(false);
+    EXPECT_EQ(settings::ReadIniValue(inst.path("DBConnect.ini"), "CORRENTE", "PathCorrente"), inst.app());
+    EXPECT_EQ(QFileInfo(inst.path("qor_secrets.conf")).permissions() & 0x0077, 0);
+    EXPECT_TRUE(QFileInfo(inst.path("Qor_Corp")).isExecutable());
+    for (const char* f : {"VemlaIndex.DAT", "VemlaModelCorporate.DAT"})
+        EXPECT_FALSE(db::hasPlainHeader(inst.path(f))) << f;
+    EXPECT_TRUE(VerifyPassword(test::kAdminPassword, shippedAdminHash(inst)));
+    // Passwords never stand in the clear beside the databases.
+    EXPECT_FALSE(test::readFile(inst.path("VemlaIndex.DAT")).contains(test::kAdminPassword.toUtf8()));
+}
+
+TEST(Installer, UpdatingKeepsSecretsWorkingDataAndTheAdministrator)
+{
+    test::TempInstall inst(true);
+    const QByteArray secrets = test::readFile(inst.path("qor_secrets.conf"));
+    {
+        auto d = openIndex();
+        d.exec("INSERT INTO VemlaUser (UserID, UserName, UserPassword) VALUES ('ana', 'Ana', 'x')");
+    }
+    // No password given: the installed administrator stays, nothing is generated.
+    InstallResult r = installAgain(inst, {});
+    ASSERT_EQ(r.error, "");
+    EXPECT_TRUE(r.generatedAdminPassword.isEmpty());
+    EXPECT_EQ(test::readFile(inst.path("qor_secrets.conf")), secrets);
+    EXPECT_TRUE(VerifyPassword(test::kAdminPassword, shippedAdminHash(inst)));
+    EXPECT_EQ(openIndex().scalar("SELECT count(*) FROM VemlaUser WHERE UserID = 'ana'").toInt(), 1);
+}
+
+TEST(Installer, GeneratesAnAdministratorPasswordOnlyWhenNoneExists)
+{
+    QTemporaryDir dir;
+    InstallOptions o;
+    o.appDir = dir.filePath("Qor_Corp");
+    o.programsDir = QStringLiteral(QOR_BINARY_DIR);
+    o.sourceDir = QStringLiteral(QOR_SOURCE_DIR);
+    InstallResult r = Install(o);
+    ASSERT_EQ(r.error, "");
+    ASSERT_GE(r.generatedAdminPassword.size(), 12);
+    settings::Secrets s = settings::Secrets::load(o.appDir);
+    auto d = db::Database::open(QDir(o.appDir).filePath("VemlaIndex.DAT"),
+                                db::Key::fromPassword(s.value(settings::kIndexPassword)), db::Mode::ReadOnly);
+    EXPECT_TRUE(VerifyPassword(r.generatedAdminPassword,
+                               d.scalar("SELECT UserPassword FROM VemlaUser WHERE UserID = '111'").toString()));
+    d.close();
+    QDir app(o.appDir);
+    for (const QString& f : app.entryList(QDir::Files))
+        QFile::setPermissions(app.filePath(f), QFile::ReadOwner | QFile::WriteOwner);
+}
