@@ -359,7 +359,7 @@ void Database::execScript(const QString& sql)
     }
 }
 
-RecordSet Database::query(const QString& sql, const Params& params)
+RecordSet Database::query(const QString& sql, const Params& params) const
 {
     StmtGuard g{prepareRaw(db_, sql)};
     for (int i = 0; i < params.size(); ++i)
@@ -380,7 +380,7 @@ RecordSet Database::query(const QString& sql, const Params& params)
     return rs;
 }
 
-QVariant Database::scalar(const QString& sql, const Params& params)
+QVariant Database::scalar(const QString& sql, const Params& params) const
 {
     StmtGuard g{prepareRaw(db_, sql)};
     for (int i = 0; i < params.size(); ++i)
@@ -439,8 +439,7 @@ void Database::detach(const QString& alias)
 QStringList Database::tables(const QString& schema) const
 {
     QStringList out;
-    auto self = const_cast<Database*>(this);
-    RecordSet rs = self->query("SELECT name FROM " + quoteIdent(schema) +
+    RecordSet rs = query("SELECT name FROM " + quoteIdent(schema) +
                                ".sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
         out << rs.text("name");
@@ -450,8 +449,7 @@ QStringList Database::tables(const QString& schema) const
 QVector<FieldInfo> Database::fields(const QString& table, const QString& schema) const
 {
     QVector<FieldInfo> out;
-    auto self = const_cast<Database*>(this);
-    RecordSet rs = self->query("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?, ?)",
+    RecordSet rs = query("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?, ?)",
                                {table, schema});
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         FieldInfo f;
@@ -468,8 +466,7 @@ QVector<FieldInfo> Database::fields(const QString& table, const QString& schema)
 
 bool Database::hasTable(const QString& table) const
 {
-    auto self = const_cast<Database*>(this);
-    return self->scalar("SELECT count(*) FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE", {table})
+    return scalar("SELECT count(*) FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE", {table})
                .toLongLong() > 0;
 }
 

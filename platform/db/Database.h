@@ -123,9 +123,9 @@ public:
     void exec(const QString& sql, const Params& params = {});
     // Executes several statements without parameters (schema scripts).
     void execScript(const QString& sql);
-    RecordSet query(const QString& sql, const Params& params = {});
+    RecordSet query(const QString& sql, const Params& params = {}) const;
     // First column of the first row, or an invalid QVariant when there is no row.
-    QVariant scalar(const QString& sql, const Params& params = {});
+    QVariant scalar(const QString& sql, const Params& params = {}) const;
     Statement prepare(const QString& sql);
     qint64 lastInsertId() const;
     int changes() const;
