@@ -44,11 +44,11 @@ protected:
         QFile::setPermissions(main(), QFile::permissions(main()) | QFileDevice::ExeOwner);
     }
 
-    // The reception due daily at the minute the scheduler starts in (past second 55 it waits for the
+    // The reception due daily at the minute the scheduler starts in (from second 50 on it waits for the
     // next minute, so the start-up check falls in the same one).
     void receptionDueNow()
     {
-        while (QTime::currentTime().second() >= 55)
+        while (QTime::currentTime().second() >= 50)
             QThread::msleep(200);
         configure({"daily", Null, QTime::currentTime().toString("HH:mm")}, {}, {});
     }
