@@ -68,8 +68,11 @@ void generate(const QString& path, int rows)
         const qint64 cents = (i * 7919LL) % 500000 - 20000;
         ins.execute({i, QStringLiteral("%1 - EMPRESA %1").arg(company + 1),
                      QStringLiteral("CC%1 - CENTRO %1").arg(centre + 1, 3, 10, QChar('0')),
-                     QStringLiteral("PORTADOR %1").arg(i % 50000), QStringLiteral("3782-822463-%1").arg(i % 100000, 5, 10, QChar('0')),
-                     QStringLiteral("2024-%1-%2 00:00:00").arg(i % 12 + 1, 2, 10, QChar('0')).arg(i % 28 + 1, 2, 10, QChar('0')),
+                     QStringLiteral("PORTADOR %1").arg(i % 50000),
+                     QStringLiteral("3782-822463-%1").arg(i % 100000, 5, 10, QChar('0')),
+                     QStringLiteral("2024-%1-%2 00:00:00")
+                         .arg(i % 12 + 1, 2, 10, QChar('0'))
+                         .arg(i % 28 + 1, 2, 10, QChar('0')),
                      QStringLiteral("ESTABELECIMENTO %1").arg(i % 977),
                      QString::number(cents / 100) + ',' + QString::number(qAbs(cents % 100)).rightJustified(2, '0')});
     }
@@ -180,7 +183,7 @@ int main(int argc, char** argv)
     const double directRate = directPages / directS;
     std::printf("direct:   %d pages in %.1f s = %.0f pages/s, peak %ld MB\n", directPages, directS, directRate,
                 peakMb());
-    std::printf("ratio renderer/direct: %.2f (goal >= 0.5), peak memory %ld MB (goal < 300)\n",
-                renderRate / directRate, peakMb());
+    std::printf("ratio renderer/direct: %.2f (goal >= 0.5), peak memory %ld MB (goal < 300)\n", renderRate / directRate,
+                peakMb());
     return 0;
 }

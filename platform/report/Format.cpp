@@ -96,7 +96,10 @@ bool isIntegerType(int t)
     }
 }
 
-int digitAt(QStringView s, int i) { return s[i].unicode() - '0'; }
+int digitAt(QStringView s, int i)
+{
+    return s[i].unicode() - '0';
+}
 
 bool twoDigits(QStringView s, int i, int* v)
 {
@@ -110,7 +113,10 @@ bool twoDigits(QStringView s, int i, int* v)
 
 // ---- Decimal -----------------------------------------------------------------------------------
 
-Decimal Decimal::fromInteger(qint64 v) { return fromUnits(__int128(v) * kOne); }
+Decimal Decimal::fromInteger(qint64 v)
+{
+    return fromUnits(__int128(v) * kOne);
+}
 
 bool Decimal::fromText(const QString& text, Decimal* out)
 {

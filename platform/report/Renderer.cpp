@@ -62,7 +62,8 @@ struct PaintBand {
 class Engine {
 public:
     Engine(const Template& t, db::Database& database, const ParamValues& params, const RenderOptions& options)
-        : t_(t), db_(database), params_(params), now_(options.now.isValid() ? options.now : QDateTime::currentDateTime())
+        : t_(t), db_(database), params_(params),
+          now_(options.now.isValid() ? options.now : QDateTime::currentDateTime())
     {
     }
 
@@ -206,10 +207,10 @@ private:
     QPainter* painter_ = nullptr;
     QPagedPaintDevice* device_ = nullptr;
     QPageRanges ranges_;
-    double sx_ = 1, sy_ = 1;           // device pixels per mm
-    double pageHeight_ = 0;            // mm
+    double sx_ = 1, sy_ = 1; // device pixels per mm
+    double pageHeight_ = 0;  // mm
     int page_ = 0, pages_ = 0;
-    double y_ = 0, contentTop_ = 0;    // mm from the top of the printable area
+    double y_ = 0, contentTop_ = 0; // mm from the top of the printable area
     bool paintingPage_ = false, anyPainted_ = false;
     qint64 rowNumber_ = 0;
     const QFont* currentFont_ = nullptr;

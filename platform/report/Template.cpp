@@ -27,7 +27,10 @@ struct Bad {
     throw Bad{where.isEmpty() ? what : where + ": " + what};
 }
 
-QString q(const QString& s) { return '"' + s + '"'; }
+QString q(const QString& s)
+{
+    return '"' + s + '"';
+}
 
 void checkKeys(const QJsonObject& o, const QStringList& allowed, const QString& where)
 {
@@ -205,9 +208,9 @@ private:
         } else if (m.isObject()) {
             const QJsonObject mo = m.toObject();
             checkKeys(mo, {"left", "top", "right", "bottom"}, "page.margins");
-            t_.margins = QMarginsF(number(mo, "left", "page.margins", false, 10), number(mo, "top", "page.margins", false, 10),
-                                   number(mo, "right", "page.margins", false, 10),
-                                   number(mo, "bottom", "page.margins", false, 10));
+            t_.margins = QMarginsF(
+                number(mo, "left", "page.margins", false, 10), number(mo, "top", "page.margins", false, 10),
+                number(mo, "right", "page.margins", false, 10), number(mo, "bottom", "page.margins", false, 10));
         } else if (!m.isUndefined()) {
             bad("page", "\"margins\" deveria ser um número ou um objeto");
         }
@@ -309,14 +312,16 @@ private:
             checkKeys(o, keys, where);
             it.segments = parseText(text(o, "text", where, false, QStringLiteral("Página {page} de {pages}")), where);
         } else if (type == "field") {
-            keys << "field" << "format";
+            keys << "field"
+                 << "format";
             checkKeys(o, keys, where);
             Segment s{Segment::Field, text(o, "field", where, true), format(text(o, "format", where, false), where)};
             if (s.text.isEmpty())
                 bad(where, "\"field\" vazio");
             it.segments = {s};
         } else if (type == "parameter") {
-            keys << "name" << "format";
+            keys << "name"
+                 << "format";
             checkKeys(o, keys, where);
             Segment s{Segment::Parameter, text(o, "name", where, true), format(text(o, "format", where, false), where)};
             checkParameter(s.text, where);
@@ -324,10 +329,12 @@ private:
         } else if (type == "date") {
             keys << "format";
             checkKeys(o, keys, where);
-            it.segments = {
-                Segment{Segment::Date, {}, format(text(o, "format", where, false, QStringLiteral("dd/mm/yyyy")), where)}};
+            it.segments = {Segment{
+                Segment::Date, {}, format(text(o, "format", where, false, QStringLiteral("dd/mm/yyyy")), where)}};
         } else if (type == "sum" || type == "count") {
-            keys << "over" << "level" << "format";
+            keys << "over"
+                 << "level"
+                 << "format";
             if (type == "sum")
                 keys << "field";
             checkKeys(o, keys, where);
@@ -354,8 +361,8 @@ private:
             it.align = Qt::AlignRight;
         else
             bad(where, "alinhamento desconhecido " + q(align) + " (left, center ou right)");
-        it.font = o.contains("font") ? readFont(object(o.value("font"), where + ".font"), t_.font, where + ".font")
-                                     : t_.font;
+        it.font =
+            o.contains("font") ? readFont(object(o.value("font"), where + ".font"), t_.font, where + ".font") : t_.font;
         return it;
     }
 
@@ -394,8 +401,7 @@ private:
     int aggregateIndex(const Aggregate& a)
     {
         for (int i = 0; i < t_.aggregates.size(); ++i)
-            if (t_.aggregates[i].level == a.level &&
-                t_.aggregates[i].field.compare(a.field, Qt::CaseInsensitive) == 0)
+            if (t_.aggregates[i].level == a.level && t_.aggregates[i].field.compare(a.field, Qt::CaseInsensitive) == 0)
                 return i;
         t_.aggregates.push_back(a);
         return int(t_.aggregates.size() - 1);

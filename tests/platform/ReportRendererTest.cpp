@@ -84,7 +84,8 @@ protected:
 TEST_F(ReportRenderer, GroupsWithExactSumsCountsAndFormats)
 {
     int pages = 0;
-    const QStringList text = render(test::parseTemplate(groupedTemplate(false)), {{"Titulo", "Cartões Ativos"}}, &pages);
+    const QStringList text =
+        render(test::parseTemplate(groupedTemplate(false)), {{"Titulo", "Cartões Ativos"}}, &pages);
     ASSERT_EQ(text.size(), 1);
     EXPECT_EQ(pages, 1);
     const QStringList lines = test::squeezedLines(text[0]);
@@ -98,7 +99,7 @@ TEST_F(ReportRenderer, GroupsWithExactSumsCountsAndFormats)
         "Centro: CC2",
         "Carla 07/03/2024 0,10",
         "Davi 08/03/2024 0,20",
-        "Subtotal CC2 0,30", // a real 0.1 plus "0,2": no float drift
+        "Subtotal CC2 0,30",     // a real 0.1 plus "0,2": no float drift
         "Total ACME 4 1.224,86", // the footer shows its own group's field, not the next row's
         "Companhia: BETA",
         "Centro: CC1",
@@ -136,7 +137,8 @@ TEST_F(ReportRenderer, LongDetailRunsOverPagesWithPageNOfM)
         rows.push_back({"ACME", "CC1", QStringLiteral("Portador %1").arg(i, 3, 10, QChar('0')), "1,00", ""});
     QFile::remove(dbPath);
     test::makeReportDb(dbPath, rows);
-    const QByteArray json = R"({"format": "qor-report", "version": 1, "query": "SELECT Portador, Valor FROM Gastos ORDER BY Seq",
+    const QByteArray json =
+        R"({"format": "qor-report", "version": 1, "query": "SELECT Portador, Valor FROM Gastos ORDER BY Seq",
       "bands": {
         "pageHeader": {"height": 12, "items": [{"type": "text", "text": "Lista", "x": 0, "y": 0, "w": 50, "h": 8}]},
         "detail": {"height": 5, "items": [{"type": "field", "field": "Portador", "x": 0, "y": 0, "w": 60, "h": 5},
@@ -205,7 +207,9 @@ TEST_F(ReportRenderer, AnythingButOneReadOnlySelectIsRefused)
     db::Database d = db::Database::open(dbPath, db::Key(), db::Mode::ReadWrite);
     for (const QString& sql : refused) {
         report::Template t;
-        ASSERT_EQ(report::ParseTemplate(groupedTemplate(false, "SELECT Empresa, Centro, Portador, Valor, Data FROM Gastos"), &t), "");
+        ASSERT_EQ(report::ParseTemplate(
+                      groupedTemplate(false, "SELECT Empresa, Centro, Portador, Valor, Data FROM Gastos"), &t),
+                  "");
         t.query = sql;
         {
             QPdfWriter writer(pdf);
@@ -217,12 +221,13 @@ TEST_F(ReportRenderer, AnythingButOneReadOnlySelectIsRefused)
         EXPECT_EQ(d.scalar("SELECT count(*) FROM Gastos").toInt(), 6) << sql.toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("outra.db")));
-    EXPECT_TRUE(report::Check(test::parseTemplate(groupedTemplate(false, "DELETE FROM Gastos")), d, {})
-                    .contains("SELECT"));
+    EXPECT_TRUE(
+        report::Check(test::parseTemplate(groupedTemplate(false, "DELETE FROM Gastos")), d, {}).contains("SELECT"));
 
     // Comments and a closing semicolon are fine.
     const report::Template ok = test::parseTemplate(groupedTemplate(
-        false, "-- por companhia\\nSELECT Empresa, Centro, Portador, Valor, Data FROM Gastos ORDER BY Empresa, Seq; -- fim"));
+        false,
+        "-- por companhia\\nSELECT Empresa, Centro, Portador, Valor, Data FROM Gastos ORDER BY Empresa, Seq; -- fim"));
     EXPECT_EQ(report::Check(ok, d, {}), "");
 }
 
@@ -235,7 +240,11 @@ TEST_F(ReportRenderer, BadTemplatesAndValuesPaintNothing)
         QString expected;    // part of the error text
     };
     const QVector<Case> cases = {
-        {"unknown field", {}, R"("field": "Portador")", R"("field": "Inexistente")", "campo desconhecido \"Inexistente\""},
+        {"unknown field",
+         {},
+         R"("field": "Portador")",
+         R"("field": "Inexistente")",
+         "campo desconhecido \"Inexistente\""},
         {"unknown group field", {}, R"("field": "Centro")", R"("field": "CentroX")", "CentroX"},
         {"unknown field in text", {}, "{field:Empresa}", "{field:Companhia}", "Companhia"},
         {"query that does not run", "SELECT * FROM Inexistente", {}, {}, "Inexistente"},
@@ -266,7 +275,8 @@ TEST_F(ReportRenderer, BadTemplatesAndValuesPaintNothing)
 TEST_F(ReportRenderer, ParametersAreBoundNeverSpliced)
 {
     const report::Template t = test::parseTemplate(groupedTemplate(
-        false, "SELECT Empresa, Centro, Portador, Valor, Data FROM Gastos WHERE Empresa = :Empresa ORDER BY Centro, Seq"));
+        false,
+        "SELECT Empresa, Centro, Portador, Valor, Data FROM Gastos WHERE Empresa = :Empresa ORDER BY Centro, Seq"));
 
     QStringList text = render(t, {{"Empresa", "BETA"}, {"titulo", "Cartões Cancelados"}});
     ASSERT_EQ(text.size(), 1);
@@ -301,7 +311,8 @@ TEST_F(ReportRenderer, EmptyResultGivesOnePageWithTotals)
 TEST_F(ReportRenderer, PdfIsOwnerOnlyAndUsesTheFixedFont)
 {
     render(test::parseTemplate(groupedTemplate(false)));
-    EXPECT_EQ(QFileInfo(pdf).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+    EXPECT_EQ(QFileInfo(pdf).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
     QProcess p;
     p.start("pdffonts", {pdf});

@@ -95,11 +95,21 @@ TEST(ReportFormat, DecimalTextsAndExactSums)
         QString expected; // as "0.#########"
     };
     const QVector<Case> cases = {
-        {"1.234,56", true, "1234,56"},    {"-1234,5", true, "-1234,5"},   {"0,00", true, "0"},
-        {"1.234", true, "1234"},          {"12.345.678", true, "12345678"}, {"0.125", true, "0,125"},
-        {"1234.5", true, "1234,5"},       {"+7", true, "7"},               {" 12,5 ", true, "12,5"},
-        {"1.23,4", false, {}},            {"1,2,3", false, {}},            {"12a", false, {}},
-        {"-", false, {}},                 {"1.2.3", false, {}},            {"1,234.5", false, {}},
+        {"1.234,56", true, "1234,56"},
+        {"-1234,5", true, "-1234,5"},
+        {"0,00", true, "0"},
+        {"1.234", true, "1234"},
+        {"12.345.678", true, "12345678"},
+        {"0.125", true, "0,125"},
+        {"1234.5", true, "1234,5"},
+        {"+7", true, "7"},
+        {" 12,5 ", true, "12,5"},
+        {"1.23,4", false, {}},
+        {"1,2,3", false, {}},
+        {"12a", false, {}},
+        {"-", false, {}},
+        {"1.2.3", false, {}},
+        {"1,234.5", false, {}},
     };
     Format plain;
     ASSERT_EQ(Format::parse("0.#########", &plain), "");
@@ -118,7 +128,8 @@ TEST(ReportFormat, DecimalTextsAndExactSums)
     EXPECT_EQ(sumText({"-1.234,56", qint64(1234), "0,56", QVariant(), ""}), "0,00");
     QVector<QVariant> many(100000, QVariant("0,01"));
     EXPECT_EQ(sumText(many), "1.000,00");
-    EXPECT_EQ(sumText({"9.000.000.000.000,01", "9.000.000.000.000,01"}), "18.000.000.000.000,02"); // beyond int64 cents/1e9
+    EXPECT_EQ(sumText({"9.000.000.000.000,01", "9.000.000.000.000,01"}),
+              "18.000.000.000.000,02"); // beyond int64 cents/1e9
 
     Decimal d;
     bool bad = false;
@@ -142,7 +153,7 @@ TEST(ReportTemplate, ReadsPageParametersGroupsAndItems)
                   {"type": "text", "text": "{param:Titulo} {{fixo}} Página {page} de {pages}", "x": 0, "y": 0, "w": 100, "h": 5,
                    "font": {"bold": true}}]}}
     })",
-                                   &t),
+                                    &t),
               "");
     EXPECT_EQ(t.title, "Sumário de gastos");
     EXPECT_EQ(t.orientation, QPageLayout::Landscape);
@@ -194,8 +205,8 @@ TEST(ReportTemplate, BadTemplatesGiveAClearError)
         {"item below its band", R"("y": 0, "w": 20, "h": 5}]}})", R"("y": 3, "w": 20, "h": 5}]}})",
          "item fora da faixa"},
         {"band taller than the page", R"("detail": {"height": 5)", R"("detail": {"height": 400)", "não cabe na página"},
-        {"item wider than the page", R"("x": 0, "y": 0, "w": 20, "h": 5}]}})", R"("x": 0, "y": 0, "w": 300, "h": 5}]}})",
-         "além da largura útil"},
+        {"item wider than the page", R"("x": 0, "y": 0, "w": 20, "h": 5}]}})",
+         R"("x": 0, "y": 0, "w": 300, "h": 5}]}})", "além da largura útil"},
         {"text where a number belongs", R"("height": 5, "items": [{"type": "field")",
          R"("height": "5", "items": [{"type": "field")", "\"height\" deveria ser um número"},
         {"bad page size", R"("title": "Base",)", R"("title": "Base", "page": {"size": "A9"},)",
@@ -227,7 +238,8 @@ TEST(ReportTemplate, LoadNamesTheFile)
     EXPECT_TRUE(report::LoadTemplate(dir.filePath("SumarioGastos1.rpt"), &t).contains("não encontrado"));
     test::writeFile(dir.filePath("SumarioGastos1.rpt"), "isto não é JSON");
     const QString err = report::LoadTemplate(dir.filePath("SumarioGastos1.rpt"), &t);
-    EXPECT_TRUE(err.startsWith("Modelo de relatório inválido (SumarioGastos1.rpt): não é JSON válido")) << err.toStdString();
+    EXPECT_TRUE(err.startsWith("Modelo de relatório inválido (SumarioGastos1.rpt): não é JSON válido"))
+        << err.toStdString();
     test::writeFile(dir.filePath("ok.rpt"), kBase);
     EXPECT_EQ(report::LoadTemplate(dir.filePath("ok.rpt"), &t), "");
     EXPECT_EQ(t.source, dir.filePath("ok.rpt"));

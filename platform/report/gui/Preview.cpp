@@ -86,7 +86,10 @@ QString Preview(const Template& t, const QString& databasePath, const ParamValue
 
 namespace testing {
 
-void setPreviewHook(PreviewHook h) { hook() = std::move(h); }
+void setPreviewHook(PreviewHook h)
+{
+    hook() = std::move(h);
+}
 
 QVector<ShownPreview>& previews()
 {
@@ -97,16 +100,16 @@ QVector<ShownPreview>& previews()
 void interceptPreviews(const QString& folder)
 {
     QDir().mkpath(folder);
-    setPreviewHook([folder](const Template& t, const QString& databasePath, const ParamValues& params,
-                            const QString& title) {
-        ShownPreview shown;
-        shown.title = title;
-        shown.templateTitle = t.title;
-        shown.pdfPath = QDir(folder).filePath(QStringLiteral("preview-%1.pdf").arg(previews().size() + 1));
-        shown.error = RenderPdf(t, databasePath, params, shown.pdfPath, {}, &shown.pages);
-        previews().push_back(shown);
-        return shown.error;
-    });
+    setPreviewHook(
+        [folder](const Template& t, const QString& databasePath, const ParamValues& params, const QString& title) {
+            ShownPreview shown;
+            shown.title = title;
+            shown.templateTitle = t.title;
+            shown.pdfPath = QDir(folder).filePath(QStringLiteral("preview-%1.pdf").arg(previews().size() + 1));
+            shown.error = RenderPdf(t, databasePath, params, shown.pdfPath, {}, &shown.pages);
+            previews().push_back(shown);
+            return shown.error;
+        });
 }
 
 } // namespace testing
