@@ -140,7 +140,6 @@ public:
         const int levels = int(t_.groups.size());
         QVector<QVariant> keys(levels);
         bool havePrevious = false;
-        startPage();
         while (stmt_->step()) {
             ++rowNumber_;
             int changed = havePrevious ? levels : 0;
@@ -156,6 +155,8 @@ public:
                 for (int s = 0; s < rowColumns_.size(); ++s)
                     current_[s] = stmt_->column(rowColumns_[s]);
             }
+            if (page_ == 0)
+                startPage(); // after the first row is read: headers may show its fields
             if (havePrevious)
                 for (int l = levels - 1; l >= changed; --l)
                     emitBand(groupFooters_[l], &previous_);
@@ -175,6 +176,8 @@ public:
             emitBand(detail_, &current_);
             havePrevious = true;
         }
+        if (page_ == 0)
+            startPage();
         if (painter_)
             previous_.swap(current_);
         if (havePrevious)

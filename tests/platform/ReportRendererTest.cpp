@@ -45,6 +45,7 @@ QByteArray groupedTemplate(bool pageBreak, const QString& query = {})
   "bands": {
     "pageHeader": {"height": 12, "items": [
         {"type": "parameter", "name": "Titulo", "x": 0, "y": 0, "w": 140, "h": 8, "font": {"size": 12}},
+        {"type": "text", "text": "{field:Empresa}", "x": 110, "y": 0, "w": 30, "h": 8},
         {"type": "date", "x": 150, "y": 0, "w": 40, "h": 8, "align": "right"},
         {"type": "box", "x": 0, "y": 9, "w": 190, "h": 2.5}]},
     "detail": {"height": 5, "items": [
@@ -90,7 +91,7 @@ TEST_F(ReportRenderer, GroupsWithExactSumsCountsAndFormats)
     EXPECT_EQ(pages, 1);
     const QStringList lines = test::squeezedLines(text[0]);
     const QStringList expected = {
-        "Cartões Ativos 15/07/2024",
+        "Cartões Ativos ACME 15/07/2024", // the page header shows the page's first row
         "Companhia: ACME",
         "Centro: CC1",
         "Ana 05/03/2024 1.234,56",
@@ -125,6 +126,7 @@ TEST_F(ReportRenderer, PageBreakAtLevelOneStartsAPagePerGroup)
     EXPECT_TRUE(text[0].contains("Sem título")); // the parameter's default
     const QStringList second = test::squeezedLines(text[1]);
     ASSERT_GE(second.size(), 3);
+    EXPECT_EQ(second[0], "Sem título BETA 15/07/2024");
     EXPECT_EQ(second[1], "Companhia: BETA"); // right under the page header
     EXPECT_TRUE(second.contains("Total geral 6 1.001.224,86"));
     EXPECT_EQ(second.last(), "Página 2 de 2");
