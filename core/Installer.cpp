@@ -66,10 +66,14 @@ void buildDatabase(const QString& target, const QString& schemaFile, const db::K
         throw Failure{"Não foi possível gravar " + target};
 }
 
+// A template that no window opens yet: its name as a heading over no rows.
 QByteArray minimalTemplate(const QString& name)
 {
     QString title = QFileInfo(name).completeBaseName();
-    return QString("{\n  \"format\": \"qor-report\",\n  \"version\": 1,\n  \"title\": \"%1\",\n  \"sections\": []\n}\n")
+    return QString("{\n  \"format\": \"qor-report\",\n  \"version\": 1,\n  \"title\": \"%1\",\n"
+                   "  \"query\": \"SELECT NULL AS nada WHERE 0\",\n"
+                   "  \"bands\": {\n    \"reportHeader\": {\"height\": 10, \"items\": [\n"
+                   "      {\"type\": \"text\", \"text\": \"%1\", \"x\": 0, \"y\": 0, \"w\": 180, \"h\": 8}]}\n  }\n}\n")
         .arg(title)
         .toUtf8();
 }

@@ -98,13 +98,33 @@ QVariant columnValue(sqlite3_stmt* st, int i)
     }
 }
 
-sqlite3_stmt* prepareRaw(sqlite3* db, const QString& sql)
+sqlite3_stmt* prepareRaw(sqlite3* db, const QString& sql, bool single = false)
 {
     sqlite3_stmt* st = nullptr;
     QByteArray text = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(db, text.constData(), text.size(), &st, nullptr);
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db, text.constData(), text.size(), &st, &tail);
     if (rc != SQLITE_OK)
         fail(db, rc);
+    if (single && !st)
+        throw Error("Nenhuma instrução SQL", SQLITE_MISUSE);
+    if (single) {
+        // What follows may only be blanks, comments and semicolons.
+        const char* end = text.constData() + text.size();
+        while (tail && tail < end) {
+            sqlite3_stmt* next = nullptr;
+            const char* rest = nullptr;
+            rc = sqlite3_prepare_v2(db, tail, int(end - tail), &next, &rest);
+            sqlite3_finalize(next);
+            if (rc != SQLITE_OK || next) {
+                sqlite3_finalize(st);
+                throw Error("Mais de uma instrução SQL", SQLITE_MISUSE);
+            }
+            if (rest == tail)
+                break;
+            tail = rest;
+        }
+    }
     return st;
 }
 
@@ -259,6 +279,25 @@ void Statement::execute(const Params& params)
 
 QVariant Statement::column(int i) const { return columnValue(stmt_, i); }
 int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+QString Statement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(stmt_, i)); }
+
+int Statement::columnIndex(const QString& name) const
+{
+    for (int i = 0, n = columnCount(); i < n; ++i)
+        if (columnName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int Statement::parameterCount() const { return sqlite3_bind_parameter_count(stmt_); }
+
+QString Statement::parameterName(int index) const
+{
+    const char* name = sqlite3_bind_parameter_name(stmt_, index);
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+bool Statement::isReadOnly() const { return sqlite3_stmt_readonly(stmt_) != 0; }
 
 // ---- Database --------------------------------------------------------------------------------
 
@@ -394,6 +433,7 @@ QVariant Database::scalar(const QString& sql, const Params& params) const
 }
 
 Statement Database::prepare(const QString& sql) { return Statement(db_, prepareRaw(db_, sql)); }
+Statement Database::prepareSingle(const QString& sql) { return Statement(db_, prepareRaw(db_, sql, true)); }
 
 qint64 Database::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 int Database::changes() const { return sqlite3_changes(db_); }

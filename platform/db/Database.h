@@ -86,6 +86,13 @@ public:
     void execute(const Params& params);
     QVariant column(int i) const;
     int columnCount() const;
+    QString columnName(int i) const;
+    int columnIndex(const QString& name) const; // case-blind; -1 when absent
+    // Named parameters (":name"), 1-based; positional ones have an empty name.
+    int parameterCount() const;
+    QString parameterName(int index) const;
+    // True when running the statement cannot change a database file.
+    bool isReadOnly() const;
 
 private:
     friend class Database;
@@ -127,6 +134,8 @@ public:
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const Params& params = {}) const;
     Statement prepare(const QString& sql);
+    // As prepare, but refuses a text that holds more than one statement.
+    Statement prepareSingle(const QString& sql);
     qint64 lastInsertId() const;
     int changes() const;
 

@@ -129,3 +129,24 @@ TEST(Database, ThousandEncryptedOpensAreCheap)
     }
     EXPECT_LT(timer.elapsed(), 2000) << "1000 opens took " << timer.elapsed() << " ms";
 }
+
+TEST(Database, StatementNamesReadOnlyStateAndSingleStatements)
+{
+    TempDb t;
+    auto d = db::Database::open(t.path, db::Key(), db::Mode::Create);
+    d.exec("CREATE TABLE x (Alpha TEXT, beta INTEGER)");
+    db::Statement s = d.prepareSingle("SELECT Alpha, beta AS Total FROM x WHERE Alpha = :Nome AND beta > ?; -- fim");
+    EXPECT_TRUE(s.isReadOnly());
+    EXPECT_EQ(s.columnName(1), "Total");
+    EXPECT_EQ(s.columnIndex("ALPHA"), 0); // case-blind
+    EXPECT_EQ(s.columnIndex("beta"), -1); // the alias names it
+    ASSERT_EQ(s.parameterCount(), 2);
+    EXPECT_EQ(s.parameterName(1), ":Nome");
+    EXPECT_EQ(s.parameterName(2), "");
+    EXPECT_FALSE(d.prepareSingle("DELETE FROM x").isReadOnly());
+    for (const char* two : {"SELECT 1; SELECT 2", "SELECT 1; DELETE FROM x", "SELECT 1; garbage"})
+        EXPECT_THROW(d.prepareSingle(two), db::Error) << two;
+    EXPECT_THROW(d.prepareSingle("  -- nada\n"), db::Error);
+    EXPECT_NO_THROW(d.prepareSingle("SELECT 1 ; ; /* fim */ "));
+    EXPECT_NO_THROW(d.prepare("SELECT 1; SELECT 2")); // prepare keeps its old reading
+}
