@@ -222,7 +222,8 @@ Error Session::open(const Login& login)
     ssh_options_set(s, SSH_OPTIONS_LOG_VERBOSITY, &verbosity);
     QByteArray host = login.host.toUtf8();
     QByteArray user = login.user.toUtf8();
-    QByteArray known = QFile::encodeName(login.knownHostsFile);
+    // libssh expands "%" sequences and a leading "~" in these paths: absolute, with "%" doubled.
+    QByteArray known = QFile::encodeName(QFileInfo(login.knownHostsFile).absoluteFilePath()).replace("%", "%%");
     unsigned int port = static_cast<unsigned int>(login.port);
     if (host.isEmpty() || ssh_options_set(s, SSH_OPTIONS_HOST, host.constData()) != SSH_OK)
         return make(Outcome::NoConnection, QStringLiteral("invalid host name"));

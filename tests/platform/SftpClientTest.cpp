@@ -218,7 +218,7 @@ protected:
     {
         if (!server->started())
             GTEST_SKIP() << server->whyNot().toStdString();
-        app = tmp.filePath("app");
+        app = tmp.filePath("app 100%d %"); // "%" sequences mean something to libssh
         QDir().mkpath(app);
         known = app + "/qor_known_hosts";
         local = tmp.filePath(R"(receb "q" 'x' $;&)");
