@@ -14,8 +14,10 @@
 // put to the caller as one line on standard output (HostKeyQuestionLine) and the answer ("yes"
 // or "no") read from the next line of standard input; without it such a key is refused.
 //
-// The log (UTF-8, one line per line break) holds a line per file received, then
-// "Status/error code: N"; outcomes without a status are one line of their own.
+// The log (UTF-8, lines ended by LF, replaced at each run) holds a line per file received, then
+// "Status/error code: N"; outcomes without a status are one line of their own. Exit code 0 when
+// every matched file was received, 1 for any other outcome, 2 for a refused command line or script
+// (whose one line is then the log). QOR_SFTP_TIMEOUTS_MS="<connect>,<idle>" sets the waits (tests).
 #include "platform/sftp/Sftp.h"
 
 #include <QByteArray>
@@ -25,6 +27,9 @@
 #include <functional>
 
 namespace qor::sftp {
+
+// The known-hosts file of the application folder that /KNOWNHOSTS names.
+inline const QString kKnownHostsFileName = QStringLiteral("qor_known_hosts");
 
 // Lines of the log.
 QString StatusLine(int code);

@@ -225,8 +225,10 @@ Error Session::open(const Login& login)
     // libssh expands "%" sequences and a leading "~" in these paths: absolute, with "%" doubled.
     QByteArray known = QFile::encodeName(QFileInfo(login.knownHostsFile).absoluteFilePath()).replace("%", "%%");
     unsigned int port = static_cast<unsigned int>(login.port);
-    if (host.isEmpty() || ssh_options_set(s, SSH_OPTIONS_HOST, host.constData()) != SSH_OK)
+    if (host.isEmpty() || ssh_options_set(s, SSH_OPTIONS_HOST, host.constData()) != SSH_OK) {
+        close();
         return make(Outcome::NoConnection, QStringLiteral("invalid host name"));
+    }
     ssh_options_set(s, SSH_OPTIONS_PORT, &port);
     ssh_options_set(s, SSH_OPTIONS_USER, user.constData());
     ssh_options_set(s, SSH_OPTIONS_KNOWNHOSTS, known.constData());
