@@ -9,7 +9,10 @@
 #include <QVector>
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -44,7 +48,10 @@ QString cellName(qint32 row, int col)
     return letters + QString::number(row);
 }
 
-QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+QString systemError(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
 
 QString cannotWrite(const QString& path, const QString& why)
 {
@@ -107,6 +114,63 @@ bool processAlive(qint64 pid)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
+const QString kDiskFailure = QStringLiteral("falha de gravação no disco.");
+
+// The library does not check its own writes of temporary files, so a full disk can leave a
+// package whose parts are cut short. Every part is read back: each must pass its checksum and
+// end with the closing tag of its root element.
+bool packageComplete(const QByteArray& path)
+{
+    int err = 0;
+    zip_t* z = zip_open(path.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!z)
+        return false;
+    bool ok = true;
+    bool sawSheet = false;
+    std::vector<char> buf(1 << 16);
+    const zip_int64_t n = zip_get_num_entries(z, 0);
+    for (zip_int64_t i = 0; ok && i < n; ++i) {
+        const char* name = zip_get_name(z, zip_uint64_t(i), 0);
+        zip_file_t* f = name ? zip_fopen_index(z, zip_uint64_t(i), 0) : nullptr;
+        if (!f) {
+            ok = false;
+            break;
+        }
+        std::string head, tail;
+        zip_int64_t got;
+        while ((got = zip_fread(f, buf.data(), buf.size())) > 0) {
+            if (head.size() < 512)
+                head.append(buf.data(), size_t(std::min<zip_int64_t>(got, 512)));
+            tail.append(buf.data(), size_t(got));
+            if (tail.size() > 256)
+                tail.erase(0, tail.size() - 256);
+        }
+        ok = got == 0 && zip_fclose(f) == 0;
+        if (!ok)
+            break;
+        const std::string_view nm(name);
+        if (nm.size() < 4 || (nm.substr(nm.size() - 4) != ".xml" && nm.substr(nm.size() - 5) != ".rels"))
+            continue;
+        sawSheet = sawSheet || nm == "xl/worksheets/sheet1.xml";
+        // The root element is the first tag that is not a declaration or a comment.
+        size_t at = 0;
+        while ((at = head.find('<', at)) != std::string::npos && at + 1 < head.size() &&
+               (head[at + 1] == '?' || head[at + 1] == '!'))
+            ++at;
+        if (at == std::string::npos) {
+            ok = false;
+            break;
+        }
+        const size_t end = head.find_first_of(" />\r\n\t", at + 1);
+        const std::string closing = "</" + head.substr(at + 1, end - at - 1) + ">";
+        while (!tail.empty() && std::isspace(static_cast<unsigned char>(tail.back())))
+            tail.pop_back();
+        ok = tail.size() >= closing.size() && tail.compare(tail.size() - closing.size(), closing.size(), closing) == 0;
+    }
+    zip_discard(z);
+    return ok && sawSheet;
+}
+
 // Handed-over workbooks older than a week and temporary files of runs that died.
 void sweepHandOverFolder(const QString& dir)
 {
@@ -138,7 +202,8 @@ QString prepareFolder(const QString& dir, bool ownerOnly, bool tighten)
             .arg(QDir::toNativeSeparators(dir));
     if (!fi.exists()) {
         if (!QDir().mkpath(dir))
-            return QStringLiteral("A pasta de planilhas \"%1\" não pode ser criada.").arg(QDir::toNativeSeparators(dir));
+            return QStringLiteral("A pasta de planilhas \"%1\" não pode ser criada.")
+                .arg(QDir::toNativeSeparators(dir));
         tighten = true;
     }
     if (ownerOnly && tighten && ::chmod(QFile::encodeName(dir).constData(), 0700) != 0)
@@ -169,10 +234,10 @@ QString handOverName(const QString& stem, const QDateTime& when, int n)
 struct Writer::Impl {
     lxw_workbook* workbook = nullptr;
     lxw_worksheet* sheet = nullptr;
-    QString temp;        // the file being written
-    QString target;      // explicit target, or empty for the hand-over folder
-    QString folder;      // folder of the temporary file and of the result
-    QString stem;        // hand-over name parts
+    QString temp;   // the file being written
+    QString target; // explicit target, or empty for the hand-over folder
+    QString folder; // folder of the temporary file and of the result
+    QString stem;   // hand-over name parts
     QDateTime started;
     QString finalPath;
     QString error;
@@ -213,6 +278,9 @@ struct Writer::Impl {
         if (r > row) {
             merges.remove(row);
             row = r;
+            // Rows go to a temporary file as the sheet moves on; its write failures show here.
+            if (sheet->optimize_tmpfile && std::ferror(sheet->optimize_tmpfile))
+                return fail(cannotWrite(target.isEmpty() ? folder : target, kDiskFailure));
         }
         return true;
     }
@@ -371,8 +439,15 @@ StyleId Writer::style(const Style& s)
     if (s.wrap)
         format_set_text_wrap(f);
     if (!s.numFormat.isEmpty()) {
-        toUtf8(s.numFormat, buf);
-        format_set_num_format(f, buf.c_str());
+        // Formats the spreadsheet programs know by number are stored by number, as they store them.
+        static const QHash<QString, int> builtIn{{"0", 1},  {"0.00", 2},   {"#,##0", 3}, {"#,##0.00", 4},
+                                                 {"0%", 9}, {"0.00%", 10}, {"@", 49}};
+        if (const int id = builtIn.value(s.numFormat); id > 0) {
+            format_set_num_format_index(f, uint8_t(id));
+        } else {
+            toUtf8(s.numFormat, buf);
+            format_set_num_format(f, buf.c_str());
+        }
     }
     const StyleId id = StyleId(d->formats.size());
     d->formats.push_back(f);
@@ -390,7 +465,8 @@ bool Writer::text(qint32 row, int col, const QString& value, StyleId style)
         return d->fail(QStringLiteral("O texto da célula %1 excede o limite de 32.767 caracteres de uma célula.")
                            .arg(cellName(row, col)));
     toUtf8(value, d->utf8);
-    const lxw_error e = worksheet_write_string(d->sheet, row - 1, lxw_col_t(col - 1), d->utf8.c_str(), d->format(style));
+    const lxw_error e =
+        worksheet_write_string(d->sheet, row - 1, lxw_col_t(col - 1), d->utf8.c_str(), d->format(style));
     return e == LXW_NO_ERROR || d->failLxw(e, row, col);
 }
 
@@ -420,8 +496,7 @@ bool Writer::date(qint32 row, int col, const QDate& value, StyleId style)
         }
         used = d->dateVariant[style];
     }
-    const lxw_error e =
-        worksheet_write_number(d->sheet, row - 1, lxw_col_t(col - 1), serialOf(value), d->format(used));
+    const lxw_error e = worksheet_write_number(d->sheet, row - 1, lxw_col_t(col - 1), serialOf(value), d->format(used));
     return e == LXW_NO_ERROR || d->failLxw(e, row, col);
 }
 
@@ -432,8 +507,8 @@ bool Writer::formula(qint32 row, int col, const QString& formula, double result,
     if (formula.size() < 2 || !std::isfinite(result) || formula.size() > 8192)
         return d->fail(QStringLiteral("Fórmula inválida na célula %1.").arg(cellName(row, col)));
     toUtf8(formula, d->utf8);
-    const lxw_error e = worksheet_write_formula_num(d->sheet, row - 1, lxw_col_t(col - 1), d->utf8.c_str(),
-                                                    d->format(style), result);
+    const lxw_error e =
+        worksheet_write_formula_num(d->sheet, row - 1, lxw_col_t(col - 1), d->utf8.c_str(), d->format(style), result);
     return e == LXW_NO_ERROR || d->failLxw(e, row, col);
 }
 
@@ -456,15 +531,16 @@ bool Writer::merge(qint32 row, int firstCol, int lastCol)
     if (row > kMaxRows)
         return d->fail(kRowLimitMessage);
     if (row < d->row || row < 1 || firstCol < 1 || lastCol <= firstCol || lastCol > kMaxColumns)
-        return d->fail(QStringLiteral("Mesclagem inválida: linha %1, colunas %2 a %3.").arg(row).arg(firstCol).arg(lastCol));
+        return d->fail(
+            QStringLiteral("Mesclagem inválida: linha %1, colunas %2 a %3.").arg(row).arg(firstCol).arg(lastCol));
     const auto taken = d->merges.values(row);
     for (const auto& m : taken)
         if (firstCol <= m.second && m.first <= lastCol)
             return d->fail(QStringLiteral("Mesclagens sobrepostas na linha %1.").arg(row));
     // An empty text without a format records the range and writes no cell: the caller's cells
     // keep their own values and formats.
-    const lxw_error e = worksheet_merge_range(d->sheet, row - 1, lxw_col_t(firstCol - 1), row - 1,
-                                              lxw_col_t(lastCol - 1), "", nullptr);
+    const lxw_error e =
+        worksheet_merge_range(d->sheet, row - 1, lxw_col_t(firstCol - 1), row - 1, lxw_col_t(lastCol - 1), "", nullptr);
     if (e != LXW_NO_ERROR)
         return d->failLxw(e, row, firstCol);
     d->merges.insert(row, {firstCol, lastCol});
@@ -492,13 +568,25 @@ void Writer::showGridLines(bool on)
         worksheet_gridlines(d->sheet, on ? LXW_SHOW_SCREEN_GRIDLINES : LXW_HIDE_ALL_GRIDLINES);
 }
 
-bool Writer::failed() const { return !d->error.isEmpty(); }
+bool Writer::failed() const
+{
+    return !d->error.isEmpty();
+}
 
-QString Writer::error() const { return d->error; }
+QString Writer::error() const
+{
+    return d->error;
+}
 
-QString Writer::path() const { return d->finalPath; }
+QString Writer::path() const
+{
+    return d->finalPath;
+}
 
-void Writer::discard() { d->discard(); }
+void Writer::discard()
+{
+    d->discard();
+}
 
 QString Writer::close()
 {
@@ -511,11 +599,15 @@ QString Writer::close()
         return d->error;
     }
     const QByteArray temp = QFile::encodeName(d->temp);
+    const QString shown = d->target.isEmpty() ? d->folder : d->target;
+    if (FILE* rows = d->sheet->optimize_tmpfile; rows && (std::fflush(rows) != 0 || std::ferror(rows))) {
+        d->discard();
+        return d->error = cannotWrite(shown, kDiskFailure);
+    }
     errno = 0;
     const lxw_error e = workbook_close(d->workbook);
     d->workbook = nullptr;
     d->sheet = nullptr;
-    const QString shown = d->target.isEmpty() ? d->folder : d->target;
     if (e != LXW_NO_ERROR) {
         const int err = errno;
         QString why = QString::fromUtf8(lxw_strerror(e));
@@ -523,6 +615,10 @@ QString Writer::close()
             why += QStringLiteral(" (%1)").arg(systemError(err));
         d->discard();
         return d->error = cannotWrite(shown, why);
+    }
+    if (!packageComplete(temp)) {
+        d->discard();
+        return d->error = cannotWrite(shown, kDiskFailure);
     }
     // On disk before it gets its name; the folder entry follows the rename below.
     const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);

@@ -35,7 +35,7 @@ constexpr qint32 kPaletteLightYellow = 0xFFFF99;
 
 // A cell format as a value. Equal styles share one format of the library.
 struct Style {
-    QString fontName;   // empty: the workbook's default font
+    QString fontName;    // empty: the workbook's default font
     double fontSize = 0; // 0: the default size
     bool bold = false;
     qint32 fill = kNoFill;
