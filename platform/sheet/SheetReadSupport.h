@@ -15,11 +15,20 @@ struct Workbook::Source {
 
 namespace detail {
 
-inline QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+inline QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
-inline QString count(qint64 n) { return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(n); }
+inline QString count(qint64 n)
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(n);
+}
 
-inline QString megabytes(qint64 bytes) { return count(bytes >> 20) + QStringLiteral(" MB"); }
+inline QString megabytes(qint64 bytes)
+{
+    return count(bytes >> 20) + QStringLiteral(" MB");
+}
 
 inline QString corrupt(const QString& path, const QString& why)
 {

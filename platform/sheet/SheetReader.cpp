@@ -23,7 +23,10 @@ QDate dateOfSerial(double serial)
     return day < 60 ? kEpoch.addDays(day + 1) : kEpoch.addDays(day);
 }
 
-QDate Cell::date() const { return type == CellType::Date ? dateOfSerial(number) : QDate(); }
+QDate Cell::date() const
+{
+    return type == CellType::Date ? dateOfSerial(number) : QDate();
+}
 
 QDateTime Cell::dateTime() const
 {
@@ -86,7 +89,10 @@ void Sheet::finish()
 Workbook::Workbook() = default;
 Workbook::~Workbook() = default;
 
-void Workbook::close() { source_.reset(); }
+void Workbook::close()
+{
+    source_.reset();
+}
 
 QString Workbook::open(const QString& path, const ReadLimits& limits)
 {
@@ -123,7 +129,10 @@ QString Workbook::open(const QString& path, const ReadLimits& limits)
     return {};
 }
 
-int Workbook::sheetCount() const { return source_ ? int(source_->names.size()) : 0; }
+int Workbook::sheetCount() const
+{
+    return source_ ? int(source_->names.size()) : 0;
+}
 
 QString Workbook::sheetName(int index) const
 {
@@ -136,7 +145,9 @@ QString Workbook::readSheet(int index, Sheet* sheet)
     if (!source_)
         return QStringLiteral("A pasta de trabalho não está aberta.");
     if (index < 1 || index > source_->names.size())
-        return QStringLiteral("A pasta de trabalho não tem a planilha %1 (tem %2).").arg(index).arg(source_->names.size());
+        return QStringLiteral("A pasta de trabalho não tem a planilha %1 (tem %2).")
+            .arg(index)
+            .arg(source_->names.size());
     sheet->name = source_->names[index - 1];
     QString e = source_->read(index, sheet);
     if (!e.isEmpty()) {

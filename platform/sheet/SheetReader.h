@@ -48,8 +48,8 @@ public:
     QString name;
     // A cell by row and column from 1; an empty cell where the sheet has none.
     const Cell& cell(qint32 row, int col) const;
-    qint32 rowCount() const { return rows_; }  // the last row that holds a cell
-    int columnCount() const { return cols_; }  // the last column that holds a cell
+    qint32 rowCount() const { return rows_; } // the last row that holds a cell
+    int columnCount() const { return cols_; } // the last column that holds a cell
     qsizetype size() const { return cells_.size(); }
 
     // For the readers: cells may come in any order; finish() sorts them.

@@ -16,17 +16,26 @@ namespace {
 constexpr quint32 kEndOfChain = 0xFFFFFFFE;
 constexpr quint32 kMaxRegular = 0xFFFFFFFA;
 
-quint16 u16(const uchar* p) { return quint16(p[0] | (p[1] << 8)); }
-quint32 u32(const uchar* p) { return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24); }
+quint16 u16(const uchar* p)
+{
+    return quint16(p[0] | (p[1] << 8));
+}
+quint32 u32(const uchar* p)
+{
+    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+}
 
 // What the walk learns of the workbook.
 struct Survey {
-    QString error;        // the file is not a readable compound file / workbook stream
+    QString error; // the file is not a readable compound file / workbook stream
     bool encrypted = false;
-    qint64 strings = 0;   // unique texts of the shared-string table
-    qint64 gridCells = 0; // cells FreeXL will allocate, over all sheets
-    qint64 maxRows = 0;   // rows of the tallest sheet
+    qint64 strings = 0;        // unique texts of the shared-string table
+    qint64 gridCells = 0;      // cells FreeXL will allocate, over all sheets
+    qint64 maxRows = 0;        // rows of the tallest sheet
     QList<int> worksheetTypes; // sheet type of each sheet entry, in order (0 = worksheet)
+    // A sheet without declared dimensions sends FreeXL through a second pass that puts the cells
+    // of later sheets in the wrong place (chart sheets have none).
+    bool undimensioned = false;
 };
 
 class Compound {
@@ -167,10 +176,11 @@ void surveyRecords(const QByteArray& stream, Survey* s)
     const qsizetype n = stream.size();
     bool biff8 = true;
     qint64 dimRows = 0, dimCols = 0, maxRow = -1, maxCol = -1;
-    bool inSheet = false;
+    bool inSheet = false, dimensioned = false;
     auto closeSheet = [&] {
         if (!inSheet)
             return;
+        s->undimensioned = s->undimensioned || !dimensioned;
         const qint64 rows = qMax(dimRows, maxRow + 1), cols = qMax(dimCols, maxCol + 1);
         s->gridCells += rows * cols;
         s->maxRows = qMax(s->maxRows, rows);
@@ -190,6 +200,7 @@ void surveyRecords(const QByteArray& stream, Survey* s)
                 inSheet = u16(d + 2) != 0x0005;
                 dimRows = dimCols = 0;
                 maxRow = maxCol = -1;
+                dimensioned = false;
             }
             break;
         case 0x000A: // EOF
@@ -207,6 +218,7 @@ void surveyRecords(const QByteArray& stream, Survey* s)
                 s->strings = u32(d + 4);
             break;
         case 0x0200: // DIMENSION
+            dimensioned = true;
             if (biff8 && size >= 12) {
                 dimRows = u32(d + 4);
                 dimCols = u16(d + 10);
@@ -291,6 +303,10 @@ public:
         }
         if (survey.encrypted)
             return QStringLiteral("O arquivo \"%1\" está protegido por senha e não pode ser lido.").arg(shown(path_));
+        if (survey.undimensioned)
+            return QStringLiteral("O arquivo \"%1\" tem folhas que não podem ser lidas no formato .xls (gráficos ou "
+                                  "folhas sem dimensões). Salve-o como .xlsx e tente de novo.")
+                .arg(shown(path_));
         if (survey.strings > limits_.sharedStrings)
             return tooManyStrings(path_, limits_.sharedStrings);
         if (survey.maxRows > limits_.rows)
@@ -301,9 +317,6 @@ public:
         const int rc = freexl_open(QFile::encodeName(path_).constData(), &handle_);
         if (rc != FREEXL_OK)
             return corrupt(path_, freexlError(rc));
-        unsigned int info = 0;
-        if (freexl_get_info(handle_, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
-            return QStringLiteral("O arquivo \"%1\" está protegido por senha e não pode ser lido.").arg(shown(path_));
         unsigned int sheets = 0;
         freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &sheets);
         for (unsigned int i = 0; i < sheets && i < 0xFFFF; ++i) {

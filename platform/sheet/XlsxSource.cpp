@@ -22,7 +22,10 @@ const char* local(const char* name)
     return c ? c + 1 : name;
 }
 
-bool is(pugi::xml_node n, const char* name) { return std::strcmp(local(n.name()), name) == 0; }
+bool is(pugi::xml_node n, const char* name)
+{
+    return std::strcmp(local(n.name()), name) == 0;
+}
 
 pugi::xml_node child(pugi::xml_node n, const char* name)
 {
@@ -55,7 +58,10 @@ bool typeEnds(const char* type, const char* tail)
     return a >= b && std::strcmp(type + a - b, tail) == 0;
 }
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 // Text of a string item: its <t>, or the <t> of its runs (phonetic runs left out).
 QString itemText(pugi::xml_node si)
