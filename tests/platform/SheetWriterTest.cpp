@@ -18,6 +18,14 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+// Readable failures of QString comparisons.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 using namespace qor;
 using namespace qor::sheet;
 using qor::test::XlsxReadBack;
