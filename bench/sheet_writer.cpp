@@ -48,7 +48,10 @@ struct Pool {
     }
 };
 
-double amountOf(int r) { return (r % 100000) / 100.0; }
+double amountOf(int r)
+{
+    return (r % 100000) / 100.0;
+}
 
 int runLayer(const QString& path, int rows)
 {

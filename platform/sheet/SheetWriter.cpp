@@ -464,7 +464,14 @@ bool Writer::text(qint32 row, int col, const QString& value, StyleId style)
     if (value.size() > kMaxTextLength)
         return d->fail(QStringLiteral("O texto da célula %1 excede o limite de 32.767 caracteres de uma célula.")
                            .arg(cellName(row, col)));
-    toUtf8(value, d->utf8);
+    // The library writes control characters as "_xHHHH_"; a text holding that pattern itself keeps
+    // it by escaping its underscore, as readers expect.
+    if (value.contains(u"_x")) {
+        static const QRegularExpression escape(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+        toUtf8(QString(value).replace(escape, QStringLiteral("_x005F_\\1")), d->utf8);
+    } else {
+        toUtf8(value, d->utf8);
+    }
     const lxw_error e =
         worksheet_write_string(d->sheet, row - 1, lxw_col_t(col - 1), d->utf8.c_str(), d->format(style));
     return e == LXW_NO_ERROR || d->failLxw(e, row, col);

@@ -2,7 +2,10 @@
 #include "platform/sheet/SheetReadSupport.h"
 
 #include <QHash>
-#include <QSet>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <functional>
 
 #include <pugixml.hpp>
 #include <zip.h>
@@ -63,16 +66,22 @@ QString u(const char* s)
     return QString::fromUtf8(s);
 }
 
-// Text of a string item: its <t>, or the <t> of its runs (phonetic runs left out).
-QString itemText(pugi::xml_node si)
+// Texts carry characters XML cannot hold as "_xHHHH_" (a literal "_x" as "_x005F_x").
+void decodeEscapes(QString& text)
 {
-    if (pugi::xml_node t = child(si, "t"))
-        return u(t.text().get());
+    if (!text.contains(u"_x"))
+        return;
+    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
     QString out;
-    for (pugi::xml_node r = si.first_child(); r; r = r.next_sibling())
-        if (is(r, "r"))
-            out += u(child(r, "t").text().get());
-    return out;
+    qsizetype from = 0;
+    for (auto it = escape.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        out += QChar(char16_t(m.captured(1).toUShort(nullptr, 16)));
+        from = m.capturedEnd();
+    }
+    out += QStringView(text).mid(from);
+    text = out;
 }
 
 // Date formats: built-in ids, or a format text with day, month, year, hour or second codes
@@ -242,45 +251,103 @@ public:
                 return e;
         sharedLoaded_ = true;
         const QString& sheetName = names[index - 1];
-        QByteArray data;
-        pugi::xml_document doc;
-        if (QString e = load(parts_[index - 1], &data, &doc); !e.isEmpty())
-            return e;
-        pugi::xml_node sheetData = child(child(doc, "worksheet"), "sheetData");
         qint32 lastRow = 0;
+        int lastCol = 0;
         qint64 cells = 0;
-        for (pugi::xml_node row = sheetData.first_child(); row; row = row.next_sibling()) {
-            if (!is(row, "row"))
-                continue;
-            const char* rAttr = attr(row, "r");
-            qint64 r = *rAttr ? QByteArray(rAttr).toLongLong() : qint64(lastRow) + 1;
-            if (r < 1)
-                return corrupt(path_, QStringLiteral("linha inválida na planilha \"%1\".").arg(sheetName));
-            if (r > limits_.rows)
-                return tooManyRows(path_, sheetName, limits_.rows);
-            lastRow = qint32(r);
-            int lastCol = 0;
-            for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
-                if (!is(c, "c"))
-                    continue;
-                qint32 cr = lastRow;
-                int cc = lastCol + 1;
-                if (const char* ref = attr(c, "r"); *ref && !parseRef(ref, &cr, &cc))
-                    return corrupt(path_, QStringLiteral("endereço de célula inválido \"%1\".").arg(u(ref)));
-                if (cr > limits_.rows)
-                    return tooManyRows(path_, sheetName, limits_.rows);
-                lastCol = cc;
-                Cell cell;
-                if (QString e = value(c, &cell); !e.isEmpty())
-                    return e;
-                if (cell.type == CellType::Empty)
-                    continue;
-                if (++cells > limits_.cells)
-                    return tooManyCells(path_, sheetName, limits_.cells);
-                out->add(cr, cc, std::move(cell));
+        QString failure;
+        // One cell as it is gathered.
+        QString v, inlineText;
+        QString* collect = nullptr; // text of the element being read, which may come in pieces
+        bool hasV = false, inCell = false, inInline = false;
+        int phonetic = 0;
+        qint32 cr = 0;
+        int cc = 0;
+        QString tAttr, sAttr;
+        auto handle = [&](QXmlStreamReader& x) -> bool {
+            switch (x.tokenType()) {
+            case QXmlStreamReader::StartElement: {
+                const QStringView name = x.name();
+                if (name == u"row") {
+                    const QStringView r = x.attributes().value(QStringLiteral("r"));
+                    bool ok = true;
+                    const qint64 n = r.isEmpty() ? qint64(lastRow) + 1 : r.toLongLong(&ok);
+                    if (!ok || n < 1) {
+                        failure = corrupt(path_, QStringLiteral("linha inválida na planilha \"%1\".").arg(sheetName));
+                        return false;
+                    }
+                    if (n > limits_.rows) {
+                        failure = tooManyRows(path_, sheetName, limits_.rows);
+                        return false;
+                    }
+                    lastRow = qint32(n);
+                    lastCol = 0;
+                } else if (name == u"c") {
+                    const QXmlStreamAttributes a = x.attributes();
+                    cr = lastRow;
+                    cc = lastCol + 1;
+                    const QStringView ref = a.value(QStringLiteral("r"));
+                    if (!ref.isEmpty() && !parseRef(ref.toLatin1().constData(), &cr, &cc)) {
+                        failure = corrupt(path_, QStringLiteral("endereço de célula inválido \"%1\".").arg(ref));
+                        return false;
+                    }
+                    if (cr > limits_.rows) {
+                        failure = tooManyRows(path_, sheetName, limits_.rows);
+                        return false;
+                    }
+                    lastCol = cc;
+                    tAttr = a.value(QStringLiteral("t")).toString();
+                    sAttr = a.value(QStringLiteral("s")).toString();
+                    v.clear();
+                    inlineText.clear();
+                    hasV = false;
+                    inCell = true;
+                } else if (inCell && name == u"v") {
+                    hasV = true;
+                    collect = &v;
+                } else if (inCell && name == u"is") {
+                    inInline = true;
+                } else if (inInline && name == u"rPh") {
+                    ++phonetic;
+                } else if (inInline && !phonetic && name == u"t") {
+                    collect = &inlineText;
+                }
+                break;
             }
-        }
-        return {};
+            case QXmlStreamReader::Characters:
+                if (collect)
+                    collect->append(x.text());
+                break;
+            case QXmlStreamReader::EndElement: {
+                const QStringView name = x.name();
+                collect = nullptr;
+                if (name == u"rPh") {
+                    --phonetic;
+                } else if (name == u"is") {
+                    inInline = false;
+                } else if (name == u"c" && inCell) {
+                    inCell = false;
+                    Cell cell;
+                    failure = value(tAttr, sAttr, hasV ? &v : nullptr, inlineText, &cell);
+                    if (!failure.isEmpty())
+                        return false;
+                    if (cell.type == CellType::Empty)
+                        break;
+                    if (++cells > limits_.cells) {
+                        failure = tooManyCells(path_, sheetName, limits_.cells);
+                        return false;
+                    }
+                    out->add(cr, cc, std::move(cell));
+                }
+                break;
+            }
+            default:
+                break;
+            }
+            return true;
+        };
+        if (QString e = stream(parts_[index - 1], handle); !e.isEmpty())
+            return e;
+        return failure;
     }
 
 private:
@@ -339,55 +406,134 @@ private:
 
     QString loadShared()
     {
-        QByteArray data;
-        pugi::xml_document doc;
-        if (QString e = load(sharedPart_, &data, &doc); !e.isEmpty())
+        QString failure, text;
+        int phonetic = 0;
+        bool inItem = false, collect = false;
+        auto handle = [&](QXmlStreamReader& x) -> bool {
+            if (x.isStartElement()) {
+                const QStringView name = x.name();
+                if (name == u"sst") {
+                    if (x.attributes().value(QStringLiteral("uniqueCount")).toLongLong() > limits_.sharedStrings) {
+                        failure = tooManyStrings(path_, limits_.sharedStrings);
+                        return false;
+                    }
+                } else if (name == u"si") {
+                    if (shared_.size() >= limits_.sharedStrings) {
+                        failure = tooManyStrings(path_, limits_.sharedStrings);
+                        return false;
+                    }
+                    inItem = true;
+                    text.clear();
+                } else if (name == u"rPh") {
+                    ++phonetic;
+                } else if (inItem && !phonetic && name == u"t") {
+                    collect = true;
+                }
+            } else if (x.isCharacters()) {
+                if (collect)
+                    text += x.text();
+            } else if (x.isEndElement()) {
+                const QStringView name = x.name();
+                collect = false;
+                if (name == u"rPh") {
+                    --phonetic;
+                } else if (name == u"si" && inItem) {
+                    inItem = false;
+                    decodeEscapes(text);
+                    shared_ << text;
+                }
+            }
+            return true;
+        };
+        if (QString e = stream(sharedPart_, handle); !e.isEmpty())
             return e;
-        pugi::xml_node sst = child(doc, "sst");
-        if (QByteArray(attr(sst, "uniqueCount")).toLongLong() > limits_.sharedStrings)
-            return tooManyStrings(path_, limits_.sharedStrings);
-        for (pugi::xml_node si = sst.first_child(); si; si = si.next_sibling()) {
-            if (!is(si, "si"))
-                continue;
-            if (shared_.size() >= limits_.sharedStrings)
-                return tooManyStrings(path_, limits_.sharedStrings);
-            shared_ << itemText(si);
-        }
-        return {};
+        return failure;
     }
 
-    QString value(pugi::xml_node c, Cell* cell) const
+    // Reads a part through a streaming parser, so that memory follows the cells kept rather than
+    // the size of the part. `handle` sees every token and returns false to stop.
+    QString stream(const QString& part, const std::function<bool(QXmlStreamReader&)>& handle)
     {
-        const char* t = attr(c, "t");
-        pugi::xml_node v = child(c, "v");
-        if (std::strcmp(t, "inlineStr") == 0) {
-            cell->text = itemText(child(c, "is"));
+        const zip_int64_t at = zip_name_locate(zip_, part.toUtf8().constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
+        if (at < 0)
+            return corrupt(path_, QStringLiteral("falta a parte \"%1\".").arg(part));
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip_, zip_uint64_t(at), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            return corrupt(path_, u(zip_strerror(zip_)));
+        if (st.size > zip_uint64_t(limits_.partBytes) || qint64(st.size) + total_ > limits_.totalBytes)
+            return tooLarge(path_, st.size > zip_uint64_t(limits_.partBytes) ? limits_.partBytes : limits_.totalBytes);
+        total_ += qint64(st.size);
+        zip_file_t* f = zip_fopen_index(zip_, zip_uint64_t(at), 0);
+        if (!f)
+            return corrupt(path_, u(zip_strerror(zip_)));
+        QXmlStreamReader x;
+        QByteArray chunk(1 << 16, Qt::Uninitialized);
+        qint64 read = 0;
+        bool more = true;
+        QString failure;
+        while (failure.isEmpty()) {
+            const QXmlStreamReader::TokenType token = x.readNext();
+            if (token == QXmlStreamReader::Invalid) {
+                if (x.error() == QXmlStreamReader::PrematureEndOfDocumentError && more) {
+                    const zip_int64_t got = zip_fread(f, chunk.data(), zip_uint64_t(chunk.size()));
+                    if (got < 0) {
+                        failure = corrupt(path_, u(zip_file_strerror(f)));
+                    } else if (got == 0) {
+                        more = false;
+                    } else if ((read += got) > qint64(st.size)) {
+                        failure = corrupt(path_, QStringLiteral("a parte \"%1\" é maior que o declarado.").arg(part));
+                    } else {
+                        x.addData(QByteArray(chunk.constData(), qsizetype(got)));
+                    }
+                    continue;
+                }
+                failure = corrupt(path_, QStringLiteral("XML inválido em \"%1\" (%2).").arg(part, x.errorString()));
+                break;
+            }
+            if (token == QXmlStreamReader::EndDocument)
+                break;
+            if (!handle(x))
+                break;
+            if (x.hasError() && x.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+                failure = corrupt(path_, QStringLiteral("XML inválido em \"%1\" (%2).").arg(part, x.errorString()));
+        }
+        zip_fclose(f);
+        return failure;
+    }
+
+    QString value(const QString& t, const QString& style, const QString* v, const QString& inlineText, Cell* cell) const
+    {
+        if (t == u"inlineStr") {
+            cell->text = inlineText;
+            decodeEscapes(cell->text);
         } else if (!v) {
             return {}; // a formatted blank
-        } else if (std::strcmp(t, "s") == 0) {
+        } else if (t == u"s") {
             bool ok = false;
-            const qint64 i = QByteArray(v.text().get()).trimmed().toLongLong(&ok);
+            const qint64 i = v->trimmed().toLongLong(&ok);
             if (!ok || i < 0 || i >= shared_.size())
-                return corrupt(path_, QStringLiteral("texto compartilhado inexistente (%1).").arg(u(v.text().get())));
+                return corrupt(path_, QStringLiteral("texto compartilhado inexistente (%1).").arg(*v));
             cell->text = shared_[qsizetype(i)];
-        } else if (std::strcmp(t, "str") == 0 || std::strcmp(t, "e") == 0) {
-            cell->text = u(v.text().get());
-        } else if (std::strcmp(t, "d") == 0) {
-            const QDateTime dt = QDateTime::fromString(u(v.text().get()).trimmed(), Qt::ISODateWithMs);
+        } else if (t == u"str" || t == u"e") {
+            cell->text = *v;
+            decodeEscapes(cell->text);
+        } else if (t == u"d") {
+            const QDateTime dt = QDateTime::fromString(v->trimmed(), Qt::ISODateWithMs);
             if (!dt.isValid())
-                return corrupt(path_, QStringLiteral("data inválida \"%1\".").arg(u(v.text().get())));
+                return corrupt(path_, QStringLiteral("data inválida \"%1\".").arg(*v));
             cell->type = CellType::Date;
             cell->number = serialOf(dt.date(), dt.time());
             return {};
         } else {
             bool ok = false;
-            const double n = QByteArray(v.text().get()).trimmed().toDouble(&ok);
+            const double n = v->trimmed().toDouble(&ok);
             if (!ok)
-                return corrupt(path_, QStringLiteral("número inválido \"%1\".").arg(u(v.text().get())));
+                return corrupt(path_, QStringLiteral("número inválido \"%1\".").arg(*v));
             cell->type = CellType::Number;
             cell->number = n;
-            const qsizetype s = QByteArray(attr(c, "s")).toLongLong();
-            if (std::strcmp(t, "b") != 0 && s >= 0 && size_t(s) < dateStyles_.size() && dateStyles_[size_t(s)]) {
+            const qint64 s = style.toLongLong();
+            if (t != u"b" && s >= 0 && quint64(s) < dateStyles_.size() && dateStyles_[size_t(s)]) {
                 cell->type = CellType::Date;
                 if (date1904_)
                     cell->number += 1462;

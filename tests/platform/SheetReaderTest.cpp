@@ -196,6 +196,9 @@ TEST_F(SheetReaderTest, XlsxWrittenByTheWriter)
     ASSERT_TRUE(w.formula(2, 2, "=B1*2", 752824691357802.0, sAmount));
     ASSERT_TRUE(w.blank(2, 3, sAmount));
     ASSERT_TRUE(w.text(3, 1, ""));
+    const QString odd = QStringLiteral("a\x01"
+                                       "b _x0041_ c\td\r\ne");
+    ASSERT_TRUE(w.text(3, 2, odd));
     ASSERT_TRUE(w.text(kMaxRows, 16384, "último"));
     ASSERT_EQ(w.close(), "");
 
@@ -213,17 +216,42 @@ TEST_F(SheetReaderTest, XlsxWrittenByTheWriter)
                        {2, 2, CellType::Number, 752824691357802.0, ""}, // the cached result
                        {2, 3, CellType::Empty, 0, ""},
                        {3, 1, CellType::Empty, 0, ""},
+                       {3, 2, CellType::Text, 0,
+                        "a\x01"
+                        "b _x0041_ c\td\r\ne"},
                        {kMaxRows, 16384, CellType::Text, 0, "último"},
                    });
     EXPECT_EQ(s.rowCount(), kMaxRows);
     EXPECT_EQ(s.columnCount(), 16384);
-    EXPECT_EQ(s.size(), 6);
+    EXPECT_EQ(s.size(), 7);
+}
+
+// A sheet larger than the pieces it is parsed in: every cell arrives whole.
+TEST_F(SheetReaderTest, LargeSheetIsReadInPieces)
+{
+    const QString file = tmp.filePath("large.xlsx");
+    Writer w;
+    ASSERT_EQ(w.open(file), "");
+    for (int r = 1; r <= 30000; ++r)
+        ASSERT_TRUE(w.text(r, 1, QStringLiteral("NOME DO PORTADOR Nº %1").arg(r)) && w.number(r, 2, r * 0.01) &&
+                    w.date(r, 3, QDate(2000, 1, 1).addDays(r)));
+    ASSERT_EQ(w.close(), "");
+    Workbook wb;
+    ASSERT_EQ(wb.open(file), "");
+    Sheet s;
+    ASSERT_EQ(wb.readSheet(1, &s), "");
+    ASSERT_EQ(s.size(), 90000);
+    for (int r = 1; r <= 30000; ++r) {
+        ASSERT_EQ(s.cell(r, 1).text, QStringLiteral("NOME DO PORTADOR Nº %1").arg(r)) << r;
+        ASSERT_DOUBLE_EQ(s.cell(r, 2).number, r * 0.01) << r;
+        ASSERT_EQ(s.cell(r, 3).date(), QDate(2000, 1, 1).addDays(r)) << r;
+    }
 }
 
 TEST_F(SheetReaderTest, XlsxCellTypesAndDateFormats)
 {
     const QByteArray shared =
-        R"(<si><t>Cartão</t></si><si><r><t>Rich</t></r><r><rPr><b/></rPr><t xml:space="preserve"> text</t></r><rPh><t>ignored</t></rPh></si><si><t xml:space="preserve">  </t></si>)";
+        R"(<si><t>Cart_x00E3_o</t></si><si><r><t>Rich</t></r><r><rPr><b/></rPr><t xml:space="preserve"> text</t></r><rPh><t>ignored</t></rPh></si><si><t xml:space="preserve">  </t></si>)";
     const QByteArray data =
         R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c><c r="D1" t="inlineStr"><is><t>em linha &amp; &lt;tags&gt;</t></is></c><c r="E1" t="str"><f>A1&amp;""</f><v>fórmula</v></c><c r="F1" t="b"><v>1</v></c><c r="G1" t="e"><v>#N/A</v></c><c r="H1" t="d"><v>2026-01-05T12:00:00</v></c></row>)"
         R"(<row r="2"><c r="A2" s="1"><v>46027</v></c><c r="B2" s="2"><v>46027.5</v></c><c r="C2" s="3"><v>46027</v></c><c r="D2" s="4"><v>46027</v></c><c r="E2" s="5"><v>1.25</v></c><c r="F2" s="6"><v>7</v></c><c r="G2" s="1"/><c r="H2"><v>-1.5E-3</v></c></row>)"
@@ -428,7 +456,7 @@ TEST_F(SheetReaderTest, BrokenXlsxPartsAreReported)
         QByteArray data;
         const char* why;
     } cases[] = {
-        {"xml", "<row><c", "XML inválido em \"xl/worksheets/s1.xml\" (Error parsing start element tag)."},
+        {"xml", "<row><c", "XML inválido em \"xl/worksheets/s1.xml\" ("},
         {"shared index", R"(<row r="1"><c r="A1" t="s"><v>5</v></c></row>)", "texto compartilhado inexistente (5)."},
         {"number", R"(<row r="1"><c r="A1"><v>1,5</v></c></row>)", "número inválido \"1,5\"."},
         {"reference", R"(<row r="1"><c r="1A"><v>1</v></c></row>)", "endereço de célula inválido \"1A\"."},
@@ -440,11 +468,11 @@ TEST_F(SheetReaderTest, BrokenXlsxPartsAreReported)
         Workbook wb;
         ASSERT_EQ(wb.open(file), "") << c.name;
         Sheet s;
-        EXPECT_EQ(wb.readSheet(1, &s).toStdString(),
-                  QString("A planilha \"%1\" está corrompida ou não pode ser lida: %2")
-                      .arg(file, QString::fromUtf8(c.why))
-                      .toStdString())
-            << c.name;
+        // The parser's own words follow an XML error.
+        const QString e = wb.readSheet(1, &s);
+        const QString expected =
+            QString("A planilha \"%1\" está corrompida ou não pode ser lida: %2").arg(file, QString::fromUtf8(c.why));
+        EXPECT_TRUE(expected.endsWith('(') ? e.startsWith(expected) : e == expected) << e.toStdString() << c.name;
     }
 }
 
