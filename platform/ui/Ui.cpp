@@ -60,10 +60,7 @@ int defaultAnswer(int style)
     return first[buttons];
 }
 
-QWidget* activeParent()
-{
-    return QApplication::activeWindow();
-}
+QWidget* activeParent() { return QApplication::activeWindow(); }
 } // namespace
 
 int MsgBox(const QString& text, int style, const QString& title)
@@ -220,34 +217,13 @@ void DoEvents()
 }
 
 namespace testing {
-void enable(bool on)
-{
-    state().on = on;
-}
-bool enabled()
-{
-    return state().on;
-}
-void queueAnswer(int answer)
-{
-    state().answers.enqueue(answer);
-}
-void queueInput(const QString& text, bool ok)
-{
-    state().inputs.enqueue({text, ok});
-}
-void queueFile(const QString& path)
-{
-    state().files.enqueue(path);
-}
-void queueDialog(std::function<int(QDialog*)> handler)
-{
-    state().dialogs.enqueue(std::move(handler));
-}
-QVector<Shown>& shown()
-{
-    return state().shown;
-}
+void enable(bool on) { state().on = on; }
+bool enabled() { return state().on; }
+void queueAnswer(int answer) { state().answers.enqueue(answer); }
+void queueInput(const QString& text, bool ok) { state().inputs.enqueue({text, ok}); }
+void queueFile(const QString& path) { state().files.enqueue(path); }
+void queueDialog(std::function<int(QDialog*)> handler) { state().dialogs.enqueue(std::move(handler)); }
+QVector<Shown>& shown() { return state().shown; }
 QStringList shownTexts()
 {
     QStringList out;
@@ -291,10 +267,7 @@ bool OpenDocument(const QString& path)
 }
 
 namespace testing {
-void queueOpenDocument(bool opened)
-{
-    openResults().enqueue(opened);
-}
+void queueOpenDocument(bool opened) { openResults().enqueue(opened); }
 } // namespace testing
 
 } // namespace qor::ui

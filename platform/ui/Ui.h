@@ -34,7 +34,8 @@ enum Answer { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No 
 int MsgBox(const QString& text, int style = OKOnly, const QString& title = {});
 
 // Returns the text typed, or an empty text and *ok = false on Cancel.
-QString InputBox(const QString& prompt, const QString& title = {}, const QString& defaultText = {}, bool* ok = nullptr);
+QString InputBox(const QString& prompt, const QString& title = {}, const QString& defaultText = {},
+                 bool* ok = nullptr);
 
 // Empty text when the user cancels.
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
