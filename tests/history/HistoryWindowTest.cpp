@@ -1,10 +1,12 @@
+#include "core/Router.h"
+#include "core/gui/HistoryRows.h"
 #include "history/TestMail.h"
+#include "history/gui/HistoryWindows.h"
 #include "history/gui/frmHistorico.h"
 #include "history/gui/frmHistory.h"
 #include "history/gui/frmPurge.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
-#include "shell/gui/HistoryRows.h"
 #include "shell/gui/frmVemla.h"
 #include "tests/history/HistoryFixtures.h"
 #include "tests/support/SmtpSink.h"
@@ -27,6 +29,12 @@ using H = qor::test::HistoryInstall;
 namespace {
 class HistoryWindow : public test::UiTest {
 protected:
+    void SetUp() override
+    {
+        test::UiTest::SetUp();
+        router() = Router();
+        RegisterHistoryWindows(router());
+    }
     void TearDown() override
     {
         if (frmHistory* w = frmHistory::instance())
@@ -114,15 +122,15 @@ TEST_F(HistoryWindow, DoubleClickSetsTheCurrentStatementAndTheLwFlag)
 
     select(lw);
     w->lsvHistory_DblClick();
-    EXPECT_EQ(gstrArquivoSelecionado, lw);
-    EXPECT_TRUE(gblnArquivoLW);
+    EXPECT_EQ(gstrArquivoSelecionado(), lw);
+    EXPECT_TRUE(gblnArquivoLW());
     select("VemlaIndex,CONTA A,3,2006,LW4410 - Real");
     w->lsvHistory_DblClick();
-    EXPECT_EQ(gstrArquivoSelecionado, "VemlaIndex,CONTA A,3,2006,LW4410 - Real");
-    EXPECT_TRUE(gblnArquivoLW); // a group leaves the flag alone
+    EXPECT_EQ(gstrArquivoSelecionado(), "VemlaIndex,CONTA A,3,2006,LW4410 - Real");
+    EXPECT_TRUE(gblnArquivoLW()); // a group leaves the flag alone
     select(tq);
     w->lsvHistory_DblClick();
-    EXPECT_FALSE(gblnArquivoLW);
+    EXPECT_FALSE(gblnArquivoLW());
 }
 
 TEST_F(HistoryWindow, HeaderClicksToggleTheOrderAndKeepTheTicks)
@@ -230,7 +238,7 @@ TEST_F(HistoryWindow, ExportAsksBeforeAnExportedStatement)
     ui::testing::queueAnswer(ui::No);
     w->cmdExportWizard_Click();
     EXPECT_EQ(ui::testing::shownTexts(), QStringList({"Arquivo já Exportado. Deseja Exportar Novamente ?"}));
-    EXPECT_EQ(gstrArquivoSelecionado, tq);
+    EXPECT_EQ(gstrArquivoSelecionado(), tq);
     // The marks stay until the export writes the file again.
     ui::testing::queueAnswer(ui::Yes);
     w->cmdExportWizard_Click();
@@ -262,7 +270,7 @@ TEST_F(HistoryWindow, DeletionAsksRowByRowAndRefreshesOnEveryPath)
     EXPECT_FALSE(h.exists(s1));
     EXPECT_TRUE(h.exists(s2));
     EXPECT_EQ(files(), QStringList({s2, s3})); // listed again all the same
-    EXPECT_EQ(gstrArquivoSelecionado, s2);
+    EXPECT_EQ(gstrArquivoSelecionado(), s2);
     ui::testing::clear();
 
     // A file that cannot be found is reported instead of the closing message.
@@ -352,10 +360,10 @@ TEST_F(HistoryWindow, PurgeWindow)
     EXPECT_EQ(files(), QStringList({renumbered}));
 
     frmPurge cancel;
-    gblnCancelado = false;
+    session().setCancelled(false);
     cancel.cmdCancel->click();
-    EXPECT_TRUE(gblnCancelado);
-    gblnCancelado = false;
+    EXPECT_TRUE(gblnCancelado());
+    session().setCancelled(false);
 }
 
 TEST_F(HistoryWindow, MainWindowOpensItAsAChildAndF4OpensThePurge)

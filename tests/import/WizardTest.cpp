@@ -1,13 +1,16 @@
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/Program.h"
+#include "core/Router.h"
+#include "history/gui/HistoryWindows.h"
 #include "history/gui/frmHistory.h"
 #include "import/ImportRun.h"
 #include "import/gui/ImportArt.h"
+#include "import/gui/ImportWindows.h"
 #include "import/gui/frmImport.h"
+#include "platform/progress/Progress.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
-#include "platform/progress/Progress.h"
 #include "shell/gui/frmProgressStatus.h"
 #include "shell/gui/frmVemla.h"
 #include "tests/import/ImportRunSupport.h"
@@ -46,6 +49,10 @@ protected:
     {
         ImportRunFixture::SetUp();
         settings::SaveSetting("Settings", "ShowFirstScreen", "0");
+        // As the program does: "Concluir" opens the history window through the router.
+        router() = Router();
+        RegisterImportWindows(router());
+        RegisterHistoryWindows(router());
     }
     void TearDown() override
     {
@@ -207,7 +214,7 @@ TEST_F(WizardTest, TqStatementImportedEndToEnd)
                                           copies[2] + "|" + database + "|2026-12-20 00:00:00|0|0|Vidariziz",
                                           copies[3] + "|" + database + "|2026-12-20 00:00:00|4|0|Vidariziz"}));
     EXPECT_TRUE(sources().isEmpty()) << sources().join(',').toStdString();
-    EXPECT_EQ(gstrArquivoSelecionado, database);
+    EXPECT_EQ(gstrArquivoSelecionado(), database);
 
     // "Concluir" closes the wizard and shows the history with the new statement.
     w->cmdNext->click();

@@ -1,9 +1,11 @@
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/Program.h"
+#include "core/Router.h"
+#include "core/gui/HistoryRows.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
-#include "shell/gui/HistoryRows.h"
+#include "shell/gui/ShellWindows.h"
 #include "shell/gui/frmAbout.h"
 #include "shell/gui/frmUsers.h"
 #include "shell/gui/frmVemla.h"
@@ -45,10 +47,13 @@ protected:
     {
         test::SharedInstallTest::SetUp();
         gstrImportDirectory = inst().app() + "/IMPORTADOS";
-        gblnHistoricoAberto = false;
-        gblnCancelado = false;
+        session().setHistoryOpened(false);
+        session().setCancelled(false);
         gstrUserId = "joao";
         settings::SaveSetting("Settings", "ShowMenuCaption", "True");
+        // As the program does: the shell's windows answer their entries.
+        router() = Router();
+        RegisterShellWindows(router());
     }
     void TearDown() override
     {
@@ -139,7 +144,7 @@ TEST_F(MainWindowTest, HiddenEntriesStillAnswerTheirKeys)
     w.ToggleButtons(); // Export disabled: its key does nothing
     EXPECT_FALSE(press(QKeySequence("Ctrl+E")));
     EXPECT_TRUE(ui::testing::shown().isEmpty());
-    gblnHistoricoAberto = true;
+    session().setHistoryOpened(true);
     w.ToggleButtons();
     EXPECT_TRUE(w.mnuExport->isEnabled());
     EXPECT_TRUE(press(QKeySequence("Ctrl+E")));
@@ -232,8 +237,8 @@ TEST_F(MainWindowTest, ToggleButtonsFollowsTheTwoFlags)
         frmVemla w;
         w.mnuOpen->setEnabled(false);
         w.button("open")->setEnabled(false);
-        gblnHistoricoAberto = c.historico;
-        gblnCancelado = c.cancelado;
+        session().setHistoryOpened(c.historico);
+        session().setCancelled(c.cancelado);
         w.ToggleButtons();
         for (QAction* a : {w.mnuPrint, w.mnuExport, w.button("print"), w.button("export")})
             EXPECT_EQ(a->isEnabled(), c.print) << a->objectName().toStdString() << c.historico << c.cancelado;
@@ -245,12 +250,12 @@ TEST_F(MainWindowTest, ToggleButtonsFollowsTheTwoFlags)
 TEST_F(MainWindowTest, OpenClearsAnEarlierCancel)
 {
     frmVemla w;
-    gblnCancelado = true; // Cancel pressed in the password window
+    session().setCancelled(true); // Cancel pressed in the password window
     w.Form_Activate();
     EXPECT_FALSE(w.mnuPrint->isEnabled());
     w.tbrVemla_ButtonClick("open");
-    EXPECT_TRUE(gblnHistoricoAberto);
-    EXPECT_FALSE(gblnCancelado);
+    EXPECT_TRUE(gblnHistoricoAberto());
+    EXPECT_FALSE(gblnCancelado());
     EXPECT_FALSE(w.mnuOpen->isEnabled());
     EXPECT_FALSE(w.button("open")->isEnabled());
     EXPECT_TRUE(w.mnuPrint->isEnabled());
@@ -275,14 +280,16 @@ TEST_F(MainWindowTest, ButtonsRunOnlyWhileEnabledAndOnlyForTheirKeys)
 
 TEST_F(MainWindowTest, PrintNeedsAHistoryRowAndMarksLWStatements)
 {
+    int reports = 0;
+    router().add(WindowId::Report, [&] { ++reports; });
     frmVemla w;
-    gstrArquivoSelecionado = "antigo";
+    session().setStatementFile("antigo");
     w.mnuPrint_Click(); // the history window never opened
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_EQ(ui::testing::shown()[0].text, "Selecione uma linha na tela de Histórico dos Arquivos Importados");
     EXPECT_EQ(ui::testing::shown()[0].title, "Sorbela - Vidariziz");
     EXPECT_EQ(ui::testing::shown()[0].style, ui::Critical);
-    EXPECT_EQ(gstrArquivoSelecionado, "");
+    EXPECT_EQ(gstrArquivoSelecionado(), "");
 
     QTreeWidget list;
     list.setColumnCount(5);
@@ -297,10 +304,11 @@ TEST_F(MainWindowTest, PrintNeedsAHistoryRowAndMarksLWStatements)
         list.clearSelection();
         c.row->setSelected(true);
         w.mnuPrint_Click();
-        EXPECT_EQ(gstrArquivoSelecionado, c.row->text(3));
-        EXPECT_EQ(gblnArquivoLW, c.lw);
+        EXPECT_EQ(gstrArquivoSelecionado(), c.row->text(3));
+        EXPECT_EQ(gblnArquivoLW(), c.lw);
     }
     EXPECT_EQ(ui::testing::shown().size(), 1);
+    EXPECT_EQ(reports, 2);
 }
 
 TEST_F(MainWindowTest, CaptionsFollowTheStoredSettingAndThePopup)
