@@ -2,6 +2,8 @@
 #include "core/Globals.h"
 #include "core/Program.h"
 #include "core/Router.h"
+#include "core/Session.h"
+#include "core/gui/Host.h"
 #include "history/gui/HistoryWindows.h"
 #include "history/gui/frmHistory.h"
 #include "import/ImportRun.h"
@@ -382,4 +384,43 @@ TEST_F(WizardTest, MainWindowOpensOneWizardAndWaitsForItsImport)
     EXPECT_EQ(frmImport::instance(), nullptr);
     ASSERT_NE(frmHistory::instance(), nullptr);
     EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(frmHistory::instance()->parentWidget()));
+}
+
+TEST_F(WizardTest, RouterOpensOneWizardInTheHostAndConcluirRefreshesTheHistory)
+{
+    struct AreaHost : Host {
+        void addChild(QWidget* window, Qt::WindowFlags flags) override
+        {
+            area.addSubWindow(window, flags)->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        QWidget* dialogParent() override { return &area; }
+        QMdiArea area;
+    } host;
+    SetHost(&host);
+    QVector<QVariant> history;
+    router().add(WindowId::History, [&](const QVariant& argument) { history << argument; });
+    receiveSampleStatement();
+
+    router().open(WindowId::Import);
+    router().open(WindowId::Import);
+    frmImport* w = frmImport::instance();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(host.area.subWindowList().size(), 1);
+    EXPECT_EQ(host.area.subWindowList()[0]->widget(), w);
+
+    // The session knows an import is running while it runs, and only then.
+    QVector<bool> importing;
+    QObject::connect(&session(), &Session::importingChanged, w, [&](bool on) { importing << on; });
+    bool seen = false;
+    QObject::connect(w->prgImport, &QProgressBar::valueChanged, w, [&] { seen = seen || session().importing(); });
+    importFromWelcome(w);
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(session().importing());
+    EXPECT_EQ(importing, QVector<bool>({true, false}));
+
+    w->cmdNext->click(); // "Concluir"
+    flush();
+    EXPECT_EQ(frmImport::instance(), nullptr);
+    EXPECT_EQ(history, QVector<QVariant>({kRefreshHistory}));
+    SetHost(nullptr);
 }

@@ -379,3 +379,143 @@ TEST_F(MainWindowTest, WindowsArrangeAndClosingEndsTheProgram)
     EXPECT_TRUE(programEnded());
     EXPECT_EQ(*programEnded(), 0);
 }
+
+TEST_F(MainWindowTest, EntriesAndButtonsOpenTheirWindowsThroughTheRouter)
+{
+    frmVemla w;
+    QVector<WindowId> opened;
+    const WindowId ids[] = {WindowId::Import,      WindowId::ImportLW,       WindowId::History,    WindowId::Report,
+                            WindowId::Reception,   WindowId::ReceptionLW,    WindowId::Industries, WindowId::Employees,
+                            WindowId::CardMembers, WindowId::Companies,      WindowId::Purge,      WindowId::OldImport,
+                            WindowId::Users,       WindowId::ChangePassword, WindowId::Settings,   WindowId::About,
+                            WindowId::Backup,      WindowId::CycleImport};
+    for (WindowId id : ids)
+        router().add(id, [&opened, id] { opened << id; });
+    struct Case {
+        QAction* action;
+        WindowId id;
+    } cases[] = {
+        {w.mnuImport, WindowId::Import},
+        {w.mnuImportLW, WindowId::ImportLW},
+        {w.mnuOpen, WindowId::History},
+        {w.mnu_Receber, WindowId::Reception},
+        {w.mnu_ReceberLW, WindowId::ReceptionLW},
+        {w.mnuTableUsers, WindowId::Users},
+        {w.mnuTableEmployees, WindowId::Employees},
+        {w.mnuIndustria, WindowId::Industries},
+        {w.mnuCardMembers, WindowId::CardMembers},
+        {w.mnuCompanhias, WindowId::Companies},
+        {w.mnuToolsChangePassword, WindowId::ChangePassword},
+        {w.mnuPurge, WindowId::Purge},
+        {w.mnuOptions, WindowId::Settings},
+        {w.mnuCycleTable, WindowId::CycleImport},
+        {w.mnuOldImport, WindowId::OldImport},
+        {w.mnuBKP, WindowId::Backup},
+        {w.mnuAbout, WindowId::About},
+        {w.button("import"), WindowId::Import},
+        {w.button("importLW"), WindowId::ImportLW},
+        {w.button("Receber"), WindowId::Reception},
+        {w.button("Receber LW"), WindowId::ReceptionLW},
+    };
+    for (const auto& c : cases) {
+        opened.clear();
+        c.action->setEnabled(true);
+        c.action->trigger();
+        EXPECT_EQ(opened, QVector<WindowId>({c.id})) << c.action->objectName().toStdString();
+    }
+    EXPECT_TRUE(ui::testing::shown().isEmpty());
+
+    // Nothing registered: the entry says the function is not there yet.
+    router() = Router();
+    for (QAction* a : {w.mnuBKP, w.button("Receber")}) {
+        ui::testing::clear();
+        a->trigger();
+        EXPECT_EQ(ui::testing::shownTexts(), QStringList({"Esta função ainda não está disponível."}));
+    }
+}
+
+TEST_F(MainWindowTest, BusySessionDisablesWhatStartsWorkUntilReleased)
+{
+    frmVemla w;
+    int imports = 0;
+    router().add(WindowId::Import, [&] { ++imports; });
+    session().setHistoryOpened(true);
+    w.ToggleButtons();
+    w.mnuOpen->setEnabled(false);
+    w.button("open")->setEnabled(false);
+
+    const QList<QAction*> work = {w.mnuImport,     w.mnuOpen,          w.mnuPrint,        w.mnuExit,
+                                  w.mnuTableUsers, w.mnuPurge,         w.mnuOptions,      w.mnuBKP,
+                                  w.mnuAbout,      w.button("import"), w.button("print"), w.button("Receber LW")};
+    {
+        BusyGuard busy;
+        ASSERT_TRUE(busy.held());
+        for (QAction* a : work)
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        // Arranging the windows and the captions stay at hand.
+        for (QAction* a : {w.mnuWindowsCascade, w.mnuWindowsTileVertical, w.mnuMenuShowCaptionFalse})
+            EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        w.tbrVemla_ButtonClick("import");
+        w.mnuImport->trigger();
+        EXPECT_EQ(imports, 0);
+        w.ToggleButtons(); // what it sets shows once the run is over
+    }
+    for (QAction* a : {w.mnuImport, w.mnuPrint, w.mnuExport, w.button("print"), w.button("export"), w.mnuExit})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_FALSE(w.mnuOpen->isEnabled()); // its own state before the run
+    EXPECT_FALSE(w.button("open")->isEnabled());
+    w.tbrVemla_ButtonClick("import");
+    EXPECT_EQ(imports, 1);
+
+    BusyGuard held; // a window made during a run starts disabled
+    frmVemla later;
+    EXPECT_FALSE(later.mnuImport->isEnabled());
+}
+
+TEST_F(MainWindowTest, HistoryEventsOfTheSessionSetTheEntries)
+{
+    frmVemla w;
+    session().setHistoryOpened(true);
+    w.ToggleButtons();
+    w.mnuOpen->setEnabled(false);
+    w.button("open")->setEnabled(false);
+
+    session().noteHistoryRowClicked(); // the menu entry only
+    EXPECT_TRUE(w.mnuOpen->isEnabled());
+    EXPECT_FALSE(w.button("open")->isEnabled());
+
+    session().noteFileHistoryClosed(); // the button only
+    EXPECT_FALSE(w.button("print")->isEnabled());
+    EXPECT_TRUE(w.mnuPrint->isEnabled());
+
+    session().setHistoryWindowOpen(true); // opening sets nothing
+    EXPECT_TRUE(w.mnuPrint->isEnabled());
+    session().setHistoryWindowOpen(false);
+    EXPECT_TRUE(w.mnuOpen->isEnabled());
+    EXPECT_TRUE(w.button("open")->isEnabled());
+    for (QAction* a : {w.mnuPrint, w.mnuExport, w.button("print"), w.button("export")})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(gblnHistoricoAberto()); // the flag stays
+}
+
+TEST_F(MainWindowTest, IsTheHostWhileItLivesAndWaitsForAnImport)
+{
+    auto* w = new frmVemla;
+    EXPECT_EQ(CurrentHost(), w);
+    EXPECT_EQ(DialogParent(), w);
+    auto* child = new QLabel("x");
+    CurrentHost()->addChild(child);
+    ASSERT_EQ(w->mdiArea->subWindowList().size(), 1);
+    EXPECT_EQ(w->mdiArea->subWindowList()[0]->widget(), child);
+
+    w->show();
+    session().setImporting(true);
+    EXPECT_FALSE(w->close());
+    EXPECT_FALSE(programEnded().has_value());
+    EXPECT_EQ(w->mdiArea->subWindowList().size(), 1); // nothing closed either
+    session().setImporting(false);
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(programEnded().has_value());
+    delete w;
+    EXPECT_EQ(CurrentHost(), nullptr);
+}
