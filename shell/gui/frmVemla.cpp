@@ -123,12 +123,15 @@ frmVemla::frmVemla(QWidget* parent) : QMainWindow(parent), openSettings(&OpenSet
     });
     connect(&s, &Session::historyRowClicked, this, &frmVemla::historyRowClicked);
     connect(&s, &Session::fileHistoryClosed, this, &frmVemla::fileHistoryClosed);
-    connect(&s, &Session::busyChanged, working_, [this](bool busy) { working_->setEnabled(!busy); });
+    connect(&s, &Session::busyChanged, this, [this](bool busy) { working_->setEnabled(!busy); });
     working_->setEnabled(!s.busy());
 }
 
 frmVemla::~frmVemla()
 {
+    // The child windows go after this body has run; what they tell the session on their way
+    // must not reach this window any more.
+    session().disconnect(this);
     if (CurrentHost() == this)
         SetHost(nullptr);
 }

@@ -414,6 +414,21 @@ TEST_F(HistoryWindow, MainWindowOpensItAsAChildAndF4OpensThePurge)
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
 }
 
+TEST_F(HistoryWindow, AMainWindowGoesWithTheHistoryWindowInside)
+{
+    H h;
+    {
+        frmVemla main;
+        main.openSettings = [] { return true; };
+        main.mnuOpen->trigger();
+        ASSERT_NE(frmHistory::instance(), nullptr);
+        EXPECT_TRUE(session().historyWindowOpen());
+    }
+    EXPECT_EQ(frmHistory::instance(), nullptr);
+    EXPECT_FALSE(session().historyWindowOpen());
+    EXPECT_EQ(CurrentHost(), nullptr);
+}
+
 TEST_F(HistoryWindow, AnUnreadableConfigurationIsReportedNotThrown)
 {
     H h;
