@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/Session.h"
 #include "platform/paths/Paths.h"
 
 namespace qor {
@@ -18,12 +19,24 @@ inline QString gstrImportDirectory;
 inline QString gstrBkpDirectory;
 inline bool gblnExportaAuto = false;
 
-// Current statement
-inline QString gstrArquivoSelecionado;
-inline bool gblnArquivoLW = false;
-
-inline bool gblnHistoricoAberto = false;
-inline bool gblnCancelado = false;
+// Current statement and the history and cancel flags: session values (core/Session.h), changed
+// through session().
+inline QString gstrArquivoSelecionado()
+{
+    return session().statementFile();
+}
+inline bool gblnArquivoLW()
+{
+    return session().statementIsLW();
+}
+inline bool gblnHistoricoAberto()
+{
+    return session().historyOpened();
+}
+inline bool gblnCancelado()
+{
+    return session().cancelled();
+}
 
 // Statement being imported
 inline QString gstrNumeroCia;

@@ -155,10 +155,10 @@ PurgeResult PurgeImportedData(const QString& importDir, const QDate& start, cons
     }
     r.deleted = toDelete;
     r.renamed = renamed;
-    if (renamed.contains(gstrArquivoSelecionado))
-        gstrArquivoSelecionado = renamed.value(gstrArquivoSelecionado);
-    else if (toDelete.contains(gstrArquivoSelecionado))
-        gstrArquivoSelecionado.clear();
+    if (renamed.contains(gstrArquivoSelecionado()))
+        session().setStatementFile(renamed.value(gstrArquivoSelecionado()));
+    else if (toDelete.contains(gstrArquivoSelecionado()))
+        session().setStatementFile({});
     return r;
 }
 

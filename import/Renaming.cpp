@@ -51,10 +51,10 @@ void status(const QString& text, int pauseMs)
 void AtualizaCadastros(const QString& name, const std::function<QString()>& selectedStatement)
 {
     if (!name.isEmpty()) {
-        gstrArquivoSelecionado = name;
+        session().setStatementFile(name);
     } else {
-        gstrArquivoSelecionado = selectedStatement ? selectedStatement() : QString();
-        if (gstrArquivoSelecionado.trimmed().isEmpty()) {
+        session().setStatementFile(selectedStatement ? selectedStatement() : QString());
+        if (gstrArquivoSelecionado().trimmed().isEmpty()) {
             ui::MsgBox(QStringLiteral("Selecione uma linha na tela de Histórico dos Arquivos Importados"), ui::Critical,
                        QStringLiteral("Sorbela - Vidariziz"));
             return;
@@ -63,7 +63,7 @@ void AtualizaCadastros(const QString& name, const std::function<QString()>& sele
 
     try {
         LeConfiguracao();
-        const QString fileKey = QString(gstrArquivoSelecionado).remove(QStringLiteral(".DAT"));
+        const QString fileKey = gstrArquivoSelecionado().remove(QStringLiteral(".DAT"));
 
         // The renamings are read first; the index database is not held while the statement changes.
         QVector<CompanyRenaming> companies;
@@ -86,7 +86,7 @@ void AtualizaCadastros(const QString& name, const std::function<QString()>& sele
                     cards.push_back({rs.integer("CDM_IdOld"), rs.text("CDM_NomeNew")});
         }
 
-        db::Database statement = openStatement(paths::resolve(gstrImportDirectory, gstrArquivoSelecionado));
+        db::Database statement = openStatement(paths::resolve(gstrImportDirectory, gstrArquivoSelecionado()));
         db::Transaction tx(statement);
         status(QStringLiteral("Iniciando Processo"), 1000);
 

@@ -339,7 +339,7 @@ TfSaveResult SaveDataTransactionFile(const std::vector<TfRecord>& records, const
     try {
         LeConfiguracao();
         if (gblnExportaAuto) {
-            gstrArquivoSelecionado = finalName;
+            session().setStatementFile(finalName);
             ExportNowHook();
         }
     } catch (const std::exception& e) {

@@ -1,11 +1,10 @@
 #include "history/gui/frmHistorico.h"
 
+#include "core/Session.h"
 #include "core/gui/WindowPlacement.h"
 #include "history/FileHistory.h"
 #include "platform/ui/Ui.h"
-#include "shell/gui/frmVemla.h"
 
-#include <QAction>
 #include <QFrame>
 #include <QHeaderView>
 #include <QPushButton>
@@ -87,9 +86,7 @@ void frmHistorico::CarregaArquivos()
 
 void frmHistorico::cmdFechar_Click()
 {
-    if (frmVemla* main = MainWindow())
-        if (QAction* print = main->button(QStringLiteral("print")))
-            print->setEnabled(false);
+    session().noteFileHistoryClosed();
     accept();
 }
 

@@ -23,7 +23,7 @@ protected:
         importDir = install.path("\\IMPORTADOS");
         gstrImportDirectory = importDir;
         gstrReceivedDirectory.clear();
-        gstrArquivoSelecionado.clear();
+        session().setStatementFile({});
         gstrNumeroCia.clear();
         gstrDataArquivo.clear();
         gstrNomeArquivoImportado.clear();

@@ -96,7 +96,7 @@ TEST_F(TfWriterTest, NewStatementDatabaseWithEveryTableAndTheRegisterRow)
     EXPECT_TRUE(name.endsWith("250131_TF.DAT")) << name.toStdString();
     EXPECT_EQ(name.size(), QStringLiteral("Vemla00705012025143022250131_TF.DAT").size());
     EXPECT_EQ(statements().size(), 3); // nothing left under a temporary name
-    EXPECT_EQ(gstrArquivoSelecionado, name);
+    EXPECT_EQ(gstrArquivoSelecionado(), name);
     EXPECT_EQ(r.inserted, 2);
 
     EXPECT_EQ(tableRows(r.databasePath, "CMR_CardMember",
@@ -260,7 +260,7 @@ TEST_F(TfWriterTest, AutomaticExportRunsOnTheNewStatementAndItsFailureUndoesNoth
 {
     configure(true);
     QString exported;
-    SetAutomaticExport([&] { exported = gstrArquivoSelecionado; });
+    SetAutomaticExport([&] { exported = gstrArquivoSelecionado(); });
     const TfSaveResult r = import("TF1.TXT", tf::Account(), {spend("376699887766555", "100").line()});
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(exported, QFileInfo(r.databasePath).fileName());

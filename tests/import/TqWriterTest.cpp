@@ -122,7 +122,7 @@ TEST_F(TqWriterTest, StoresEveryFileWithItsConversions)
     EXPECT_TRUE(name.startsWith("Vemla003")) << name.toStdString();
     EXPECT_TRUE(name.endsWith("20251215.DAT")) << name.toStdString();
     EXPECT_EQ(statements().size(), 3); // nothing left under a temporary name
-    EXPECT_EQ(gstrArquivoSelecionado, name);
+    EXPECT_EQ(gstrArquivoSelecionado(), name);
     EXPECT_FALSE(gblnTemTaxa);
     EXPECT_EQ(r.transactions, 3);
     EXPECT_EQ(r.unmatched, 0);

@@ -4,8 +4,8 @@
 #include "core/Program.h"
 #include "core/RunChecks.h"
 #include "core/SecretBox.h"
+#include "core/Startup.h"
 #include "core/TransferFile.h"
-#include "core/gui/Startup.h"
 #include "platform/ui/Ui.h"
 #include "tests/support/TestSupport.h"
 

@@ -30,11 +30,11 @@ protected:
             "CREATE TABLE IGA_IndGasto (IGA_Codigo INTEGER, IGA_Nome TEXT);"
             "INSERT INTO IGA_IndGasto VALUES (7, 'Hotéis'), (3, 'Aéreo'), (99999999999, 'Fora');"
             "CREATE TABLE CCO_CentroCusto (CCO_CentroDeCusto TEXT, CCO_DescricaoCCO TEXT, CCO_NumComp INTEGER);");
-        gstrArquivoSelecionado = "Vemla001_teste.DAT";
+        session().setStatementFile("Vemla001_teste.DAT");
     }
     void TearDown() override
     {
-        gstrArquivoSelecionado.clear();
+        session().setStatementFile({});
         inst_.reset();
         test::UiTest::TearDown();
     }
@@ -73,7 +73,7 @@ TEST_F(ListFillersTest, CardMemberListsWithKeyDigits)
     QListWidget regs;
     PreencheLista(&regs, "CMR_NumCartaoGasto", "CMR_RegFunc", "CMR_CardMember", path_);
     EXPECT_EQ(texts(regs), (QStringList{"", "", "F1", "F2"}));
-    gstrArquivoSelecionado = "Vemla002_D_LW.DAT";
+    session().setStatementFile("Vemla002_D_LW.DAT");
     PreencheLista(&regs, "CMR_NumCartaoGasto", "CMR_RegFunc", "CMR_CardMember", path_);
     EXPECT_EQ(texts(regs), (QStringList{"F1", "F2"}));
     PreencheLista(&regs, "CMR_NumCartaoGasto", "CMR_RegFunc", "CMR_CardMember", path_, {{"CMR_NumComp", {10}}});

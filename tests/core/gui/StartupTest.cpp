@@ -1,9 +1,9 @@
+#include "core/Startup.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/Program.h"
 #include "core/SchemaUpgrade.h"
 #include "core/SetupFolders.h"
-#include "core/gui/Startup.h"
 #include "platform/paths/Paths.h"
 #include "platform/ui/Ui.h"
 #include "tests/support/TestSupport.h"
@@ -255,4 +255,69 @@ TEST_F(StartupTest, UpgradeAddsAFieldWhoseDefaultIsAnExpression)
     EXPECT_TRUE(w.hasTable("Depois")); // the tables after it are still carried over
     EXPECT_EQ(w.scalar("SELECT default_value FROM qor_field_props WHERE field_name = 'Gerado'").toString(),
               "datetime('now', 'localtime')");
+}
+
+TEST_F(StartupTest, InteractiveStartRunsItsStepsThroughTheHooks)
+{
+    test::TempInstall inst(true);
+    struct Case {
+        bool loginDone;
+        bool keepRunning;
+        const char* steps;
+    } cases[] = {
+        {true, true, "cycles|login|main window"},
+        // A cancelled login ends the program.
+        {false, false, "cycles|login"},
+    };
+    for (const auto& c : cases) {
+        ReleaseInstanceLock();
+        resetProgramEnd();
+        gstrUserId.clear();
+        QStringList steps;
+        StartupHooks hooks;
+        hooks.importCycles = [&] { steps << "cycles"; };
+        hooks.login = [&](QString* user) {
+            steps << "login";
+            *user = " joao ";
+            return c.loginDone;
+        };
+        hooks.showMainWindow = [&] { steps << "main window"; };
+        hooks.runUnattended = [&](const QString&) {
+            steps << "unattended";
+            return true;
+        };
+        auto out = Main(inst.app(), "", hooks);
+        EXPECT_EQ(steps.join('|'), c.steps);
+        EXPECT_EQ(out.keepRunning, c.keepRunning);
+        EXPECT_EQ(programEnded().has_value(), !c.keepRunning);
+        EXPECT_EQ(gstrUserId, c.loginDone ? " joao " : ""); // as typed
+    }
+    gstrUserId.clear();
+}
+
+TEST_F(StartupTest, UnattendedWordGoesToItsHookWithoutLogin)
+{
+    test::TempInstall inst(true);
+    for (bool keeps : {true, false}) {
+        for (const char* word : {"STU", "BKP", "EXP"}) {
+            ReleaseInstanceLock();
+            resetProgramEnd();
+            QStringList steps;
+            StartupHooks hooks;
+            hooks.importCycles = [&] { steps << "cycles"; };
+            hooks.login = [&](QString*) {
+                steps << "login";
+                return true;
+            };
+            hooks.runUnattended = [&](const QString& w) {
+                steps << w;
+                return keeps;
+            };
+            auto out = Main(inst.app(), word, hooks);
+            EXPECT_EQ(steps, QStringList({word}));
+            EXPECT_EQ(out.keepRunning, keeps) << word;
+            EXPECT_EQ(programEnded().has_value(), !keeps) << word;
+        }
+    }
+    EXPECT_TRUE(ui::testing::shown().isEmpty());
 }

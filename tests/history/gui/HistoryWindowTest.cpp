@@ -1,10 +1,14 @@
+#include "core/Router.h"
+#include "core/Session.h"
+#include "core/gui/HistoryRows.h"
+#include "core/gui/Host.h"
 #include "history/TestMail.h"
+#include "history/gui/HistoryWindows.h"
 #include "history/gui/frmHistorico.h"
 #include "history/gui/frmHistory.h"
 #include "history/gui/frmPurge.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
-#include "shell/gui/HistoryRows.h"
 #include "shell/gui/frmVemla.h"
 #include "tests/history/HistoryFixtures.h"
 #include "tests/support/SmtpSink.h"
@@ -27,6 +31,12 @@ using H = qor::test::HistoryInstall;
 namespace {
 class HistoryWindow : public test::UiTest {
 protected:
+    void SetUp() override
+    {
+        test::UiTest::SetUp();
+        router() = Router();
+        RegisterHistoryWindows(router());
+    }
     void TearDown() override
     {
         if (frmHistory* w = frmHistory::instance())
@@ -56,6 +66,19 @@ protected:
         return out;
     }
     const QString selectRow = "Selecione uma linha na tela de Histórico dos Arquivos Importados";
+};
+
+// A main window reduced to what windows may ask of it.
+class AreaHost : public Host {
+public:
+    AreaHost() { SetHost(this); }
+    ~AreaHost() override { SetHost(nullptr); }
+    void addChild(QWidget* window, Qt::WindowFlags flags) override
+    {
+        area.addSubWindow(window, flags)->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    QWidget* dialogParent() override { return &area; }
+    QMdiArea area;
 };
 } // namespace
 
@@ -114,15 +137,15 @@ TEST_F(HistoryWindow, DoubleClickSetsTheCurrentStatementAndTheLwFlag)
 
     select(lw);
     w->lsvHistory_DblClick();
-    EXPECT_EQ(gstrArquivoSelecionado, lw);
-    EXPECT_TRUE(gblnArquivoLW);
+    EXPECT_EQ(gstrArquivoSelecionado(), lw);
+    EXPECT_TRUE(gblnArquivoLW());
     select("VemlaIndex,CONTA A,3,2006,LW4410 - Real");
     w->lsvHistory_DblClick();
-    EXPECT_EQ(gstrArquivoSelecionado, "VemlaIndex,CONTA A,3,2006,LW4410 - Real");
-    EXPECT_TRUE(gblnArquivoLW); // a group leaves the flag alone
+    EXPECT_EQ(gstrArquivoSelecionado(), "VemlaIndex,CONTA A,3,2006,LW4410 - Real");
+    EXPECT_TRUE(gblnArquivoLW()); // a group leaves the flag alone
     select(tq);
     w->lsvHistory_DblClick();
-    EXPECT_FALSE(gblnArquivoLW);
+    EXPECT_FALSE(gblnArquivoLW());
 }
 
 TEST_F(HistoryWindow, HeaderClicksToggleTheOrderAndKeepTheTicks)
@@ -230,7 +253,7 @@ TEST_F(HistoryWindow, ExportAsksBeforeAnExportedStatement)
     ui::testing::queueAnswer(ui::No);
     w->cmdExportWizard_Click();
     EXPECT_EQ(ui::testing::shownTexts(), QStringList({"Arquivo já Exportado. Deseja Exportar Novamente ?"}));
-    EXPECT_EQ(gstrArquivoSelecionado, tq);
+    EXPECT_EQ(gstrArquivoSelecionado(), tq);
     // The marks stay until the export writes the file again.
     ui::testing::queueAnswer(ui::Yes);
     w->cmdExportWizard_Click();
@@ -262,7 +285,7 @@ TEST_F(HistoryWindow, DeletionAsksRowByRowAndRefreshesOnEveryPath)
     EXPECT_FALSE(h.exists(s1));
     EXPECT_TRUE(h.exists(s2));
     EXPECT_EQ(files(), QStringList({s2, s3})); // listed again all the same
-    EXPECT_EQ(gstrArquivoSelecionado, s2);
+    EXPECT_EQ(gstrArquivoSelecionado(), s2);
     ui::testing::clear();
 
     // A file that cannot be found is reported instead of the closing message.
@@ -352,10 +375,10 @@ TEST_F(HistoryWindow, PurgeWindow)
     EXPECT_EQ(files(), QStringList({renumbered}));
 
     frmPurge cancel;
-    gblnCancelado = false;
+    session().setCancelled(false);
     cancel.cmdCancel->click();
-    EXPECT_TRUE(gblnCancelado);
-    gblnCancelado = false;
+    EXPECT_TRUE(gblnCancelado());
+    session().setCancelled(false);
 }
 
 TEST_F(HistoryWindow, MainWindowOpensItAsAChildAndF4OpensThePurge)
@@ -391,6 +414,21 @@ TEST_F(HistoryWindow, MainWindowOpensItAsAChildAndF4OpensThePurge)
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
 }
 
+TEST_F(HistoryWindow, AMainWindowGoesWithTheHistoryWindowInside)
+{
+    H h;
+    {
+        frmVemla main;
+        main.openSettings = [] { return true; };
+        main.mnuOpen->trigger();
+        ASSERT_NE(frmHistory::instance(), nullptr);
+        EXPECT_TRUE(session().historyWindowOpen());
+    }
+    EXPECT_EQ(frmHistory::instance(), nullptr);
+    EXPECT_FALSE(session().historyWindowOpen());
+    EXPECT_EQ(CurrentHost(), nullptr);
+}
+
 TEST_F(HistoryWindow, AnUnreadableConfigurationIsReportedNotThrown)
 {
     H h;
@@ -412,4 +450,85 @@ TEST_F(HistoryWindow, AnUnreadableConfigurationIsReportedNotThrown)
     EXPECT_TRUE(ui::testing::shownTexts()[0].startsWith("Erro ao Limpar a Base de Dados\n"));
     EXPECT_TRUE(h.exists(tq));
     EXPECT_TRUE(p.cmdOK->isEnabled());
+}
+
+TEST_F(HistoryWindow, RegisteredWindowsOpenInTheHost)
+{
+    H h;
+    const QString tq = h.statement(test::tqName(1, test::at(2006, 3, 20), QDate(2006, 4, 10)));
+    AreaHost host;
+    host.area.show();
+    EXPECT_FALSE(session().historyWindowOpen());
+
+    router().open(WindowId::History);
+    frmHistory* w = frmHistory::instance();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(host.area.subWindowList().size(), 1);
+    EXPECT_EQ(host.area.activeSubWindow()->widget(), w);
+    EXPECT_TRUE(session().historyWindowOpen());
+    EXPECT_EQ(files(), QStringList({tq}));
+
+    // Open again: the same window, listed as it was; a refresh lists again.
+    const QString tf = h.statement(test::tfName(2, test::at(2006, 3, 21), QDate(2006, 4, 10)));
+    router().open(WindowId::History);
+    EXPECT_EQ(frmHistory::instance(), w);
+    EXPECT_EQ(files(), QStringList({tq}));
+    router().open(WindowId::History, kRefreshHistory);
+    EXPECT_EQ(host.area.subWindowList().size(), 1);
+    EXPECT_EQ(files().size(), 2);
+
+    int rowClicks = 0;
+    QObject::connect(&session(), &Session::historyRowClicked, w, [&] { ++rowClicks; });
+    emit w->lsvHistory->itemClicked(item(tq), 0);
+    EXPECT_EQ(rowClicks, 1);
+
+    bool purgeShown = false;
+    ui::testing::queueDialog([&](QDialog* d) {
+        purgeShown = qobject_cast<frmPurge*>(d) && d->parentWidget() == &host.area;
+        return int(QDialog::Rejected);
+    });
+    router().open(WindowId::Purge);
+    EXPECT_TRUE(purgeShown);
+
+    host.area.subWindowList()[0]->close();
+    EXPECT_EQ(frmHistory::instance(), nullptr);
+    EXPECT_FALSE(session().historyWindowOpen());
+
+    // A refresh with no window opens one.
+    router().open(WindowId::History, kRefreshHistory);
+    ASSERT_NE(frmHistory::instance(), nullptr);
+    EXPECT_EQ(host.area.subWindowList().size(), 1);
+    Q_UNUSED(tf);
+}
+
+TEST_F(HistoryWindow, ReportAndExportOpenThroughTheRouter)
+{
+    H h;
+    const QString tq = h.statement(test::tqName(1, test::at(2006, 3, 20), QDate(2006, 4, 10)));
+    const QString done = h.statement(test::tqName(2, test::at(2006, 3, 21), QDate(2006, 4, 10)));
+    openStatement(h.file(done)).exec("INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_Export) VALUES (1, 1)");
+    QStringList opened;
+    router().add(WindowId::Report, [&] { opened << "report " + gstrArquivoSelecionado(); });
+    router().add(WindowId::ExportLayouts,
+                 [&](const QVariant& again) { opened << QString("export %1").arg(again.toBool()); });
+    frmHistory* w = frmHistory::open();
+
+    select(tq);
+    w->lsvHistory_DblClick();
+    w->cmdExportWizard_Click();
+    select(done);
+    ui::testing::queueAnswer(ui::Yes);
+    w->cmdExportWizard_Click();
+    EXPECT_EQ(opened, QStringList({"report " + tq, "export 0", "export 1"}));
+    EXPECT_EQ(ui::testing::shownTexts(), QStringList({"Arquivo já Exportado. Deseja Exportar Novamente ?"}));
+
+    // The per-file history's close tells the session.
+    int closed = 0;
+    QObject::connect(&session(), &Session::fileHistoryClosed, w, [&] { ++closed; });
+    ui::testing::queueDialog([](QDialog* d) {
+        qobject_cast<frmHistorico*>(d)->cmdFechar->click();
+        return int(QDialog::Accepted);
+    });
+    w->cmdHistorico_Click();
+    EXPECT_EQ(closed, 1);
 }

@@ -1,13 +1,18 @@
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/Program.h"
+#include "core/Router.h"
+#include "core/Session.h"
+#include "core/gui/Host.h"
+#include "history/gui/HistoryWindows.h"
 #include "history/gui/frmHistory.h"
 #include "import/ImportRun.h"
 #include "import/gui/ImportArt.h"
+#include "import/gui/ImportWindows.h"
 #include "import/gui/frmImport.h"
+#include "platform/progress/Progress.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
-#include "platform/progress/Progress.h"
 #include "shell/gui/frmProgressStatus.h"
 #include "shell/gui/frmVemla.h"
 #include "tests/import/ImportRunSupport.h"
@@ -46,6 +51,10 @@ protected:
     {
         ImportRunFixture::SetUp();
         settings::SaveSetting("Settings", "ShowFirstScreen", "0");
+        // As the program does: "Concluir" opens the history window through the router.
+        router() = Router();
+        RegisterImportWindows(router());
+        RegisterHistoryWindows(router());
     }
     void TearDown() override
     {
@@ -207,7 +216,7 @@ TEST_F(WizardTest, TqStatementImportedEndToEnd)
                                           copies[2] + "|" + database + "|2026-12-20 00:00:00|0|0|Vidariziz",
                                           copies[3] + "|" + database + "|2026-12-20 00:00:00|4|0|Vidariziz"}));
     EXPECT_TRUE(sources().isEmpty()) << sources().join(',').toStdString();
-    EXPECT_EQ(gstrArquivoSelecionado, database);
+    EXPECT_EQ(gstrArquivoSelecionado(), database);
 
     // "Concluir" closes the wizard and shows the history with the new statement.
     w->cmdNext->click();
@@ -375,4 +384,43 @@ TEST_F(WizardTest, MainWindowOpensOneWizardAndWaitsForItsImport)
     EXPECT_EQ(frmImport::instance(), nullptr);
     ASSERT_NE(frmHistory::instance(), nullptr);
     EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(frmHistory::instance()->parentWidget()));
+}
+
+TEST_F(WizardTest, RouterOpensOneWizardInTheHostAndConcluirRefreshesTheHistory)
+{
+    struct AreaHost : Host {
+        void addChild(QWidget* window, Qt::WindowFlags flags) override
+        {
+            area.addSubWindow(window, flags)->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        QWidget* dialogParent() override { return &area; }
+        QMdiArea area;
+    } host;
+    SetHost(&host);
+    QVector<QVariant> history;
+    router().add(WindowId::History, [&](const QVariant& argument) { history << argument; });
+    receiveSampleStatement();
+
+    router().open(WindowId::Import);
+    router().open(WindowId::Import);
+    frmImport* w = frmImport::instance();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(host.area.subWindowList().size(), 1);
+    EXPECT_EQ(host.area.subWindowList()[0]->widget(), w);
+
+    // The session knows an import is running while it runs, and only then.
+    QVector<bool> importing;
+    QObject::connect(&session(), &Session::importingChanged, w, [&](bool on) { importing << on; });
+    bool seen = false;
+    QObject::connect(w->prgImport, &QProgressBar::valueChanged, w, [&] { seen = seen || session().importing(); });
+    importFromWelcome(w);
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(session().importing());
+    EXPECT_EQ(importing, QVector<bool>({true, false}));
+
+    w->cmdNext->click(); // "Concluir"
+    flush();
+    EXPECT_EQ(frmImport::instance(), nullptr);
+    EXPECT_EQ(history, QVector<QVariant>({kRefreshHistory}));
+    SetHost(nullptr);
 }

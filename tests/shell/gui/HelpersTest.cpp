@@ -1,7 +1,7 @@
 #include "core/Globals.h"
+#include "core/gui/HistoryRows.h"
 #include "platform/ui/Ui.h"
 #include "shell/ShellHelpers.h"
-#include "shell/gui/HistoryRows.h"
 #include "shell/gui/frmAbout.h"
 #include "tests/support/TestSupport.h"
 

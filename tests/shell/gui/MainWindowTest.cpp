@@ -1,9 +1,11 @@
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/Program.h"
+#include "core/Router.h"
+#include "core/gui/HistoryRows.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
-#include "shell/gui/HistoryRows.h"
+#include "shell/gui/ShellWindows.h"
 #include "shell/gui/frmAbout.h"
 #include "shell/gui/frmUsers.h"
 #include "shell/gui/frmVemla.h"
@@ -45,10 +47,13 @@ protected:
     {
         test::SharedInstallTest::SetUp();
         gstrImportDirectory = inst().app() + "/IMPORTADOS";
-        gblnHistoricoAberto = false;
-        gblnCancelado = false;
+        session().setHistoryOpened(false);
+        session().setCancelled(false);
         gstrUserId = "joao";
         settings::SaveSetting("Settings", "ShowMenuCaption", "True");
+        // As the program does: the shell's windows answer their entries.
+        router() = Router();
+        RegisterShellWindows(router());
     }
     void TearDown() override
     {
@@ -139,7 +144,7 @@ TEST_F(MainWindowTest, HiddenEntriesStillAnswerTheirKeys)
     w.ToggleButtons(); // Export disabled: its key does nothing
     EXPECT_FALSE(press(QKeySequence("Ctrl+E")));
     EXPECT_TRUE(ui::testing::shown().isEmpty());
-    gblnHistoricoAberto = true;
+    session().setHistoryOpened(true);
     w.ToggleButtons();
     EXPECT_TRUE(w.mnuExport->isEnabled());
     EXPECT_TRUE(press(QKeySequence("Ctrl+E")));
@@ -232,8 +237,8 @@ TEST_F(MainWindowTest, ToggleButtonsFollowsTheTwoFlags)
         frmVemla w;
         w.mnuOpen->setEnabled(false);
         w.button("open")->setEnabled(false);
-        gblnHistoricoAberto = c.historico;
-        gblnCancelado = c.cancelado;
+        session().setHistoryOpened(c.historico);
+        session().setCancelled(c.cancelado);
         w.ToggleButtons();
         for (QAction* a : {w.mnuPrint, w.mnuExport, w.button("print"), w.button("export")})
             EXPECT_EQ(a->isEnabled(), c.print) << a->objectName().toStdString() << c.historico << c.cancelado;
@@ -245,12 +250,12 @@ TEST_F(MainWindowTest, ToggleButtonsFollowsTheTwoFlags)
 TEST_F(MainWindowTest, OpenClearsAnEarlierCancel)
 {
     frmVemla w;
-    gblnCancelado = true; // Cancel pressed in the password window
+    session().setCancelled(true); // Cancel pressed in the password window
     w.Form_Activate();
     EXPECT_FALSE(w.mnuPrint->isEnabled());
     w.tbrVemla_ButtonClick("open");
-    EXPECT_TRUE(gblnHistoricoAberto);
-    EXPECT_FALSE(gblnCancelado);
+    EXPECT_TRUE(gblnHistoricoAberto());
+    EXPECT_FALSE(gblnCancelado());
     EXPECT_FALSE(w.mnuOpen->isEnabled());
     EXPECT_FALSE(w.button("open")->isEnabled());
     EXPECT_TRUE(w.mnuPrint->isEnabled());
@@ -275,14 +280,16 @@ TEST_F(MainWindowTest, ButtonsRunOnlyWhileEnabledAndOnlyForTheirKeys)
 
 TEST_F(MainWindowTest, PrintNeedsAHistoryRowAndMarksLWStatements)
 {
+    int reports = 0;
+    router().add(WindowId::Report, [&] { ++reports; });
     frmVemla w;
-    gstrArquivoSelecionado = "antigo";
+    session().setStatementFile("antigo");
     w.mnuPrint_Click(); // the history window never opened
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_EQ(ui::testing::shown()[0].text, "Selecione uma linha na tela de Histórico dos Arquivos Importados");
     EXPECT_EQ(ui::testing::shown()[0].title, "Sorbela - Vidariziz");
     EXPECT_EQ(ui::testing::shown()[0].style, ui::Critical);
-    EXPECT_EQ(gstrArquivoSelecionado, "");
+    EXPECT_EQ(gstrArquivoSelecionado(), "");
 
     QTreeWidget list;
     list.setColumnCount(5);
@@ -297,10 +304,11 @@ TEST_F(MainWindowTest, PrintNeedsAHistoryRowAndMarksLWStatements)
         list.clearSelection();
         c.row->setSelected(true);
         w.mnuPrint_Click();
-        EXPECT_EQ(gstrArquivoSelecionado, c.row->text(3));
-        EXPECT_EQ(gblnArquivoLW, c.lw);
+        EXPECT_EQ(gstrArquivoSelecionado(), c.row->text(3));
+        EXPECT_EQ(gblnArquivoLW(), c.lw);
     }
     EXPECT_EQ(ui::testing::shown().size(), 1);
+    EXPECT_EQ(reports, 2);
 }
 
 TEST_F(MainWindowTest, CaptionsFollowTheStoredSettingAndThePopup)
@@ -370,4 +378,144 @@ TEST_F(MainWindowTest, WindowsArrangeAndClosingEndsTheProgram)
     w->mnuExit->trigger();
     EXPECT_TRUE(programEnded());
     EXPECT_EQ(*programEnded(), 0);
+}
+
+TEST_F(MainWindowTest, EntriesAndButtonsOpenTheirWindowsThroughTheRouter)
+{
+    frmVemla w;
+    QVector<WindowId> opened;
+    const WindowId ids[] = {WindowId::Import,      WindowId::ImportLW,       WindowId::History,    WindowId::Report,
+                            WindowId::Reception,   WindowId::ReceptionLW,    WindowId::Industries, WindowId::Employees,
+                            WindowId::CardMembers, WindowId::Companies,      WindowId::Purge,      WindowId::OldImport,
+                            WindowId::Users,       WindowId::ChangePassword, WindowId::Settings,   WindowId::About,
+                            WindowId::Backup,      WindowId::CycleImport};
+    for (WindowId id : ids)
+        router().add(id, [&opened, id] { opened << id; });
+    struct Case {
+        QAction* action;
+        WindowId id;
+    } cases[] = {
+        {w.mnuImport, WindowId::Import},
+        {w.mnuImportLW, WindowId::ImportLW},
+        {w.mnuOpen, WindowId::History},
+        {w.mnu_Receber, WindowId::Reception},
+        {w.mnu_ReceberLW, WindowId::ReceptionLW},
+        {w.mnuTableUsers, WindowId::Users},
+        {w.mnuTableEmployees, WindowId::Employees},
+        {w.mnuIndustria, WindowId::Industries},
+        {w.mnuCardMembers, WindowId::CardMembers},
+        {w.mnuCompanhias, WindowId::Companies},
+        {w.mnuToolsChangePassword, WindowId::ChangePassword},
+        {w.mnuPurge, WindowId::Purge},
+        {w.mnuOptions, WindowId::Settings},
+        {w.mnuCycleTable, WindowId::CycleImport},
+        {w.mnuOldImport, WindowId::OldImport},
+        {w.mnuBKP, WindowId::Backup},
+        {w.mnuAbout, WindowId::About},
+        {w.button("import"), WindowId::Import},
+        {w.button("importLW"), WindowId::ImportLW},
+        {w.button("Receber"), WindowId::Reception},
+        {w.button("Receber LW"), WindowId::ReceptionLW},
+    };
+    for (const auto& c : cases) {
+        opened.clear();
+        c.action->setEnabled(true);
+        c.action->trigger();
+        EXPECT_EQ(opened, QVector<WindowId>({c.id})) << c.action->objectName().toStdString();
+    }
+    EXPECT_TRUE(ui::testing::shown().isEmpty());
+
+    // Nothing registered: the entry says the function is not there yet.
+    router() = Router();
+    for (QAction* a : {w.mnuBKP, w.button("Receber")}) {
+        ui::testing::clear();
+        a->trigger();
+        EXPECT_EQ(ui::testing::shownTexts(), QStringList({"Esta função ainda não está disponível."}));
+    }
+}
+
+TEST_F(MainWindowTest, BusySessionDisablesWhatStartsWorkUntilReleased)
+{
+    frmVemla w;
+    int imports = 0;
+    router().add(WindowId::Import, [&] { ++imports; });
+    session().setHistoryOpened(true);
+    w.ToggleButtons();
+    w.mnuOpen->setEnabled(false);
+    w.button("open")->setEnabled(false);
+
+    const QList<QAction*> work = {w.mnuImport,     w.mnuOpen,          w.mnuPrint,        w.mnuExit,
+                                  w.mnuTableUsers, w.mnuPurge,         w.mnuOptions,      w.mnuBKP,
+                                  w.mnuAbout,      w.button("import"), w.button("print"), w.button("Receber LW")};
+    {
+        BusyGuard busy;
+        ASSERT_TRUE(busy.held());
+        for (QAction* a : work)
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        // Arranging the windows and the captions stay at hand.
+        for (QAction* a : {w.mnuWindowsCascade, w.mnuWindowsTileVertical, w.mnuMenuShowCaptionFalse})
+            EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        w.tbrVemla_ButtonClick("import");
+        w.mnuImport->trigger();
+        EXPECT_EQ(imports, 0);
+        w.ToggleButtons(); // what it sets shows once the run is over
+    }
+    for (QAction* a : {w.mnuImport, w.mnuPrint, w.mnuExport, w.button("print"), w.button("export"), w.mnuExit})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_FALSE(w.mnuOpen->isEnabled()); // its own state before the run
+    EXPECT_FALSE(w.button("open")->isEnabled());
+    w.tbrVemla_ButtonClick("import");
+    EXPECT_EQ(imports, 1);
+
+    BusyGuard held; // a window made during a run starts disabled
+    frmVemla later;
+    EXPECT_FALSE(later.mnuImport->isEnabled());
+}
+
+TEST_F(MainWindowTest, HistoryEventsOfTheSessionSetTheEntries)
+{
+    frmVemla w;
+    session().setHistoryOpened(true);
+    w.ToggleButtons();
+    w.mnuOpen->setEnabled(false);
+    w.button("open")->setEnabled(false);
+
+    session().noteHistoryRowClicked(); // the menu entry only
+    EXPECT_TRUE(w.mnuOpen->isEnabled());
+    EXPECT_FALSE(w.button("open")->isEnabled());
+
+    session().noteFileHistoryClosed(); // the button only
+    EXPECT_FALSE(w.button("print")->isEnabled());
+    EXPECT_TRUE(w.mnuPrint->isEnabled());
+
+    session().setHistoryWindowOpen(true); // opening sets nothing
+    EXPECT_TRUE(w.mnuPrint->isEnabled());
+    session().setHistoryWindowOpen(false);
+    EXPECT_TRUE(w.mnuOpen->isEnabled());
+    EXPECT_TRUE(w.button("open")->isEnabled());
+    for (QAction* a : {w.mnuPrint, w.mnuExport, w.button("print"), w.button("export")})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(gblnHistoricoAberto()); // the flag stays
+}
+
+TEST_F(MainWindowTest, IsTheHostWhileItLivesAndWaitsForAnImport)
+{
+    auto* w = new frmVemla;
+    EXPECT_EQ(CurrentHost(), w);
+    EXPECT_EQ(DialogParent(), w);
+    auto* child = new QLabel("x");
+    CurrentHost()->addChild(child);
+    ASSERT_EQ(w->mdiArea->subWindowList().size(), 1);
+    EXPECT_EQ(w->mdiArea->subWindowList()[0]->widget(), child);
+
+    w->show();
+    session().setImporting(true);
+    EXPECT_FALSE(w->close());
+    EXPECT_FALSE(programEnded().has_value());
+    EXPECT_EQ(w->mdiArea->subWindowList().size(), 1); // nothing closed either
+    session().setImporting(false);
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(programEnded().has_value());
+    delete w;
+    EXPECT_EQ(CurrentHost(), nullptr);
 }

@@ -315,7 +315,7 @@ TEST_F(UsersTest, PasswordChangeRules)
 {
     ASSERT_TRUE(IncluiUsuario("joao", "João", "velha").ok());
     gstrUserId = "joao";
-    gblnCancelado = false;
+    session().setCancelled(false);
     struct Case {
         const char* current;
         const char* new1;
@@ -348,7 +348,7 @@ TEST_F(UsersTest, PasswordChangeRules)
     }
     EXPECT_EQ(CheckLogin("joao", "nova").outcome, Outcome::Done);
     EXPECT_EQ(CheckLogin("joao", "velha").outcome, Outcome::Refused);
-    EXPECT_FALSE(gblnCancelado);
+    EXPECT_FALSE(gblnCancelado());
 
     // Cancel writes nothing and raises the flag.
     frmChangePassword d;
@@ -356,9 +356,9 @@ TEST_F(UsersTest, PasswordChangeRules)
     d.txtNovaSenha1->setText("outra");
     d.txtNovaSenha2->setText("outra");
     d.CancelButton->click();
-    EXPECT_TRUE(gblnCancelado);
+    EXPECT_TRUE(gblnCancelado());
     EXPECT_EQ(CheckLogin("joao", "nova").outcome, Outcome::Done);
-    gblnCancelado = false;
+    session().setCancelled(false);
 
     // A database that cannot be opened: generic failure, the dialog stays open.
     frmChangePassword broken;

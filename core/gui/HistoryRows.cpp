@@ -1,4 +1,4 @@
-#include "shell/gui/HistoryRows.h"
+#include "core/gui/HistoryRows.h"
 
 #include "core/TextHelpers.h"
 #include "platform/ui/Ui.h"

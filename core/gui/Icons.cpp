@@ -1,4 +1,4 @@
-#include "shell/gui/Icons.h"
+#include "core/gui/Icons.h"
 
 // Resources compiled into a static library are only linked in when something asks for them.
 static void initShellResources()

@@ -1,4 +1,4 @@
-#include "core/gui/Startup.h"
+#include "core/Startup.h"
 
 #include "core/Databases.h"
 #include "core/Globals.h"
@@ -9,8 +9,6 @@
 #include "core/TransferFile.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
-#include "reception/Cycles.h"
-#include "shell/gui/Entry.h"
 
 #include <QDir>
 #include <QLockFile>
@@ -59,7 +57,7 @@ bool InstallationAccepted(const QString& setting, const QString& programDir)
     return upperProgram.contains(setting, Qt::CaseSensitive);
 }
 
-StartupOutcome Main(const QString& programDir, const QString& commandLine)
+StartupOutcome Main(const QString& programDir, const QString& commandLine, const StartupHooks& hooks)
 {
     // 1. Application folder.
     platform::setInstallation(F_Path(programDir, "CORRENTE", "PathCorrente"));
@@ -83,7 +81,7 @@ StartupOutcome Main(const QString& programDir, const QString& commandLine)
             ui::MsgBox("Impossível completar a operação.\r\nMotivo: Sistema em uso.", ui::Critical, *refusal);
             return ended(1);
         }
-        if (RunUnattended(commandLine))
+        if (hooks.runUnattended && hooks.runUnattended(commandLine))
             return {true, 0};
         return ended(0);
     }
@@ -107,14 +105,16 @@ StartupOutcome Main(const QString& programDir, const QString& commandLine)
         EndOnFailure(0, QString::fromUtf8(e.what()));
         return {false, 1};
     }
-    ImportaTabelaCiclos(true);
+    if (hooks.importCycles)
+        hooks.importCycles();
     VerificaEstruturaBancoModel(shippedModelPath(), modelDbPath(), modelKey());
 
     QString user;
-    if (!RunLogin(&user))
+    if (!hooks.login || !hooks.login(&user))
         return ended(0);
     gstrUserId = user;
-    ShowMainWindow();
+    if (hooks.showMainWindow)
+        hooks.showMainWindow();
     return {true, 0};
 }
 
