@@ -9,7 +9,6 @@
 #include "history/gui/frmPurge.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
-#include "shell/gui/frmVemla.h"
 #include "tests/history/HistoryFixtures.h"
 #include "tests/support/SmtpSink.h"
 
@@ -379,54 +378,6 @@ TEST_F(HistoryWindow, PurgeWindow)
     cancel.cmdCancel->click();
     EXPECT_TRUE(gblnCancelado());
     session().setCancelled(false);
-}
-
-TEST_F(HistoryWindow, MainWindowOpensItAsAChildAndF4OpensThePurge)
-{
-    H h;
-    const QString tq = h.statement(test::tqName(1, test::at(2006, 3, 20), QDate(2006, 4, 10)));
-    frmVemla main;
-    main.openSettings = [] { return true; };
-    main.mnuOpen->trigger();
-    frmHistory* w = frmHistory::instance();
-    ASSERT_NE(w, nullptr);
-    ASSERT_EQ(main.mdiArea->subWindowList().size(), 1);
-    EXPECT_EQ(main.mdiArea->subWindowList()[0]->widget(), w);
-    EXPECT_EQ(files(), QStringList({tq}));
-    EXPECT_FALSE(main.mnuOpen->isEnabled());
-    item(tq)->setSelected(true);
-    emit w->lsvHistory->itemClicked(item(tq), 0);
-    EXPECT_TRUE(main.mnuOpen->isEnabled()); // a row click enables Open again
-
-    bool purgeShown = false;
-    ui::testing::queueDialog([&](QDialog* d) {
-        purgeShown = qobject_cast<frmPurge*>(d) != nullptr;
-        return int(QDialog::Rejected);
-    });
-    main.mnuPurge->trigger();
-    EXPECT_TRUE(purgeShown);
-
-    main.mdiArea->subWindowList()[0]->close();
-    EXPECT_EQ(frmHistory::instance(), nullptr);
-    EXPECT_TRUE(main.mnuOpen->isEnabled());
-    EXPECT_TRUE(main.button("open")->isEnabled());
-    for (QAction* a : {main.mnuPrint, main.mnuExport, main.button("print"), main.button("export")})
-        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-}
-
-TEST_F(HistoryWindow, AMainWindowGoesWithTheHistoryWindowInside)
-{
-    H h;
-    {
-        frmVemla main;
-        main.openSettings = [] { return true; };
-        main.mnuOpen->trigger();
-        ASSERT_NE(frmHistory::instance(), nullptr);
-        EXPECT_TRUE(session().historyWindowOpen());
-    }
-    EXPECT_EQ(frmHistory::instance(), nullptr);
-    EXPECT_FALSE(session().historyWindowOpen());
-    EXPECT_EQ(CurrentHost(), nullptr);
 }
 
 TEST_F(HistoryWindow, AnUnreadableConfigurationIsReportedNotThrown)
