@@ -77,6 +77,15 @@ CREATE TABLE exp_exp (
     exp_end              TEXT
 );
 
+-- Spending limit of each card per billing cycle, in cents, with the holder's name, grade and e-mail.
+CREATE TABLE Employee (
+    empl_Account INTEGER PRIMARY KEY,
+    empl_Name    TEXT,
+    empl_degree  TEXT,
+    empl_email   TEXT,
+    empl_limit   INTEGER
+);
+
 CREATE TABLE TOV_Industria (
     Codigo         INTEGER PRIMARY KEY,
     Descricao      TEXT,
@@ -113,6 +122,8 @@ CREATE TABLE CMP_Company (
 );
 CREATE UNIQUE INDEX CMP_Company_File ON CMP_Company (CMP_File, CMP_IdOld);
 CREATE INDEX CMP_Company_IdOld ON CMP_Company (CMP_IdOld);
+-- The copy of a statement's companies looks a number up as the new number of the statement's rows too.
+CREATE INDEX CMP_Company_FileNew ON CMP_Company (CMP_File, CMP_IdNew);
 
 CREATE TABLE CDM_CardMember (
     CDM_IdOld   INTEGER,
