@@ -50,7 +50,7 @@ Failure DescribeFailure(const std::exception& e)
         case kSqliteNotADb:
             return {kBadPassword, 0, DescricaoErro(kSqliteNotADb)};
         case kSqliteCantOpen:
-            if (d->text().startsWith(QLatin1String("Arquivo não encontrado")))
+            if (d->text().startsWith(QStringLiteral("Arquivo não encontrado")))
                 return {kFileNotFound, 0, d->text()};
             break;
         default:
