@@ -42,6 +42,8 @@ inline QString lw(int seq, const QDate& due = QDate(2026, 3, 20), const QDateTim
 }
 
 struct Row {
+    Row(qint64 n, const QString& s) : number(n), name(s) {}
+    Row(const QVariant& n, const QString& s) : number(n), name(s) {}
     QVariant number;
     QString name;
 };
@@ -130,6 +132,14 @@ protected:
             if (it->kind == "msgbox")
                 return it->text;
         return {};
+    }
+    static int lastMessageStyle()
+    {
+        const auto& shown = ui::testing::shown();
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+            if (it->kind == "msgbox")
+                return it->style;
+        return -1;
     }
     static QStringList messages()
     {
