@@ -54,7 +54,9 @@ void frmCardMember::RefreshCardMember()
     }
     lsvCardMember->addTopLevelItems(items);
     if (!rows.isEmpty()) {
-        lsvCardMember->setColumnWidth(0, px(1800));
+        // Card numbers need more than the design width in the fonts installed here.
+        lsvCardMember->resizeColumnToContents(0);
+        lsvCardMember->setColumnWidth(0, qMax(px(1800), lsvCardMember->columnWidth(0)));
         lsvCardMember->setColumnWidth(1, px(3600));
         lsvCardMember->setColumnWidth(2, px(3600));
     }

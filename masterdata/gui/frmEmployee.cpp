@@ -28,7 +28,7 @@ frmEmployee::frmEmployee(QWidget* parent)
     lsvEmployee = NewList(this, "lsvEmployee",
                           {QStringLiteral("Numero Conta"), QStringLiteral("Nome"), QStringLiteral("Grau"),
                            QStringLiteral("e_Mail"), QStringLiteral("Valor Limite")},
-                          {1800, 3000, 700, 2700, 1500});
+                          {2300, 3000, 700, 2700, 1500});
     sort_ = new HeadingSort(lsvEmployee);
 
     cmdNew = PatternButton(this, "cmdNew", QStringLiteral("&Novo..."), QStringLiteral("Cadastra um novo usuário ..."));
