@@ -8,6 +8,7 @@
 #include "platform/paths/Paths.h"
 
 #include <QDir>
+#include <QSet>
 #include <algorithm>
 
 namespace qor::masterdata {
@@ -30,6 +31,17 @@ QVector<QPair<qint64, QString>> readStatementPairs(const QString& path, const QS
     db::Statement read = statement.prepare(sql);
     while (read.step())
         out.push_back({NumberFromValue(read.column(0)), read.column(1).toString().trimmed()});
+    return out;
+}
+
+// The numbers of one column of the rows of a statement in a renaming table.
+QSet<qint64> numbersOf(db::Database& index, const QString& sql, const QString& key)
+{
+    QSet<qint64> out;
+    db::Statement read = index.prepare(sql);
+    read.bind(1, key);
+    while (read.step())
+        out.insert(read.column(0).toLongLong());
     return out;
 }
 
@@ -89,11 +101,15 @@ QString CopyCardHolders(const QString& folder, const QString& fileName)
             QDir(folder).filePath(fileName), "SELECT CMR_NumCartaoGasto, CMR_NomePortador FROM CMR_CardMember ORDER BY rowid");
         db::Database index = openIndex();
         db::Transaction tx(index);
-        db::Statement insert =
-            index.prepare("INSERT INTO CDM_CardMember (CDM_IdOld, CDM_NomeOld, CDM_File) SELECT ?1, ?2, ?3"
-                          " WHERE NOT EXISTS (SELECT 1 FROM CDM_CardMember WHERE CDM_File = ?3 AND CDM_IdOld = ?1)");
-        for (const auto& [card, name] : holders)
+        // One indexed read of what the statement has already, instead of a lookup per card.
+        QSet<qint64> present = numbersOf(index, "SELECT CDM_IdOld FROM CDM_CardMember WHERE CDM_File = ?", key);
+        db::Statement insert = index.prepare("INSERT INTO CDM_CardMember (CDM_IdOld, CDM_NomeOld, CDM_File) VALUES (?, ?, ?)");
+        for (const auto& [card, name] : holders) {
+            if (present.contains(card))
+                continue; // of one card the first name read is kept
             insert.execute({card, name, key});
+            present.insert(card);
+        }
         tx.commit();
     } catch (const std::exception& e) {
         return copyFailure(e);
@@ -147,14 +163,20 @@ QString CopyCompanies(const QString& folder, const QString& fileName)
                                                   "SELECT EMP_NumComp, EMP_NomeComp FROM EMP_Empresa ORDER BY rowid");
         db::Database index = openIndex();
         db::Transaction tx(index);
-        // Databases made before this index was shipped get it here.
-        index.exec("CREATE INDEX IF NOT EXISTS CMP_Company_FileNew ON CMP_Company (CMP_File, CMP_IdNew)");
-        db::Statement insert = index.prepare(
-            "INSERT INTO CMP_Company (CMP_IdOld, CMP_NomeOld, CMP_File) SELECT ?1, ?2, ?3"
-            " WHERE NOT EXISTS (SELECT 1 FROM CMP_Company WHERE CMP_File = ?3 AND CMP_IdOld = ?1)"
-            " AND NOT EXISTS (SELECT 1 FROM CMP_Company WHERE CMP_File = ?3 AND CMP_IdNew = ?1)");
-        for (const auto& [number, name] : companies)
+        // A number already the old or the new number of a row of this statement is not copied:
+        // the renaming step may have replaced it in the statement.
+        QSet<qint64> present = numbersOf(
+            index, "SELECT CMP_IdOld FROM CMP_Company WHERE CMP_File = ?1 AND CMP_IdOld IS NOT NULL"
+                   " UNION SELECT CMP_IdNew FROM CMP_Company WHERE CMP_File = ?1 AND CMP_IdNew IS NOT NULL",
+            key);
+        db::Statement insert =
+            index.prepare("INSERT INTO CMP_Company (CMP_IdOld, CMP_NomeOld, CMP_File) VALUES (?, ?, ?)");
+        for (const auto& [number, name] : companies) {
+            if (present.contains(number))
+                continue; // of one number the first name read is kept
             insert.execute({number, name, key});
+            present.insert(number);
+        }
         tx.commit();
     } catch (const std::exception& e) {
         return copyFailure(e);

@@ -122,8 +122,6 @@ CREATE TABLE CMP_Company (
 );
 CREATE UNIQUE INDEX CMP_Company_File ON CMP_Company (CMP_File, CMP_IdOld);
 CREATE INDEX CMP_Company_IdOld ON CMP_Company (CMP_IdOld);
--- The copy of a statement's companies looks a number up as the new number of the statement's rows too.
-CREATE INDEX CMP_Company_FileNew ON CMP_Company (CMP_File, CMP_IdNew);
 
 CREATE TABLE CDM_CardMember (
     CDM_IdOld   INTEGER,

@@ -45,8 +45,11 @@ void frmCardMember::RefreshCardMember()
     const QString error = ReadCardRenamings(shownFile_, &rows);
     QList<QTreeWidgetItem*> items;
     items.reserve(rows.size());
+    QString widest;
     for (const CardRenamingRow& r : rows) {
         const QString card = QString::number(r.card);
+        if (card.size() > widest.size())
+            widest = card;
         auto* item = new QTreeWidgetItem(QStringList{card, r.oldName, r.newName});
         item->setData(0, Qt::UserRole, QStringLiteral("%Key") + card);
         items << item;
@@ -55,8 +58,8 @@ void frmCardMember::RefreshCardMember()
     lsvCardMember->addTopLevelItems(items);
     if (!rows.isEmpty()) {
         // Card numbers need more than the design width in the fonts installed here.
-        lsvCardMember->resizeColumnToContents(0);
-        lsvCardMember->setColumnWidth(0, qMax(px(1800), lsvCardMember->columnWidth(0)));
+        const int fit = lsvCardMember->fontMetrics().horizontalAdvance(widest) + 2 * lsvCardMember->indentation();
+        lsvCardMember->setColumnWidth(0, qMax(px(1800), fit));
         lsvCardMember->setColumnWidth(1, px(3600));
         lsvCardMember->setColumnWidth(2, px(3600));
     }
