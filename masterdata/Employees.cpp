@@ -2,8 +2,8 @@
 
 #include "core/Config.h"
 #include "core/Databases.h"
-#include "core/TextHelpers.h"
 #include "core/Globals.h"
+#include "core/TextHelpers.h"
 #include "history/HistoryList.h"
 #include "import/StatementNames.h"
 #include "platform/paths/Paths.h"

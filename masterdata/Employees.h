@@ -32,10 +32,10 @@ std::optional<qint64> ParseLimit(const QString& text);
 QString ReformatLimit(const QString& text);
 
 struct EmployeeInput {
-    bool alterar = false; // edit of the row whose card number is `account`; otherwise a new row
-    QString account;      // digits ("." and surrounding blanks dropped)
+    bool alterar = false;        // edit of the row whose card number is `account`; otherwise a new row
+    QString account;             // digits ("." and surrounding blanks dropped)
     QString name, degree, email; // stored as typed
-    QString limit;        // a number the Brazilian way; stored in cents
+    QString limit;               // a number the Brazilian way; stored in cents
 };
 SaveResult SaveEmployee(const EmployeeInput& input);
 

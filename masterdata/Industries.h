@@ -29,10 +29,10 @@ QString ReadIndustries(QVector<IndustryRow>* rows);
 QString ReadIndustryLimitControl(const QString& codeText, bool* limitControl);
 
 struct IndustryInput {
-    bool alterar = false;  // edit of the row whose code is `oldCode`; otherwise a new row
-    QString oldCode;       // the code the row had when the dialog opened
-    QString code;          // as typed: trimmed, "." dropped, then it must be digits
-    QString description;   // stored trimmed
+    bool alterar = false; // edit of the row whose code is `oldCode`; otherwise a new row
+    QString oldCode;      // the code the row had when the dialog opened
+    QString code;         // as typed: trimmed, "." dropped, then it must be digits
+    QString description;  // stored trimmed
     bool limitControl = false;
 };
 SaveResult SaveIndustry(const IndustryInput& input);

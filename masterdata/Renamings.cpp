@@ -97,13 +97,15 @@ QString CopyCardHolders(const QString& folder, const QString& fileName)
 {
     try {
         const QString key = StatementKey(fileName);
-        const auto holders = readStatementPairs(
-            QDir(folder).filePath(fileName), "SELECT CMR_NumCartaoGasto, CMR_NomePortador FROM CMR_CardMember ORDER BY rowid");
+        const auto holders =
+            readStatementPairs(QDir(folder).filePath(fileName),
+                               "SELECT CMR_NumCartaoGasto, CMR_NomePortador FROM CMR_CardMember ORDER BY rowid");
         db::Database index = openIndex();
         db::Transaction tx(index);
         // One indexed read of what the statement has already, instead of a lookup per card.
         QSet<qint64> present = numbersOf(index, "SELECT CDM_IdOld FROM CDM_CardMember WHERE CDM_File = ?", key);
-        db::Statement insert = index.prepare("INSERT INTO CDM_CardMember (CDM_IdOld, CDM_NomeOld, CDM_File) VALUES (?, ?, ?)");
+        db::Statement insert =
+            index.prepare("INSERT INTO CDM_CardMember (CDM_IdOld, CDM_NomeOld, CDM_File) VALUES (?, ?, ?)");
         for (const auto& [card, name] : holders) {
             if (present.contains(card))
                 continue; // of one card the first name read is kept
@@ -165,10 +167,11 @@ QString CopyCompanies(const QString& folder, const QString& fileName)
         db::Transaction tx(index);
         // A number already the old or the new number of a row of this statement is not copied:
         // the renaming step may have replaced it in the statement.
-        QSet<qint64> present = numbersOf(
-            index, "SELECT CMP_IdOld FROM CMP_Company WHERE CMP_File = ?1 AND CMP_IdOld IS NOT NULL"
-                   " UNION SELECT CMP_IdNew FROM CMP_Company WHERE CMP_File = ?1 AND CMP_IdNew IS NOT NULL",
-            key);
+        QSet<qint64> present =
+            numbersOf(index,
+                      "SELECT CMP_IdOld FROM CMP_Company WHERE CMP_File = ?1 AND CMP_IdOld IS NOT NULL"
+                      " UNION SELECT CMP_IdNew FROM CMP_Company WHERE CMP_File = ?1 AND CMP_IdNew IS NOT NULL",
+                      key);
         db::Statement insert =
             index.prepare("INSERT INTO CMP_Company (CMP_IdOld, CMP_NomeOld, CMP_File) VALUES (?, ?, ?)");
         for (const auto& [number, name] : companies) {

@@ -191,8 +191,7 @@ bool MasterDialog::eventFilter(QObject* watched, QEvent* event)
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         // Another window taking the focus (a message box, another program) is not leaving the box.
         const auto step = leaveSteps_.constFind(watched);
-        if (step != leaveSteps_.constEnd() && reason != Qt::ActiveWindowFocusReason &&
-            reason != Qt::PopupFocusReason) {
+        if (step != leaveSteps_.constEnd() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
             leaving_ = true;
             (*step)();
             leaving_ = false;

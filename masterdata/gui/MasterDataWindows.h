@@ -19,8 +19,8 @@ struct RenamingHooks {
     std::function<void()> windowClosed;
 };
 
-QWidget* OpenIndustries(const AddChild& addChild = {});                              // "Cadastro de Indústrias"
-QWidget* OpenEmployees(const AddChild& addChild = {});                               // "Cadastro de Limites"
+QWidget* OpenIndustries(const AddChild& addChild = {});                                   // "Cadastro de Indústrias"
+QWidget* OpenEmployees(const AddChild& addChild = {});                                    // "Cadastro de Limites"
 QWidget* OpenCardMembers(const AddChild& addChild = {}, const RenamingHooks& hooks = {}); // "Card Members"
 QWidget* OpenCompanies(const AddChild& addChild = {}, const RenamingHooks& hooks = {});   // "  Companhias"
 

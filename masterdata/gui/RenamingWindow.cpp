@@ -19,9 +19,8 @@ namespace {
 constexpr int kFileRole = Qt::UserRole + 1;
 } // namespace
 
-RenamingWindow::RenamingWindow(const char* name, const QString& caption, const QString& propertiesTip,
-                               int widthTwips, int heightTwips, int listWidthTwips, const RenamingHooks& hooks,
-                               QWidget* parent)
+RenamingWindow::RenamingWindow(const char* name, const QString& caption, const QString& propertiesTip, int widthTwips,
+                               int heightTwips, int listWidthTwips, const RenamingHooks& hooks, QWidget* parent)
     : MasterListWindow(name, caption, 6000, 2000, parent), listWidth_(listWidthTwips), hooks_(hooks)
 {
     lsvHistory = NewList(this, "lsvHistory", {QStringLiteral("Mês de Referência")}, {10000});

@@ -14,9 +14,10 @@ namespace qor::masterdata {
 frmCardMember::frmCardMember(const RenamingHooks& hooks, QWidget* parent)
     : RenamingWindow("frmCardMember", QStringLiteral("Card Members"), {}, 9930, 6495, 9675, hooks, parent)
 {
-    lsvCardMember = NewList(this, "lsvCardMember",
-                            {QStringLiteral("Cartão Davo"), QStringLiteral("Nome Davo"), QStringLiteral("Nome Empresa")},
-                            {1800, 3600, 3600});
+    lsvCardMember =
+        NewList(this, "lsvCardMember",
+                {QStringLiteral("Cartão Davo"), QStringLiteral("Nome Davo"), QStringLiteral("Nome Empresa")},
+                {1800, 3600, 3600});
     setRowList(lsvCardMember);
     setTabOrder(lsvCardMember, cmdProperties);
     setTabOrder(cmdProperties, cmdClose);
@@ -81,8 +82,7 @@ void frmCardMember::cmdProperties_Click()
 }
 
 frmCardMemberMaintenance::frmCardMemberMaintenance(frmCardMember* list, QWidget* parent)
-    : MasterDialog("frmCardMemberMaintenance", QStringLiteral("Card Members - Manutenção"), false, parent),
-      list_(list)
+    : MasterDialog("frmCardMemberMaintenance", QStringLiteral("Card Members - Manutenção"), false, parent), list_(list)
 {
     auto label = [this](const char* name, const QString& text) {
         auto* l = new QLabel(text, this);

@@ -17,8 +17,8 @@ frmCompany::frmCompany(const RenamingHooks& hooks, QWidget* parent)
                      parent)
 {
     lsvCompany = NewList(this, "lsvCompany",
-                         {QStringLiteral("Company Davo"), QStringLiteral("Nome Davo"), QStringLiteral("Company Empresa"),
-                          QStringLiteral("Nome Empresa")},
+                         {QStringLiteral("Company Davo"), QStringLiteral("Nome Davo"),
+                          QStringLiteral("Company Empresa"), QStringLiteral("Nome Empresa")},
                          {1500, 2800, 1600, 2800});
     setRowList(lsvCompany);
     setTabOrder(lsvHistory, lsvCompany);
@@ -149,8 +149,8 @@ void frmCompanyMaintenance::cmdOK_Click()
     if (!leaveFocusedBox())
         return;
     list_->writeCurrentStatement();
-    const SaveResult r = SaveCompanyRenaming(list_->shownFile(), txtoldID->text(), txtoldName->text(),
-                                             txtnewID->text(), txtnewName->text());
+    const SaveResult r = SaveCompanyRenaming(list_->shownFile(), txtoldID->text(), txtoldName->text(), txtnewID->text(),
+                                             txtnewName->text());
     if (!r.ok()) {
         ui::MsgBox(r.message, r.kind == SaveResult::Refused ? ui::OKOnly | ui::Exclamation : ui::OKOnly, ui::kAppTitle);
         return;

@@ -32,8 +32,8 @@ frmEmployee::frmEmployee(QWidget* parent)
     sort_ = new HeadingSort(lsvEmployee);
 
     cmdNew = PatternButton(this, "cmdNew", QStringLiteral("&Novo..."), QStringLiteral("Cadastra um novo usuário ..."));
-    cmdDelete =
-        PatternButton(this, "cmdDelete", QStringLiteral("&Excluir"), QStringLiteral("Exclui o usuário selecionado ..."));
+    cmdDelete = PatternButton(this, "cmdDelete", QStringLiteral("&Excluir"),
+                              QStringLiteral("Exclui o usuário selecionado ..."));
     cmdProperties = PatternButton(this, "cmdProperties", QStringLiteral("Propriedades..."),
                                   QStringLiteral("Altera as propriedades do usuário selecionado ..."));
     cmdClose = PatternButton(this, "cmdClose", QStringLiteral("Fechar"), QStringLiteral("Fecha a tela ..."));
@@ -177,8 +177,8 @@ frmEmployeeMaintenance::frmEmployeeMaintenance(frmEmployee* list, QWidget* paren
                         {lblemail, txtemail},
                         {lblvalor, txtlimite}}) {
         grid->addWidget(l, row, 0);
-        grid->addWidget(w, row, 1, w == txtnome || w == txtemail || w == CboFuncionario ? Qt::Alignment()
-                                                                                         : Qt::AlignLeft);
+        grid->addWidget(w, row, 1,
+                        w == txtnome || w == txtemail || w == CboFuncionario ? Qt::Alignment() : Qt::AlignLeft);
         ++row;
     }
     FixedDialogLayout(this, grid, {cmdOK, cmdcancelar});

@@ -18,9 +18,10 @@ namespace qor::masterdata {
 frmIndustria::frmIndustria(QWidget* parent)
     : MasterListWindow("frmIndustria", QStringLiteral("Cadastro de Indústrias"), 5925, 1845, parent)
 {
-    lsvIndustria = NewList(this, "lsvIndustria",
-                           {QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Controle de Limite")},
-                           {1440, 1440, 1440});
+    lsvIndustria =
+        NewList(this, "lsvIndustria",
+                {QStringLiteral("Código"), QStringLiteral("Descrição"), QStringLiteral("Controle de Limite")},
+                {1440, 1440, 1440});
     sort_ = new HeadingSort(lsvIndustria);
 
     cmdNew = PatternButton(this, "cmdNew", QStringLiteral("&Nova..."));
@@ -188,8 +189,8 @@ void frmIndustriasMaintenance::HabilitaBtnOK()
 
 void frmIndustriasMaintenance::cmdOK_Click()
 {
-    const SaveResult r = SaveIndustry(
-        {Alterar, txtIdt->text(), txtCodigo->text(), txtDescritivo->text(), ChkCtrlLimit->isChecked()});
+    const SaveResult r =
+        SaveIndustry({Alterar, txtIdt->text(), txtCodigo->text(), txtDescritivo->text(), ChkCtrlLimit->isChecked()});
     if (!r.ok()) {
         // The dialog stays open with what the user typed.
         ui::MsgBox(r.message, r.kind == SaveResult::Refused ? ui::OKOnly | ui::Exclamation : ui::OKOnly, ui::kAppTitle);

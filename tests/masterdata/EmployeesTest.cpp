@@ -55,11 +55,20 @@ TEST(Limits, AreReadAndShownTheBrazilianWayWhateverTheLocale)
         QString typed, shown;
         qint64 cents; // -1: not a number
     } cases[] = {
-        {"9,5", "9,50", 950},        {"1500", "1.500,00", 150000},     {"1500,5", "1.500,50", 150050},
-        {"1.500,00", "1.500,00", 150000}, {" 0 ", "0,00", 0},         {",5", "0,50", 50},
-        {"9,555", "9,56", 956},      {"9,554", "9,55", 955},           {"1.5", "15,00", 1500},
-        {"1 500", "1 500", -1},      {"1,2,3", "1,2,3", -1},           {"", "", -1},
-        {"abc", "abc", -1},          {",", ",", -1},
+        {"9,5", "9,50", 950},
+        {"1500", "1.500,00", 150000},
+        {"1500,5", "1.500,50", 150050},
+        {"1.500,00", "1.500,00", 150000},
+        {" 0 ", "0,00", 0},
+        {",5", "0,50", 50},
+        {"9,555", "9,56", 956},
+        {"9,554", "9,55", 955},
+        {"1.5", "15,00", 1500},
+        {"1 500", "1 500", -1},
+        {"1,2,3", "1,2,3", -1},
+        {"", "", -1},
+        {"abc", "abc", -1},
+        {",", ",", -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ReformatLimit(c.typed), c.shown) << c.typed.toStdString();
@@ -76,8 +85,7 @@ TEST_F(EmployeesTest, ListsLimitsAsMoneyAndSortsThemAsText)
     add(376622222222222, "ANA", QString(), QString(), 90000);
     add(376633333333333, "RUI", "B", "rui@x.com", 950);
     auto w = window();
-    EXPECT_EQ(column(w->lsvEmployee, 0),
-              QStringList({"376611111111111", "376622222222222", "376633333333333"}));
+    EXPECT_EQ(column(w->lsvEmployee, 0), QStringList({"376611111111111", "376622222222222", "376633333333333"}));
     EXPECT_EQ(column(w->lsvEmployee, 4), QStringList({"1.000,00", "900,00", "9,50"}));
     EXPECT_EQ(column(w->lsvEmployee, 2), QStringList({"A", "", "B"}));
     EXPECT_EQ(w->lsvEmployee->topLevelItem(0)->data(0, Qt::UserRole).toString(), "%key%376611111111111");
@@ -319,4 +327,33 @@ TEST_F(EmployeesTest, KeyFiltersAndLengthLimitsApplyToTypingAndPastingOnly)
         EXPECT_EQ(d->txtemail->text(), "a+b@c-d.com") << "no filter";
     });
     w->cmdNew_Click();
+}
+
+TEST_F(EmployeesTest, AnIndexDatabaseOutOfReachGivesEachOperationsMessageAndTheWindowStaysUsable)
+{
+    add(376611111111111, "JOSE", "A", "j@x.com", 950);
+    auto w = window();
+    select(w->lsvEmployee, "376611111111111");
+    bool accepted = true;
+    withoutIndex([&] {
+        ui::testing::queueAnswer(ui::Yes);
+        w->cmdDelete_Click();
+        queue<frmEmployeeMaintenance>(
+            [](frmEmployeeMaintenance* d) {
+                fill(d, {"376622222222222", "ANA", "B", "a@x.com", "1,00"});
+                d->cmdOK->click();
+            },
+            &accepted);
+        w->cmdNew_Click();
+        w->RefreshEmployee();
+    });
+    const QStringList shown = messages();
+    ASSERT_EQ(shown.size(), 5) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown[1].startsWith("Arquivo não encontrado") && shown[1].endsWith("(3024)"));          // delete
+    EXPECT_TRUE(shown[2].startsWith("Erro ao abrir base de dados Vemla3024 - Arquivo não encontrado")); // pick list
+    EXPECT_TRUE(shown[3].startsWith("Arquivo não encontrado") && shown[3].endsWith("(3024)"));          // save
+    EXPECT_TRUE(shown[4].startsWith("Arquivo não encontrado") && shown[4].endsWith("(3024)"));          // refresh
+    EXPECT_FALSE(accepted);
+    w->RefreshEmployee();
+    EXPECT_EQ(column(w->lsvEmployee, 0), QStringList({"376611111111111"}));
 }

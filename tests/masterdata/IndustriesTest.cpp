@@ -2,9 +2,13 @@
 #include "masterdata/gui/frmIndustria.h"
 #include "tests/masterdata/MasterDataFixtures.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 
 using namespace qor;
 using namespace qor::masterdata;
@@ -252,4 +256,35 @@ TEST_F(IndustriesTest, AnIndexDatabaseOutOfReachGivesEachOperationsMessageAndThe
     EXPECT_FALSE(accepted);
     w->RefreshIndustrias();
     EXPECT_EQ(column(w->lsvIndustria, 0), QStringList({"7"}));
+}
+
+TEST_F(IndustriesTest, EnterOpensThePropertiesAndEscClosesTheDialogAndTheWindow)
+{
+    add(7, "Postos", true);
+    QPointer<frmIndustria> w = new frmIndustria;
+    w->Form_Load();
+    select(w->lsvIndustria, "7");
+    auto shortcut = [&](int key) -> QShortcut* {
+        for (QShortcut* s : w->findChildren<QShortcut*>())
+            if (s->key() == QKeySequence(key))
+                return s;
+        return nullptr;
+    };
+    ASSERT_TRUE(shortcut(Qt::Key_Return) && shortcut(Qt::Key_Enter) && shortcut(Qt::Key_Escape));
+    bool closedByEsc = false;
+    queue<frmIndustriasMaintenance>([&](frmIndustriasMaintenance* d) {
+        EXPECT_TRUE(d->Alterar);
+        EXPECT_TRUE(d->cmdOK->isDefault());
+        d->show();
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(d, &esc);
+        closedByEsc = !d->isVisible();
+    });
+    emit shortcut(Qt::Key_Return)->activated();
+    EXPECT_TRUE(closedByEsc);
+    EXPECT_EQ(indexRows("SELECT Descricao FROM TOV_Industria"), "Postos");
+
+    emit shortcut(Qt::Key_Escape)->activated();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull()) << "Esc presses \"Fechar\"";
 }

@@ -1,5 +1,5 @@
-#include "history/gui/frmHistory.h"
 #include "masterdata/Renamings.h"
+#include "history/gui/frmHistory.h"
 #include "masterdata/gui/MasterDataWindows.h"
 #include "masterdata/gui/frmCardMember.h"
 #include "masterdata/gui/frmCompany.h"
@@ -73,9 +73,13 @@ TEST_F(RenamingsTest, StatementItemsShowDueDateSequenceAndImportInTheirLayout)
 
 TEST_F(RenamingsTest, ListsEveryStatementOfALayoutBySequenceThenName)
 {
-    const QStringList names = {test::tq(4),        test::tq(1),        test::lw(3),
+    const QStringList names = {test::tq(4),
+                               test::tq(1),
+                               test::lw(3),
                                test::tq(5, QDate(2026, 1, 15), test::at(2026, 1, 9)),
-                               test::tq(5, QDate(2026, 1, 15), test::at(2026, 1, 8)), test::tf(2), test::tq(1000)};
+                               test::tq(5, QDate(2026, 1, 15), test::at(2026, 1, 8)),
+                               test::tf(2),
+                               test::tq(1000)};
     for (const QString& n : names)
         test::writeFile(file(n), "x");
     test::writeFile(file("VemlaRascunho.DAT"), "x");
@@ -224,8 +228,7 @@ TEST_F(RenamingsTest, AFailedCopyWritesNothingAndKeepsTheRowsShown)
         db::Database d = db::Database::open(file(otherKey), db::Key::fromPassword("outra-chave"), db::Mode::Create);
         d.exec("CREATE TABLE CMR_CardMember (CMR_NumCartaoGasto INTEGER, CMR_NomePortador TEXT)");
     }
-    const QString badCard =
-        statement(test::tq(5), {{376655555555555, "CAIO"}, {QVariant(QString("37665A")), "DORA"}});
+    const QString badCard = statement(test::tq(5), {{376655555555555, "CAIO"}, {QVariant(QString("37665A")), "DORA"}});
     auto* w = open<frmCardMember>(&OpenCardMembers);
     ASSERT_EQ(w->lsvCardMember->topLevelItemCount(), 1);
     QFile::remove(file(missing)); // gone after it was listed
@@ -355,8 +358,10 @@ TEST_F(RenamingsTest, CompanySaveRefusesTheOldNumberAndNumbersThatDoNotConvert)
         QString message; // empty: saved
         QString stored;
     } cases[] = {
-        {"123", "Companhia já Cadastrada", "NULL"}, {"1A", "Tipos incompatíveis(13)", "NULL"},
-        {" 123", "", "123"},                        {"0", "", "0"},
+        {"123", "Companhia já Cadastrada", "NULL"},
+        {"1A", "Tipos incompatíveis(13)", "NULL"},
+        {" 123", "", "123"},
+        {"0", "", "0"},
         {"12.5", "", "125"},
     };
     for (const auto& c : cases) {
@@ -372,11 +377,32 @@ TEST_F(RenamingsTest, CompanySaveRefusesTheOldNumberAndNumbersThatDoNotConvert)
         w->cmdProperties_Click();
         EXPECT_EQ(accepted, c.message.isEmpty()) << c.newId.toStdString();
         EXPECT_EQ(lastMessage(), c.message);
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(lastMessageStyle(), c.newId == "123" ? ui::OKOnly | ui::Exclamation : ui::OKOnly);
+        }
         EXPECT_EQ(indexRows("SELECT CMP_IdNew FROM CMP_Company"), c.stored) << c.newId.toStdString();
     }
     EXPECT_EQ(w->lsvCompany->topLevelItem(0)->text(2), "125");
+
+    // A row deleted from another connection while its dialog is open; Esc does not close it.
+    bool accepted = true, visible = false;
+    queue<frmCompanyMaintenance>(
+        [&](frmCompanyMaintenance* d) {
+            d->show();
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(d, &esc);
+            visible = d->isVisible();
+            openIndex().exec("DELETE FROM CMP_Company");
+            d->txtnewName->setText("OUTRA");
+            d->cmdOK->click();
+            d->hide();
+        },
+        &accepted);
+    w->cmdProperties_Click();
+    EXPECT_TRUE(visible);
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(lastMessage(), "Nenhum registro atual.(3021)");
+    EXPECT_EQ(w->lsvCompany->topLevelItem(0)->text(3), "NOVA") << "the list row is not changed";
 }
 
 TEST_F(RenamingsTest, CompanyBoxesFilterTypingAndTheNameIsUpperCasedOnLeaving)
