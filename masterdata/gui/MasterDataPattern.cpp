@@ -202,8 +202,11 @@ bool MasterDialog::eventFilter(QObject* watched, QEvent* event)
 
 void MasterDialog::done(int r)
 {
+    // Closing is not leaving a box: no check may speak up after Cancel.
+    leaving_ = true;
     SaveFormSettings(this);
     QDialog::done(r);
+    leaving_ = false;
 }
 
 void MasterDialog::keyPressEvent(QKeyEvent* e)

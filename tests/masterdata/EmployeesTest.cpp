@@ -148,6 +148,22 @@ TEST_F(EmployeesTest, OkLeavesTheFocusedBoxFirst)
     EXPECT_FALSE(accepted);
     EXPECT_EQ(lastMessage(), "Atenção, espaço em branco no campo e-Mail!");
     EXPECT_EQ(count("SELECT count(*) FROM Employee"), 1);
+
+    // Leaving the box for another box checks it; Cancel closes without a word.
+    ui::testing::clear();
+    queue<frmEmployeeMaintenance>([](frmEmployeeMaintenance* d) {
+        d->show();
+        QApplication::setActiveWindow(d);
+        d->txtemail->setFocus();
+        d->txtemail->setText("sem-arroba");
+        d->txtlimite->setFocus();
+        EXPECT_EQ(messages(), QStringList({"Atenção, falta o caracter  \" @ \" no campo e-Mail!"}));
+        EXPECT_TRUE(d->txtemail->hasFocus());
+        d->cmdcancelar->click();
+        EXPECT_FALSE(d->isVisible());
+    });
+    w->cmdNew_Click();
+    EXPECT_EQ(messages().size(), 1);
 }
 
 TEST_F(EmployeesTest, SavesRefuseDuplicatesAndValuesThatDoNotConvert)
