@@ -1,6 +1,7 @@
 #include "core/Router.h"
 #include "core/Startup.h"
 #include "history/gui/HistoryWindows.h"
+#include "masterdata/gui/MasterDataWindows.h"
 #include "import/gui/ImportWindows.h"
 #include "platform/ui/gui/QtPrompter.h"
 #include "reception/Cycles.h"
@@ -20,6 +21,7 @@ void registerWindows(qor::Router& router)
     qor::RegisterShellWindows(router);
     qor::RegisterImportWindows(router);
     qor::RegisterHistoryWindows(router);
+    qor::masterdata::RegisterMasterdataWindows(router);
     router.add(qor::WindowId::CycleImport, [] { qor::ImportaTabelaCiclos(false); });
 }
 

@@ -36,6 +36,8 @@ public:
     // Events of the history windows that the main window's entries answer.
     void noteHistoryRowClicked() { emit historyRowClicked(); }
     void noteFileHistoryClosed() { emit fileHistoryClosed(); }
+    // A window listing statements (the renamings) closed: the entries return as after the history's.
+    void noteStatementWindowClosed() { emit statementWindowClosed(); }
 
     // Back to the values of a new run, each change signalled (tests).
     void reset();
@@ -49,6 +51,7 @@ signals:
     void busyChanged(bool busy);
     void historyRowClicked();
     void fileHistoryClosed();
+    void statementWindowClosed();
 
 private:
     friend class BusyGuard;

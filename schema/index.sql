@@ -85,6 +85,15 @@ CREATE TABLE sch_scheduler (
     sch_end              TEXT
 );
 
+-- Spending limit of each card per billing cycle, in cents, with the holder's name, grade and e-mail.
+CREATE TABLE Employee (
+    empl_Account INTEGER PRIMARY KEY,
+    empl_Name    TEXT,
+    empl_degree  TEXT,
+    empl_email   TEXT,
+    empl_limit   INTEGER
+);
+
 CREATE TABLE TOV_Industria (
     Codigo         INTEGER PRIMARY KEY,
     Descricao      TEXT,

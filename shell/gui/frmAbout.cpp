@@ -8,7 +8,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 #include "shell/ShellHelpers.h"
-#include "shell/gui/DialogParts.h"
+#include "core/gui/DialogParts.h"
 
 #include <QFileInfo>
 #include <QFrame>

@@ -6,7 +6,7 @@
 #include "platform/ui/Ui.h"
 #include "shell/ShellHelpers.h"
 #include "shell/Users.h"
-#include "shell/gui/DialogParts.h"
+#include "core/gui/DialogParts.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "core/gui/WindowPlacement.h"
 #include "platform/ui/Ui.h"
 #include "shell/Users.h"
-#include "shell/gui/DialogParts.h"
+#include "core/gui/DialogParts.h"
 
 #include <QApplication>
 #include <QCloseEvent>

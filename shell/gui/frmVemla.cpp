@@ -123,6 +123,7 @@ frmVemla::frmVemla(QWidget* parent) : QMainWindow(parent), openSettings(&OpenSet
     });
     connect(&s, &Session::historyRowClicked, this, &frmVemla::historyRowClicked);
     connect(&s, &Session::fileHistoryClosed, this, &frmVemla::fileHistoryClosed);
+    connect(&s, &Session::statementWindowClosed, this, &frmVemla::historyWindowClosed);
     connect(&s, &Session::busyChanged, this, [this](bool busy) { working_->setEnabled(!busy); });
     working_->setEnabled(!s.busy());
 }

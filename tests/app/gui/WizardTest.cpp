@@ -16,6 +16,7 @@
 #include "shell/gui/frmProgressStatus.h"
 #include "shell/gui/frmVemla.h"
 #include "tests/import/ImportRunSupport.h"
+#include "tests/support/gui/AreaHost.h"
 #include "tests/import/TfWriterSample.h"
 #include "tests/support/TqSample.h"
 
@@ -388,15 +389,7 @@ TEST_F(WizardTest, MainWindowOpensOneWizardAndWaitsForItsImport)
 
 TEST_F(WizardTest, RouterOpensOneWizardInTheHostAndConcluirRefreshesTheHistory)
 {
-    struct AreaHost : Host {
-        void addChild(QWidget* window, Qt::WindowFlags flags) override
-        {
-            area.addSubWindow(window, flags)->setAttribute(Qt::WA_DeleteOnClose);
-        }
-        QWidget* dialogParent() override { return &area; }
-        QMdiArea area;
-    } host;
-    SetHost(&host);
+    test::AreaHost host;
     QVector<QVariant> history;
     router().add(WindowId::History, [&](const QVariant& argument) { history << argument; });
     receiveSampleStatement();

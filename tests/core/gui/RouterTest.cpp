@@ -4,6 +4,7 @@
 #include "core/gui/Host.h"
 #include "platform/ui/Ui.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/gui/AreaHost.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -17,15 +18,7 @@ namespace {
 class RouterTest : public test::UiTest {};
 
 // A main window reduced to what windows may ask of it.
-class AreaHost : public Host {
-public:
-    void addChild(QWidget* window, Qt::WindowFlags flags) override
-    {
-        area.addSubWindow(window, flags)->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    QWidget* dialogParent() override { return &area; }
-    QMdiArea area;
-};
+using test::AreaHost;
 
 } // namespace
 
@@ -163,7 +156,6 @@ TEST_F(RouterTest, WindowsReachTheMainWindowOnlyThroughTheHost)
     delete alone;
 
     AreaHost host;
-    SetHost(&host);
     EXPECT_EQ(CurrentHost(), &host);
     EXPECT_EQ(DialogParent(), &host.area);
     auto* first = new QWidget;

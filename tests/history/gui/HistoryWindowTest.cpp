@@ -11,6 +11,7 @@
 #include "platform/ui/Ui.h"
 #include "tests/history/HistoryFixtures.h"
 #include "tests/support/SmtpSink.h"
+#include "tests/support/gui/AreaHost.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,18 +68,7 @@ protected:
     const QString selectRow = "Selecione uma linha na tela de Histórico dos Arquivos Importados";
 };
 
-// A main window reduced to what windows may ask of it.
-class AreaHost : public Host {
-public:
-    AreaHost() { SetHost(this); }
-    ~AreaHost() override { SetHost(nullptr); }
-    void addChild(QWidget* window, Qt::WindowFlags flags) override
-    {
-        area.addSubWindow(window, flags)->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    QWidget* dialogParent() override { return &area; }
-    QMdiArea area;
-};
+using test::AreaHost;
 } // namespace
 
 TEST_F(HistoryWindow, OpensOnRefreshAndReadersNeverCreateIt)

@@ -1,4 +1,4 @@
-#include "shell/gui/DialogParts.h"
+#include "core/gui/DialogParts.h"
 
 #include <QDialog>
 #include <QEvent>
