@@ -18,6 +18,11 @@ namespace {
 
 void openUsers()
 {
+    // Creating, deleting and resetting users is the administrator's alone.
+    if (!IsAdministrator(gstrUserId)) {
+        ui::MsgBox(QStringLiteral("Somente o administrador pode cadastrar usuários."), ui::Exclamation, ui::kAppTitle);
+        return;
+    }
     // One users window, a child of the main window.
     static QPointer<frmUsers> users;
     if (!users) {

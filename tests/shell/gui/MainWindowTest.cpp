@@ -127,6 +127,7 @@ TEST_F(MainWindowTest, MenusToolBarAndStatusBarAsDesigned)
 
 TEST_F(MainWindowTest, HiddenEntriesStillAnswerTheirKeys)
 {
+    gstrUserId = "111"; // the users window is the administrator's
     frmVemla w;
     w.show();
     QApplication::setActiveWindow(&w);
@@ -354,6 +355,7 @@ TEST_F(MainWindowTest, WindowsArrangeAndClosingEndsTheProgram)
     auto* w = new frmVemla;
     w->resize(900, 700);
     w->show();
+    gstrUserId = "111";
     w->mnuTableUsers->trigger();
     auto* second = w->mdiArea->addSubWindow(new QLabel("x"));
     second->show();

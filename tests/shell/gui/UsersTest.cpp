@@ -2,13 +2,16 @@
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/Program.h"
+#include "core/Router.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 #include "shell/gui/Entry.h"
+#include "shell/gui/ShellWindows.h"
 #include "shell/gui/frmChangePassword.h"
 #include "shell/gui/frmLogin.h"
 #include "shell/gui/frmUsers.h"
 #include "tests/shell/SharedInstall.h"
+#include "tests/support/gui/AreaHost.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -372,4 +375,29 @@ TEST_F(UsersTest, PasswordChangeRules)
     platform::setInstallation(saved);
     EXPECT_TRUE(broken.isVisible());
     EXPECT_TRUE(ui::testing::shown().last().text.endsWith(")"));
+}
+
+TEST_F(UsersTest, OnlyTheAdministratorGetsTheUsersWindow)
+{
+    test::AreaHost host;
+    Router router;
+    RegisterShellWindows(router);
+    const QString saved = gstrUserId;
+
+    gstrUserId = "joao";
+    ui::testing::clear();
+    router.open(WindowId::Users);
+    EXPECT_TRUE(host.area.subWindowList().isEmpty());
+    ASSERT_EQ(ui::testing::shown().size(), 1);
+    EXPECT_EQ(ui::testing::shown()[0].text, "Somente o administrador pode cadastrar usuários.");
+    EXPECT_EQ(ui::testing::shown()[0].style, ui::Exclamation);
+
+    gstrUserId = "111";
+    ui::testing::clear();
+    router.open(WindowId::Users);
+    EXPECT_TRUE(ui::testing::shown().isEmpty());
+    ASSERT_EQ(host.area.subWindowList().size(), 1);
+    EXPECT_TRUE(qobject_cast<frmUsers*>(host.area.subWindowList()[0]->widget()));
+    host.area.closeAllSubWindows();
+    gstrUserId = saved;
 }
