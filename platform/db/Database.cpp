@@ -1,10 +1,17 @@
 #include "platform/db/Database.h"
 
+#include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sqlite3.h>
@@ -89,8 +96,8 @@ QVariant columnValue(sqlite3_stmt* st, int i)
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(st, i));
     case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                          sqlite3_column_bytes(st, i)));
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
     default:
@@ -150,7 +157,10 @@ Key Key::fromPassword(const QString& password)
     return k;
 }
 
-QByteArray Key::pragmaLiteral() const { return "\"x'" + hex_ + "'\""; }
+QByteArray Key::pragmaLiteral() const
+{
+    return "\"x'" + hex_ + "'\"";
+}
 
 // ---- RecordSet -------------------------------------------------------------------------------
 
@@ -203,11 +213,17 @@ bool RecordSet::boolean(const QString& field) const
     return v.toLongLong() != 0;
 }
 
-bool RecordSet::isNull(const QString& field) const { return !value(field).isValid(); }
+bool RecordSet::isNull(const QString& field) const
+{
+    return !value(field).isValid();
+}
 
 // ---- Statement -------------------------------------------------------------------------------
 
-Statement::Statement(Statement&& o) noexcept : db_(o.db_), stmt_(o.stmt_) { o.stmt_ = nullptr; }
+Statement::Statement(Statement&& o) noexcept : db_(o.db_), stmt_(o.stmt_)
+{
+    o.stmt_ = nullptr;
+}
 
 Statement& Statement::operator=(Statement&& o) noexcept
 {
@@ -220,9 +236,15 @@ Statement& Statement::operator=(Statement&& o) noexcept
     return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement()
+{
+    sqlite3_finalize(stmt_);
+}
 
-void Statement::bind(int index, const QVariant& v) { bindValue(db_, stmt_, index, v); }
+void Statement::bind(int index, const QVariant& v)
+{
+    bindValue(db_, stmt_, index, v);
+}
 
 void Statement::bindAll(const Params& params)
 {
@@ -257,8 +279,14 @@ void Statement::execute(const Params& params)
     reset();
 }
 
-QVariant Statement::column(int i) const { return columnValue(stmt_, i); }
-int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+QVariant Statement::column(int i) const
+{
+    return columnValue(stmt_, i);
+}
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(stmt_);
+}
 
 // ---- Database --------------------------------------------------------------------------------
 
@@ -281,7 +309,10 @@ Database& Database::operator=(Database&& o) noexcept
     return *this;
 }
 
-Database::~Database() { close(); }
+Database::~Database()
+{
+    close();
+}
 
 void Database::close()
 {
@@ -295,7 +326,7 @@ void Database::close()
     }
 }
 
-Database Database::open(const QString& path, const Key& key, Mode mode)
+Database Database::open(const QString& path, const Key& key, Mode mode, int busyTimeoutMs)
 {
     if (mode != Mode::Create && !QFile::exists(path))
         throw Error("Arquivo não encontrado: " + path, SQLITE_CANTOPEN);
@@ -311,7 +342,7 @@ Database Database::open(const QString& path, const Key& key, Mode mode)
         d.close();
         throw Error("Não foi possível abrir o banco de dados " + path + ": " + msg, rc);
     }
-    sqlite3_busy_timeout(d.db_, 10000);
+    sqlite3_busy_timeout(d.db_, busyTimeoutMs);
     if (!key.empty()) {
         QByteArray pragma = "PRAGMA key = " + key.pragmaLiteral() + ";";
         rc = sqlite3_exec(d.db_, pragma.constData(), nullptr, nullptr, nullptr);
@@ -393,19 +424,37 @@ QVariant Database::scalar(const QString& sql, const Params& params) const
     return QVariant();
 }
 
-Statement Database::prepare(const QString& sql) { return Statement(db_, prepareRaw(db_, sql)); }
+Statement Database::prepare(const QString& sql)
+{
+    return Statement(db_, prepareRaw(db_, sql));
+}
 
-qint64 Database::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
-int Database::changes() const { return sqlite3_changes(db_); }
+qint64 Database::lastInsertId() const
+{
+    return sqlite3_last_insert_rowid(db_);
+}
+int Database::changes() const
+{
+    return sqlite3_changes(db_);
+}
 
-void Database::begin() { check(db_, sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr)); }
-void Database::commit() { check(db_, sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr)); }
+void Database::begin()
+{
+    check(db_, sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr));
+}
+void Database::commit()
+{
+    check(db_, sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr));
+}
 void Database::rollback()
 {
     if (inTransaction())
         sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
 }
-bool Database::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+bool Database::inTransaction() const
+{
+    return db_ && !sqlite3_get_autocommit(db_);
+}
 
 void Database::attach(const QString& path, const QString& alias, const Key& key)
 {
@@ -440,7 +489,7 @@ QStringList Database::tables(const QString& schema) const
 {
     QStringList out;
     RecordSet rs = query("SELECT name FROM " + quoteIdent(schema) +
-                               ".sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
+                         ".sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
         out << rs.text("name");
     return out;
@@ -449,8 +498,8 @@ QStringList Database::tables(const QString& schema) const
 QVector<FieldInfo> Database::fields(const QString& table, const QString& schema) const
 {
     QVector<FieldInfo> out;
-    RecordSet rs = query("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?, ?)",
-                               {table, schema});
+    RecordSet rs =
+        query("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?, ?)", {table, schema});
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         FieldInfo f;
         f.position = int(rs.integer("cid"));
@@ -472,17 +521,42 @@ bool Database::hasTable(const QString& table) const
 
 void Database::backupTo(const QString& target, const Key& key) const
 {
-    QFile::remove(target);
-    Database out = Database::open(target, key, Mode::Create);
-    sqlite3_backup* b = sqlite3_backup_init(out.db_, "main", db_, "main");
-    if (!b)
-        fail(out.db_, sqlite3_errcode(out.db_));
-    int rc;
-    while ((rc = sqlite3_backup_step(b, 256)) == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        sqlite3_sleep(5);
-    sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE)
-        fail(out.db_, rc);
+    // A hidden name in the target's folder: listings skip it and the rename stays on one file system.
+    static QAtomicInt serial;
+    const QFileInfo info(target);
+    const QString temp = info.dir().filePath(QStringLiteral(".%1.%2-%3.part")
+                                                 .arg(info.fileName())
+                                                 .arg(QCoreApplication::applicationPid())
+                                                 .arg(serial.fetchAndAddRelaxed(1)));
+    auto dropTemp = [&temp] {
+        QFile::remove(temp);
+        QFile::remove(temp + QStringLiteral("-journal"));
+    };
+    dropTemp();
+    try {
+        Database out = Database::open(temp, key, Mode::Create);
+        sqlite3_backup* b = sqlite3_backup_init(out.db_, "main", db_, "main");
+        if (!b)
+            fail(out.db_, sqlite3_errcode(out.db_));
+        // One step holds the source's read lock for the whole copy: no restart when another
+        // connection writes meanwhile, and the busy timeout bounds the wait for that lock.
+        const int rc = sqlite3_backup_step(b, -1);
+        sqlite3_backup_finish(b);
+        if (rc != SQLITE_DONE)
+            fail(nullptr, rc, QStringLiteral("Cópia de ") + path_);
+        out.close();
+    } catch (...) {
+        dropTemp();
+        throw;
+    }
+    const QByteArray from = QFile::encodeName(temp);
+    const QByteArray to = QFile::encodeName(target);
+    if (::rename(from.constData(), to.constData()) != 0) {
+        const int err = errno;
+        dropTemp();
+        throw Error(QStringLiteral("Não foi possível gravar %1: %2").arg(target, QString::fromLocal8Bit(strerror(err))),
+                    SQLITE_CANTOPEN);
+    }
 }
 
 // ---- Transaction -----------------------------------------------------------------------------
