@@ -96,8 +96,8 @@ QVariant columnValue(sqlite3_stmt* st, int i)
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(st, i));
     case SQLITE_TEXT:
-        return QVariant(
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                          sqlite3_column_bytes(st, i)));
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
     default:
@@ -157,10 +157,7 @@ Key Key::fromPassword(const QString& password)
     return k;
 }
 
-QByteArray Key::pragmaLiteral() const
-{
-    return "\"x'" + hex_ + "'\"";
-}
+QByteArray Key::pragmaLiteral() const { return "\"x'" + hex_ + "'\""; }
 
 // ---- RecordSet -------------------------------------------------------------------------------
 
@@ -213,17 +210,11 @@ bool RecordSet::boolean(const QString& field) const
     return v.toLongLong() != 0;
 }
 
-bool RecordSet::isNull(const QString& field) const
-{
-    return !value(field).isValid();
-}
+bool RecordSet::isNull(const QString& field) const { return !value(field).isValid(); }
 
 // ---- Statement -------------------------------------------------------------------------------
 
-Statement::Statement(Statement&& o) noexcept : db_(o.db_), stmt_(o.stmt_)
-{
-    o.stmt_ = nullptr;
-}
+Statement::Statement(Statement&& o) noexcept : db_(o.db_), stmt_(o.stmt_) { o.stmt_ = nullptr; }
 
 Statement& Statement::operator=(Statement&& o) noexcept
 {
@@ -236,15 +227,9 @@ Statement& Statement::operator=(Statement&& o) noexcept
     return *this;
 }
 
-Statement::~Statement()
-{
-    sqlite3_finalize(stmt_);
-}
+Statement::~Statement() { sqlite3_finalize(stmt_); }
 
-void Statement::bind(int index, const QVariant& v)
-{
-    bindValue(db_, stmt_, index, v);
-}
+void Statement::bind(int index, const QVariant& v) { bindValue(db_, stmt_, index, v); }
 
 void Statement::bindAll(const Params& params)
 {
@@ -279,14 +264,8 @@ void Statement::execute(const Params& params)
     reset();
 }
 
-QVariant Statement::column(int i) const
-{
-    return columnValue(stmt_, i);
-}
-int Statement::columnCount() const
-{
-    return sqlite3_column_count(stmt_);
-}
+QVariant Statement::column(int i) const { return columnValue(stmt_, i); }
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
 
 // ---- Database --------------------------------------------------------------------------------
 
@@ -309,10 +288,7 @@ Database& Database::operator=(Database&& o) noexcept
     return *this;
 }
 
-Database::~Database()
-{
-    close();
-}
+Database::~Database() { close(); }
 
 void Database::close()
 {
@@ -424,37 +400,19 @@ QVariant Database::scalar(const QString& sql, const Params& params) const
     return QVariant();
 }
 
-Statement Database::prepare(const QString& sql)
-{
-    return Statement(db_, prepareRaw(db_, sql));
-}
+Statement Database::prepare(const QString& sql) { return Statement(db_, prepareRaw(db_, sql)); }
 
-qint64 Database::lastInsertId() const
-{
-    return sqlite3_last_insert_rowid(db_);
-}
-int Database::changes() const
-{
-    return sqlite3_changes(db_);
-}
+qint64 Database::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+int Database::changes() const { return sqlite3_changes(db_); }
 
-void Database::begin()
-{
-    check(db_, sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr));
-}
-void Database::commit()
-{
-    check(db_, sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr));
-}
+void Database::begin() { check(db_, sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr)); }
+void Database::commit() { check(db_, sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr)); }
 void Database::rollback()
 {
     if (inTransaction())
         sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
 }
-bool Database::inTransaction() const
-{
-    return db_ && !sqlite3_get_autocommit(db_);
-}
+bool Database::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
 
 void Database::attach(const QString& path, const QString& alias, const Key& key)
 {
@@ -489,7 +447,7 @@ QStringList Database::tables(const QString& schema) const
 {
     QStringList out;
     RecordSet rs = query("SELECT name FROM " + quoteIdent(schema) +
-                         ".sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
+                               ".sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
         out << rs.text("name");
     return out;
@@ -498,8 +456,8 @@ QStringList Database::tables(const QString& schema) const
 QVector<FieldInfo> Database::fields(const QString& table, const QString& schema) const
 {
     QVector<FieldInfo> out;
-    RecordSet rs =
-        query("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?, ?)", {table, schema});
+    RecordSet rs = query("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?, ?)",
+                               {table, schema});
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         FieldInfo f;
         f.position = int(rs.integer("cid"));
