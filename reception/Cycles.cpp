@@ -114,9 +114,10 @@ void importCycles(bool automatic)
     sheet::Sheet cells;
     {
         sheet::Workbook book;
-        QString error = book.open(path);
-        if (error.isEmpty())
-            error = book.readSheet(2, &cells);
+        QString error = book.open(path); // its messages name the file
+        if (!error.isEmpty())
+            throw Failure{kWorkbookUnreadable, error};
+        error = book.readSheet(2, &cells);
         if (!error.isEmpty())
             throw Failure{kWorkbookUnreadable, fileName + QStringLiteral(": ") + error};
     }
