@@ -171,6 +171,9 @@ void importCycles(bool automatic)
         cycles.push_back(std::move(c));
     }
 
+    // The settings are read again before anything is written: a failure there writes nothing.
+    LeConfiguracao();
+
     // The rows in one transaction; the archive copy is made before the commit and dropped
     // when the commit fails, and the workbook leaves CICLOS only after it.
     const QString archive = paths::app(QStringLiteral("\\IMPORTADOS")) + QStringLiteral("/CycleTable_") +
@@ -198,7 +201,6 @@ void importCycles(bool automatic)
     IncrementaProgressBar(1);
     ui::DoEvents();
     ui::Pause(2000);
-    LeConfiguracao();
     paths::setReadOnly(path, false);
     if (!QFile::remove(path))
         throw FileFailure(QFileInfo::exists(path) ? EACCES : ENOENT, path);

@@ -139,7 +139,7 @@ bool CopyWholeFile(const QString& source, const QString& target, int* sourceErro
     const QString temp = info.dir().filePath(
         QStringLiteral(".%1.%2-%3.part").arg(info.fileName()).arg(QCoreApplication::applicationPid()).arg(serial++));
     const QByteArray tempName = QFile::encodeName(temp);
-    Fd out(::open(tempName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    Fd out(::open(tempName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (out.get() < 0)
         throw FileFailure(errno, info.absolutePath());
     auto fail = [&](int err, const QString& path) {
@@ -161,9 +161,10 @@ bool CopyWholeFile(const QString& source, const QString& target, int* sourceErro
         if (!writeAll(out.get(), buffer, n))
             throw fail(errno, target);
     }
-    // The copy keeps the source's modification time, as the backups always did.
+    // The copy keeps the source's permissions and modification time, as a file copy does.
     struct stat st;
     if (::fstat(in.get(), &st) == 0) {
+        ::fchmod(out.get(), st.st_mode & 07777);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(out.get(), times);
     }
