@@ -93,6 +93,22 @@ CREATE TABLE Employee (
     empl_email   TEXT,
     empl_limit   INTEGER
 );
+-- Billing-cycle calendar: one row per behavior, year, month and cycle number. Dates are ISO text
+-- "yyyy-mm-dd"; months "1" to "12" without a leading zero.
+CREATE TABLE Cycles (
+    pkey           INTEGER PRIMARY KEY AUTOINCREMENT,
+    behavior       TEXT COLLATE NOCASE,
+    cycle_year     TEXT COLLATE NOCASE,
+    cycle_month    TEXT COLLATE NOCASE,
+    cycle_number   TEXT COLLATE NOCASE,
+    due_date       TEXT,
+    payment_date   TEXT,
+    cut_off_date   TEXT,
+    posting_date   TEXT,
+    posting_office TEXT,
+    "window"       TEXT
+);
+CREATE UNIQUE INDEX Cycles_Key ON Cycles (behavior, cycle_year, cycle_month, cycle_number);
 
 CREATE TABLE TOV_Industria (
     Codigo         INTEGER PRIMARY KEY,

@@ -1,10 +1,17 @@
 #include "platform/db/Database.h"
 
+#include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sqlite3.h>
@@ -334,7 +341,7 @@ void Database::close()
     }
 }
 
-Database Database::open(const QString& path, const Key& key, Mode mode)
+Database Database::open(const QString& path, const Key& key, Mode mode, int busyTimeoutMs)
 {
     if (mode != Mode::Create && !QFile::exists(path))
         throw Error("Arquivo não encontrado: " + path, SQLITE_CANTOPEN);
@@ -350,7 +357,7 @@ Database Database::open(const QString& path, const Key& key, Mode mode)
         d.close();
         throw Error("Não foi possível abrir o banco de dados " + path + ": " + msg, rc);
     }
-    sqlite3_busy_timeout(d.db_, 10000);
+    sqlite3_busy_timeout(d.db_, busyTimeoutMs);
     if (!key.empty()) {
         QByteArray pragma = "PRAGMA key = " + key.pragmaLiteral() + ";";
         rc = sqlite3_exec(d.db_, pragma.constData(), nullptr, nullptr, nullptr);
@@ -512,17 +519,42 @@ bool Database::hasTable(const QString& table) const
 
 void Database::backupTo(const QString& target, const Key& key) const
 {
-    QFile::remove(target);
-    Database out = Database::open(target, key, Mode::Create);
-    sqlite3_backup* b = sqlite3_backup_init(out.db_, "main", db_, "main");
-    if (!b)
-        fail(out.db_, sqlite3_errcode(out.db_));
-    int rc;
-    while ((rc = sqlite3_backup_step(b, 256)) == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        sqlite3_sleep(5);
-    sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE)
-        fail(out.db_, rc);
+    // A hidden name in the target's folder: listings skip it and the rename stays on one file system.
+    static QAtomicInt serial;
+    const QFileInfo info(target);
+    const QString temp = info.dir().filePath(QStringLiteral(".%1.%2-%3.part")
+                                                 .arg(info.fileName())
+                                                 .arg(QCoreApplication::applicationPid())
+                                                 .arg(serial.fetchAndAddRelaxed(1)));
+    auto dropTemp = [&temp] {
+        QFile::remove(temp);
+        QFile::remove(temp + QStringLiteral("-journal"));
+    };
+    dropTemp();
+    try {
+        Database out = Database::open(temp, key, Mode::Create);
+        sqlite3_backup* b = sqlite3_backup_init(out.db_, "main", db_, "main");
+        if (!b)
+            fail(out.db_, sqlite3_errcode(out.db_));
+        // One step holds the source's read lock for the whole copy: no restart when another
+        // connection writes meanwhile, and the busy timeout bounds the wait for that lock.
+        const int rc = sqlite3_backup_step(b, -1);
+        sqlite3_backup_finish(b);
+        if (rc != SQLITE_DONE)
+            fail(nullptr, rc, QStringLiteral("Cópia de ") + path_);
+        out.close();
+    } catch (...) {
+        dropTemp();
+        throw;
+    }
+    const QByteArray from = QFile::encodeName(temp);
+    const QByteArray to = QFile::encodeName(target);
+    if (::rename(from.constData(), to.constData()) != 0) {
+        const int err = errno;
+        dropTemp();
+        throw Error(QStringLiteral("Não foi possível gravar %1: %2").arg(target, QString::fromLocal8Bit(strerror(err))),
+                    SQLITE_CANTOPEN);
+    }
 }
 
 // ---- Transaction -----------------------------------------------------------------------------

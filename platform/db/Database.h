@@ -119,9 +119,13 @@ public:
     Database& operator=(Database&&) noexcept;
     ~Database();
 
+    // How long a statement waits for a lock that another connection holds, unless told otherwise.
+    static constexpr int kBusyTimeoutMs = 10000;
+
     // Opens a file with its key. Throws Error when the file is missing (unless Create), the key
     // is wrong, or the file is not a database.
-    static Database open(const QString& path, const Key& key, Mode mode = Mode::ReadWrite);
+    static Database open(const QString& path, const Key& key, Mode mode = Mode::ReadWrite,
+                         int busyTimeoutMs = kBusyTimeoutMs);
 
     bool isOpen() const { return db_ != nullptr; }
     const QString& path() const { return path_; }
@@ -152,7 +156,11 @@ public:
     QVector<FieldInfo> fields(const QString& table, const QString& schema = "main") const;
     bool hasTable(const QString& table) const;
 
-    // Copies this live database into `target` (online backup), keeping its key.
+    // Copies this live database into `target` (online backup), keeping its key. The copy is
+    // taken in one step, so it is consistent while other connections write, under a temporary
+    // name beside the target that is renamed over it when complete; a failure leaves neither.
+    // A source that another connection keeps locked is waited for up to the busy timeout, then
+    // the copy fails with SQLITE_BUSY.
     void backupTo(const QString& target, const Key& key) const;
 
     sqlite3* handle() const { return db_; }

@@ -1,6 +1,7 @@
 #include "platform/db/Database.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -112,6 +113,32 @@ TEST(Database, OnlineBackupKeepsKeyAndRows)
     d.backupTo(copy, t.key);
     EXPECT_FALSE(db::hasPlainHeader(copy));
     EXPECT_EQ(db::Database::open(copy, t.key).scalar("SELECT a FROM x").toInt(), 42);
+}
+
+TEST(Database, OnlineBackupWaitsForALockOnlyUpToTheBusyTimeout)
+{
+    TempDb t;
+    {
+        auto d = db::Database::open(t.path, t.key, db::Mode::Create);
+        d.exec("CREATE TABLE x (a)");
+    }
+    auto source = db::Database::open(t.path, t.key, db::Mode::ReadOnly, 100);
+    auto holder = db::Database::open(t.path, t.key);
+    holder.exec("BEGIN EXCLUSIVE");
+    const QString copy = t.dir.filePath("copy.DAT");
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        source.backupTo(copy, t.key);
+        ADD_FAILURE() << "the copy went through a lock";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.code() & 0xff, 5); // busy
+    }
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(QDir(t.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"t.DAT"})); // nothing half-made
+    holder.exec("COMMIT");
+    source.backupTo(copy, t.key);
+    EXPECT_TRUE(db::Database::open(copy, t.key).hasTable("x"));
 }
 
 TEST(Database, ThousandEncryptedOpensAreCheap)
