@@ -1,9 +1,10 @@
 #include "core/Router.h"
 #include "core/Startup.h"
 #include "history/gui/HistoryWindows.h"
-#include "masterdata/gui/MasterDataWindows.h"
 #include "import/gui/ImportWindows.h"
+#include "masterdata/gui/MasterDataWindows.h"
 #include "platform/ui/gui/QtPrompter.h"
+#include "reception/Backup.h"
 #include "reception/Cycles.h"
 #include "shell/gui/Entry.h"
 #include "shell/gui/ShellWindows.h"
@@ -22,7 +23,16 @@ void registerWindows(qor::Router& router)
     qor::RegisterImportWindows(router);
     qor::RegisterHistoryWindows(router);
     qor::masterdata::RegisterMasterdataWindows(router);
-    router.add(qor::WindowId::CycleImport, [] { qor::ImportaTabelaCiclos(false); });
+    router.add(qor::WindowId::CycleImport, [] { qor::reception::ImportaTabelaCiclos(false); });
+    router.add(qor::WindowId::Backup, [] { qor::reception::RunBackup(); });
+}
+
+// The routines of the command-line words, without login or main window.
+qor::StartupOutcome runUnattended(const QString& word)
+{
+    if (word == QLatin1String("BKP"))
+        return {false, qor::reception::RunUnattendedBackup()};
+    return {qor::RunUnattended(word), 0};
 }
 
 void showMainWindow()
@@ -47,8 +57,8 @@ int main(int argc, char** argv)
     qor::StartupHooks hooks;
     hooks.login = &qor::RunLogin;
     hooks.showMainWindow = &showMainWindow;
-    hooks.runUnattended = &qor::RunUnattended;
-    hooks.importCycles = [] { qor::ImportaTabelaCiclos(true); };
+    hooks.runUnattended = &runUnattended;
+    hooks.importCycles = [] { qor::reception::ImportaTabelaCiclos(true); };
 
     QStringList args = QApplication::arguments();
     args.removeFirst();

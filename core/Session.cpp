@@ -1,5 +1,7 @@
 #include "core/Session.h"
 
+#include "platform/ui/Ui.h"
+
 namespace qor {
 
 void Session::setStatementFile(const QString& file)
@@ -87,6 +89,15 @@ BusyGuard::~BusyGuard()
 {
     if (held_)
         session_.setBusy(false);
+}
+
+std::unique_ptr<BusyGuard> StartRun()
+{
+    auto guard = std::make_unique<BusyGuard>();
+    if (guard->held())
+        return guard;
+    ui::MsgBox(kBusyMessage, ui::Information | ui::OKOnly);
+    return nullptr;
 }
 
 } // namespace qor

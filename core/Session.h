@@ -4,6 +4,7 @@
 // bar follow them without any window reaching into the main window.
 #include <QObject>
 #include <QString>
+#include <memory>
 
 namespace qor {
 
@@ -85,5 +86,11 @@ private:
     Session& session_;
     bool held_ = false;
 };
+
+inline const QString kBusyMessage = QStringLiteral("Aguarde o término da operação em andamento.");
+
+// The start of a long run (import, backup, reception, export, report): takes the busy state, or
+// says kBusyMessage and returns null when another run holds it. Steps inside a run don't call it.
+std::unique_ptr<BusyGuard> StartRun();
 
 } // namespace qor

@@ -42,7 +42,10 @@ bool AcquireInstanceLock(const QString& appFolder)
     return true;
 }
 
-void ReleaseInstanceLock() { gLock.reset(); }
+void ReleaseInstanceLock()
+{
+    gLock.reset();
+}
 
 bool InstallationAccepted(const QString& setting, const QString& programDir)
 {
@@ -81,9 +84,10 @@ StartupOutcome Main(const QString& programDir, const QString& commandLine, const
             ui::MsgBox("Impossível completar a operação.\r\nMotivo: Sistema em uso.", ui::Critical, *refusal);
             return ended(1);
         }
-        if (hooks.runUnattended && hooks.runUnattended(commandLine))
-            return {true, 0};
-        return ended(0);
+        const StartupOutcome routine = hooks.runUnattended ? hooks.runUnattended(commandLine) : StartupOutcome{};
+        if (routine.keepRunning)
+            return routine;
+        return ended(routine.exitCode);
     }
 
     // 4. Interactive start.

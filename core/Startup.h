@@ -18,9 +18,9 @@ struct StartupHooks {
     std::function<bool(QString* userId)> login;
     // Shows the main window.
     std::function<void()> showMainWindow;
-    // Runs the routine of "STU", "BKP" or "EXP"; true when it keeps the program running (it ends
-    // the program itself), false when the program ends on return.
-    std::function<bool(const QString& word)> runUnattended;
+    // Runs the routine of "STU", "BKP" or "EXP": keepRunning when it ends the program itself,
+    // otherwise the program ends on return with the routine's exit code.
+    std::function<StartupOutcome(const QString& word)> runUnattended;
     // The billing-cycle import in its automatic form.
     std::function<void()> importCycles;
 };

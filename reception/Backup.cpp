@@ -4,10 +4,10 @@
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/RunRows.h"
+#include "core/Session.h"
 #include "platform/paths/Paths.h"
 #include "platform/progress/Progress.h"
 #include "platform/ui/Ui.h"
-#include "reception/Busy.h"
 #include "reception/RoutineSupport.h"
 
 #include <QDir>
@@ -214,11 +214,9 @@ void SetBackupLockWait(int ms)
 
 BackupEnd MakeBKP()
 {
-    const auto busy = TakeBusy();
-    if (!busy) {
-        ui::MsgBox(kBusyMessage, ui::Information | ui::OKOnly);
+    const auto busy = StartRun();
+    if (!busy)
         return BackupEnd::Busy;
-    }
     Failure failure;
     try {
         return backup();

@@ -2,12 +2,12 @@
 
 #include "core/Config.h"
 #include "core/Databases.h"
+#include "core/Session.h"
 #include "core/TextHelpers.h"
 #include "platform/paths/Paths.h"
 #include "platform/progress/Progress.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/ui/Ui.h"
-#include "reception/Busy.h"
 #include "reception/RoutineSupport.h"
 
 #include <QDate>
@@ -237,11 +237,9 @@ void GravaCiclo(db::Database& index, const Cycle& c)
 
 void ImportaTabelaCiclos(bool automatic)
 {
-    const auto busy = TakeBusy();
-    if (!busy) {
-        ui::MsgBox(kBusyMessage, ui::Information | ui::OKOnly);
+    const auto busy = StartRun();
+    if (!busy)
         return;
-    }
     Failure failure;
     try {
         importCycles(automatic);

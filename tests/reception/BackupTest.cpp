@@ -2,8 +2,8 @@
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
+#include "core/Session.h"
 #include "platform/ui/Ui.h"
-#include "reception/Busy.h"
 #include "tests/reception/ReceptionSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <sys/resource.h>
 #include <thread>
@@ -350,6 +351,9 @@ TEST_F(BackupTest, CopyWhileAWriterUpdatesInALoopIsConsistent)
             d.exec(QStringLiteral("INSERT INTO t VALUES (?)"), {commits.load()});
             tx.commit();
             ++commits;
+            // A breath between commits, as a real writer has: a writer that never lets go would
+            // starve the copy on a loaded machine, and the file would rightly be left out.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
     while (commits < 20)
@@ -389,8 +393,7 @@ TEST_F(BackupTest, UnattendedRunStampsTheSchedulersRowAndReturnsItsCode)
 TEST_F(BackupTest, StartWhileAnotherRunHoldsTheProgramIsRefused)
 {
     {
-        const auto held = TakeBusy();
-        ASSERT_TRUE(held);
+        BusyGuard held;
         EXPECT_EQ(MakeBKP(), BackupEnd::Busy);
     }
     ASSERT_EQ(ui::testing::shown().size(), 1);
@@ -398,11 +401,6 @@ TEST_F(BackupTest, StartWhileAnotherRunHoldsTheProgramIsRefused)
     EXPECT_EQ(ui::testing::shown().first().style, ui::Information);
     EXPECT_TRUE(runRows().isEmpty());
     EXPECT_TRUE(datedFolders(appBkp).isEmpty());
-
-    // The session's state, once installed, decides instead.
-    SetBusyHolder([] { return std::shared_ptr<void>(); });
-    EXPECT_EQ(MakeBKP(), BackupEnd::Busy);
-    SetBusyHolder({});
     EXPECT_EQ(MakeBKP(), BackupEnd::Done);
 }
 

@@ -1,8 +1,8 @@
 #include "reception/Cycles.h"
 #include "core/Databases.h"
+#include "core/Session.h"
 #include "platform/sheet/SheetWriter.h"
 #include "platform/ui/Ui.h"
-#include "reception/Busy.h"
 #include "tests/reception/ReceptionSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -355,7 +355,7 @@ TEST_F(CyclesTest, StartWhileAnotherRunHoldsTheProgramIsRefused)
 {
     writeBook(ciclos("Ciclos2026.xlsx"), Book());
     {
-        const auto held = TakeBusy();
+        BusyGuard held;
         ImportaTabelaCiclos(false);
     }
     ASSERT_EQ(ui::testing::shown().size(), 1);

@@ -39,12 +39,12 @@ TEST(InstallationCheck, FolderRules)
         const char* programDir;
         bool accepted;
     } cases[] = {
-        {"/opt/qor", "/opt/QOR", true},             // equal apart from case
-        {"/APPS/CARD", "/apps/card/bin", true},      // setting occurs in the upper-cased program folder
-        {"/Apps/Card", "/apps/card/bin", false},     // that search is exact
+        {"/opt/qor", "/opt/QOR", true},          // equal apart from case
+        {"/APPS/CARD", "/apps/card/bin", true},  // setting occurs in the upper-cased program folder
+        {"/Apps/Card", "/apps/card/bin", false}, // that search is exact
         {"/elsewhere", "/home/x/MyWorkSpace/qor", true},
         {"/elsewhere", "/opt/qor", false},
-        {"", "/opt/qor", false},                     // an empty setting would root every path at "/"
+        {"", "/opt/qor", false}, // an empty setting would root every path at "/"
         {"False", "/opt/qor", false},
     };
     for (const auto& c : cases)
@@ -284,7 +284,7 @@ TEST_F(StartupTest, InteractiveStartRunsItsStepsThroughTheHooks)
         hooks.showMainWindow = [&] { steps << "main window"; };
         hooks.runUnattended = [&](const QString&) {
             steps << "unattended";
-            return true;
+            return StartupOutcome{true, 0};
         };
         auto out = Main(inst.app(), "", hooks);
         EXPECT_EQ(steps.join('|'), c.steps);
@@ -311,11 +311,12 @@ TEST_F(StartupTest, UnattendedWordGoesToItsHookWithoutLogin)
             };
             hooks.runUnattended = [&](const QString& w) {
                 steps << w;
-                return keeps;
+                return StartupOutcome{keeps, keeps ? 0 : 3};
             };
             auto out = Main(inst.app(), word, hooks);
             EXPECT_EQ(steps, QStringList({word}));
             EXPECT_EQ(out.keepRunning, keeps) << word;
+            EXPECT_EQ(out.exitCode, keeps ? 0 : 3) << word; // the routine's own code
             EXPECT_EQ(programEnded().has_value(), !keeps) << word;
         }
     }
