@@ -1,9 +1,11 @@
 // TQ import throughput: generates a one-company TQ statement, imports it through the readers and
-// the writer the import wizard calls, then inserts the same transactions raw into a fresh keyed
-// database (one prepared statement, one transaction) and compares the two rates.
+// the writer the import wizard calls, then inserts the same transactions into the same table and
+// indexes of a fresh keyed statement database through the plain SQLite C API (one prepared
+// statement, one transaction) and compares the two rates.
 //
 //   bench_tq_import [transactions=200000] [card members=20000]
 #include "bench/BenchSupport.h"
+#include "bench/TqGenerator.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "import/StatementDatabase.h"
@@ -11,12 +13,12 @@
 #include "import/TqConversions.h"
 #include "import/TqWriter.h"
 #include "platform/ui/Ui.h"
-#include "tests/support/TqSample.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 using namespace qor;
@@ -32,8 +34,16 @@ double peakMegabytes()
 
 struct RawRow {
     qint64 card, currency, amount, industry;
-    QString date, sign, description;
+    QByteArray date, sign, description; // UTF-8
 };
+
+bool ok(sqlite3* db, int rc)
+{
+    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW)
+        return true;
+    std::fprintf(stderr, "raw: %s\n", sqlite3_errmsg(db));
+    return false;
+}
 
 } // namespace
 
@@ -54,7 +64,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer t;
     t.start();
-    const test::tq::Paths p = test::tq::writeLargeStatement(tmp.filePath("files"), transactions, cards);
+    const bench::tq::Paths p = bench::tq::writeLargeStatement(tmp.filePath("files"), transactions, cards);
     std::printf("generated %d transactions over %d card members in %.2f s\n", transactions, cards, t.elapsed() / 1e3);
 
     ImportFiles files;
@@ -98,11 +108,17 @@ int main(int argc, char** argv)
     {
         std::vector<GaTransactionLine> ga;
         LeArquivoTransacoes(p.ga, ga);
-        db::Database raw = openStatement(rawPath);
-        raw.begin();
-        db::Statement insert = raw.prepare("INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa,"
-                                           " TRA_SinalTransa, TRA_ValTransa, TRA_IndGasto, TRA_DescTransa)"
-                                           " VALUES (?, ?, ?, ?, ?, ?, ?)");
+        db::Database raw = openStatement(rawPath); // opened with its key; the rest is the C API
+        sqlite3* h = raw.handle();
+        sqlite3_stmt* insert = nullptr;
+        const char* sql = "INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa, TRA_SinalTransa,"
+                          " TRA_ValTransa, TRA_IndGasto, TRA_DescTransa, TRA_DataArq, TRA_Export)"
+                          " VALUES (?, ?, ?, ?, ?, ?, ?, NULL, 0)";
+        t.restart();
+        if (!ok(h, sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr)) ||
+            !ok(h, sqlite3_prepare_v2(h, sql, -1, &insert, nullptr)))
+            return 1;
+        rawMs += t.elapsed();
         std::vector<RawRow> slice;
         for (size_t from = 1; from < ga.size(); from += 50000) {
             slice.clear();
@@ -110,18 +126,28 @@ int main(int argc, char** argv)
                 const GaTransactionLine& g = ga[j];
                 slice.push_back({tq::numero(g.TRA_NumCartaoGasto.raw()), tq::numero(g.TRA_CodMoeda.raw()),
                                  tq::numero(g.TRA_ValTransa.raw()), tq::numero(g.TRA_IndGasto.raw()),
-                                 tq::data(g.TRA_DtTransa.raw()), g.TRA_SinalTransa.text(), g.TRA_DescTransa.text()});
+                                 tq::data(g.TRA_DtTransa.raw()).toUtf8(), g.TRA_SinalTransa.text().toUtf8(),
+                                 g.TRA_DescTransa.text().toUtf8()});
             }
             t.restart();
             for (const RawRow& r : slice) {
-                insert.bindAll({r.card, r.currency, r.date, r.sign, r.amount, r.industry, r.description});
-                insert.step();
-                insert.reset();
+                sqlite3_bind_int64(insert, 1, r.card);
+                sqlite3_bind_int64(insert, 2, r.currency);
+                sqlite3_bind_text(insert, 3, r.date.constData(), int(r.date.size()), SQLITE_STATIC);
+                sqlite3_bind_text(insert, 4, r.sign.constData(), int(r.sign.size()), SQLITE_STATIC);
+                sqlite3_bind_int64(insert, 5, r.amount);
+                sqlite3_bind_int64(insert, 6, r.industry);
+                sqlite3_bind_text(insert, 7, r.description.constData(), int(r.description.size()), SQLITE_STATIC);
+                if (!ok(h, sqlite3_step(insert)))
+                    return 1;
+                sqlite3_reset(insert);
             }
             rawMs += t.elapsed();
         }
         t.restart();
-        raw.commit();
+        sqlite3_finalize(insert);
+        if (!ok(h, sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr)))
+            return 1;
         rawMs += t.elapsed();
     }
     const double rawRate = transactions / (rawMs / 1e3);
