@@ -1,5 +1,6 @@
 #include "core/Program.h"
 
+#include "platform/failure/Failure.h"
 #include "platform/ui/Ui.h"
 
 #include <QCoreApplication>
@@ -19,12 +20,24 @@ void EndProgram(int code)
     std::exit(code);
 }
 
-std::optional<int> programEnded() { return gEnded; }
-void resetProgramEnd() { gEnded.reset(); }
+std::optional<int> programEnded()
+{
+    return gEnded;
+}
+void resetProgramEnd()
+{
+    gEnded.reset();
+}
 
 void EndOnFailure(int number, const QString& description)
 {
-    ui::MsgBox("Erro em tempo de execução '" + QString::number(number) + "':\r\n\r\n" + description, ui::Critical);
+    ui::MsgBox(FormatFailure(number, description, FailureLayout::RunTime), ui::Critical);
+    EndProgram(1);
+}
+
+void EndOnFailure(const std::exception& e)
+{
+    ui::MsgBox(FormatFailure(e, FailureLayout::RunTime), ui::Critical);
     EndProgram(1);
 }
 

@@ -8,13 +8,6 @@ namespace qor {
 
 namespace {
 
-QString quoted(const QString& name)
-{
-    QString q = name;
-    q.replace('"', "\"\"");
-    return '"' + q + '"';
-}
-
 const QString kProps = QString::fromLatin1(db::kFieldPropsTable);
 
 void ensurePropsTable(db::Database& d)
@@ -26,7 +19,10 @@ void ensurePropsTable(db::Database& d)
            " PRIMARY KEY (table_name, field_name))");
 }
 
-bool isOwnTable(const QString& name) { return name.compare(kProps, Qt::CaseInsensitive) != 0; }
+bool isOwnTable(const QString& name)
+{
+    return name.compare(kProps, Qt::CaseInsensitive) != 0;
+}
 
 QString findNoCase(const QStringList& names, const QString& name)
 {
@@ -42,7 +38,7 @@ bool ruleAccepted(db::Database& d, const QString& table, const QString& rule)
     if (rule.isEmpty())
         return true;
     try {
-        d.prepare("SELECT 1 FROM " + quoted(table) + " WHERE (" + rule + ") LIMIT 0");
+        d.prepare("SELECT 1 FROM " + db::quoteIdentifier(table) + " WHERE (" + rule + ") LIMIT 0");
         return true;
     } catch (const db::Error&) {
         return false;
@@ -84,7 +80,7 @@ bool literalDefault(const QString& text)
 
 QString columnDefinition(const db::FieldInfo& f)
 {
-    QString def = quoted(f.name);
+    QString def = db::quoteIdentifier(f.name);
     if (!f.type.isEmpty())
         def += ' ' + f.type;
     if (f.defaultValue.isValid() && literalDefault(f.defaultValue.toString()))
@@ -125,12 +121,11 @@ QString UpgradeSchema(const QString& shippedPath, const QString& workingPath, co
             QString wt = findNoCase(workTables, st);
             if (wt.isEmpty()) {
                 // A new table: created complete, with its indexes, and no rows.
-                QString sql = shipped.scalar("SELECT sql FROM sqlite_master WHERE type='table' AND name = ?", {st})
-                                  .toString();
+                QString sql =
+                    shipped.scalar("SELECT sql FROM sqlite_master WHERE type='table' AND name = ?", {st}).toString();
                 work.execScript(sql + ";");
-                db::RecordSet idx =
-                    shipped.query("SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name = ? AND sql IS NOT NULL",
-                                  {st});
+                db::RecordSet idx = shipped.query(
+                    "SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name = ? AND sql IS NOT NULL", {st});
                 for (idx.moveFirst(); !idx.eof(); idx.moveNext())
                     work.execScript(idx.text("sql") + ";");
                 wt = st;
@@ -142,7 +137,7 @@ QString UpgradeSchema(const QString& shippedPath, const QString& workingPath, co
                     workFields << f.name;
                 for (const auto& f : shipped.fields(st)) {
                     if (findNoCase(workFields, f.name).isEmpty()) {
-                        work.exec("ALTER TABLE " + quoted(wt) + " ADD COLUMN " + columnDefinition(f));
+                        work.exec("ALTER TABLE " + db::quoteIdentifier(wt) + " ADD COLUMN " + columnDefinition(f));
                         workFields << f.name;
                     }
                 }

@@ -1,6 +1,5 @@
 #include "import/CardRegister.h"
 
-#include "import/ImportFailure.h"
 #include "import/TqConversions.h"
 #include "platform/ui/Ui.h"
 
@@ -11,13 +10,13 @@
 namespace qor {
 
 CardRegister::CardRegister(db::Database& database, const QString& schema)
-    : find_(database.prepare("SELECT rowid, CMR_DtRenovacao FROM " + schema +
+    : find_(database.prepare("SELECT rowid, CMR_DtRenovacao FROM " + db::quoteIdentifier(schema) +
                              ".Vidariziz WHERE CMR_NumCartaoGasto = ? ORDER BY rowid LIMIT 1")),
-      insert_(database.prepare("INSERT INTO " + schema +
+      insert_(database.prepare("INSERT INTO " + db::quoteIdentifier(schema) +
                                ".Vidariziz (CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto, CMR_NumCartaoGasto,"
                                " CMR_ContaCliente, CMR_NomePortador, CMR_RegFunc, CMR_DtRenovacao, CMR_DtCancelamento)"
                                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")),
-      update_(database.prepare("UPDATE " + schema +
+      update_(database.prepare("UPDATE " + db::quoteIdentifier(schema) +
                                ".Vidariziz SET CMR_NumComp = ?, CMR_NumCartaoPrinc = ?, CMR_CentroDeCusto = ?,"
                                " CMR_NumCartaoGasto = ?, CMR_ContaCliente = ?, CMR_NomePortador = ?, CMR_RegFunc = ?,"
                                " CMR_DtRenovacao = coalesce(?, CMR_DtRenovacao),"
@@ -66,8 +65,9 @@ void CancelaCartaoMenor(db::Database& database, const QString& schema)
         // rather than by the database, which would sort on a computed text.
         std::vector<RegisterCard> cards;
         {
-            db::Statement all = database.prepare("SELECT CMR_NumCartaoGasto, coalesce(CMR_Cancel, 0) <> 0 FROM " +
-                                                 schema + ".Vidariziz WHERE CMR_NumCartaoGasto IS NOT NULL");
+            db::Statement all =
+                database.prepare("SELECT CMR_NumCartaoGasto, coalesce(CMR_Cancel, 0) <> 0 FROM " +
+                                 db::quoteIdentifier(schema) + ".Vidariziz WHERE CMR_NumCartaoGasto IS NOT NULL");
             while (all.step()) {
                 const qint64 card = all.column(0).toLongLong();
                 cards.push_back({std::to_string(card), card, all.column(1).toBool()});
@@ -86,15 +86,14 @@ void CancelaCartaoMenor(db::Database& database, const QString& schema)
             if (!m.marked)
                 marks.push_back(m.card);
         }
-        db::Statement mark =
-            database.prepare("UPDATE " + schema + ".Vidariziz SET CMR_Cancel = 1 WHERE CMR_NumCartaoGasto = ?");
+        db::Statement mark = database.prepare("UPDATE " + db::quoteIdentifier(schema) +
+                                              ".Vidariziz SET CMR_Cancel = 1 WHERE CMR_NumCartaoGasto = ?");
         for (qint64 card : marks)
             mark.execute({card});
     } catch (const std::exception& e) {
         if (inTransaction && !database.inTransaction())
             throw;
-        ui::MsgBox("Erro ao Cancelar cartão renovado.\r" + QString::number(FailureNumber(e)) + " : " +
-                       FailureDescription(e),
+        ui::MsgBox("Erro ao Cancelar cartão renovado.\r" + FormatFailure(e, FailureLayout::NumberColonText),
                    ui::Critical);
     }
 }

@@ -2,18 +2,16 @@
 // Conversions of the fixed-width fields of a TQ statement (raw bytes of their columns) into the
 // values a statement database stores. Pure functions; a field that cannot be converted throws
 // FieldError, which the writer turns into a failure naming the file and line.
+#include "platform/failure/Failure.h"
+
 #include <QString>
 #include <QVariant>
-#include <stdexcept>
 #include <string_view>
 
 namespace qor::tq {
 
-class FieldError : public std::runtime_error {
-public:
-    explicit FieldError(const QString& message) : std::runtime_error(message.toStdString()) {}
-    QString text() const { return QString::fromUtf8(what()); }
-};
+// A field that does not convert (number 13).
+using FieldError = ConversionError;
 
 // Numeric value of a field: blanks anywhere are skipped, an optional sign may lead, reading
 // stops at the first character that cannot continue a whole number; no leading number gives 0

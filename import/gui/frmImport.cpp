@@ -4,8 +4,8 @@
 #include "core/Globals.h"
 #include "core/gui/WindowPlacement.h"
 #include "history/gui/frmHistory.h"
-#include "import/ImportFailure.h"
 #include "import/gui/ImportArt.h"
+#include "platform/failure/Failure.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 #include "shell/gui/frmVemla.h"
@@ -364,7 +364,7 @@ void frmImport::SelecaoAutomatica()
     try {
         LeConfiguracao();
     } catch (const std::exception& e) {
-        ui::MsgBox(FailureDescription(e) + "(" + QString::number(FailureNumber(e)) + ")");
+        ui::MsgBox(FormatFailure(e, FailureLayout::TextNumber));
     }
     txtArqEmpresa->clear();
     txtArqCentroCusto->clear();
@@ -393,7 +393,7 @@ void frmImport::ImportaArquivos()
     try {
         LeConfiguracao();
     } catch (const std::exception& e) {
-        ui::MsgBox(FailureDescription(e) + "(" + QString::number(FailureNumber(e)) + ")");
+        ui::MsgBox(FormatFailure(e, FailureLayout::TextNumber));
     }
     WizardView view(*this);
     result_ = qor::ImportaArquivos(selection(), &view);

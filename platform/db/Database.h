@@ -1,29 +1,41 @@
 #pragma once
 // Encrypted database files (SQLCipher). Every value is a bound parameter; no SQL text is
 // ever built from outside input.
+#include "platform/failure/Failure.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <memory>
-#include <stdexcept>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace qor::db {
 
-// A failure of the database engine. `code()` is the engine's error code; the message never
-// contains a key.
-class Error : public std::runtime_error {
+// A failure of the database layer; the message never contains a key.
+class Error : public Failure {
 public:
-    Error(const QString& message, int code);
+    // A failure under one of the system's numbers (Failure::kNoCurrentRecord, kItemNotFound, ...).
+    Error(const QString& message, int number);
+    // A failure of the engine, from its extended result code and its own message: a unique or
+    // primary-key violation is Failure::kDuplicateKey, a file that is no database (or a wrong key)
+    // Failure::kBadPassword; any other has no number and keeps the engine's code. The text is the
+    // Portuguese description, after `context` when given, with the engine's message as detail
+    // when it says more than the bare code does.
+    static Error engine(int extendedCode, const QString& engineMessage, const QString& context = {});
+    // The engine's primary result code; for a failure under a system number, that number.
     int code() const { return code_; }
-    QString text() const { return QString::fromUtf8(what()); }
 
 private:
+    Error(int number, const QString& text, int engineCode, int code);
     int code_;
 };
+
+// An identifier (table, column, index, schema name) quoted for SQL text.
+QString quoteIdentifier(const QString& name);
 
 // Raw 256-bit key derived once per process from an installation password.
 // An empty password means "no key" (the report database).
@@ -56,7 +68,7 @@ public:
     int position() const { return row_; }
     QVariant value(const QString& field) const;
     QVariant value(int column) const;
-    QString text(const QString& field) const;  // Null gives ""
+    QString text(const QString& field) const;   // Null gives ""
     qint64 integer(const QString& field) const; // Null gives 0
     bool boolean(const QString& field) const;   // any non-zero is true
     bool isNull(const QString& field) const;
@@ -79,6 +91,12 @@ public:
     ~Statement();
     void bind(int index, const QVariant& v); // 1-based
     void bindAll(const Params& params);
+    // Typed binds for hot loops, without a QVariant per value.
+    void bindNull(int index);
+    void bindInt64(int index, qint64 v);
+    void bindText(int index, const QString& v);
+    // UTF-8 bytes used in place: they must stay unchanged until the next step() or reset().
+    void bindUtf8(int index, std::string_view utf8);
     // Runs the statement; true while a row is available.
     bool step();
     void reset();

@@ -24,9 +24,6 @@ protected:
         gstrImportDirectory = importDir;
         gstrReceivedDirectory.clear();
         gstrArquivoSelecionado.clear();
-        gstrNumeroCia.clear();
-        gstrDataArquivo.clear();
-        gstrNomeArquivoImportado.clear();
         configure(reception.path());
     }
 
