@@ -26,19 +26,26 @@ CardRegister::CardRegister(db::Database& database, const QString& schema)
 
 bool CardRegister::record(const CardMemberRow& c)
 {
-    find_.bind(1, c.numCartaoGasto);
+    find_.bindInt64(1, c.numCartaoGasto);
     const bool found = find_.step();
-    const qint64 rowid = found ? find_.column(0).toLongLong() : 0;
-    const QString stored = found ? find_.column(1).toString() : QString();
+    const qint64 rowid = found ? find_.columnInt64(0) : 0;
+    const QString stored = found ? find_.columnText(1) : QString();
     find_.reset();
 
     if (found && !c.dtRenovacao.isNull() && !stored.isEmpty() && stored > c.dtRenovacao)
         return false;
     db::Statement& st = found ? update_ : insert_;
-    st.bindAll({c.numComp, c.numCartaoPrinc, c.centroDeCusto, c.numCartaoGasto, c.contaCliente, c.nomePortador,
-                c.regFunc, tq::dateValue(c.dtRenovacao), tq::dateValue(c.dtCancelamento)});
+    st.bindInt64(1, c.numComp);
+    st.bindInt64(2, c.numCartaoPrinc);
+    st.bindText(3, c.centroDeCusto);
+    st.bindInt64(4, c.numCartaoGasto);
+    st.bindInt64(5, c.contaCliente);
+    st.bindText(6, c.nomePortador);
+    st.bindText(7, c.regFunc);
+    st.bindText(8, c.dtRenovacao);
+    st.bindText(9, c.dtCancelamento);
     if (found)
-        st.bind(10, rowid);
+        st.bindInt64(10, rowid);
     st.step();
     st.reset();
     return true;

@@ -24,6 +24,8 @@ QString numeroTexto(std::string_view field);
 // A YYMMDD date as the stored ISO text "20YY-MM-DD 00:00:00"; "000000" is no date and gives a
 // null QString. Anything but six digits, or an impossible month or day, throws FieldError.
 QString data(std::string_view yymmdd);
+// The same into `iso` without a QString; false for no date.
+bool dataIso(std::string_view yymmdd, char (&iso)[19]);
 
 // A date as a bound value: no date is Null.
 inline QVariant dateValue(const QString& iso)

@@ -161,9 +161,17 @@ private:
             c.dtCancelamento = tq::data(m.CMR_DtCancelamento.raw());
             if (!register_.record(c))
                 throw Refusal{};
-            cardMember_.execute({c.numComp, c.numCartaoPrinc, c.centroDeCusto, c.numCartaoGasto, c.contaCliente,
-                                 c.nomePortador, c.regFunc, tq::dateValue(c.dtRenovacao),
-                                 tq::dateValue(c.dtCancelamento)});
+            cardMember_.bindInt64(1, c.numComp);
+            cardMember_.bindInt64(2, c.numCartaoPrinc);
+            cardMember_.bindText(3, c.centroDeCusto);
+            cardMember_.bindInt64(4, c.numCartaoGasto);
+            cardMember_.bindInt64(5, c.contaCliente);
+            cardMember_.bindText(6, c.nomePortador);
+            cardMember_.bindText(7, c.regFunc);
+            cardMember_.bindText(8, c.dtRenovacao);
+            cardMember_.bindText(9, c.dtCancelamento);
+            cardMember_.step();
+            cardMember_.reset();
             if (perCard_)
                 transactionsOfCard(m.CMR_NumCartaoGasto.raw());
         });
@@ -197,18 +205,28 @@ private:
         });
     }
 
-    void writeTransaction(size_t j, const QVariant& dataArq)
+    // The hot loop: values bound typed, texts as UTF-8 straight from the field's bytes.
+    // `dataArq` empty is Null.
+    void writeTransaction(size_t j, std::string_view dataArq)
     {
         const GaTransactionLine& g = t_.ga[j];
         at(gaFile_, j);
-        transaction_.bind(1, tq::numero(g.TRA_NumCartaoGasto.raw()));
-        transaction_.bind(2, tq::numero(g.TRA_CodMoeda.raw()));
-        transaction_.bind(3, tq::dateValue(tq::data(g.TRA_DtTransa.raw())));
-        transaction_.bind(4, g.TRA_SinalTransa.text());
-        transaction_.bind(5, tq::numero(g.TRA_ValTransa.raw()));
-        transaction_.bind(6, tq::numero(g.TRA_IndGasto.raw()));
-        transaction_.bind(7, g.TRA_DescTransa.text());
-        transaction_.bind(8, dataArq);
+        transaction_.bindInt64(1, tq::numero(g.TRA_NumCartaoGasto.raw()));
+        transaction_.bindInt64(2, tq::numero(g.TRA_CodMoeda.raw()));
+        if (tq::dataIso(g.TRA_DtTransa.raw(), date_))
+            transaction_.bindUtf8(3, std::string_view(date_, sizeof date_));
+        else
+            transaction_.bindNull(3);
+        cp1252::toUtf8(g.TRA_SinalTransa.b, g.TRA_SinalTransa.width, sign_);
+        transaction_.bindUtf8(4, sign_);
+        transaction_.bindInt64(5, tq::numero(g.TRA_ValTransa.raw()));
+        transaction_.bindInt64(6, tq::numero(g.TRA_IndGasto.raw()));
+        cp1252::toUtf8(g.TRA_DescTransa.b, g.TRA_DescTransa.width, description_);
+        transaction_.bindUtf8(7, description_);
+        if (dataArq.empty())
+            transaction_.bindNull(8);
+        else
+            transaction_.bindUtf8(8, dataArq);
         transaction_.step();
         transaction_.reset();
         ++transactions;
@@ -220,7 +238,7 @@ private:
         for (size_t j = 1; j < t_.ga.size(); ++j) {
             if (isBlankTransaction(t_.ga[j]))
                 continue;
-            writeTransaction(j, QVariant());
+            writeTransaction(j, {});
             progress_.at(int(j));
         }
     }
@@ -234,7 +252,9 @@ private:
                 continue;
             if (!dataArq_) {
                 at(gaFile_, 0);
-                dataArq_ = tq::dateValue(tq::data(t_.ga[0].DataReferencia.raw()));
+                char iso[19];
+                dataArq_ =
+                    tq::dataIso(t_.ga[0].DataReferencia.raw(), iso) ? std::string(iso, sizeof iso) : std::string();
             }
             writeTransaction(size_t(*it), *dataArq_);
             stored_[*it] = true;
@@ -280,9 +300,12 @@ private:
     const QString emFile_, cuFile_, meFile_, gaFile_;
     db::Statement cardMember_, company_, rate_, transaction_, costCentre_;
     bool perCard_ = false;
-    std::vector<int> byCard_;  // data lines of the transaction file, by card
-    std::vector<bool> stored_; // per element
-    std::optional<QVariant> dataArq_;
+    std::vector<int> byCard_;            // data lines of the transaction file, by card
+    std::vector<bool> stored_;           // per element
+    std::optional<std::string> dataArq_; // the reference date, once read; empty for none
+    // Bound in place until the row is written.
+    char date_[19];
+    std::string sign_, description_;
 };
 
 } // namespace

@@ -284,6 +284,8 @@ void Statement::bindInt64(int index, qint64 v)
 
 void Statement::bindText(int index, const QString& v)
 {
+    if (v.isNull())
+        return bindNull(index);
     const QByteArray t = v.toUtf8();
     if (int rc = sqlite3_bind_text(stmt_, index, t.constData(), int(t.size()), SQLITE_TRANSIENT); rc != SQLITE_OK)
         fail(db_, rc);
@@ -325,6 +327,17 @@ void Statement::execute(const Params& params)
 QVariant Statement::column(int i) const
 {
     return columnValue(stmt_, i);
+}
+
+qint64 Statement::columnInt64(int i) const
+{
+    return sqlite3_column_int64(stmt_, i);
+}
+
+QString Statement::columnText(int i) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt_, i)) : QString();
 }
 int Statement::columnCount() const
 {

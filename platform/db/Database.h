@@ -94,7 +94,7 @@ public:
     // Typed binds for hot loops, without a QVariant per value.
     void bindNull(int index);
     void bindInt64(int index, qint64 v);
-    void bindText(int index, const QString& v);
+    void bindText(int index, const QString& v); // a null QString binds Null
     // UTF-8 bytes used in place: they must stay unchanged until the next step() or reset().
     void bindUtf8(int index, std::string_view utf8);
     // Runs the statement; true while a row is available.
@@ -103,6 +103,9 @@ public:
     // One-shot: bind, run to the end, reset.
     void execute(const Params& params);
     QVariant column(int i) const;
+    // Typed reads of the current row: Null gives 0 or the null QString.
+    qint64 columnInt64(int i) const;
+    QString columnText(int i) const;
     int columnCount() const;
 
 private:
