@@ -67,6 +67,18 @@ TEST(Cp1252, DecodesAndEncodesEveryByte)
     EXPECT_FALSE(lossless);
 }
 
+TEST(Cp1252, Utf8OfEveryByteAsTheDecodedText)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    std::string utf8 = "left over";
+    cp1252::toUtf8(all.constData(), all.size(), utf8);
+    EXPECT_EQ(QByteArray::fromStdString(utf8), cp1252::decode(all).toUtf8());
+    cp1252::toUtf8("", 0, utf8);
+    EXPECT_TRUE(utf8.empty());
+}
+
 TEST(TextLines, LineEndsAndEndOfFileCharacter)
 {
     QTemporaryDir tmp;

@@ -450,6 +450,24 @@ TEST_F(TqWriterTest, AnyFailureLeavesNothing)
     EXPECT_TRUE(statements().isEmpty());
 }
 
+TEST_F(TqWriterTest, TransactionIndexesOfAnyNameAreRebuilt)
+{
+    // The writer drops the transaction table's indexes and builds them again after the rows.
+    openModel().exec("CREATE INDEX \"TRA \"\"data\"\"\" ON TRA_Transacao (TRA_DtTransa)");
+    const TqSaveResult r = import({tq::Company().line()}, {tq::CostCentre().line()}, {member("376612345678901").line()},
+                                  {spend("376612345678901").line()});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(rows(r, "SELECT group_concat(name, '|') FROM (SELECT name FROM sqlite_master WHERE type = 'index'"
+                      " AND tbl_name = 'TRA_Transacao' ORDER BY name)")
+                  .value(0)
+                  .toString(),
+              "TRA \"data\"|TRA_Transacao_NumCartaoGasto");
+    EXPECT_EQ(rows(r, "SELECT count(*) FROM TRA_Transacao INDEXED BY \"TRA \"\"data\"\"\" WHERE TRA_DtTransa > ''")
+                  .value(0)
+                  .toInt(),
+              1);
+}
+
 TEST_F(TqWriterTest, QuotesAndSqlInTextFieldsAreOnlyData)
 {
     const QString evil = "'; DROP TABLE x; --";
