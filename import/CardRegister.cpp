@@ -24,6 +24,19 @@ CardRegister::CardRegister(db::Database& database, const QString& schema)
 {
 }
 
+void bindCardMember(db::Statement& st, const CardMemberRow& c)
+{
+    st.bindInt64(1, c.numComp);
+    st.bindInt64(2, c.numCartaoPrinc);
+    st.bindText(3, c.centroDeCusto);
+    st.bindInt64(4, c.numCartaoGasto);
+    st.bindInt64(5, c.contaCliente);
+    st.bindText(6, c.nomePortador);
+    st.bindText(7, c.regFunc);
+    st.bindText(8, c.dtRenovacao);
+    st.bindText(9, c.dtCancelamento);
+}
+
 bool CardRegister::record(const CardMemberRow& c)
 {
     find_.bindInt64(1, c.numCartaoGasto);
@@ -35,15 +48,7 @@ bool CardRegister::record(const CardMemberRow& c)
     if (found && !c.dtRenovacao.isNull() && !stored.isEmpty() && stored > c.dtRenovacao)
         return false;
     db::Statement& st = found ? update_ : insert_;
-    st.bindInt64(1, c.numComp);
-    st.bindInt64(2, c.numCartaoPrinc);
-    st.bindText(3, c.centroDeCusto);
-    st.bindInt64(4, c.numCartaoGasto);
-    st.bindInt64(5, c.contaCliente);
-    st.bindText(6, c.nomePortador);
-    st.bindText(7, c.regFunc);
-    st.bindText(8, c.dtRenovacao);
-    st.bindText(9, c.dtCancelamento);
+    bindCardMember(st, c);
     if (found)
         st.bindInt64(10, rowid);
     st.step();

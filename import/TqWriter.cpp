@@ -161,15 +161,7 @@ private:
             c.dtCancelamento = tq::data(m.CMR_DtCancelamento.raw());
             if (!register_.record(c))
                 throw Refusal{};
-            cardMember_.bindInt64(1, c.numComp);
-            cardMember_.bindInt64(2, c.numCartaoPrinc);
-            cardMember_.bindText(3, c.centroDeCusto);
-            cardMember_.bindInt64(4, c.numCartaoGasto);
-            cardMember_.bindInt64(5, c.contaCliente);
-            cardMember_.bindText(6, c.nomePortador);
-            cardMember_.bindText(7, c.regFunc);
-            cardMember_.bindText(8, c.dtRenovacao);
-            cardMember_.bindText(9, c.dtCancelamento);
+            bindCardMember(cardMember_, c);
             cardMember_.step();
             cardMember_.reset();
             if (perCard_)
