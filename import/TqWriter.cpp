@@ -309,9 +309,15 @@ TqSaveResult SaveDataCorporate(const ImportTables& tables, const ImportFiles& fi
     const QDateTime momento = options.momento.isValid() ? options.momento : QDateTime::currentDateTime();
     std::optional<StatementWrite> write;
     std::optional<Writer> writer;
-    const QString emFile = ExtraiNomeArquivo(files.empresa);
-    const QString* failedFile = &emFile;
+    // Where a failure happened: before the writer runs, the companies file.
+    QString failedFile = ExtraiNomeArquivo(files.empresa);
     int failedLine = 0;
+    const auto notePosition = [&] {
+        if (writer && writer->file) {
+            failedFile = *writer->file;
+            failedLine = writer->line;
+        }
+    };
 
     try {
         write.emplace();
@@ -351,6 +357,7 @@ TqSaveResult SaveDataCorporate(const ImportTables& tables, const ImportFiles& fi
         result.transactions = writer->transactions;
         result.unmatched = writer->unmatched;
         result.notice = writer->notice;
+        notePosition();
         writer.reset();
         write->commit();
     } catch (const Refusal&) {
@@ -359,12 +366,9 @@ TqSaveResult SaveDataCorporate(const ImportTables& tables, const ImportFiles& fi
         result.error = kCartaoMaisVelho;
         return result;
     } catch (const std::exception& e) {
-        if (writer && writer->file) {
-            failedFile = writer->file;
-            failedLine = writer->line;
-        }
+        notePosition();
         result.failed = true;
-        result.failedFile = *failedFile;
+        result.failedFile = failedFile;
         result.failedLine = failedLine;
         writer.reset();
         const bool committed = write && write->committed();
