@@ -26,15 +26,8 @@ CardRegister::CardRegister(db::Database& database, const QString& schema)
 
 void bindCardMember(db::Statement& st, const CardMemberRow& c)
 {
-    st.bindInt64(1, c.numComp);
-    st.bindInt64(2, c.numCartaoPrinc);
-    st.bindText(3, c.centroDeCusto);
-    st.bindInt64(4, c.numCartaoGasto);
-    st.bindInt64(5, c.contaCliente);
-    st.bindText(6, c.nomePortador);
-    st.bindText(7, c.regFunc);
-    st.bindText(8, c.dtRenovacao);
-    st.bindText(9, c.dtCancelamento);
+    st.bindValues(c.numComp, c.numCartaoPrinc, c.centroDeCusto, c.numCartaoGasto, c.contaCliente, c.nomePortador,
+                  c.regFunc, tq::dateOrNull(c.dtRenovacao), tq::dateOrNull(c.dtCancelamento));
 }
 
 bool CardRegister::record(const CardMemberRow& c)

@@ -22,11 +22,6 @@ QString isoDay(const QDate& d)
     return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
 }
 
-QVariant orNull(const QString& date)
-{
-    return date.isNull() ? QVariant() : QVariant(date);
-}
-
 // The statement date DDMMYYYY of record 02; invalid when it makes no day.
 QDate statementDate(const QString& text)
 {
@@ -110,12 +105,12 @@ public:
         const qint32 conta = tq::contaCliente(trimmed(r.NumCartao.raw()));
         const QString regFunc = tq::numeroTexto(r.RegFunc.raw());
         if (type05)
-            cardUpdate05_.execute(
-                {numComp, card, centre, card, name, regFunc, status_, orNull(cancelamento_), conta, card});
+            cardUpdate05_.run(numComp, card, centre, card, name, regFunc, status_, tq::dateOrNull(cancelamento_), conta,
+                              card);
         else
-            cardUpdate04_.execute({numComp, card, centre, card, name, orNull(cancelamento_), conta, card});
+            cardUpdate04_.run(numComp, card, centre, card, name, tq::dateOrNull(cancelamento_), conta, card);
         if (conn_.changes() == 0)
-            cardInsert_.execute({numComp, card, centre, card, name, regFunc, orNull(cancelamento_), conta, status_});
+            cardInsert_.run(numComp, card, centre, card, name, regFunc, tq::dateOrNull(cancelamento_), conta, status_);
     }
 
     void transaction(const TfRecord& r)
@@ -123,14 +118,14 @@ public:
         const qint64 card = tq::numero(r.NumCartao.raw());
         const qint64 numComp = tq::numero(r.NumComp.raw());
 
-        companyUpdate_.execute({numComp, card, nomeEmpresa_, dtVenc_, card});
+        companyUpdate_.run(numComp, card, nomeEmpresa_, dtVenc_, card);
         if (conn_.changes() == 0)
-            companyInsert_.execute({numComp, card, nomeEmpresa_, dtVenc_});
+            companyInsert_.run(numComp, card, nomeEmpresa_, dtVenc_);
 
         const QString centre = tq::numeroTexto(r.CentroDeCusto.raw());
-        centreUpdate_.execute({numComp, card, centre, descricaoCco_, centre});
+        centreUpdate_.run(numComp, card, centre, descricaoCco_, centre);
         if (conn_.changes() == 0)
-            centreInsert_.execute({numComp, card, centre, descricaoCco_});
+            centreInsert_.run(numComp, card, centre, descricaoCco_);
 
         const std::string_view d = r.DtTransa.raw();
         const QDate date(QString::fromLatin1(d.substr(0, 4)).toInt(), QString::fromLatin1(d.substr(4, 2)).toInt(),
@@ -149,19 +144,18 @@ public:
         // overwrites the rows it wrote.
         const QString key = QStringLiteral("%1|%2|%3|%4").arg(card).arg(day).arg(codMoeda).arg(amount);
         const int occurrence = seen_[key]++;
-        transactionFind_.bindAll({card, day, codMoeda, amount, occurrence});
-        const QVariant id = transactionFind_.step() ? transactionFind_.column(0) : QVariant();
+        transactionFind_.bindValues(card, day, codMoeda, amount, occurrence);
+        const bool found = transactionFind_.step();
+        const qint64 id = found ? transactionFind_.columnInt64(0) : 0;
         transactionFind_.reset();
 
-        const db::Params values{
-            card, codMoeda, day, amount, CategoriaTF(r.Categoria.raw()), description(r), r.NomeEstab.trimmed(), day};
-        if (id.isValid()) {
-            db::Params p = values;
-            p << id;
-            transactionUpdate_.execute(p);
+        const int category = CategoriaTF(r.Categoria.raw());
+        const QString text = description(r), establishment = r.NomeEstab.trimmed();
+        if (found) {
+            transactionUpdate_.run(card, codMoeda, day, amount, category, text, establishment, day, id);
             ++updated;
         } else {
-            transactionInsert_.execute(values);
+            transactionInsert_.run(card, codMoeda, day, amount, category, text, establishment, day);
             ++inserted;
         }
     }

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <optional>
 #include <string_view>
 
 namespace qor::tq {
@@ -31,6 +32,10 @@ bool dataIso(std::string_view yymmdd, char (&iso)[19]);
 inline QVariant dateValue(const QString& iso)
 {
     return iso.isNull() ? QVariant() : QVariant(iso);
+}
+inline std::optional<QString> dateOrNull(const QString& iso)
+{
+    return iso.isNull() ? std::nullopt : std::optional<QString>(iso);
 }
 
 // Client account: characters 6 to 11 of the spending card as a 32-bit number. Throws FieldError

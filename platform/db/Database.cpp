@@ -284,8 +284,6 @@ void Statement::bindInt64(int index, qint64 v)
 
 void Statement::bindText(int index, const QString& v)
 {
-    if (v.isNull())
-        return bindNull(index);
     const QByteArray t = v.toUtf8();
     if (int rc = sqlite3_bind_text(stmt_, index, t.constData(), int(t.size()), SQLITE_TRANSIENT); rc != SQLITE_OK)
         fail(db_, rc);

@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 struct sqlite3;
@@ -94,9 +96,25 @@ public:
     // Typed binds for hot loops, without a QVariant per value.
     void bindNull(int index);
     void bindInt64(int index, qint64 v);
-    void bindText(int index, const QString& v); // a null QString binds Null
+    void bindText(int index, const QString& v);
     // UTF-8 bytes used in place: they must stay unchanged until the next step() or reset().
     void bindUtf8(int index, std::string_view utf8);
+    // Binds the values as parameters 1, 2, ... by their types (integers, QString, UTF-8 bytes in
+    // place, nullptr or an empty optional for Null), without a QVariant.
+    template <class... Values> void bindValues(const Values&... values)
+    {
+        int index = 0;
+        (bindTyped(++index, values), ...);
+    }
+    // bindValues(), run to the end, reset.
+    template <class... Values> void run(const Values&... values)
+    {
+        reset();
+        bindValues(values...);
+        while (step()) {
+        }
+        reset();
+    }
     // Runs the statement; true while a row is available.
     bool step();
     void reset();
@@ -111,6 +129,17 @@ public:
 private:
     friend class Database;
     Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    void bindTyped(int index, qint64 v) { bindInt64(index, v); }
+    void bindTyped(int index, const QString& v) { bindText(index, v); }
+    void bindTyped(int index, std::string_view v) { bindUtf8(index, v); }
+    void bindTyped(int index, std::nullptr_t) { bindNull(index); }
+    template <class T> void bindTyped(int index, const std::optional<T>& v)
+    {
+        if (v)
+            bindTyped(index, *v);
+        else
+            bindNull(index);
+    }
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
 };

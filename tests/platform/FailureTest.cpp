@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
+#include <optional>
 
 using namespace qor;
 
@@ -138,25 +139,24 @@ TEST(Failure, TypedBindsAndReads)
     insert.bindInt64(1, 4'000'000'000'123LL);
     insert.bindText(2, QStringLiteral("d'água"));
     insert.bindUtf8(3, utf8);
-    insert.bindText(4, QString()); // a null text is Null
-    insert.step();
-    insert.reset();
-    insert.bindNull(1);
-    insert.bindText(2, QStringLiteral(""));
-    insert.bindNull(3);
     insert.bindNull(4);
     insert.step();
     insert.reset();
+    // The same by type in one call; a null QString is text, as a QVariant of one binds it.
+    insert.run(nullptr, QString(), std::optional<QString>(), std::optional<QString>(QStringLiteral("z")));
+    insert.run(7, std::string_view(utf8), std::optional<std::string_view>(), nullptr);
 
-    db::Statement read = d.prepare("SELECT n, t, u, z IS NULL FROM x ORDER BY rowid");
-    ASSERT_TRUE(read.step());
-    EXPECT_EQ(read.columnInt64(0), 4'000'000'000'123LL);
-    EXPECT_EQ(read.columnText(1), QStringLiteral("d'água"));
-    EXPECT_EQ(read.columnText(2), QStringLiteral("ação"));
-    EXPECT_EQ(read.columnInt64(3), 1);
-    ASSERT_TRUE(read.step());
-    EXPECT_EQ(read.columnInt64(0), 0);
-    EXPECT_TRUE(read.columnText(1).isEmpty() && !read.columnText(1).isNull());
-    EXPECT_TRUE(read.columnText(2).isNull());
-    EXPECT_FALSE(read.step());
+    db::Statement read = d.prepare("SELECT n, t, u, z, n IS NULL, t IS NULL, u IS NULL, z IS NULL FROM x"
+                                   " ORDER BY rowid");
+    const QStringList expected = {"4000000000123|d'água|ação||0|0|0|1", "0|||z|1|0|1|0", "7|ação|||0|0|1|1"};
+    QStringList got;
+    while (read.step()) {
+        QStringList row = {QString::number(read.columnInt64(0))};
+        for (int i = 1; i < 4; ++i)
+            row << read.columnText(i);
+        for (int i = 4; i < 8; ++i)
+            row << QString::number(read.columnInt64(i));
+        got << row.join('|');
+    }
+    EXPECT_EQ(got, expected);
 }
