@@ -187,13 +187,7 @@ QString industryCodes(bool limitControl)
 }
 } // namespace
 
-QString IndustriasExcecao()
-{
-    return industryCodes(false);
-}
-QString IndustriasControleLimite()
-{
-    return industryCodes(true);
-}
+QString IndustriasExcecao() { return industryCodes(false); }
+QString IndustriasControleLimite() { return industryCodes(true); }
 
 } // namespace qor

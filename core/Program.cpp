@@ -20,14 +20,8 @@ void EndProgram(int code)
     std::exit(code);
 }
 
-std::optional<int> programEnded()
-{
-    return gEnded;
-}
-void resetProgramEnd()
-{
-    gEnded.reset();
-}
+std::optional<int> programEnded() { return gEnded; }
+void resetProgramEnd() { gEnded.reset(); }
 
 void EndOnFailure(int number, const QString& description)
 {

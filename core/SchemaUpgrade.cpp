@@ -19,10 +19,7 @@ void ensurePropsTable(db::Database& d)
            " PRIMARY KEY (table_name, field_name))");
 }
 
-bool isOwnTable(const QString& name)
-{
-    return name.compare(kProps, Qt::CaseInsensitive) != 0;
-}
+bool isOwnTable(const QString& name) { return name.compare(kProps, Qt::CaseInsensitive) != 0; }
 
 QString findNoCase(const QStringList& names, const QString& name)
 {
@@ -121,11 +118,12 @@ QString UpgradeSchema(const QString& shippedPath, const QString& workingPath, co
             QString wt = findNoCase(workTables, st);
             if (wt.isEmpty()) {
                 // A new table: created complete, with its indexes, and no rows.
-                QString sql =
-                    shipped.scalar("SELECT sql FROM sqlite_master WHERE type='table' AND name = ?", {st}).toString();
+                QString sql = shipped.scalar("SELECT sql FROM sqlite_master WHERE type='table' AND name = ?", {st})
+                                  .toString();
                 work.execScript(sql + ";");
-                db::RecordSet idx = shipped.query(
-                    "SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name = ? AND sql IS NOT NULL", {st});
+                db::RecordSet idx =
+                    shipped.query("SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name = ? AND sql IS NOT NULL",
+                                  {st});
                 for (idx.moveFirst(); !idx.eof(); idx.moveNext())
                     work.execScript(idx.text("sql") + ";");
                 wt = st;

@@ -10,19 +10,10 @@ namespace qor {
 
 namespace {
 
-QString two(int n)
-{
-    return QString::number(n).rightJustified(2, '0');
-}
-QString four(int n)
-{
-    return QString::number(n).rightJustified(4, '0');
-}
+QString two(int n) { return QString::number(n).rightJustified(2, '0'); }
+QString four(int n) { return QString::number(n).rightJustified(4, '0'); }
 
-int fullYear(const QString& y)
-{
-    return y.size() == 2 ? 2000 + y.toInt() : y.toInt();
-}
+int fullYear(const QString& y) { return y.size() == 2 ? 2000 + y.toInt() : y.toInt(); }
 
 QDateTime build(int y, int m, int d, const QString& hh, const QString& mm, const QString& ss)
 {
@@ -106,10 +97,7 @@ QString FormataData(const QVariant& date, const QString& pattern)
     return {};
 }
 
-QString MesDaData(const QVariant& date)
-{
-    return two(LeData(FormataData(date, "dd/mm/aaaa")).date().month());
-}
+QString MesDaData(const QVariant& date) { return two(LeData(FormataData(date, "dd/mm/aaaa")).date().month()); }
 
 QString FormatValor(const QString& sign, double amount, int decimals)
 {
@@ -168,10 +156,7 @@ QString TextoDoValor(const QVariant& value)
     }
 }
 
-QString SqlTexto(const QVariant& value)
-{
-    return TextoDoValor(value).replace('\'', ' ');
-}
+QString SqlTexto(const QVariant& value) { return TextoDoValor(value).replace('\'', ' '); }
 
 QString SqlData(const QString& text)
 {

@@ -9,9 +9,11 @@
 
 #include <QSet>
 
-namespace qor {
+namespace qor
+{
 
-namespace {
+namespace
+{
 
 struct CompanyRenaming {
     qint64 oldId;

@@ -2,8 +2,8 @@
 
 #include "import/ImportRegister.h"
 #include "import/ReaderSupport.h"
-#include "platform/progress/Progress.h"
 #include "platform/ui/Ui.h"
+#include "platform/progress/Progress.h"
 
 namespace qor {
 

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
-namespace qor::tq {
+namespace qor::tq
+{
 
-namespace {
+namespace
+{
 
 bool isBlank(char c)
 {
