@@ -56,6 +56,9 @@ db::Database& StatementWrite::begin()
     conn_ = openStatement(created() ? pendingPath_ : databasePath());
     conn_.attach(indexDbPath(), kIndexSchema, indexKey());
     conn_.exec("PRAGMA main.journal_mode = DELETE");
+    // A large statement's pages stay in memory until the commit rather than being spilled and read
+    // back (and decrypted again) when its indexes are built: 64 MiB at most.
+    conn_.exec("PRAGMA main.cache_size = -65536");
     conn_.exec("PRAGMA " + db::quoteIdentifier(kIndexSchema) + ".journal_mode = DELETE");
     conn_.begin();
     return conn_;
