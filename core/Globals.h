@@ -38,21 +38,4 @@ inline bool gblnCancelado()
     return session().cancelled();
 }
 
-// Statement being imported
-inline QString gstrNumeroCia;
-inline QString gstrDataArquivo;
-inline QString gstrNomeArquivoImportado;
-inline QString gstrDataVencimento;
-inline QString gstrNomeEmpresaTF;
-inline QString gstrDescricaoCCOTF;
-inline QString gstrTipoArquivoLW;
-inline int glngQtdLayout2 = 0;
-inline int glngQtdLayout3 = 0;
-inline int glngQtdLayout4 = 0;
-inline bool gblnTemTaxa = false;
-inline int glngQtdRegistros = 0;
-inline QString gstrStatusImportacao;
-inline QString gstrRegistroAtual;
-inline int glngLinhaAtual = 0;
-
 } // namespace qor

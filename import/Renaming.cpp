@@ -3,10 +3,9 @@
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
-#include "import/ImportFailure.h"
 #include "platform/paths/Paths.h"
-#include "platform/ui/Ui.h"
 #include "platform/progress/Progress.h"
+#include "platform/ui/Ui.h"
 
 #include <QSet>
 
@@ -110,8 +109,7 @@ void AtualizaCadastros(const QString& name, const std::function<QString()>& sele
         }
         tx.commit();
     } catch (const std::exception& e) {
-        ui::MsgBox("Ocorreu um erro na [Atualização dos Dados]\r\n" + QString::number(FailureNumber(e)) + " - " +
-                       FailureDescription(e),
+        ui::MsgBox("Ocorreu um erro na [Atualização dos Dados]\r\n" + FormatFailure(e, FailureLayout::NumberDashText),
                    ui::Critical);
     }
 }

@@ -1,13 +1,11 @@
 #include "masterdata/Failures.h"
 
 #include "core/TextHelpers.h"
-#include "platform/db/Database.h"
+#include "platform/failure/Failure.h"
 
 namespace qor::masterdata {
 
 namespace {
-constexpr int kSqliteConstraint = 19;
-constexpr int kSqliteCantOpen = 14;
 constexpr int kSqliteNotADb = 26;
 const QString kTypeMismatchText = QStringLiteral("Tipos incompatíveis");
 
@@ -40,27 +38,23 @@ QString Failure::numberText() const
 
 Failure DescribeFailure(const std::exception& e)
 {
-    if (const auto* d = dynamic_cast<const db::Error*>(&e)) {
-        const int code = d->code();
-        if (code == kNoCurrentRecord || code == 3265)
-            return {code, 0, d->text()};
-        switch (code & 0xff) {
-        case kSqliteConstraint:
-            return {kDuplicateKey, 0, QStringLiteral("Valor duplicado no índice ou na chave primária.")};
-        case kSqliteNotADb:
-            return {kBadPassword, 0, DescricaoErro(kSqliteNotADb)};
-        case kSqliteCantOpen:
-            if (d->text().startsWith(QStringLiteral("Arquivo não encontrado")))
-                return {kFileNotFound, 0, d->text()};
-            break;
-        default:
-            break;
-        }
-        return {0, code, DescricaoErro(code & 0xff)};
+    const auto* f = dynamic_cast<const ::qor::Failure*>(&e);
+    if (!f)
+        return {0, 0, QString::fromUtf8(e.what())};
+    switch (const int n = f->number()) {
+    case kDuplicateKey:
+        return {n, 0, QStringLiteral("Valor duplicado no índice ou na chave primária.")};
+    case kBadPassword:
+        return {n, 0, DescricaoErro(kSqliteNotADb)};
+    case kTypeMismatch:
+        return {n, 0, kTypeMismatchText};
+    case 0:
+        if (f->engineCode() != 0)
+            return {0, f->engineCode(), DescricaoErro(f->engineCode())};
+        [[fallthrough]];
+    default:
+        return {n, 0, f->text()};
     }
-    if (dynamic_cast<const ConversionError*>(&e))
-        return {kTypeMismatch, 0, kTypeMismatchText};
-    return {0, 0, QString::fromUtf8(e.what())};
 }
 
 QString TextThenNumber(const Failure& f)

@@ -58,7 +58,7 @@ bool copyDatabaseFile(const QString& source, const db::Key& key, const QString& 
     try {
         from.emplace(db::Database::open(source, key, db::Mode::ReadOnly, gLockWait));
     } catch (const db::Error& e) {
-        if ((e.code() & 0xff) != 26 /* SQLITE_NOTADB */)
+        if (e.number() != ::qor::Failure::kBadPassword) // no database of this key: copied as it is
             return false;
     }
     if (!from) {

@@ -1,5 +1,7 @@
 #include "scheduler/Scheduler.h"
 
+#include "platform/failure/Failure.h"
+
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/TextHelpers.h"
@@ -49,17 +51,21 @@ const RunTable& RunTableForWord(const QString& word)
 
 QString FailureText(const db::Error& error)
 {
-    const int code = error.code();
-    if (code == kFileNotFound)
-        return QString::number(code) + " - " + error.text();
-    switch (code & 0xff) {
-    case kNotADatabase:
+    switch (error.number()) {
+    case Failure::kFileNotFound:
+        return QString::number(Failure::kFileNotFound) + " - " + error.text();
+    case Failure::kBadPassword:
         return QStringLiteral("3031 - ") + DescricaoErro(kNotADatabase);
-    case kConstraint:
+    case Failure::kDuplicateKey:
         return QStringLiteral("3022 - ") + DescricaoErro(kConstraint);
+    case 0:
+        if (error.engineCode() != 0)
+            return DescricaoErro(error.engineCode()) + QStringLiteral(" (SQLite %1)").arg(error.engineCode());
+        break;
     default:
-        return DescricaoErro(code & 0xff) + QStringLiteral(" (SQLite %1)").arg(code);
+        break;
     }
+    return FormatFailure(error, FailureLayout::NumberDashText);
 }
 
 Scheduler::Scheduler(QObject* parent) : QObject(parent), launcher_(&Scheduler::LaunchDetached)

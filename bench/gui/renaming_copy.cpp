@@ -13,7 +13,7 @@
 #include "masterdata/gui/frmCardMember.h"
 #include "masterdata/gui/frmCompany.h"
 #include "platform/ui/Ui.h"
-#include "tests/support/TqSample.h"
+#include "bench/TqGenerator.h"
 
 #include <QApplication>
 #include <QDir>
@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     // The statement, written by the import's own writer.
     QElapsedTimer t;
     t.start();
-    const test::tq::Paths p = test::tq::writeLargeStatement(tmp.filePath("files"), transactions, cards);
+    const bench::tq::Paths p = bench::tq::writeLargeStatement(tmp.filePath("files"), transactions, cards);
     ImportFiles files;
     files.empresa = p.em;
     files.centroCusto = p.cu;

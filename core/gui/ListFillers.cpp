@@ -22,8 +22,8 @@ void fill(QWidget* list, ListKind kind, const QString& key, const QString& displ
     if (r.skipped)
         return;
     listBox ? listBox->clear() : comboBox->clear();
-    if (r.errorNumber != 0) {
-        MostraErro(r.errorNumber);
+    if (r.error) {
+        MostraErro(*r.error);
         return;
     }
     for (const ListItem& item : r.items) {

@@ -77,11 +77,11 @@ void frmHistorico::CarregaArquivos()
         return;
     }
     QVector<FileHistoryRow> rows;
-    const FileHistoryError error = LoadFileHistory(selected_, group_ ? &*group_ : nullptr, &rows);
+    const std::optional<Failure> error = LoadFileHistory(selected_, group_ ? &*group_ : nullptr, &rows);
     for (const FileHistoryRow& r : rows)
         lvwHistorico->addTopLevelItem(new TextItem({r.reference, r.file, r.imported, r.count, r.type}));
-    if (error.failed())
-        ui::MsgBox(QStringLiteral("%1(%2)").arg(error.description).arg(error.number), ui::OKOnly);
+    if (error)
+        ui::MsgBox(FormatFailure(*error, FailureLayout::TextNumber), ui::OKOnly);
 }
 
 void frmHistorico::cmdFechar_Click()

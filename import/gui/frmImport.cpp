@@ -6,8 +6,8 @@
 #include "core/Session.h"
 #include "core/gui/Host.h"
 #include "core/gui/WindowPlacement.h"
-#include "import/ImportFailure.h"
 #include "import/gui/ImportArt.h"
+#include "platform/failure/Failure.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 
@@ -363,7 +363,7 @@ void frmImport::SelecaoAutomatica()
     try {
         LeConfiguracao();
     } catch (const std::exception& e) {
-        ui::MsgBox(FailureDescription(e) + "(" + QString::number(FailureNumber(e)) + ")");
+        ui::MsgBox(FormatFailure(e, FailureLayout::TextNumber));
     }
     txtArqEmpresa->clear();
     txtArqCentroCusto->clear();
@@ -392,7 +392,7 @@ void frmImport::ImportaArquivos()
     try {
         LeConfiguracao();
     } catch (const std::exception& e) {
-        ui::MsgBox(FailureDescription(e) + "(" + QString::number(FailureNumber(e)) + ")");
+        ui::MsgBox(FormatFailure(e, FailureLayout::TextNumber));
     }
     WizardView view(*this);
     result_ = qor::ImportaArquivos(selection(), &view);

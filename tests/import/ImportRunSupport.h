@@ -24,9 +24,6 @@ protected:
         gstrImportDirectory = importDir;
         gstrReceivedDirectory.clear();
         session().setStatementFile({});
-        gstrNumeroCia.clear();
-        gstrDataArquivo.clear();
-        gstrNomeArquivoImportado.clear();
         configure(reception.path());
     }
 

@@ -139,7 +139,7 @@ TEST_F(RenamingTest, AFailureIsShownAndUndoesTheWholeUpdate)
     AtualizaCadastros(kName);
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_TRUE(ui::testing::shown()[0].text.startsWith("Ocorreu um erro na [Atualização dos Dados]\r\n"));
-    EXPECT_TRUE(ui::testing::shown()[0].text.contains(" - somente leitura"));
+    EXPECT_TRUE(ui::testing::shown()[0].text.contains("somente leitura (SQLite 19)"));
     EXPECT_EQ(contents(), kBefore); // the company renaming before it is undone too
 
     ui::testing::clear();

@@ -238,11 +238,11 @@ TEST(FailureTextTest, NumbersTheSystemShowsAndEngineDescriptions)
 {
     EXPECT_EQ(FailureText(db::Error("Não foi possível encontrar o arquivo '/x/BD/VemlaIndex.DAT'.", kFileNotFound)),
               "3024 - Não foi possível encontrar o arquivo '/x/BD/VemlaIndex.DAT'.");
-    EXPECT_EQ(FailureText(db::Error("file is not a database", 26)),
+    EXPECT_EQ(FailureText(db::Error::engine(26, "file is not a database")),
               "3031 - Senha inválida ou o arquivo não é um banco de dados.");
-    EXPECT_EQ(FailureText(db::Error("UNIQUE constraint failed", 2067)),
+    EXPECT_EQ(FailureText(db::Error::engine(2067, "UNIQUE constraint failed")),
               "3022 - Violação de restrição (valor duplicado ou obrigatório).");
-    EXPECT_EQ(FailureText(db::Error("database is locked", 5)),
+    EXPECT_EQ(FailureText(db::Error::engine(5, "database is locked")),
               "O banco de dados está em uso por outro processo. (SQLite 5)");
 }
 

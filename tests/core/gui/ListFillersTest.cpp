@@ -151,7 +151,7 @@ TEST_F(ListFillersTest, SummaryGroupsAndUnreadableDatabases)
     PreencheListaTabela(&list, "", "IGA_Codigo", "IGA_Nome", "IGA_IndGasto", group); // no such test here
     EXPECT_EQ(list.count(), 0);
     ASSERT_EQ(ui::testing::shown().size(), 1);
-    EXPECT_TRUE(ui::testing::shown()[0].text.startsWith("14 : ")); // the file cannot be opened
+    EXPECT_TRUE(ui::testing::shown()[0].text.startsWith("3024 : ")); // the file cannot be opened
 }
 
 TEST_F(ListFillersTest, IndustryCodeLists)
@@ -168,6 +168,8 @@ TEST_F(ListFillersTest, IndustryCodeLists)
     EXPECT_EQ(IndustriasExcecao(), "");
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_EQ(ui::testing::shown()[0].style, ui::Critical);
-    EXPECT_TRUE(
-        ui::testing::shown()[0].text.startsWith("Erro ao buscar Código da industria (Alocação de Pagamento).\r\n1 "));
+    // An engine failure without a number of its own: its description and "(SQLite n)".
+    EXPECT_TRUE(ui::testing::shown()[0].text.startsWith(
+        "Erro ao buscar Código da industria (Alocação de Pagamento).\r\nErro de SQL ou banco de dados ausente."));
+    EXPECT_TRUE(ui::testing::shown()[0].text.endsWith("(SQLite 1)"));
 }
