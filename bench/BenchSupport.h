@@ -12,7 +12,7 @@
 
 namespace qor::bench {
 
-// Installs into tmp/Qor_Corp and prepares its folders; gstrAppPath points at it. Returns the
+// Installs into tmp/Qor_Corp and prepares its folders; gstrAppPath() points at it. Returns the
 // application folder, or an empty text after printing the failure.
 inline QString makeInstallation(const QTemporaryDir& tmp)
 {
@@ -26,7 +26,7 @@ inline QString makeInstallation(const QTemporaryDir& tmp)
         std::fprintf(stderr, "install: %s\n", qPrintable(r.error));
         return {};
     }
-    gstrAppPath = o.appDir;
+    platform::setInstallation(o.appDir);
     settings::resetInstallationSecrets();
     return PreparaPastas() ? o.appDir : QString();
 }

@@ -3,9 +3,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/paths/Paths.h"
+
 namespace qor {
 
-inline QString gstrAppPath;        // application folder, from the setup file
+// Application folder, from the setup file (kept by the platform layer).
+inline const QString& gstrAppPath() { return platform::installation(); }
 inline QString gstrUserId;         // user typed at the login; empty when unattended
 inline QString gstrCommandLine;    // "STU", "BKP", "EXP" or whatever else was given
 
@@ -21,7 +24,6 @@ inline bool gblnArquivoLW = false;
 
 inline bool gblnHistoricoAberto = false;
 inline bool gblnCancelado = false;
-inline bool gblnProgressoAtivo = false;
 
 // Statement being imported
 inline QString gstrNumeroCia;

@@ -9,7 +9,7 @@
 #include "import/TqWriter.h"
 #include "platform/paths/Paths.h"
 #include "platform/ui/Ui.h"
-#include "shell/Progress.h"
+#include "platform/progress/Progress.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "import/ImportFailure.h"
 #include "platform/paths/Paths.h"
 #include "platform/ui/Ui.h"
-#include "shell/Progress.h"
+#include "platform/progress/Progress.h"
 
 #include <QSet>
 

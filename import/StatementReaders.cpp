@@ -4,7 +4,7 @@
 #include "import/ImportRegister.h"
 #include "import/ReaderSupport.h"
 #include "platform/ui/Ui.h"
-#include "shell/Progress.h"
+#include "platform/progress/Progress.h"
 
 namespace qor {
 

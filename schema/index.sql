@@ -77,6 +77,14 @@ CREATE TABLE exp_exp (
     exp_end              TEXT
 );
 
+-- One row per run of the scheduler program: its start comes from the default, its end when it closes.
+CREATE TABLE sch_scheduler (
+    sch_id               INTEGER PRIMARY KEY AUTOINCREMENT,
+    sch_project_nickname TEXT COLLATE NOCASE,
+    sch_start            TEXT DEFAULT (datetime('now', 'localtime')),
+    sch_end              TEXT
+);
+
 CREATE TABLE TOV_Industria (
     Codigo         INTEGER PRIMARY KEY,
     Descricao      TEXT,

@@ -282,7 +282,7 @@ QString SaveSystemSettings(const SystemSettings& values, const QString& autostar
             marks << QStringLiteral("?");
         index.exec("INSERT INTO cfg_config (" + columns.join(", ") + ") VALUES (" + marks.join(", ") + ")", row);
         int number = 0;
-        error = WriteSchedulerAutostart(autostartFolder, gstrAppPath, &number);
+        error = WriteSchedulerAutostart(autostartFolder, gstrAppPath(), &number);
         if (!error.isEmpty())
             return failure(number, error); // the transaction rolls back
         tx.commit();

@@ -60,7 +60,7 @@ struct LoadedSettings {
     SystemSettings values;
     QString error; // "number - description" when the row could not be read
 };
-// Reads the configuration row of the installation (gstrAppPath); the password comes back in clear.
+// Reads the configuration row of the installation (gstrAppPath()); the password comes back in clear.
 LoadedSettings LoadSystemSettings();
 
 // Replaces the configuration row in one transaction that also writes the scheduler's autostart

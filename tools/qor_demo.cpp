@@ -132,7 +132,7 @@ QString folder(const QString& configured, const QString& fallback)
 
 int run(const QString& appDir)
 {
-    gstrAppPath = QDir(appDir).absolutePath();
+    platform::setInstallation(QDir(appDir).absolutePath());
     settings::resetInstallationSecrets();
     if (!PreparaPastas())
         return 1;

@@ -62,13 +62,13 @@ bool InstallationAccepted(const QString& setting, const QString& programDir)
 StartupOutcome Main(const QString& programDir, const QString& commandLine)
 {
     // 1. Application folder.
-    gstrAppPath = F_Path(programDir, "CORRENTE", "PathCorrente");
+    platform::setInstallation(F_Path(programDir, "CORRENTE", "PathCorrente"));
     gstrCommandLine = commandLine;
     settings::resetInstallationSecrets();
 
     // 2. Installation check.
-    if (!InstallationAccepted(gstrAppPath, programDir)) {
-        ui::MsgBox("Sistema instalado incorretamente. Favor reinstalar no diretório recomendado " + gstrAppPath + ".",
+    if (!InstallationAccepted(gstrAppPath(), programDir)) {
+        ui::MsgBox("Sistema instalado incorretamente. Favor reinstalar no diretório recomendado " + gstrAppPath() + ".",
                    ui::Critical, ui::kAppTitle);
         return ended(1);
     }
@@ -79,7 +79,7 @@ StartupOutcome Main(const QString& programDir, const QString& commandLine)
                              : commandLine == "EXP" ? &kRefusalEXP
                                                     : nullptr;
     if (refusal) {
-        if (!AcquireInstanceLock(gstrAppPath)) {
+        if (!AcquireInstanceLock(gstrAppPath())) {
             ui::MsgBox("Impossível completar a operação.\r\nMotivo: Sistema em uso.", ui::Critical, *refusal);
             return ended(1);
         }
@@ -89,7 +89,7 @@ StartupOutcome Main(const QString& programDir, const QString& commandLine)
     }
 
     // 4. Interactive start.
-    if (!AcquireInstanceLock(gstrAppPath))
+    if (!AcquireInstanceLock(gstrAppPath()))
         return ended(0);
     if (!PreparaPastas())
         return ended(1);

@@ -1,11 +1,17 @@
 #include "platform/paths/Paths.h"
 
-#include "core/Globals.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+namespace qor::platform {
+namespace {
+QString gInstallation;
+}
+void setInstallation(const QString& folder) { gInstallation = folder; }
+const QString& installation() { return gInstallation; }
+} // namespace qor::platform
 
 namespace qor::paths {
 
@@ -36,7 +42,7 @@ QString resolve(const QString& base, const QString& tail)
     return cur;
 }
 
-QString app(const QString& tail) { return resolve(gstrAppPath, tail); }
+QString app(const QString& tail) { return resolve(platform::installation(), tail); }
 
 QString resolveExisting(const QString& path)
 {

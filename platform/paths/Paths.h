@@ -4,13 +4,19 @@
 #include <QString>
 #include <QStringList>
 
+namespace qor::platform {
+// The installation (application) folder, set once by start-up or a test fixture.
+void setInstallation(const QString& folder);
+const QString& installation();
+} // namespace qor::platform
+
 namespace qor::paths {
 
 // base + tail, where tail is written with "\" or "/" separators. Every component that exists on
 // disk under another letter case resolves to the existing name; missing ones keep the spelling.
 QString resolve(const QString& base, const QString& tail);
 
-// resolve() against the application folder (gstrAppPath).
+// resolve() against the installation folder.
 QString app(const QString& tail);
 
 // Resolves an absolute or relative path component by component (case-blind).

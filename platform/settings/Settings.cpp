@@ -1,6 +1,6 @@
 #include "platform/settings/Settings.h"
 
-#include "core/Globals.h"
+#include "platform/paths/Paths.h"
 #include "platform/ui/Ui.h"
 
 #include <QDir>
@@ -132,9 +132,9 @@ bool gSecretsLoaded = false;
 QString installationSecret(const QString& name)
 {
     QMutexLocker lock(&gSecretsMutex);
-    if (!gSecretsLoaded || gSecretsFolder != gstrAppPath) {
-        gSecrets = Secrets::load(gstrAppPath);
-        gSecretsFolder = gstrAppPath;
+    if (!gSecretsLoaded || gSecretsFolder != platform::installation()) {
+        gSecrets = Secrets::load(platform::installation());
+        gSecretsFolder = platform::installation();
         gSecretsLoaded = true;
     }
     return gSecrets.value(name);

@@ -41,7 +41,7 @@ inline const QString kModelPassword = QStringLiteral("model_db_password");
 inline const QString kTransferPassword = QStringLiteral("transfer_password");
 inline const QString kSecretKey = QStringLiteral("secret_box_key");
 
-// A secret of the running installation (gstrAppPath), read once per process.
+// A secret of the running installation (the installation folder), read once per process.
 QString installationSecret(const QString& name);
 // Forgets what installationSecret() read (tests that make several installations).
 void resetInstallationSecrets();

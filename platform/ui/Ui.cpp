@@ -1,12 +1,7 @@
 #include "platform/ui/Ui.h"
 
-#include <QApplication>
-#include <QDialog>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileDialog>
-#include <QInputDialog>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QQueue>
 #include <QThread>
 #include <cstdio>
@@ -22,6 +17,7 @@ struct TestState {
     QQueue<QString> files;
     QQueue<std::function<int(QDialog*)>> dialogs;
     QVector<testing::Shown> shown;
+    Prompter* prompter = nullptr;
 };
 
 TestState& state()
@@ -60,8 +56,15 @@ int defaultAnswer(int style)
     return first[buttons];
 }
 
-QWidget* activeParent() { return QApplication::activeWindow(); }
 } // namespace
+
+int CancelAnswer(int style)
+{
+    int b = style & 7;
+    return b == OKOnly ? OK : b == YesNo ? No : b == AbortRetryIgnore ? Abort : Cancel;
+}
+
+void SetPrompter(Prompter* prompter) { state().prompter = prompter; }
 
 int MsgBox(const QString& text, int style, const QString& title)
 {
@@ -70,68 +73,12 @@ int MsgBox(const QString& text, int style, const QString& title)
     auto& s = state();
     if (s.on)
         return s.answers.isEmpty() ? defaultAnswer(style) : s.answers.dequeue();
-
-    QMessageBox box(activeParent());
-    box.setWindowTitle(t);
-    box.setText(text);
-    switch (style & 0x70) {
-    case Critical:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case Question:
-        box.setIcon(QMessageBox::Question);
-        break;
-    case Exclamation:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case Information:
-        box.setIcon(QMessageBox::Information);
-        break;
-    default:
-        box.setIcon(QMessageBox::NoIcon);
+    if (!s.prompter) {
+        // No window system: say it and take the cancel-like answer, never a destructive one.
+        std::fprintf(stderr, "%s: %s\n", qPrintable(t), qPrintable(text));
+        return CancelAnswer(style);
     }
-    struct B {
-        const char* caption;
-        int answer;
-        QMessageBox::ButtonRole role;
-    };
-    QVector<B> buttons;
-    switch (style & 7) {
-    case OKCancel:
-        buttons = {{"OK", OK, QMessageBox::AcceptRole}, {"Cancelar", Cancel, QMessageBox::RejectRole}};
-        break;
-    case AbortRetryIgnore:
-        buttons = {{"Anular", Abort, QMessageBox::RejectRole},
-                   {"Repetir", Retry, QMessageBox::AcceptRole},
-                   {"Ignorar", Ignore, QMessageBox::AcceptRole}};
-        break;
-    case YesNoCancel:
-        buttons = {{"Sim", Yes, QMessageBox::YesRole},
-                   {"Não", No, QMessageBox::NoRole},
-                   {"Cancelar", Cancel, QMessageBox::RejectRole}};
-        break;
-    case YesNo:
-        buttons = {{"Sim", Yes, QMessageBox::YesRole}, {"Não", No, QMessageBox::NoRole}};
-        break;
-    case RetryCancel:
-        buttons = {{"Repetir", Retry, QMessageBox::AcceptRole}, {"Cancelar", Cancel, QMessageBox::RejectRole}};
-        break;
-    default:
-        buttons = {{"OK", OK, QMessageBox::AcceptRole}};
-    }
-    QVector<QPushButton*> made;
-    for (const auto& b : buttons)
-        made << box.addButton(QString::fromUtf8(b.caption), b.role);
-    int def = (style & DefaultButton3) ? 2 : (style & DefaultButton2) ? 1 : 0;
-    if (def < made.size())
-        box.setDefaultButton(made[def]);
-    box.exec();
-    for (int i = 0; i < made.size(); ++i)
-        if (box.clickedButton() == made[i])
-            return buttons[i].answer;
-    // Closed by Esc or the close box: the cancel-like answer.
-    int b = style & 7;
-    return b == OKOnly ? OK : b == YesNo ? No : b == AbortRetryIgnore ? Abort : Cancel;
+    return s.prompter->message(t, text, style);
 }
 
 QString InputBox(const QString& prompt, const QString& title, const QString& defaultText, bool* ok)
@@ -139,51 +86,55 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
     QString t = title.isEmpty() ? kAppTitle : title;
     record("input", t, prompt, 0);
     auto& s = state();
+    bool accepted = false;
+    QString r;
     if (s.on) {
         auto a = s.inputs.isEmpty() ? qMakePair(QString(), false) : s.inputs.dequeue();
-        if (ok)
-            *ok = a.second;
-        return a.second ? a.first : QString();
+        accepted = a.second;
+        r = a.first;
+    } else if (s.prompter) {
+        r = defaultText;
+        accepted = s.prompter->input(t, prompt, r);
     }
-    bool accepted = false;
-    QString r = QInputDialog::getText(activeParent(), t, prompt, QLineEdit::Normal, defaultText, &accepted);
     if (ok)
         *ok = accepted;
     return accepted ? r : QString();
 }
 
-static QString pickFile(const QString& kind, const QString& caption, std::function<QString()> real)
+static QString pickFile(Prompter::Pick kind, const char* name, QWidget* parent, const QString& caption,
+                        const QString& dir, const QString& filter)
 {
-    record(kind, caption, QString(), 0);
+    record(QString::fromLatin1(name), caption, QString(), 0);
     auto& s = state();
     if (s.on)
         return s.files.isEmpty() ? QString() : s.files.dequeue();
-    return real();
+    return s.prompter ? s.prompter->pick(kind, parent, caption, dir, filter) : QString();
 }
 
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
-    return pickFile("open", caption, [&] { return QFileDialog::getOpenFileName(parent, caption, dir, filter); });
+    return pickFile(Prompter::Open, "open", parent, caption, dir, filter);
 }
 
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
-    return pickFile("save", caption, [&] { return QFileDialog::getSaveFileName(parent, caption, dir, filter); });
+    return pickFile(Prompter::Save, "save", parent, caption, dir, filter);
 }
 
 QString BrowseFolder(QWidget* parent, const QString& caption, const QString& startDir)
 {
-    return pickFile("folder", caption, [&] { return QFileDialog::getExistingDirectory(parent, caption, startDir); });
+    return pickFile(Prompter::Folder, "folder", parent, caption, startDir, {});
 }
 
 int ExecDialog(QDialog* dialog)
 {
     auto& s = state();
     if (!s.on)
-        return dialog->exec();
-    record("dialog", dialog->windowTitle(), dialog->objectName(), 0);
+        return s.prompter ? s.prompter->exec(dialog) : 0;
+    const auto names = s.prompter ? s.prompter->describe(dialog) : QPair<QString, QString>();
+    record("dialog", names.first, names.second, 0);
     if (s.dialogs.isEmpty())
-        return QDialog::Rejected;
+        return 0; // rejected
     auto handler = s.dialogs.dequeue();
     return handler(dialog);
 }

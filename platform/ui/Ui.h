@@ -1,7 +1,9 @@
 #pragma once
-// Message boxes, input boxes, pickers and pauses. Every window goes through these so that
-// tests can queue answers and read back what was shown; a headless test never blocks.
+// Message boxes, input boxes, pickers and pauses. Every caller goes through these so that
+// tests can queue answers and read back what was shown; a headless test never blocks. This
+// header needs no widgets: the program installs the dialogs that show them (SetPrompter).
 #include <QString>
+#include <QPair>
 #include <QStringList>
 #include <QVector>
 #include <functional>
@@ -29,6 +31,26 @@ enum Style {
     DefaultButton3 = 512,
 };
 enum Answer { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+// What shows the dialogs. Without one (a program without windows), messages go to standard
+// error with their cancel-like answer and inputs and pickers are cancelled.
+class Prompter {
+public:
+    enum Pick { Open, Save, Folder };
+    virtual ~Prompter() = default;
+    virtual int message(const QString& title, const QString& text, int style) = 0;
+    // `text` holds the default on entry and what was typed on exit; false on Cancel.
+    virtual bool input(const QString& title, const QString& prompt, QString& text) = 0;
+    virtual QString pick(Pick kind, QWidget* parent, const QString& caption, const QString& dir,
+                         const QString& filter) = 0;
+    virtual int exec(QDialog* dialog) = 0;
+    // Title and object name of a dialog, for the record tests read.
+    virtual QPair<QString, QString> describe(QDialog* dialog) = 0;
+};
+void SetPrompter(Prompter* prompter);
+
+// The answer Esc or the close box gives for a button set.
+int CancelAnswer(int style);
 
 // Shows a message; an empty title gives the application title. Returns the Answer pressed.
 int MsgBox(const QString& text, int style = OKOnly, const QString& title = {});

@@ -22,7 +22,7 @@ namespace qor {
 
 QString SysInfoProgram()
 {
-    if (gstrAppPath.isEmpty())
+    if (gstrAppPath().isEmpty())
         return {};
     return settings::ReadIniValue(paths::app(kSetupFileName), QStringLiteral("SYSINFO"), QStringLiteral("PATH"))
         .trimmed();

@@ -1,7 +1,7 @@
 #include "shell/gui/frmProgressStatus.h"
 
 #include "platform/ui/Ui.h"
-#include "shell/Progress.h"
+#include "platform/progress/Progress.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -5,7 +5,7 @@
 #include "import/ImportRegister.h"
 #include "import/TqWriter.h"
 #include "platform/ui/Ui.h"
-#include "shell/Progress.h"
+#include "platform/progress/Progress.h"
 #include "tests/import/ImportRunSupport.h"
 #include "tests/import/TfWriterSample.h"
 #include "tests/support/TqSample.h"

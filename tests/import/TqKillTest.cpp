@@ -41,7 +41,7 @@ TEST(TqKillChild, DISABLED_Import)
 {
     const QString app = qEnvironmentVariable("QOR_TQ_CHILD_APP");
     ASSERT_FALSE(app.isEmpty());
-    gstrAppPath = app;
+    platform::setInstallation(app);
     settings::resetInstallationSecrets();
     gstrImportDirectory = qEnvironmentVariable("QOR_TQ_CHILD_IMPORT");
     const ImportFiles files = filesIn(qEnvironmentVariable("QOR_TQ_CHILD_FILES"));

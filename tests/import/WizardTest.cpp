@@ -7,7 +7,7 @@
 #include "import/gui/frmImport.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
-#include "shell/Progress.h"
+#include "platform/progress/Progress.h"
 #include "shell/gui/frmProgressStatus.h"
 #include "shell/gui/frmVemla.h"
 #include "tests/import/ImportRunSupport.h"

@@ -1,4 +1,4 @@
-#include "shell/Progress.h"
+#include "platform/progress/Progress.h"
 #include "core/Globals.h"
 #include "shell/gui/frmProgressStatus.h"
 #include "tests/support/TestSupport.h"
@@ -60,7 +60,7 @@ TEST(ProgressPercent, IntegerPartOfTheShare)
 
 TEST_F(ProgressTest, NothingMovesBeforeTheFirstRun)
 {
-    gblnProgressoAtivo = false;
+    ResetProgressStarted();
     IncrementaProgressBar(5);
     EXPECT_FALSE(CurrentProgress().open);
     EXPECT_TRUE(!ProgressWindow() || ProgressWindow()->isHidden());
@@ -77,7 +77,7 @@ TEST_F(ProgressTest, SevenStepsReadTheirPercentagesAndCloseAtTheEnd)
     EXPECT_EQ(w->lbl[0]->text() + w->lbl[9]->text(), "A.");
 
     IniciaProgressBar(0, 7);
-    EXPECT_TRUE(gblnProgressoAtivo);
+    EXPECT_TRUE(ProgressStarted());
     QStringList seen;
     for (int i = 0; i < 7; ++i) {
         IncrementaProgressBar(1);
@@ -89,7 +89,7 @@ TEST_F(ProgressTest, SevenStepsReadTheirPercentagesAndCloseAtTheEnd)
     EXPECT_EQ(seen.join(' '), "14% 28% 42% 57% 71% 85% 100%");
     EXPECT_EQ(w->ProgressBar->value(), 7);
     EXPECT_FALSE(w->isVisible()); // closed itself after the pause
-    EXPECT_TRUE(gblnProgressoAtivo);
+    EXPECT_TRUE(ProgressStarted());
 
     FinalizarProgressBar(); // already closed: nothing happens
     EXPECT_FALSE(w->isVisible());

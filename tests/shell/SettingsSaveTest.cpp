@@ -240,12 +240,12 @@ TEST_F(SettingsSaveTest, UnreadableDatabaseIsReported)
 {
     ASSERT_EQ(SaveSystemSettings(values, autostart), "");
     QFile::remove(autostart + "/qor_scheduler_corp.desktop");
-    const QString saved = gstrAppPath;
-    gstrAppPath = tmp.filePath("nowhere");
+    const QString saved = gstrAppPath();
+    platform::setInstallation(tmp.filePath("nowhere"));
     const LoadedSettings l = LoadSystemSettings();
     EXPECT_FALSE(l.found);
     EXPECT_FALSE(l.error.isEmpty());
     EXPECT_FALSE(SaveSystemSettings(values, autostart).isEmpty());
     EXPECT_FALSE(QFile::exists(autostart + "/qor_scheduler_corp.desktop"));
-    gstrAppPath = saved;
+    platform::setInstallation(saved);
 }

@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        gstrAppPath = install()->app();
+        platform::setInstallation(install()->app());
         db::Database d = openIndex();
         d.exec("DELETE FROM VemlaUser WHERE UserID <> '111'");
         d.exec("DELETE FROM cfg_config");

@@ -168,12 +168,12 @@ TEST_F(UsersTest, CancelEndsWithoutTouchingTheLastId)
 
 TEST_F(UsersTest, UnreadableIndexIsNotCountedAsAnAttempt)
 {
-    const QString saved = gstrAppPath;
-    gstrAppPath = inst().app() + "/nao-existe";
+    const QString saved = gstrAppPath();
+    platform::setInstallation(inst().app() + "/nao-existe");
     queueLogin({{"111", "a"}, {"111", "b"}, {"111", "c"}, {"111", "d"}});
     QString user;
     EXPECT_FALSE(RunLogin(&user));
-    gstrAppPath = saved;
+    platform::setInstallation(saved);
     EXPECT_FALSE(programEnded());
     const auto shown = ui::testing::shownTexts();
     EXPECT_TRUE(shown.filter(kLoginRefused).isEmpty());
@@ -363,13 +363,13 @@ TEST_F(UsersTest, PasswordChangeRules)
     // A database that cannot be opened: generic failure, the dialog stays open.
     frmChangePassword broken;
     broken.show();
-    const QString saved = gstrAppPath;
-    gstrAppPath = inst().app() + "/nao-existe";
+    const QString saved = gstrAppPath();
+    platform::setInstallation(inst().app() + "/nao-existe");
     broken.txtSenhaAtual->setText("nova");
     broken.txtNovaSenha1->setText("x");
     broken.txtNovaSenha2->setText("x");
     broken.OKButton->click();
-    gstrAppPath = saved;
+    platform::setInstallation(saved);
     EXPECT_TRUE(broken.isVisible());
     EXPECT_TRUE(ui::testing::shown().last().text.endsWith(")"));
 }

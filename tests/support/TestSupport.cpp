@@ -1,3 +1,4 @@
+#include "platform/ui/gui/QtPrompter.h"
 #include "tests/support/TestSupport.h"
 
 #include "core/Globals.h"
@@ -25,7 +26,7 @@ TempInstall::TempInstall(bool prepared) : dir_(std::make_unique<QTemporaryDir>()
     InstallResult r = Install(o);
     if (!r.error.isEmpty())
         ADD_FAILURE() << "install failed: " << r.error.toStdString();
-    gstrAppPath = app();
+    platform::setInstallation(app());
     settings::resetInstallationSecrets();
     if (prepared && !PreparaPastas())
         ADD_FAILURE() << "PreparaPastas failed";
@@ -37,8 +38,8 @@ TempInstall::~TempInstall()
     QDir d(app());
     for (const QString& f : d.entryList(QDir::Files))
         paths::setReadOnly(d.filePath(f), false);
-    if (gstrAppPath == app())
-        gstrAppPath.clear();
+    if (gstrAppPath() == app())
+        platform::setInstallation({});
     settings::resetInstallationSecrets();
 }
 
@@ -84,6 +85,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qor::ui::testing::enable();
+    qor::ui::InstallQtPrompter();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

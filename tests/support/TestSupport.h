@@ -9,7 +9,7 @@ namespace qor::test {
 
 inline const QString kAdminPassword = QStringLiteral("admin-test-1");
 
-// A fresh installation in a temporary folder; gstrAppPath points at it while it lives.
+// A fresh installation in a temporary folder; gstrAppPath() points at it while it lives.
 // With `prepared`, the working folders and databases are in place (as after a first start).
 class TempInstall {
 public:

@@ -1,11 +1,10 @@
-#include "shell/Progress.h"
-
-#include "core/Globals.h"
+#include "platform/progress/Progress.h"
 
 namespace qor {
 
 namespace {
 ProgressState gState;
+bool gActive = false; // a run has started at least once
 ProgressView* gView = nullptr;
 
 void ensureOpen()
@@ -39,7 +38,7 @@ void IniciaProgressBar(int minimum, int maximum)
 {
     ensureOpen();
     gState.value = 0;
-    gblnProgressoAtivo = true;
+    gActive = true;
     gState.minimum = minimum;
     gState.maximum = qMax(minimum, maximum);
     gState.value = qBound(gState.minimum, gState.value, gState.maximum);
@@ -49,7 +48,7 @@ void IniciaProgressBar(int minimum, int maximum)
 
 void IncrementaProgressBar(int step)
 {
-    if (!gblnProgressoAtivo)
+    if (!gActive)
         return;
     ensureOpen();
     gState.value = int(qBound(qint64(gState.minimum), qint64(gState.value) + step, qint64(gState.maximum)));
@@ -124,5 +123,8 @@ void SetProgressView(ProgressView* view)
         gView->showValue(gState);
     }
 }
+
+bool ProgressStarted() { return gActive; }
+void ResetProgressStarted() { gActive = false; }
 
 } // namespace qor

@@ -37,6 +37,9 @@ void ProgressLetter(int index, const QString& letter);
 void ProgressToFront();
 
 const ProgressState& CurrentProgress();
+// True once a run has started in this process (advances before that are ignored).
+bool ProgressStarted();
+void ResetProgressStarted(); // tests
 
 // How a progress window presents the run. Every call is on the user-interface thread.
 class ProgressView {
