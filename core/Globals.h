@@ -8,9 +8,12 @@
 namespace qor {
 
 // Application folder, from the setup file (kept by the platform layer).
-inline const QString& gstrAppPath() { return platform::installation(); }
-inline QString gstrUserId;         // user typed at the login; empty when unattended
-inline QString gstrCommandLine;    // "STU", "BKP", "EXP" or whatever else was given
+inline const QString& gstrAppPath()
+{
+    return platform::installation();
+}
+inline QString gstrUserId;      // user typed at the login; empty when unattended
+inline QString gstrCommandLine; // "STU", "BKP", "EXP" or whatever else was given
 
 // Configuration row (refreshed by LeConfiguracao)
 inline QString gstrReceivedDirectory;
@@ -21,6 +24,10 @@ inline bool gblnExportaAuto = false;
 // Current statement
 inline QString gstrArquivoSelecionado;
 inline bool gblnArquivoLW = false;
+
+// Jobs of the reception run under way: the current one (1-based) and how many the run makes.
+inline qint16 gintRecepcaoAtual = 0;
+inline qint16 gintTotalRecepcoes = 0;
 
 inline bool gblnHistoricoAberto = false;
 inline bool gblnCancelado = false;
