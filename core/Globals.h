@@ -8,12 +8,9 @@
 namespace qor {
 
 // Application folder, from the setup file (kept by the platform layer).
-inline const QString& gstrAppPath()
-{
-    return platform::installation();
-}
-inline QString gstrUserId;      // user typed at the login; empty when unattended
-inline QString gstrCommandLine; // "STU", "BKP", "EXP" or whatever else was given
+inline const QString& gstrAppPath() { return platform::installation(); }
+inline QString gstrUserId;         // user typed at the login; empty when unattended
+inline QString gstrCommandLine;    // "STU", "BKP", "EXP" or whatever else was given
 
 // Configuration row (refreshed by LeConfiguracao)
 inline QString gstrReceivedDirectory;

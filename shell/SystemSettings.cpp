@@ -10,9 +10,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace qor {
+namespace qor
+{
 
-namespace {
+namespace
+{
 
 SystemSettings trimmed(SystemSettings v)
 {
