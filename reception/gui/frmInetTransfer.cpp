@@ -55,7 +55,7 @@ InetTransferWindow::InetTransferWindow(RunKind kind, const QString& name, const 
 {
     setObjectName(name);
     setWindowTitle(caption);
-    resize(880, 440);
+    resize(920, 460);
 
     lblHistory = new QLabel(QStringLiteral("Histórico de Recepção"), this);
     lblHistory->setObjectName(QStringLiteral("lblHistory"));
@@ -71,7 +71,7 @@ InetTransferWindow::InetTransferWindow(RunKind kind, const QString& name, const 
     lswResults->setSelectionMode(QAbstractItemView::SingleSelection);
     lswResults->setHeaderLabels({QStringLiteral("Arquivo"), QStringLiteral("Conexão"), QStringLiteral("Início"),
                                  QStringLiteral("Fim"), QStringLiteral("Bytes"), QStringLiteral("Memo")});
-    const int width = 125;
+    const int width = 150;
     for (int c = 0; c < 4; ++c)
         lswResults->setColumnWidth(c, width);
     lswResults->setColumnWidth(4, width / 2);
