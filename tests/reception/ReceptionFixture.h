@@ -54,9 +54,10 @@ public:
 // Watches every process's command line while a run goes on.
 class CommandLineWatch {
 public:
-    // `onClient` gets the pid of a running client, from the watching thread.
-    CommandLineWatch(QByteArray secret, std::function<void(qint64)> onClient)
-        : secret_(std::move(secret)), onClient_(std::move(onClient))
+    // Clients are those whose command line holds `marker`; `onClient` gets the pid of a running
+    // one, from the watching thread.
+    CommandLineWatch(QByteArray secret, QByteArray marker, std::function<void(qint64)> onClient)
+        : secret_(std::move(secret)), marker_(std::move(marker)), onClient_(std::move(onClient))
     {
         thread_ = std::thread([this] {
             while (!stop_) {
@@ -90,7 +91,7 @@ private:
             const QByteArray line = f.readAll();
             if (line.contains(secret_))
                 leaked_ = true;
-            if (line.startsWith("./qor_sftp")) {
+            if (line.startsWith("./qor_sftp") && line.contains(marker_)) {
                 if (seen_.insert(id).second)
                     ++clients_;
                 if (onClient_)
@@ -99,6 +100,7 @@ private:
         }
     }
     QByteArray secret_;
+    QByteArray marker_;
     std::function<void(qint64)> onClient_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
@@ -206,7 +208,7 @@ protected:
     reception::RunResult run(reception::RunKind kind = reception::RunKind::TQ, const QString& date = {},
                              bool unattended = false, const std::function<void(qint64)>& onClient = {})
     {
-        CommandLineWatch watch(server()->password(), onClient);
+        CommandLineWatch watch(server()->password(), local.toUtf8(), onClient);
         reception::WinInet inet;
         reception::RunOptions o;
         o.kind = kind;

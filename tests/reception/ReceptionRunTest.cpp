@@ -379,7 +379,7 @@ TEST_F(ReceptionRun, UnattendedStartRunsWithoutWindows)
     server()->put(remote + "/BRS_DAVONIA_FILE_TR_20240105.txt", "tr");
     configure({{"cfg_stu_import_auto", 1}});
     {
-        test::CommandLineWatch watch(server()->password(), {});
+        test::CommandLineWatch watch(server()->password(), local.toUtf8(), {});
         EXPECT_EQ(RunUnattendedReception(), 0);
         watch.finish();
         EXPECT_FALSE(watch.leaked());
