@@ -7,6 +7,7 @@
 #include "reception/ReceptionLog.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -169,6 +170,26 @@ TEST_F(ReceptionRun, OutcomesBecomeTheJobsMemo)
         ui::testing::clear();
     }
     EXPECT_EQ(jobCount(), int(std::size(cases)));
+}
+
+// A reception folder that takes no file: neither the files nor the client's log can land.
+TEST_F(ReceptionRun, ReadOnlyReceptionFolder)
+{
+    server()->put(remote + "/BRS_DAVONIA_FILE_CC_1.txt", "x");
+    const QString mounted = tmp.filePath("somente leitura");
+    QDir().mkpath(mounted);
+    QProcess mount;
+    mount.start("mount", {"-t", "tmpfs", "-o", "ro,size=64k", "tmpfs", mounted});
+    if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
+        GTEST_SKIP() << "a read-only folder needs a tmpfs mount: " << mount.readAllStandardError().toStdString();
+    configure({{"cfg_corporate_received_directory", mounted}});
+    const RunResult r = run();
+    QProcess::execute("umount", {mounted});
+    EXPECT_EQ(r.end, RunEnd::Finished);
+    EXPECT_EQ(job().text("memo"), QStringLiteral("Arquivo de Log Não encontrado. Tente Novamente!!!"));
+    EXPECT_TRUE(job().isNull("file_transfer"));
+    EXPECT_FALSE(runRow().text("stu_end").isEmpty());
+    EXPECT_TRUE(QDir(mounted).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(ReceptionRun, UnknownServerKeyAskedOnlyInteractively)
