@@ -171,8 +171,10 @@ void InetTransferWindow::GetFiles()
     }
     if (sortOn_)
         lswResults->sortItems(sortColumn_, ascending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
-    if (!error.isEmpty())
+    // Each activation refreshes the list: a failure is told once, not at every return to the window.
+    if (!error.isEmpty() && error != listError_)
         ui::MsgBox(QStringLiteral("Erro: ") + error, ui::Critical, windowTitle());
+    listError_ = error;
 }
 
 void InetTransferWindow::cmdConnect_Click()

@@ -61,6 +61,7 @@ private:
     bool sortOn_ = false;
     bool ascending_ = true;
     int sortColumn_ = 0;
+    QString listError_;
 };
 
 class frmInetTransfer : public InetTransferWindow {

@@ -31,6 +31,8 @@ TEST_F(ReceptionRun, FetchesRenamesAndRecordsTheJob)
     server()->put(remote + "/OUTRO_20240105.txt", "o");
     test::writeFile(local + "/BRS_DAVONIA_FILE_CU_20240105.txt", "older statement");
     test::writeFile(local + "/vazio.txt", "");
+    test::writeFile(app + "/LogQorA", "DONE");
+    test::writeFile(app + "/LogQorB", "DONE");
     configure({{"cfg_stu_import_auto", 1}});
 
     const RunResult r = run();
@@ -67,6 +69,7 @@ TEST_F(ReceptionRun, FetchesRenamesAndRecordsTheJob)
     EXPECT_FALSE(CurrentProgress().open); // closed itself at 100%
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
     EXPECT_FALSE(QFile::exists(local + "/retorno.log"));
+    EXPECT_EQ(paths::listFiles(app, {"LogQor*"}), QStringList{"LogQorB"}); // only the first one listed goes
     EXPECT_GT(loginRequests(), 0);
 }
 
@@ -260,6 +263,38 @@ TEST_F(ReceptionRun, SilentServerEndsWithinTheTimeout)
     EXPECT_LT(t.elapsed(), 8000);
     EXPECT_TRUE(job().text("memo").startsWith("Não há conexão com o servidor.")) << job().text("memo").toStdString();
     ::close(fd);
+}
+
+// A client that dies by a signal: the message "STU", then the logs the run looks for instead.
+TEST_F(ReceptionRun, ClientKilledBySignal)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    configure({{"cfg_gateway", QStringLiteral("127.0.0.1:%1").arg(ntohs(addr.sin_port))}});
+    qputenv("QOR_SFTP_TIMEOUTS_MS", "30000,30000");
+    auto kill = [](qint64 pid) { ::kill(pid_t(pid), SIGKILL); };
+    const QString message = QStringLiteral("1001 - O cliente SFTP foi interrompido (sinal 9).\r\nErro inesperado na "
+                                           "Transf/Recepção dos arquivos remotos.\r\nfunção StartProccess");
+
+    EXPECT_EQ(run(RunKind::TQ, {}, false, kill).end, RunEnd::Finished);
+    EXPECT_EQ(messages(), QStringList{"STU | " + message});
+    EXPECT_EQ(job().text("memo"), QStringLiteral("Arquivo de Log Não encontrado. Tente Novamente!"));
+    EXPECT_TRUE(job().isNull("end_transfer"));
+
+    ui::testing::clear();
+    test::writeFile(app + "/LogQor1", "done\n");
+    EXPECT_EQ(run(RunKind::LW, {}, false, kill).end, RunEnd::Finished);
+    EXPECT_EQ(messages(), QStringList{"STU | " + message});
+    EXPECT_EQ(job().text("memo"), kDone + " - Nenhum Arquivo Recebido");
+    EXPECT_EQ(job().integer("file_transfer"), 1);
+    ::close(fd);
+    QFile::remove(app + "/LogQor1");
 }
 
 // A database held by another connection: the message "STU", nothing more on the job row, no end.

@@ -151,6 +151,25 @@ TEST_F(ReceptionWindow, ListsTheNewestJobsWithTheirPictures)
     EXPECT_EQ(column(frmInetTransferLW::instance()->lswResults, 0), column(list, 0));
 }
 
+TEST_F(ReceptionWindow, AnUnreadableLogIsToldOnce)
+{
+    openIndex().exec("ALTER TABLE stu_logs RENAME TO stu_logs_fora");
+    OpenReception(nullptr);
+    InetTransferWindow* w = frmInetTransfer::instance();
+    w->GetFiles();
+    w->GetFiles();
+    openIndex().exec("ALTER TABLE stu_logs_fora RENAME TO stu_logs");
+    ASSERT_EQ(ui::testing::shown().size(), 1);
+    EXPECT_EQ(ui::testing::shown()[0].title, QStringLiteral("Transmissôes"));
+    EXPECT_EQ(ui::testing::shown()[0].text,
+              QStringLiteral("Erro: 1 - Erro de SQL ou banco de dados ausente. (SQLite 1)"));
+    EXPECT_EQ(w->lswResults->topLevelItemCount(), 0);
+    addJob("depois", 1, "ok");
+    w->GetFiles();
+    EXPECT_EQ(w->lswResults->topLevelItemCount(), 1);
+    EXPECT_EQ(ui::testing::shown().size(), 1);
+}
+
 TEST_F(ReceptionWindow, EveryHeadingClickReversesTheOrder)
 {
     addJob("b", 0, "m", "100");
