@@ -160,7 +160,7 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
     bool jobFileWritten = false;
     bool clientReturned = false;
     try {
-        // R1 to R3: the configuration rows, the start of the run, the last job's number.
+        // The configuration rows, the start of the run and the last job's number.
         db::Database index = openIndex();
         db::RecordSet config =
             index.query(QStringLiteral("SELECT * FROM cfg_config WHERE cfg_project_nickname = ? ORDER BY rowid"),
@@ -184,7 +184,7 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
         if (lw && !files.ComparaArquivosRecebidos(localFolder, true))
             throw RunFailure(kPathNotFound, QStringLiteral("Caminho não encontrado: %1").arg(localFolder));
 
-        // R6: progress for 3 steps a job and 3 for the run.
+        // Progress: three steps a job and three for the run.
         const int jobs = config.count();
         gintRecepcaoAtual = 0;
         gintTotalRecepcoes = qint16(jobs);
@@ -192,7 +192,7 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
         advance(QStringLiteral("Preparando arquivo de log"), 2000);
         advance(QStringLiteral("Preparando ambiente"), 2000);
 
-        // R7: one job, on the first configuration row.
+        // One job, on the first configuration row.
         const QString filePrefix = lw ? kLwFilePrefix : kTqFilePrefix;
         ++gintRecepcaoAtual;
         ++sequence;
@@ -298,18 +298,19 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
             }
         }
 
-        // R8: a job that received everything has nothing to clean up.
+        // A job that received everything has nothing to clean up.
         if (!transferred)
             DeleteJobScripts();
 
-        // R9
+        // The end of the run.
         advance(QStringLiteral("Finalizando"), 2000);
         EndRun(index, Routine::Reception, runKey);
         DeleteEmptyTextFiles(localFolder);
         refresh();
         index.close();
 
-        // R10: the folder decides, not what this run received. Unattended, no window holds the wizard.
+        // Automatic import: the folder decides, not what this run received. Unattended, no window
+        // holds the wizard.
         if (importAuto && !o.unattended) {
             LeConfiguracao();
             if (HasTextFiles(gstrReceivedDirectory) && integration().openImportWizard) {
