@@ -152,6 +152,14 @@ int run(const QString& appDir)
     index.exec("UPDATE cfg_config SET cfg_corporate_received_directory = ?, cfg_corporate_import_directory = ?,"
                " cfg_bkp_storage_directory = ? WHERE cfg_project_nickname = ?",
                {wanted.receivedDirectory, wanted.importDirectory, wanted.bkpDirectory, kProjectNickname});
+    // The reception starts only with an internet type that is not Null; the client program lies
+    // in the application folder.
+    index.exec("UPDATE cfg_config SET cfg_stu_internet_type = '' WHERE cfg_project_nickname = ?"
+               " AND cfg_stu_internet_type IS NULL",
+               {kProjectNickname});
+    index.exec("UPDATE cfg_config SET cfg_zirq_received_directory = ? WHERE cfg_project_nickname = ?"
+               " AND IFNULL(cfg_zirq_received_directory, '') = ''",
+               {QDir(appDir).absolutePath(), kProjectNickname});
     std::printf("Pastas de recebimento, importação e backup: %s, %s, %s\n", qPrintable(wanted.receivedDirectory),
                 qPrintable(wanted.importDirectory), qPrintable(wanted.bkpDirectory));
 
