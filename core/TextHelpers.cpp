@@ -200,9 +200,12 @@ QString DescricaoErro(int number)
         {24, "Formato de banco de dados inválido."},
         {25, "Parâmetro fora do intervalo."},
         {26, "Senha inválida ou o arquivo não é um banco de dados."},
+        {94, "Uso inválido de Null."},
         {3021, "Nenhum registro atual."},
         {3078, "Tabela ou consulta de entrada não encontrada."},
         {3265, "Item não encontrado nesta coleção."},
+        {20507, "Modelo de relatório não encontrado."},
+        {20525, "Não foi possível carregar o modelo de relatório."},
     };
     return known.value(number, QStringLiteral("Erro definido pelo aplicativo ou pelo objeto."));
 }
