@@ -604,13 +604,31 @@ QString FailureHead(ReportKind kind)
     return reportName(kind) + ": Erro na gravação de dados e na chamada do relatório";
 }
 
-QString FailureNotice(ReportKind kind, int number, const QString& description)
+QString FailureLine(int number, const QString& description)
 {
     // Engine codes are small; the system's own numbers are not.
     const bool engine = number > 0 && number < 256 && number != kTypeMismatch && number != kInvalidNull;
-    return FailureHead(kind) + '\r' +
-           (engine ? description + " (SQLite " + QString::number(number) + ")"
-                   : QString::number(number) + " : " + description);
+    return engine ? description + " (SQLite " + QString::number(number) + ")"
+                  : QString::number(number) + " : " + description;
+}
+
+QString FailureNotice(ReportKind kind, int number, const QString& description)
+{
+    return FailureHead(kind) + '\r' + FailureLine(number, description);
+}
+
+QString ExceptionIndustries(QVariantList* codes)
+{
+    codes->clear();
+    try {
+        db::Database index = openIndex(db::Mode::ReadOnly);
+        db::Statement s = index.prepare("SELECT Codigo FROM TOV_Industria WHERE Excecao <> 0");
+        while (s.step())
+            codes->push_back(s.column(0));
+    } catch (const db::Error& e) {
+        return FailureLine(e.code(), DescricaoErro(e.code()));
+    }
+    return {};
 }
 
 QString PortadoresTitulo(StatusFilter status)

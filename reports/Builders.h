@@ -47,6 +47,11 @@ QString DespesasTemplate(int qtdGrupos, bool saltaPagina, Order order);
 // "Sumário de Gastos: Erro ..." CR and the failure: "n : description", or for a failure of the
 // database engine "description (SQLite n)".
 QString FailureNotice(ReportKind kind, int number, const QString& description);
+QString FailureLine(int number, const QString& description);
+
+// Codes of the industries marked as exceptions in the index database (left out of the detailed
+// expenses). Empty text, or the failure line.
+QString ExceptionIndustries(QVariantList* codes);
 
 // Own failure numbers.
 inline constexpr int kTypeMismatch = 13;   // a value that does not convert
