@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
+#include <QDate>
 #include <optional>
 
 namespace qor::reports {
@@ -33,63 +33,71 @@ struct BuildError {
 
 bool isEmpty(const QVariant& v) { return !v.isValid() || v.isNull() || v.toString().isEmpty(); }
 
-// The rows of a query, streamed; fields by name.
+bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+// A column of the report's query, found by name once.
+struct Col {
+    int i;
+    const char* name;
+};
+
+// The rows of a query, streamed; the row before the current one is kept (runs end on a change).
 class Rows {
 public:
     Rows(db::Database& source, const ReportQuery& q) : stmt_(source.prepareSingle(q.sql))
     {
         stmt_.bindAll(q.values);
-        row_.resize(stmt_.columnCount());
+        buf_[0].resize(stmt_.columnCount());
+        buf_[1].resize(stmt_.columnCount());
     }
-    int index(const QString& name) const
+    Col col(const char* name) const
     {
-        const int i = stmt_.columnIndex(name);
+        const int i = stmt_.columnIndex(QString::fromLatin1(name));
         if (i < 0)
-            throw BuildError{3265, DescricaoErro(3265) + " (" + name + ")"};
-        return i;
+            throw BuildError{3265, DescricaoErro(3265) + " (" + QString::fromLatin1(name) + ")"};
+        return {i, name};
     }
     bool next()
     {
         if (!stmt_.step())
             return false;
-        for (int i = 0; i < row_.size(); ++i)
-            row_[i] = stmt_.column(i);
+        cur_ = 1 - cur_;
+        QVector<QVariant>& row = buf_[cur_];
+        for (int i = 0; i < row.size(); ++i)
+            row[i] = stmt_.column(i);
         return true;
     }
-    const QVector<QVariant>& row() const { return row_; }
+    const QVector<QVariant>& row() const { return buf_[cur_]; }
+    const QVector<QVariant>& previous() const { return buf_[1 - cur_]; }
 
 private:
     db::Statement stmt_;
-    QVector<QVariant> row_;
+    QVector<QVariant> buf_[2];
+    int cur_ = 1;
 };
 
-// Reads of one row by field name.
+// Reads of one row.
 class Fields {
 public:
-    Fields(const Rows& rows, const QStringList& names)
-    {
-        for (const QString& n : names)
-            index_.insert(n, rows.index(n));
-    }
-    void on(const QVector<QVariant>* row) { row_ = row; }
-    QVariant value(const QString& f) const { return (*row_)[index_.value(f)]; }
-    bool empty(const QString& f) const { return isEmpty(value(f)); }
+    void on(const QVector<QVariant>& row) { row_ = &row; }
+    const QVariant& value(Col c) const { return (*row_)[c.i]; }
+    bool empty(Col c) const { return isEmpty(value(c)); }
     // A text with every apostrophe a blank; empty gives "".
-    QString text(const QString& f) const { return SqlTexto(value(f)); }
+    QString text(Col c) const { return SqlTexto(value(c)); }
     // A text as it is stored.
-    QString raw(const QString& f) const { return TextoDoValor(value(f)); }
-    // A value that must be there.
-    QString need(const QString& f) const
+    QString raw(Col c) const { return TextoDoValor(value(c)); }
+    // A text that must be there.
+    QString need(Col c) const
     {
-        if (value(f).isNull() || !value(f).isValid())
-            invalidNull(f);
-        return SqlTexto(value(f));
+        if (isNull(value(c)))
+            invalidNull(QString::fromLatin1(c.name));
+        return SqlTexto(value(c));
     }
-    qint64 number(const QString& f) const
+    qint64 number(Col c) const
     {
-        const QVariant v = value(f);
-        if (!v.isValid() || v.isNull())
-            invalidNull(f);
+        const QVariant& v = value(c);
+        if (isNull(v))
+            invalidNull(QString::fromLatin1(c.name));
         if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
             return v.toLongLong();
         if (v.typeId() == QMetaType::Double && v.toDouble() == qint64(v.toDouble()))
@@ -97,33 +105,76 @@ public:
         bool ok = false;
         const qint64 n = v.toString().trimmed().toLongLong(&ok);
         if (!ok)
-            mismatch(f, v);
+            mismatch(QString::fromLatin1(c.name), v);
         return n;
     }
     // The value as read, or `fallback` when empty.
-    QVariant orValue(const QString& f, const QVariant& fallback) const { return empty(f) ? fallback : value(f); }
+    QVariant orValue(Col c, const QVariant& fallback) const { return empty(c) ? fallback : value(c); }
     // A signed amount of a sign field and a cents field; both must be there.
-    qint64 signedCents(const QString& sign, const QString& amount) const
+    qint64 signedCents(Col sign, Col amount) const
     {
         const QString s = need(sign);
         return SignedCents(s, number(amount));
     }
     // A day as "yyyy-MM-dd"; empty gives Null.
-    QVariant day(const QString& f) const
+    QVariant day(Col c) const
     {
-        const QVariant v = value(f);
+        const QVariant& v = value(c);
         if (isEmpty(v))
             return {};
+        if (v.typeId() == QMetaType::QString) {
+            // The stored form "yyyy-mm-dd[ hh:mm:ss]", without a parse per row.
+            const QString t = v.toString();
+            if (t.size() >= 10 && t[4] == '-' && t[7] == '-' && (t.size() == 10 || t[10] == ' ' || t[10] == 'T')) {
+                bool y = false, m = false, d = false;
+                const QDate date(t.left(4).toInt(&y), t.mid(5, 2).toInt(&m), t.mid(8, 2).toInt(&d));
+                if (y && m && d && date.isValid())
+                    return t.left(10);
+            }
+        }
         try {
             return LeData(v).date().toString(QStringLiteral("yyyy-MM-dd"));
         } catch (const ConversionError&) {
-            mismatch(f, v);
+            mismatch(QString::fromLatin1(c.name), v);
         }
     }
 
 private:
-    QHash<QString, int> index_;
     const QVector<QVariant>* row_ = nullptr;
+};
+
+// A prepared insert bound value by value.
+class Insert {
+public:
+    Insert(db::Database& out, const QString& table, const QStringList& columns)
+        : stmt_(out.prepare(insertText(table, columns)))
+    {
+    }
+    Insert& operator<<(const QVariant& v)
+    {
+        stmt_.bind(++n_, v);
+        return *this;
+    }
+    void run()
+    {
+        stmt_.step();
+        stmt_.reset();
+        n_ = 0;
+    }
+
+private:
+    static QString insertText(const QString& table, const QStringList& columns)
+    {
+        QStringList quoted, marks;
+        for (const QString& c : columns) {
+            quoted << '"' + c + '"';
+            marks << QStringLiteral("?");
+        }
+        return "INSERT INTO " + table + " (" + quoted.join(QStringLiteral(", ")) + ") VALUES (" +
+               marks.join(QStringLiteral(", ")) + ")";
+    }
+    db::Statement stmt_;
+    int n_ = 0;
 };
 
 QVariant nullIfEmpty(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
@@ -131,9 +182,11 @@ QVariant nullIfEmpty(const QString& s) { return s.isEmpty() ? QVariant() : QVari
 // "####-######-#####" for a card number of fifteen digits; anything else as it is.
 QString maskedCard(const QString& card)
 {
-    static const QRegularExpression digits(QStringLiteral("^\\d{15}$"));
-    if (!digits.match(card).hasMatch())
+    if (card.size() != 15)
         return card;
+    for (const QChar ch : card)
+        if (!ch.isDigit())
+            return card;
     return card.left(4) + '-' + card.mid(4, 6) + '-' + card.mid(10);
 }
 
@@ -154,40 +207,46 @@ QString groupName(GroupField f)
     return {};
 }
 
+// The transaction fields every run-building report reads.
+struct TransactionCols {
+    Col currency, sign, amount;
+    explicit TransactionCols(const Rows& r)
+        : currency(r.col("TRA_CodMoeda")), sign(r.col("TRA_SinalTransa")), amount(r.col("TRA_ValTransa"))
+    {
+    }
+};
+
 // The sums of a run by currency (0 reais, 1 dollars) and sign.
 struct Sums {
     qint64 creditR = 0, debitR = 0, creditUSD = 0, debitUSD = 0;
 
-    void add(const Fields& f)
+    void add(const Fields& f, const TransactionCols& t)
     {
-        if (f.empty("TRA_CodMoeda"))
+        if (f.empty(t.currency))
             return;
-        const qint64 currency = f.number("TRA_CodMoeda");
-        const QString sign = f.raw("TRA_SinalTransa").trimmed();
+        const qint64 currency = f.number(t.currency);
+        const QString sign = f.raw(t.sign).trimmed();
         if ((currency != 0 && currency != 1) || (sign != "-" && sign != "+"))
             return;
-        const qint64 amount = SignedCents(sign, f.number("TRA_ValTransa"));
+        const qint64 amount = SignedCents(sign, f.number(t.amount));
         qint64& target = currency == 0 ? (sign == "-" ? creditR : debitR) : (sign == "-" ? creditUSD : debitUSD);
         target += amount;
     }
 };
 
-QString joinedPlaceholders(int n)
-{
-    QStringList marks;
-    for (int i = 0; i < n; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
-}
-
-QString insertText(const QString& table, const QStringList& columns)
-{
-    QStringList quoted;
-    for (const QString& c : columns)
-        quoted << '"' + c + '"';
-    return "INSERT INTO " + table + " (" + quoted.join(QStringLiteral(", ")) + ") VALUES (" +
-           joinedPlaceholders(columns.size()) + ")";
-}
+// The five balances: sign and amount columns.
+struct BalanceCols {
+    Col sign[5], amount[5];
+    explicit BalanceCols(const Rows& r)
+        : sign{r.col("EMP_SinalSaldoConvR"), r.col("EMP_SinalSaldoAntR"), r.col("EMP_SinalSaldoPagarR"),
+               r.col("EMP_SinalSaldoAntUSD"), r.col("EMP_SinalSaldoPagarUSD")},
+          amount{r.col("EMP_SaldoUSDConvR"), r.col("EMP_SaldoAntR"), r.col("EMP_SaldoPagarR"), r.col("EMP_SaldoAntUSD"),
+                 r.col("EMP_SaldoPagarUSD")}
+    {
+    }
+    enum { ConvR, AntR, PagarR, AntUSD, PagarUSD };
+    qint64 cents(const Fields& f, int which) const { return f.signedCents(sign[which], amount[which]); }
+};
 
 // ---- Card holders ----
 
@@ -197,19 +256,23 @@ const QStringList kPortadoresColumns = {"Status",           "CMR_DtRenovacao",  
 
 int walkPortadores(Rows& rows, db::Database& out)
 {
-    Fields f(rows, kPortadoresColumns + QStringList{"CMR_Cancel"});
-    db::Statement ins = out.prepare(insertText("PortadoresCartao", kPortadoresColumns));
+    const Col status = rows.col("Status"), renewal = rows.col("CMR_DtRenovacao"), company = rows.col("CMR_NumComp"),
+              principal = rows.col("CMR_NumCartaoPrinc"), centre = rows.col("CMR_CentroDeCusto"),
+              card = rows.col("CMR_NumCartaoGasto"), holder = rows.col("CMR_NomePortador"),
+              employee = rows.col("CMR_RegFunc"), cancelled = rows.col("CMR_DtCancelamento"),
+              flag = rows.col("CMR_Cancel");
+    Fields f;
+    Insert ins(out, "PortadoresCartao", kPortadoresColumns);
+    auto number = [&f](Col c) { return f.empty(c) ? QVariant() : QVariant(f.number(c)); };
     int n = 0;
     do {
-        f.on(&rows.row());
-        const QVariant cancel = f.value("CMR_Cancel");
-        const bool cancelled = !isEmpty(cancel) && cancel.toLongLong() != 0;
-        auto number = [&f](const QString& name) { return f.empty(name) ? QVariant() : QVariant(f.number(name)); };
-        ins.execute({cancelled ? QStringLiteral("Cancelado") : nullIfEmpty(f.text("Status")),
-                     f.day("CMR_DtRenovacao"), number("CMR_NumComp"), number("CMR_NumCartaoPrinc"),
-                     nullIfEmpty(f.text("CMR_CentroDeCusto")), nullIfEmpty(maskedCard(f.text("CMR_NumCartaoGasto"))),
-                     nullIfEmpty(f.text("CMR_NomePortador")), nullIfEmpty(f.text("CMR_RegFunc")),
-                     f.day("CMR_DtCancelamento")});
+        f.on(rows.row());
+        const bool cancel = !f.empty(flag) && f.value(flag).toLongLong() != 0;
+        ins << (cancel ? QStringLiteral("Cancelado") : nullIfEmpty(f.text(status))) << f.day(renewal)
+            << number(company) << number(principal) << nullIfEmpty(f.text(centre))
+            << nullIfEmpty(maskedCard(f.text(card))) << nullIfEmpty(f.text(holder)) << nullIfEmpty(f.text(employee))
+            << f.day(cancelled);
+        ins.run();
         ++n;
     } while (rows.next());
     return n;
@@ -225,12 +288,6 @@ const QStringList kBalancePairs = {"EMP_SinalSaldoConvR",  "EMP_SaldoUSDConvR", 
                                    "EMP_SaldoAntR",        "EMP_SinalSaldoPagarR",  "EMP_SaldoPagarR",
                                    "EMP_SinalSaldoAntUSD", "EMP_SaldoAntUSD",       "EMP_SinalSaldoPagarUSD",
                                    "EMP_SaldoPagarUSD"};
-
-const QStringList kExtratoFields = QStringList{"CMR_NumCartaoGasto", "CMR_NumCartaoPrinc", "CMR_CentroDeCusto",
-                                               "TRA_CodMoeda",       "CMR_NomePortador",   "TRA_SinalTransa",
-                                               "TRA_ValTransa",      "TRA_IndGasto",       "TRA_DescTransa",
-                                               "EMP_TxConvUSDpR"} +
-                                   kBalancePairs + QStringList{"TRA_DtTransa", "EMP_DtVenc", "EMP_NumComp", "EMP_NomeComp"};
 
 const QStringList kExtratoContaColumns =
     QStringList{"CMR_NumCartaoGasto", "CMR_NumCartaoPrinc", "CMR_CentroDeCusto", "TRA_CodMoeda",
@@ -257,7 +314,7 @@ QStringList rateTexts(db::Database& statement)
             continue;
         }
         const QVariant v = rs.value(c);
-        if (!v.isValid() || v.isNull())
+        if (isNull(v))
             invalidNull(c);
         bool ok = false;
         const qint64 n = v.toString().trimmed().toLongLong(&ok);
@@ -280,79 +337,81 @@ QHash<qint64, QString> industryNames()
 
 int walkExtrato(Rows& rows, db::Database& out, const QStringList& rates, const QHash<qint64, QString>& industries)
 {
-    Fields f(rows, kExtratoFields);
-    db::Statement conta = out.prepare(insertText("ExtratoConta", kExtratoContaColumns));
-    db::Statement detail = out.prepare(insertText("ExtratoContaDetail", kExtratoDetailColumns));
-    auto balance = [&f](int pair) { return Cents2(f.signedCents(kBalancePairs[pair * 2], kBalancePairs[pair * 2 + 1])); };
-    auto transactionDate = [&f] {
-        const QVariant due = f.day("EMP_DtVenc");
-        if (due.isNull())
-            invalidNull("EMP_DtVenc");
-        const QVariant d = f.day("TRA_DtTransa");
-        return d.isNull() ? due : d;
+    const Col card = rows.col("CMR_NumCartaoGasto"), principal = rows.col("CMR_NumCartaoPrinc"),
+              centre = rows.col("CMR_CentroDeCusto"), holder = rows.col("CMR_NomePortador"),
+              industryCode = rows.col("TRA_IndGasto"), description = rows.col("TRA_DescTransa"),
+              rate = rows.col("EMP_TxConvUSDpR"), date = rows.col("TRA_DtTransa"), due = rows.col("EMP_DtVenc"),
+              company = rows.col("EMP_NumComp"), companyName = rows.col("EMP_NomeComp");
+    const TransactionCols t(rows);
+    const BalanceCols b(rows);
+    Fields f;
+    Insert conta(out, "ExtratoConta", kExtratoContaColumns);
+    Insert detail(out, "ExtratoContaDetail", kExtratoDetailColumns);
+    auto balanceText = [&](int which) { return Cents2(b.cents(f, which)); };
+    auto dates = [&](QVariant* transaction, QVariant* dueDay) {
+        *dueDay = f.day(due);
+        if (dueDay->isNull())
+            invalidNull(QStringLiteral("EMP_DtVenc"));
+        *transaction = f.day(date);
+        if (transaction->isNull())
+            *transaction = *dueDay;
     };
+    const QString plus = QStringLiteral("+"), zero = QStringLiteral("0");
 
     Sums sums;
     int runs = 0;
     // Writes the run whose last row `f` is on.
     auto writeRun = [&] {
-        const qint64 convR = f.signedCents("EMP_SinalSaldoConvR", "EMP_SaldoUSDConvR");
-        const qint64 pagarR = f.signedCents("EMP_SinalSaldoPagarR", "EMP_SaldoPagarR");
-        const QVariant rate = f.value("EMP_TxConvUSDpR");
-        conta.execute({f.value("CMR_NumCartaoGasto"), f.value("CMR_NumCartaoPrinc"), f.raw("CMR_CentroDeCusto"),
-                       f.orValue("TRA_CodMoeda", 0), f.need("CMR_NomePortador"),
-                       f.empty("TRA_SinalTransa") ? QStringLiteral("+") : f.text("TRA_SinalTransa"),
-                       f.orValue("TRA_ValTransa", 0), f.orValue("TRA_IndGasto", 0),
-                       f.empty("TRA_DescTransa") ? QStringLiteral("0") : f.text("TRA_DescTransa"),
-                       isEmpty(rate) ? QString() : Grouped(f.number("EMP_TxConvUSDpR")),
-                       f.need("EMP_SinalSaldoConvR"), balance(0), f.need("EMP_SinalSaldoAntR"), balance(1),
-                       f.need("EMP_SinalSaldoPagarR"), balance(2), f.need("EMP_SinalSaldoAntUSD"), balance(3),
-                       f.need("EMP_SinalSaldoPagarUSD"), balance(4), transactionDate(), f.day("EMP_DtVenc"),
-                       f.value("EMP_NumComp"), f.text("EMP_NomeComp"), Cents2(sums.creditR), Cents2(sums.creditUSD),
-                       Cents2(sums.debitR), Cents2(sums.debitUSD), Cents2(pagarR + convR), Cents2(convR)});
+        const qint64 convR = b.cents(f, BalanceCols::ConvR);
+        const qint64 pagarR = b.cents(f, BalanceCols::PagarR);
+        QVariant transactionDay, dueDay;
+        dates(&transactionDay, &dueDay);
+        conta << f.value(card) << f.value(principal) << f.raw(centre) << f.orValue(t.currency, 0) << f.need(holder)
+              << (f.empty(t.sign) ? plus : f.text(t.sign)) << f.orValue(t.amount, 0) << f.orValue(industryCode, 0)
+              << (f.empty(description) ? zero : f.text(description))
+              << (isEmpty(f.value(rate)) ? QString() : Grouped(f.number(rate)));
+        for (int i = 0; i < 5; ++i)
+            conta << f.need(b.sign[i]) << balanceText(i);
+        conta << transactionDay << dueDay << f.value(company) << f.text(companyName) << Cents2(sums.creditR)
+              << Cents2(sums.creditUSD) << Cents2(sums.debitR) << Cents2(sums.debitUSD) << Cents2(pagarR + convR)
+              << Cents2(convR);
+        conta.run();
         ++runs;
     };
 
-    QVector<QVariant> previous;
+    bool first = true;
     do {
-        const QVector<QVariant>& current = rows.row();
-        if (!previous.isEmpty()) {
+        if (!first) {
             // A run ends when the holder or the card changes (names compared exactly).
-            f.on(&previous);
-            const QString holder = f.raw("CMR_NomePortador");
-            const QVariant card = f.value("CMR_NumCartaoGasto");
-            f.on(&current);
-            if (holder != f.raw("CMR_NomePortador") || card != f.value("CMR_NumCartaoGasto")) {
-                f.on(&previous);
+            const QVector<QVariant>& prev = rows.previous();
+            if (prev[holder.i] != rows.row()[holder.i] || prev[card.i] != rows.row()[card.i]) {
+                f.on(prev);
                 writeRun();
                 sums = {};
             }
         }
-        f.on(&current);
-        f.need("CMR_NomePortador");
-        sums.add(f);
-        const qint64 key = f.empty("TRA_IndGasto") ? 0 : f.number("TRA_IndGasto");
+        first = false;
+        f.on(rows.row());
+        f.need(holder);
+        sums.add(f, t);
+        const qint64 key = f.empty(industryCode) ? 0 : f.number(industryCode);
         const QString industry = industries.value(key);
-        const QString sign = f.raw("TRA_SinalTransa");
-        detail.execute(QVector<QVariant>{f.value("CMR_NumCartaoGasto"), f.value("CMR_NumCartaoPrinc"),
-                                         f.raw("CMR_CentroDeCusto"), f.orValue("TRA_CodMoeda", 0),
-                                         f.need("CMR_NomePortador"), f.empty("TRA_SinalTransa") ? QStringLiteral("+") : sign,
-                                         f.empty("TRA_SinalTransa")
-                                             ? QStringLiteral("0")
-                                             : DecimalText(SignedCents(sign, f.number("TRA_ValTransa"))),
-                                         industry.isEmpty() ? QStringLiteral("0") : SqlTexto(industry),
-                                         f.empty("TRA_DescTransa") ? QStringLiteral("0") : f.text("TRA_DescTransa"),
-                                         f.raw("EMP_TxConvUSDpR"), f.text("EMP_SinalSaldoConvR"),
-                                         f.value("EMP_SaldoUSDConvR"), f.text("EMP_SinalSaldoAntR"),
-                                         f.value("EMP_SaldoAntR"), f.text("EMP_SinalSaldoPagarR"),
-                                         f.value("EMP_SaldoPagarR"), f.text("EMP_SinalSaldoAntUSD"),
-                                         f.value("EMP_SaldoAntUSD"), f.text("EMP_SinalSaldoPagarUSD"),
-                                         f.value("EMP_SaldoPagarUSD"), transactionDate(), f.day("EMP_DtVenc"),
-                                         f.text("EMP_NomeComp")} +
-                       QVector<QVariant>(rates.begin(), rates.end()));
-        previous = current;
+        const bool noSign = f.empty(t.sign);
+        QVariant transactionDay, dueDay;
+        dates(&transactionDay, &dueDay);
+        detail << f.value(card) << f.value(principal) << f.raw(centre) << f.orValue(t.currency, 0) << f.need(holder)
+               << (noSign ? plus : f.raw(t.sign))
+               << (noSign ? zero : DecimalText(SignedCents(f.raw(t.sign), f.number(t.amount))))
+               << (industry.isEmpty() ? zero : SqlTexto(industry))
+               << (f.empty(description) ? zero : f.text(description)) << f.raw(rate);
+        for (int i = 0; i < 5; ++i)
+            detail << f.text(b.sign[i]) << f.value(b.amount[i]);
+        detail << transactionDay << dueDay << f.text(companyName);
+        for (const QString& r : rates)
+            detail << r;
+        detail.run();
     } while (rows.next());
-    f.on(&previous);
+    f.on(rows.row());
     writeRun();
     return runs;
 }
@@ -366,101 +425,91 @@ const QStringList kSumarioColumns = {"EMP_DtVenc",        "EMP_NumComp",      "E
                                      "DebitosUSD",        "1",                "2",             "3",
                                      "NomeGrupo1",        "NomeGrupo2",       "NomeGrupo3"};
 
-QString summaryGroupValue(const Fields& f, GroupField g)
-{
-    QString field;
-    switch (g) {
-    case GroupField::Companhia:
-        field = "EMP_NumComp";
-        break;
-    case GroupField::CentroCusto:
-        field = "CMR_CentroDeCusto";
-        break;
-    case GroupField::NomeCartao:
-        field = "CMR_NumCartaoGasto";
-        break;
-    case GroupField::Industria:
-        field = "TRA_IndGasto";
-        break;
-    case GroupField::None:
-        return {};
-    }
-    return f.need(field);
-}
-
 int walkSumario(Rows& rows, db::Database& out, const BuildChoices& c)
 {
-    Fields f(rows, QStringList{"EMP_DtVenc", "EMP_NumComp", "EMP_NomeComp", "CMR_CentroDeCusto", "CMR_NumCartaoGasto",
-                               "CMR_NomePortador", "TRA_CodMoeda", "TRA_SinalTransa", "TRA_ValTransa", "TRA_IndGasto"} +
-                       kBalancePairs);
-    db::Statement ins = out.prepare(insertText("SumarioGastos", kSumarioColumns));
+    const Col due = rows.col("EMP_DtVenc"), company = rows.col("EMP_NumComp"), companyName = rows.col("EMP_NomeComp"),
+              centre = rows.col("CMR_CentroDeCusto"), card = rows.col("CMR_NumCartaoGasto"),
+              holder = rows.col("CMR_NomePortador"), industry = rows.col("TRA_IndGasto");
+    const TransactionCols t(rows);
+    const BalanceCols b(rows);
+    Fields f;
+    Insert ins(out, "SumarioGastos", kSumarioColumns);
+    auto groupCol = [&](GroupField g) -> const Col* {
+        switch (g) {
+        case GroupField::Companhia:
+            return &company;
+        case GroupField::CentroCusto:
+            return &centre;
+        case GroupField::NomeCartao:
+            return &card;
+        case GroupField::Industria:
+            return &industry;
+        case GroupField::None:
+            break;
+        }
+        return nullptr;
+    };
+    const Col* groups[3] = {groupCol(c.levels[0]), groupCol(c.levels[1]), groupCol(c.levels[2])};
+    const QString names[3] = {groupName(c.levels[0]), groupName(c.levels[1]), groupName(c.levels[2])};
+
     Sums sums;
     qint64 antR = 0, pagarR = 0, antUSD = 0, pagarUSD = 0;
     int runs = 0;
     auto takeBalances = [&] {
-        antR += f.signedCents("EMP_SinalSaldoAntR", "EMP_SaldoAntR");
-        pagarR += f.signedCents("EMP_SinalSaldoPagarR", "EMP_SaldoPagarR");
-        antUSD += f.signedCents("EMP_SinalSaldoAntUSD", "EMP_SaldoAntUSD");
-        pagarUSD += f.signedCents("EMP_SinalSaldoPagarUSD", "EMP_SaldoPagarUSD");
+        antR += b.cents(f, BalanceCols::AntR);
+        pagarR += b.cents(f, BalanceCols::PagarR);
+        antUSD += b.cents(f, BalanceCols::AntUSD);
+        pagarUSD += b.cents(f, BalanceCols::PagarUSD);
     };
     auto writeRun = [&](bool last) {
-        const qint64 conv = f.signedCents("EMP_SinalSaldoConvR", "EMP_SaldoUSDConvR");
+        const qint64 conv = b.cents(f, BalanceCols::ConvR);
         if (last) {
             // The last run's balances come from its last row.
-            antR = f.signedCents("EMP_SinalSaldoAntR", "EMP_SaldoAntR");
-            pagarR = f.signedCents("EMP_SinalSaldoPagarR", "EMP_SaldoPagarR");
-            antUSD = f.signedCents("EMP_SinalSaldoAntUSD", "EMP_SaldoAntUSD");
-            pagarUSD = f.signedCents("EMP_SinalSaldoPagarUSD", "EMP_SaldoPagarUSD");
+            antR = b.cents(f, BalanceCols::AntR);
+            pagarR = b.cents(f, BalanceCols::PagarR);
+            antUSD = b.cents(f, BalanceCols::AntUSD);
+            pagarUSD = b.cents(f, BalanceCols::PagarUSD);
         }
-        QString values[3], names[3];
-        for (int k = 0; k < 3; ++k) {
-            values[k] = summaryGroupValue(f, c.levels[k]);
-            names[k] = groupName(c.levels[k]);
-        }
-        const QVariant due = f.value("EMP_DtVenc");
         QString dueText;
-        if (!isEmpty(due)) {
-            try {
-                dueText = FormataData(due, QStringLiteral("dd/mm/aaaa"));
-            } catch (const ConversionError&) {
-                dueText = SqlTexto(due);
-            }
+        if (!f.empty(due)) {
+            const QVariant d = f.day(due);
+            dueText = d.toString().mid(8, 2) + '/' + d.toString().mid(5, 2) + '/' + d.toString().left(4);
         }
-        ins.execute({dueText, f.value("EMP_NumComp"), f.text("EMP_NomeComp"), f.raw("CMR_CentroDeCusto"),
-                     f.value("CMR_NumCartaoGasto"), f.text("CMR_NomePortador"), f.orValue("TRA_CodMoeda", 0),
-                     f.orValue("TRA_IndGasto", 0), DecimalText(conv), DecimalText(antR), DecimalText(pagarR),
-                     DecimalText(antUSD), DecimalText(pagarUSD), DecimalText(sums.creditR),
-                     DecimalText(sums.creditUSD), DecimalText(sums.debitR), DecimalText(sums.debitUSD),
-                     SqlTexto(values[0]), SqlTexto(values[1]), SqlTexto(values[2]), names[0], names[1], names[2]});
+        ins << dueText << f.value(company) << f.text(companyName) << f.raw(centre) << f.value(card) << f.text(holder)
+            << f.orValue(t.currency, 0) << f.orValue(industry, 0) << DecimalText(conv) << DecimalText(antR)
+            << DecimalText(pagarR) << DecimalText(antUSD) << DecimalText(pagarUSD) << DecimalText(sums.creditR)
+            << DecimalText(sums.creditUSD) << DecimalText(sums.debitR) << DecimalText(sums.debitUSD);
+        for (const Col* g : groups)
+            ins << (g ? f.need(*g) : QString());
+        for (const QString& n : names)
+            ins << n;
+        ins.run();
         ++runs;
     };
 
-    const int cardColumn = rows.index("CMR_NumCartaoGasto");
-    QVector<QVariant> previous;
     QVariant balanceCard;
-    bool haveBalanceCard = false;
+    bool haveBalanceCard = false, first = true;
     do {
-        const QVector<QVariant> current = rows.row();
-        f.on(&current);
-        const QVariant card = f.value("CMR_NumCartaoGasto");
-        if (!previous.isEmpty() && card != previous[cardColumn]) {
-            f.on(&previous);
+        const QVariant& current = rows.row()[card.i];
+        f.on(rows.row());
+        if (!first && current != rows.previous()[card.i]) {
+            f.on(rows.previous());
             writeRun(false);
-            f.on(&current);
+            f.on(rows.row());
             sums = {};
             antR = pagarR = antUSD = pagarUSD = 0;
             takeBalances();
-            balanceCard = card;
+            balanceCard = current;
             haveBalanceCard = true;
-        } else if (!haveBalanceCard || card != balanceCard) {
+        } else if (!haveBalanceCard || current != balanceCard) {
             takeBalances();
-            balanceCard = card;
+            balanceCard = current;
             haveBalanceCard = true;
         }
-        sums.add(f);
-        previous = current;
+        first = false;
+        sums.add(f, t);
     } while (rows.next());
-    f.on(&previous);
+    f.on(rows.row());
     writeRun(true);
     return runs;
 }
@@ -473,50 +522,52 @@ const QStringList kDespesasColumns = {
     "1",             "2",              "3",                 "NomeGrupo1",         "NomeGrupo2",       "NomeGrupo3",
     "TRA_ValTransa_Real", "TRA_ValTransa_Dolar", "CMR_NomeCC", "EMP_TxConvUSDpR"};
 
-QString expenseGroupValue(const Fields& f, GroupField g)
-{
-    switch (g) {
-    case GroupField::Companhia:
-        return f.raw("EMP_NumComp") + " - " + f.raw("EMP_NomeComp");
-    case GroupField::CentroCusto:
-        return f.raw("CMR_CentroDeCusto") + " - " + f.raw("CCO_DescricaoCCO");
-    case GroupField::NomeCartao:
-        return f.raw("CMR_NumCartaoGasto");
-    case GroupField::Industria:
-        return f.raw("TRA_IndGasto");
-    case GroupField::None:
-        break;
-    }
-    return {};
-}
-
 int walkDespesas(Rows& rows, db::Database& out, const BuildChoices& c)
 {
-    Fields f(rows, {"EMP_NumComp", "EMP_NomeComp", "CMR_CentroDeCusto", "CCO_DescricaoCCO", "CMR_NumCartaoGasto",
-                    "CMR_NomePortador", "CMR_RegFunc", "TRA_CodMoeda", "TRA_IndGasto", "TRA_DtTransa",
-                    "TRA_SinalTransa", "TRA_ValTransa", "TRA_DescTransa", "EMP_TxConvUSDpR"});
-    db::Statement ins = out.prepare(insertText("DespesasDetalhadas", kDespesasColumns));
-    QString names[3];
-    for (int k = 0; k < 3; ++k)
-        names[k] = groupName(c.levels[k]);
+    const Col company = rows.col("EMP_NumComp"), companyName = rows.col("EMP_NomeComp"),
+              centre = rows.col("CMR_CentroDeCusto"), centreName = rows.col("CCO_DescricaoCCO"),
+              card = rows.col("CMR_NumCartaoGasto"), holder = rows.col("CMR_NomePortador"),
+              employee = rows.col("CMR_RegFunc"), industry = rows.col("TRA_IndGasto"), date = rows.col("TRA_DtTransa"),
+              description = rows.col("TRA_DescTransa"), rate = rows.col("EMP_TxConvUSDpR");
+    const TransactionCols t(rows);
+    Fields f;
+    Insert ins(out, "DespesasDetalhadas", kDespesasColumns);
+    auto groupValue = [&](GroupField g) {
+        switch (g) {
+        case GroupField::Companhia:
+            return f.raw(company) + " - " + f.raw(companyName);
+        case GroupField::CentroCusto:
+            return f.raw(centre) + " - " + f.raw(centreName);
+        case GroupField::NomeCartao:
+            return f.raw(card);
+        case GroupField::Industria:
+            return f.raw(industry);
+        case GroupField::None:
+            break;
+        }
+        return QString();
+    };
+    const QString names[3] = {groupName(c.levels[0]), groupName(c.levels[1]), groupName(c.levels[2])};
+    const QString zero = QStringLiteral("0,00");
     int n = 0;
     do {
-        f.on(&rows.row());
+        f.on(rows.row());
         // A card member without transactions has no line of its own.
-        if (f.empty("TRA_SinalTransa"))
+        if (f.empty(t.sign))
             continue;
-        const QString sign = f.raw("TRA_SinalTransa");
-        const QString amount = DecimalText(SignedCents(sign, f.number("TRA_ValTransa")));
-        const bool reais = !f.empty("TRA_CodMoeda") && f.number("TRA_CodMoeda") == 0;
-        const QString zero = QStringLiteral("0,00");
-        ins.execute({f.value("EMP_NumComp"), f.text("EMP_NomeComp"), f.raw("CMR_CentroDeCusto"),
-                     f.value("CMR_NumCartaoGasto"), f.text("CMR_NomePortador"), f.value("TRA_CodMoeda"),
-                     f.value("TRA_IndGasto"), f.text("CMR_RegFunc"), f.day("TRA_DtTransa"), SqlTexto(sign), amount,
-                     f.text("TRA_DescTransa"), SqlTexto(expenseGroupValue(f, c.levels[0])),
-                     SqlTexto(expenseGroupValue(f, c.levels[1])), SqlTexto(expenseGroupValue(f, c.levels[2])),
-                     names[0], names[1], names[2], reais ? amount : zero, reais ? zero : amount,
-                     f.text("CCO_DescricaoCCO"),
-                     reais ? QString() : DecimalText(f.number("EMP_TxConvUSDpR"), 3)});
+        const QString sign = f.raw(t.sign);
+        const QString amount = DecimalText(SignedCents(sign, f.number(t.amount)));
+        const bool reais = !f.empty(t.currency) && f.number(t.currency) == 0;
+        ins << f.value(company) << f.text(companyName) << f.raw(centre) << f.value(card) << f.text(holder)
+            << f.value(t.currency) << f.value(industry) << f.text(employee) << f.day(date) << SqlTexto(sign) << amount
+            << f.text(description);
+        for (int k = 0; k < 3; ++k)
+            ins << SqlTexto(groupValue(c.levels[k]));
+        for (const QString& name : names)
+            ins << name;
+        ins << (reais ? amount : zero) << (reais ? zero : amount) << f.text(centreName)
+            << (reais ? QString() : DecimalText(f.number(rate), 3));
+        ins.run();
         ++n;
     } while (rows.next());
     return n;
