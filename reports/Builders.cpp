@@ -472,8 +472,12 @@ int walkSumario(Rows& rows, db::Database& out, const BuildChoices& c)
         }
         QString dueText;
         if (!f.empty(due)) {
-            const QVariant d = f.day(due);
-            dueText = d.toString().mid(8, 2) + '/' + d.toString().mid(5, 2) + '/' + d.toString().left(4);
+            try {
+                const QString d = f.day(due).toString();
+                dueText = d.mid(8, 2) + '/' + d.mid(5, 2) + '/' + d.left(4);
+            } catch (const BuildError&) {
+                dueText = f.text(due); // no date: the text as it is
+            }
         }
         ins << dueText << f.value(company) << f.text(companyName) << f.raw(centre) << f.value(card) << f.text(holder)
             << f.orValue(t.currency, 0) << f.orValue(industry, 0) << DecimalText(conv) << DecimalText(antR)

@@ -112,11 +112,11 @@ def portadores():
     group = {"field": "CMR_NumComp",
              "header": {"height": ROW + 2, "items": [text("Companhia: {field:CMR_NumComp}", 0, 150, y=1, bold=True)]},
              "footer": {"height": ROW + 3, "items": [
-                 line(0.4), text("Cartões da companhia {field:CMR_NumComp}:", 0, 120, y=1),
-                 {"type": "count", "format": "0", "x": 122, "y": 1, "w": 20, "h": ROW, "align": "right"}]}}
+                 line(0.4), text("Cartões da companhia {field:CMR_NumComp}:", 0, 58, y=1),
+                 {"type": "count", "format": "0", "x": 58, "y": 1, "w": 14, "h": ROW, "align": "right"}]}}
     footer = {"height": ROW + 3, "items": [
-        line(0.5), text("Total de cartões:", 0, 120, y=1, bold=True),
-        {"type": "count", "format": "0", "x": 122, "y": 1, "w": 20, "h": ROW, "align": "right"}]}
+        line(0.5), text("Total de cartões:", 0, 58, y=1, bold=True),
+        {"type": "count", "format": "0", "x": 58, "y": 1, "w": 14, "h": ROW, "align": "right", "font": {"bold": True}}]}
     query = ("SELECT Status, CMR_DtRenovacao, CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto, "
              "CMR_NumCartaoGasto, CMR_NomePortador, CMR_RegFunc, CMR_DtCancelamento "
              "FROM PortadoresCartao ORDER BY rowid")
@@ -216,9 +216,9 @@ def level_groups(levels, page_break, amount_cols):
 
 
 def sumario(levels=0, page_break=False):
-    money = [("Saldo ant. R$", "EMP_SaldoAntR"), ("Créditos R$", "CreditosR"), ("Débitos R$", "DebitosR"),
-             ("Saldo pagar R$", "EMP_SaldoPagarR"), ("Saldo ant. US$", "EMP_SaldoAntUSD"),
-             ("Créditos US$", "CreditosUSD"), ("Débitos US$", "DebitosUSD"), ("Saldo pagar US$", "EMP_SaldoPagarUSD")]
+    money = [("Anterior R$", "EMP_SaldoAntR"), ("Créditos R$", "CreditosR"), ("Débitos R$", "DebitosR"),
+             ("A pagar R$", "EMP_SaldoPagarR"), ("Anterior US$", "EMP_SaldoAntUSD"),
+             ("Créditos US$", "CreditosUSD"), ("Débitos US$", "DebitosUSD"), ("A pagar US$", "EMP_SaldoPagarUSD")]
     cols = [("Cartão", 0, 26, "left", "CMR_NumCartaoGasto", None),
             ("Portador", 27, 52, "left", "CMR_NomePortador", None),
             ("Centro", 80, 18, "left", "CMR_CentroDeCusto", None),

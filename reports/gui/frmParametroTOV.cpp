@@ -208,6 +208,7 @@ void frmParametroTOV::buildUi()
 QWidget* frmParametroTOV::buildReportTypes()
 {
     Frame2 = named(new QGroupBox(QStringLiteral("Tipos de relatório")), "Frame2");
+    Frame2->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* l = new QVBoxLayout(Frame2);
     ChkCartaoCancelado = checkBox("ChkCartaoCancelado", "Relatório de cartões");
     optAtivo = radio("optAtivo", "Ativos");

@@ -3,6 +3,7 @@
 #include "tests/platform/ReportSupport.h"
 #include "tests/reports/ReportFixture.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -43,8 +44,9 @@ protected:
         QStringList text;
         for (const QString& page : test::pdfPages(pdf))
             text << test::squeezedLines(page).join('\n');
-        if (qEnvironmentVariableIsSet("QOR_SHOW_PDF"))
-            std::fprintf(stderr, "%s\n", qPrintable(text.join("\n\f\n")));
+        // QOR_SCREENSHOT_DIR=<folder> keeps the PDFs to look at.
+        if (const QString keep = qEnvironmentVariable("QOR_SCREENSHOT_DIR"); !keep.isEmpty())
+            QFile::copy(pdf, QDir(keep).filePath(o.templateName + ".pdf"));
         return text.join("\n\f\n");
     }
 
@@ -130,7 +132,7 @@ TEST_F(TemplatesTest, SpendingSummaryFamilyReadsBack)
     QString text = render(ReportKind::Sumario, [](QueryChoices& c) { c.sumario = true; }, {}, &name);
     EXPECT_EQ(name, "SumarioGastos.rpt");
     expectAll(text,
-              {"Relatório Sumário de Gastos", "Cartão Portador Centro Companhia Saldo ant. R$ Créditos R$",
+              {"Relatório Sumário de Gastos", "Cartão Portador Centro Companhia Anterior R$ Créditos R$ Débitos R$ A pagar R$ Anterior US$",
                "376612345678901 ANA SOUZA 0012 10 100,00 -123,45 0,00 -100,00 0,00 0,00 50,00 50,00",
                "376698765432109 BRUNO D AVILA A-10 20 5,00 0,00 2.510,50 2.510,50 0,00 0,00 0,00 0,00",
                "Total geral 105,00 -123,45 2.510,50 2.410,50 0,00 0,00 50,00 50,00", "Página 1 de 1"},

@@ -101,6 +101,11 @@ TEST_F(ReportWindowTest, ThreeModesOfferTheirBoxes)
         EXPECT_FALSE(w->cmdExportar->isEnabled());
         for (QWidget* hidden : std::initializer_list<QWidget*>{w->cmdExtrato, w->fraAgrupar, w->optAtivo, w->optNome})
             EXPECT_FALSE(shown(hidden, w.get())) << hidden->objectName().toStdString();
+        // QOR_SCREENSHOT_DIR=<folder> keeps a picture of each mode, with a report ticked, to look at.
+        if (const QString dir = qEnvironmentVariable("QOR_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            (c.sumario ? w->chkDespesasDetalhadas : w->chkNewReport)->setChecked(true);
+            w->grab().save(QDir(dir).filePath(QString::number(int(&c - cases)) + ".png"));
+        }
     }
     EXPECT_EQ(accounts, 1); // index mode only
 }
