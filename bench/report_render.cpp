@@ -12,14 +12,14 @@
 #include "platform/report/Template.h"
 #include "reports/gui/frmParametroTOV.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
-#include <QApplication>
-#include <QDir>
-#include <QPushButton>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sys/resource.h>
@@ -177,8 +177,9 @@ int listRefill(int cards)
             st.exec("INSERT INTO EMP_Empresa (EMP_NumComp, EMP_NomeComp) VALUES (?, ?)",
                     {company, QStringLiteral("EMPRESA %1").arg(company)});
             for (int c = 0; c < 25; ++c)
-                st.exec("INSERT INTO CCO_CentroCusto (CCO_NumComp, CCO_CentroDeCusto, CCO_DescricaoCCO) VALUES (?, ?, ?)",
-                        {company, QStringLiteral("CC%1").arg(company * 100 + c), QStringLiteral("CENTRO %1").arg(c)});
+                st.exec(
+                    "INSERT INTO CCO_CentroCusto (CCO_NumComp, CCO_CentroDeCusto, CCO_DescricaoCCO) VALUES (?, ?, ?)",
+                    {company, QStringLiteral("CC%1").arg(company * 100 + c), QStringLiteral("CENTRO %1").arg(c)});
         }
         tx.commit();
     }
@@ -190,8 +191,9 @@ int listRefill(int cards)
     t.restart();
     w.lstCompanhia->setChecked(0, true);
     const double one = t.elapsed() / 1000.0;
-    std::printf("company tick: %d cost centres, %d names, %d cards, %d employee numbers refilled in %.3f s (goal < 1 s)\n",
-                w.lstCc->count(), w.lstNome->count(), w.lstNumCartao->count(), w.lstMatricula->count(), one);
+    std::printf(
+        "company tick: %d cost centres, %d names, %d cards, %d employee numbers refilled in %.3f s (goal < 1 s)\n",
+        w.lstCc->count(), w.lstNome->count(), w.lstNumCartao->count(), w.lstMatricula->count(), one);
     t.restart();
     w.Command10->click();
     std::printf("every company ticked: %d names refilled in %.3f s\n", w.lstNome->count(), t.elapsed() / 1000.0);

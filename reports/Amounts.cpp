@@ -12,7 +12,10 @@ QString withPoints(quint64 n)
     return digits;
 }
 
-quint64 magnitude(qint64 v) { return v < 0 ? quint64(0) - quint64(v) : quint64(v); }
+quint64 magnitude(qint64 v)
+{
+    return v < 0 ? quint64(0) - quint64(v) : quint64(v);
+}
 
 } // namespace
 
@@ -51,6 +54,9 @@ QString Grouped(qint64 whole)
     return whole < 0 ? '-' + withPoints(magnitude(whole)) : withPoints(magnitude(whole));
 }
 
-QString RateText(qint64 hundredths) { return Cents2(hundredths) + '%'; }
+QString RateText(qint64 hundredths)
+{
+    return Cents2(hundredths) + '%';
+}
 
 } // namespace qor::reports

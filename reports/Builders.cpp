@@ -5,10 +5,10 @@
 #include "reports/Amounts.h"
 #include "reports/Session.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QDate>
 #include <optional>
 
 namespace qor::reports {
@@ -31,9 +31,15 @@ struct BuildError {
     throw BuildError{kTypeMismatch, "Tipos incompatíveis: \"" + v.toString() + "\" (" + field + ")."};
 }
 
-bool isEmpty(const QVariant& v) { return !v.isValid() || v.isNull() || v.toString().isEmpty(); }
+bool isEmpty(const QVariant& v)
+{
+    return !v.isValid() || v.isNull() || v.toString().isEmpty();
+}
 
-bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool isNull(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
 
 // A column of the report's query, found by name once.
 struct Col {
@@ -177,7 +183,10 @@ private:
     int n_ = 0;
 };
 
-QVariant nullIfEmpty(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
+QVariant nullIfEmpty(const QString& s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
 
 // "####-######-#####" for a card number of fifteen digits; anything else as it is.
 QString maskedCard(const QString& card)
@@ -250,9 +259,15 @@ struct BalanceCols {
 
 // ---- Card holders ----
 
-const QStringList kPortadoresColumns = {"Status",           "CMR_DtRenovacao",    "CMR_NumComp",
-                                        "CMR_NumCartaoPrinc", "CMR_CentroDeCusto", "CMR_NumCartaoGasto",
-                                        "CMR_NomePortador", "CMR_RegFunc",        "CMR_DtCancelamento"};
+const QStringList kPortadoresColumns = {"Status",
+                                        "CMR_DtRenovacao",
+                                        "CMR_NumComp",
+                                        "CMR_NumCartaoPrinc",
+                                        "CMR_CentroDeCusto",
+                                        "CMR_NumCartaoGasto",
+                                        "CMR_NomePortador",
+                                        "CMR_RegFunc",
+                                        "CMR_DtCancelamento"};
 
 int walkPortadores(Rows& rows, db::Database& out)
 {
@@ -268,10 +283,9 @@ int walkPortadores(Rows& rows, db::Database& out)
     do {
         f.on(rows.row());
         const bool cancel = !f.empty(flag) && f.value(flag).toLongLong() != 0;
-        ins << (cancel ? QStringLiteral("Cancelado") : nullIfEmpty(f.text(status))) << f.day(renewal)
-            << number(company) << number(principal) << nullIfEmpty(f.text(centre))
-            << nullIfEmpty(maskedCard(f.text(card))) << nullIfEmpty(f.text(holder)) << nullIfEmpty(f.text(employee))
-            << f.day(cancelled);
+        ins << (cancel ? QStringLiteral("Cancelado") : nullIfEmpty(f.text(status))) << f.day(renewal) << number(company)
+            << number(principal) << nullIfEmpty(f.text(centre)) << nullIfEmpty(maskedCard(f.text(card)))
+            << nullIfEmpty(f.text(holder)) << nullIfEmpty(f.text(employee)) << f.day(cancelled);
         ins.run();
         ++n;
     } while (rows.next());
@@ -284,23 +298,20 @@ const QStringList kRateColumns = {"TAX_DavoniaExtratoCorrente",  "TAX_DavoniaExt
                                   "TAX_EncargosExtratoCorrente", "TAX_EncargosExtratoProximo",
                                   "TAX_EncargosAtrasoMedia",     "TAX_EncargosAtrasoRemenuracao"};
 
-const QStringList kBalancePairs = {"EMP_SinalSaldoConvR",  "EMP_SaldoUSDConvR",     "EMP_SinalSaldoAntR",
-                                   "EMP_SaldoAntR",        "EMP_SinalSaldoPagarR",  "EMP_SaldoPagarR",
-                                   "EMP_SinalSaldoAntUSD", "EMP_SaldoAntUSD",       "EMP_SinalSaldoPagarUSD",
+const QStringList kBalancePairs = {"EMP_SinalSaldoConvR",  "EMP_SaldoUSDConvR",    "EMP_SinalSaldoAntR",
+                                   "EMP_SaldoAntR",        "EMP_SinalSaldoPagarR", "EMP_SaldoPagarR",
+                                   "EMP_SinalSaldoAntUSD", "EMP_SaldoAntUSD",      "EMP_SinalSaldoPagarUSD",
                                    "EMP_SaldoPagarUSD"};
 
 const QStringList kExtratoContaColumns =
-    QStringList{"CMR_NumCartaoGasto", "CMR_NumCartaoPrinc", "CMR_CentroDeCusto", "TRA_CodMoeda",
-                "CMR_NomePortador",   "TRA_SinalTransa",    "TRA_ValTransa",     "TRA_IndGasto",
-                "TRA_DescTransa",     "EMP_TxConvUSDpR"} +
-    kBalancePairs +
-    QStringList{"TRA_DtTransa", "EMP_DtVenc",     "EMP_NumComp", "EMP_NomeComp", "CreditosR",
-                "DebitosUSD",   "DebitoPeriodoR", "DebitoPeriodoUSD", "TotalPagar", "USDConvertido"};
+    QStringList{"CMR_NumCartaoGasto", "CMR_NumCartaoPrinc", "CMR_CentroDeCusto", "TRA_CodMoeda",   "CMR_NomePortador",
+                "TRA_SinalTransa",    "TRA_ValTransa",      "TRA_IndGasto",      "TRA_DescTransa", "EMP_TxConvUSDpR"} +
+    kBalancePairs + QStringList{"TRA_DtTransa", "EMP_DtVenc",     "EMP_NumComp",      "EMP_NomeComp", "CreditosR",
+                                "DebitosUSD",   "DebitoPeriodoR", "DebitoPeriodoUSD", "TotalPagar",   "USDConvertido"};
 
 const QStringList kExtratoDetailColumns =
-    QStringList{"CMR_NumCartaoGasto", "CMR_NumCartaoPrinc", "CMR_CentroDeCusto", "TRA_CodMoeda",
-                "CMR_NomePortador",   "TRA_SinalTransa",    "TRA_ValTransa",     "TRA_IndGasto",
-                "TRA_DescTransa",     "EMP_TxConvUSDpR"} +
+    QStringList{"CMR_NumCartaoGasto", "CMR_NumCartaoPrinc", "CMR_CentroDeCusto", "TRA_CodMoeda",   "CMR_NomePortador",
+                "TRA_SinalTransa",    "TRA_ValTransa",      "TRA_IndGasto",      "TRA_DescTransa", "EMP_TxConvUSDpR"} +
     kBalancePairs + QStringList{"TRA_DtTransa", "EMP_DtVenc", "EMP_NomeComp"} + kRateColumns;
 
 // The six rate texts of the statement's rate row ("0" each without one).
@@ -418,12 +429,29 @@ int walkExtrato(Rows& rows, db::Database& out, const QStringList& rates, const Q
 
 // ---- Spending summary ----
 
-const QStringList kSumarioColumns = {"EMP_DtVenc",        "EMP_NumComp",      "EMP_NomeComp",  "CMR_CentroDeCusto",
-                                     "CMR_NumCartaoGasto", "CMR_NomePortador", "TRA_CodMoeda",  "TRA_IndGasto",
-                                     "EMP_SaldoUSDConvR", "EMP_SaldoAntR",    "EMP_SaldoPagarR", "EMP_SaldoAntUSD",
-                                     "EMP_SaldoPagarUSD", "CreditosR",        "CreditosUSD",   "DebitosR",
-                                     "DebitosUSD",        "1",                "2",             "3",
-                                     "NomeGrupo1",        "NomeGrupo2",       "NomeGrupo3"};
+const QStringList kSumarioColumns = {"EMP_DtVenc",
+                                     "EMP_NumComp",
+                                     "EMP_NomeComp",
+                                     "CMR_CentroDeCusto",
+                                     "CMR_NumCartaoGasto",
+                                     "CMR_NomePortador",
+                                     "TRA_CodMoeda",
+                                     "TRA_IndGasto",
+                                     "EMP_SaldoUSDConvR",
+                                     "EMP_SaldoAntR",
+                                     "EMP_SaldoPagarR",
+                                     "EMP_SaldoAntUSD",
+                                     "EMP_SaldoPagarUSD",
+                                     "CreditosR",
+                                     "CreditosUSD",
+                                     "DebitosR",
+                                     "DebitosUSD",
+                                     "1",
+                                     "2",
+                                     "3",
+                                     "NomeGrupo1",
+                                     "NomeGrupo2",
+                                     "NomeGrupo3"};
 
 int walkSumario(Rows& rows, db::Database& out, const BuildChoices& c)
 {
@@ -520,11 +548,28 @@ int walkSumario(Rows& rows, db::Database& out, const BuildChoices& c)
 
 // ---- Detailed expenses ----
 
-const QStringList kDespesasColumns = {
-    "EMP_NumComp",   "EMP_NomeComp",   "CMR_CentroDeCusto", "CMR_NumCartaoGasto", "CMR_NomePortador", "TRA_CodMoeda",
-    "TRA_IndGasto",  "CMR_RegFunc",    "TRA_DtTransa",      "TRA_SinalTransa",    "TRA_ValTransa",    "TRA_DescTransa",
-    "1",             "2",              "3",                 "NomeGrupo1",         "NomeGrupo2",       "NomeGrupo3",
-    "TRA_ValTransa_Real", "TRA_ValTransa_Dolar", "CMR_NomeCC", "EMP_TxConvUSDpR"};
+const QStringList kDespesasColumns = {"EMP_NumComp",
+                                      "EMP_NomeComp",
+                                      "CMR_CentroDeCusto",
+                                      "CMR_NumCartaoGasto",
+                                      "CMR_NomePortador",
+                                      "TRA_CodMoeda",
+                                      "TRA_IndGasto",
+                                      "CMR_RegFunc",
+                                      "TRA_DtTransa",
+                                      "TRA_SinalTransa",
+                                      "TRA_ValTransa",
+                                      "TRA_DescTransa",
+                                      "1",
+                                      "2",
+                                      "3",
+                                      "NomeGrupo1",
+                                      "NomeGrupo2",
+                                      "NomeGrupo3",
+                                      "TRA_ValTransa_Real",
+                                      "TRA_ValTransa_Dolar",
+                                      "CMR_NomeCC",
+                                      "EMP_TxConvUSDpR"};
 
 int walkDespesas(Rows& rows, db::Database& out, const BuildChoices& c)
 {
@@ -725,9 +770,9 @@ Outcome BuildReport(ReportKind kind, const ReportQuery& query, const BuildChoice
     Outcome outcome;
     try {
         // The query first: a statement gone or a query refused touches no table.
-        db::Database source = kind == ReportKind::Portadores ? openIndex(db::Mode::ReadOnly)
-                                                             : openStatement(StatementPath(query.statement),
-                                                                             db::Mode::ReadOnly);
+        db::Database source = kind == ReportKind::Portadores
+                                  ? openIndex(db::Mode::ReadOnly)
+                                  : openStatement(StatementPath(query.statement), db::Mode::ReadOnly);
         Rows rows(source, query);
         QStringList rates;
         QHash<qint64, QString> industries;
@@ -735,8 +780,8 @@ Outcome BuildReport(ReportKind kind, const ReportQuery& query, const BuildChoice
         if (!QFileInfo::exists(reportDb))
             return failed(kind, 14, DescricaoErro(14));
         // Names and full card numbers: the owner's alone.
-        QFile::setPermissions(reportDb, QFile::permissions(reportDb) &
-                                            (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser));
+        QFile::setPermissions(reportDb, QFile::permissions(reportDb) & (QFile::ReadOwner | QFile::WriteOwner |
+                                                                        QFile::ReadUser | QFile::WriteUser));
         db::Database out = db::Database::open(reportDb, db::Key());
         out.begin();
         int rowsWritten = 0;

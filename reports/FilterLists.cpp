@@ -4,15 +4,14 @@
 
 namespace qor::reports {
 
-FilterFill ReadFilterList(FilterList list, const QString& statementPath, const Narrowing& narrowing,
-                          bool lwStatement)
+FilterFill ReadFilterList(FilterList list, const QString& statementPath, const Narrowing& narrowing, bool lwStatement)
 {
     ListConditions cardMember;
     if (!narrowing.companies.isEmpty())
         cardMember.push_back({QStringLiteral("CMR_NumComp"), narrowing.companies});
     if (!narrowing.centres.isEmpty())
-        cardMember.push_back({QStringLiteral("CMR_CentroDeCusto"), QVariantList(narrowing.centres.begin(),
-                                                                                narrowing.centres.end())});
+        cardMember.push_back(
+            {QStringLiteral("CMR_CentroDeCusto"), QVariantList(narrowing.centres.begin(), narrowing.centres.end())});
     ListResult r;
     switch (list) {
     case FilterList::Nome:
@@ -36,12 +35,12 @@ FilterFill ReadFilterList(FilterList list, const QString& statementPath, const N
         break;
     }
     case FilterList::Companhia:
-        r = ReadListItems(ListKind::Campos, "EMP_NumComp", "EMP_NumComp", "EMP_NomeComp", "EMP_Empresa",
-                          statementPath, {}, lwStatement);
+        r = ReadListItems(ListKind::Campos, "EMP_NumComp", "EMP_NumComp", "EMP_NomeComp", "EMP_Empresa", statementPath,
+                          {}, lwStatement);
         break;
     case FilterList::Industria:
-        r = ReadListItems(ListKind::Tabela, "IGA_Codigo", "IGA_Codigo", "IGA_Nome", "IGA_IndGasto", statementPath,
-                          {}, lwStatement);
+        r = ReadListItems(ListKind::Tabela, "IGA_Codigo", "IGA_Codigo", "IGA_Nome", "IGA_IndGasto", statementPath, {},
+                          lwStatement);
         break;
     }
     FilterFill fill;

@@ -16,13 +16,12 @@ struct Narrowing {
 struct FilterFill {
     int errorNumber = 0; // the database or the statement failed: no items
     QString errorText;
-    FilterItems items;   // none ticked
+    FilterItems items; // none ticked
 };
 
 // Items of one list. Companies narrow the cost centres and the three card-member lists; cost
 // centres narrow the card-member lists; the company and industry lists are never narrowed. In an
 // LW statement the employee-number list leaves out card members without one.
-FilterFill ReadFilterList(FilterList list, const QString& statementPath, const Narrowing& narrowing,
-                          bool lwStatement);
+FilterFill ReadFilterList(FilterList list, const QString& statementPath, const Narrowing& narrowing, bool lwStatement);
 
 } // namespace qor::reports

@@ -11,6 +11,9 @@ Mode ModeOf(const QString& file)
     return Mode::Statement;
 }
 
-bool IsLwQueryFile(const QString& file) { return file.contains(QLatin1String("_LW")); }
+bool IsLwQueryFile(const QString& file)
+{
+    return file.contains(QLatin1String("_LW"));
+}
 
 } // namespace qor::reports

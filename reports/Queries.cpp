@@ -22,37 +22,35 @@ QString selectList(const QStringList& columns)
     return out.join(QStringLiteral(", "));
 }
 
-const QString kCancelado =
-    QStringLiteral("(CMR_DtCancelamento IS NOT NULL OR coalesce(CMR_Cancel, 0) <> 0)");
+const QString kCancelado = QStringLiteral("(CMR_DtCancelamento IS NOT NULL OR coalesce(CMR_Cancel, 0) <> 0)");
 
 const QString& portadoresSelect()
 {
-    static const QString s = "SELECT iif(" + kCancelado + ", 'Cancelado', 'Ativo') AS Status, " +
-                             selectList({"CMR_DtRenovacao", "CMR_DtGeracao", "CMR_NumComp", "CMR_NumCartaoPrinc",
-                                         "CMR_CentroDeCusto", "CMR_NumCartaoGasto", "CMR_NomePortador",
-                                         "CMR_RegFunc", "CMR_DtCancelamento", "CMR_Cancel"}) +
-                             " FROM Vidariziz";
+    static const QString s =
+        "SELECT iif(" + kCancelado + ", 'Cancelado', 'Ativo') AS Status, " +
+        selectList({"CMR_DtRenovacao", "CMR_DtGeracao", "CMR_NumComp", "CMR_NumCartaoPrinc", "CMR_CentroDeCusto",
+                    "CMR_NumCartaoGasto", "CMR_NomePortador", "CMR_RegFunc", "CMR_DtCancelamento", "CMR_Cancel"}) +
+        " FROM Vidariziz";
     return s;
 }
 
-const QStringList kBalances = {"EMP_Empresa.EMP_TxConvUSDpR",     "EMP_Empresa.EMP_SinalSaldoConvR",
-                               "EMP_Empresa.EMP_SaldoUSDConvR",   "EMP_Empresa.EMP_SinalSaldoAntR",
-                               "EMP_Empresa.EMP_SaldoAntR",       "EMP_Empresa.EMP_SinalSaldoPagarR",
-                               "EMP_Empresa.EMP_SaldoPagarR",     "EMP_Empresa.EMP_SinalSaldoAntUSD",
-                               "EMP_Empresa.EMP_SaldoAntUSD",     "EMP_Empresa.EMP_SinalSaldoPagarUSD",
-                               "EMP_Empresa.EMP_SaldoPagarUSD"};
+const QStringList kBalances = {
+    "EMP_Empresa.EMP_TxConvUSDpR",        "EMP_Empresa.EMP_SinalSaldoConvR",  "EMP_Empresa.EMP_SaldoUSDConvR",
+    "EMP_Empresa.EMP_SinalSaldoAntR",     "EMP_Empresa.EMP_SaldoAntR",        "EMP_Empresa.EMP_SinalSaldoPagarR",
+    "EMP_Empresa.EMP_SaldoPagarR",        "EMP_Empresa.EMP_SinalSaldoAntUSD", "EMP_Empresa.EMP_SaldoAntUSD",
+    "EMP_Empresa.EMP_SinalSaldoPagarUSD", "EMP_Empresa.EMP_SaldoPagarUSD"};
 
-const QString kCardJoin = QStringLiteral(
-    " FROM CMR_CardMember LEFT JOIN TRA_Transacao ON CMR_CardMember.CMR_NumCartaoGasto = "
-    "TRA_Transacao.TRA_NumCartaoGasto INNER JOIN EMP_Empresa ON CMR_CardMember.CMR_NumCartaoGasto = "
-    "EMP_Empresa.EMP_NumCartaoPrinc");
+const QString kCardJoin =
+    QStringLiteral(" FROM CMR_CardMember LEFT JOIN TRA_Transacao ON CMR_CardMember.CMR_NumCartaoGasto = "
+                   "TRA_Transacao.TRA_NumCartaoGasto INNER JOIN EMP_Empresa ON CMR_CardMember.CMR_NumCartaoGasto = "
+                   "EMP_Empresa.EMP_NumCartaoPrinc");
 
 // The cost centre's description joins on company and code; card members without one keep
 // their rows.
-const QString kExpenseJoin = kCardJoin + QStringLiteral(
-                                             " LEFT JOIN CCO_CentroCusto ON CCO_CentroCusto.CCO_NumComp = "
-                                             "CMR_CardMember.CMR_NumComp AND CCO_CentroCusto.CCO_CentroDeCusto = "
-                                             "CMR_CardMember.CMR_CentroDeCusto");
+const QString kExpenseJoin =
+    kCardJoin + QStringLiteral(" LEFT JOIN CCO_CentroCusto ON CCO_CentroCusto.CCO_NumComp = "
+                               "CMR_CardMember.CMR_NumComp AND CCO_CentroCusto.CCO_CentroDeCusto = "
+                               "CMR_CardMember.CMR_CentroDeCusto");
 
 const QString& sumarioSelect()
 {
@@ -69,11 +67,11 @@ const QString& sumarioSelect()
 }
 
 const QStringList kExpenseColumns = {
-    "EMP_Empresa.EMP_NumComp",          "EMP_Empresa.EMP_NomeComp",         "CMR_CardMember.CMR_CentroDeCusto",
+    "EMP_Empresa.EMP_NumComp",           "EMP_Empresa.EMP_NomeComp",        "CMR_CardMember.CMR_CentroDeCusto",
     "CMR_CardMember.CMR_NumCartaoGasto", "CMR_CardMember.CMR_NomePortador", "TRA_Transacao.TRA_CodMoeda",
-    "TRA_Transacao.TRA_DtTransa",       "TRA_Transacao.TRA_SinalTransa",    "TRA_Transacao.TRA_ValTransa",
-    "TRA_Transacao.TRA_IndGasto",       "CMR_CardMember.CMR_RegFunc",       "TRA_Transacao.TRA_DescTransa",
-    "CCO_CentroCusto.CCO_DescricaoCCO", "EMP_Empresa.EMP_TxConvUSDpR"};
+    "TRA_Transacao.TRA_DtTransa",        "TRA_Transacao.TRA_SinalTransa",   "TRA_Transacao.TRA_ValTransa",
+    "TRA_Transacao.TRA_IndGasto",        "CMR_CardMember.CMR_RegFunc",      "TRA_Transacao.TRA_DescTransa",
+    "CCO_CentroCusto.CCO_DescricaoCCO",  "EMP_Empresa.EMP_TxConvUSDpR"};
 
 const QString& despesasSelect()
 {
@@ -82,7 +80,10 @@ const QString& despesasSelect()
     return s;
 }
 
-QStringList lwExpenseColumns() { return QStringList{"TRA_Transacao.TraDataVencimento", "TRA_Transacao.Transaction_Number"} + kExpenseColumns; }
+QStringList lwExpenseColumns()
+{
+    return QStringList{"TRA_Transacao.TraDataVencimento", "TRA_Transacao.Transaction_Number"} + kExpenseColumns;
+}
 
 const QString& despesasLwSelect()
 {
@@ -122,19 +123,22 @@ struct Where {
         conditions << condition;
         values += v;
     }
-    void addList(const QString& column, const QVariantList& list)
-    {
-        add(db::InList(column), {db::JsonList(list)});
-    }
+    void addList(const QString& column, const QVariantList& list) { add(db::InList(column), {db::JsonList(list)}); }
     QString text() const
     {
         return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     }
 };
 
-Refusal plain(const QString& text, const QString& focus = {}) { return {text, ui::OKOnly, {}, focus}; }
+Refusal plain(const QString& text, const QString& focus = {})
+{
+    return {text, ui::OKOnly, {}, focus};
+}
 
-Refusal groupOrder(const QString& text) { return {text, ui::Exclamation, {}, {}}; }
+Refusal groupOrder(const QString& text)
+{
+    return {text, ui::Exclamation, {}, {}};
+}
 
 const QString kSequence = QStringLiteral("Ordenação de grupos incorreta, siga a sequencia [1,2,3]");
 
@@ -168,7 +172,10 @@ QString slotOrder(const std::array<QString, 3>& s)
     return " ORDER BY " + s[0] + ", " + s[1] + ", " + s[2];
 }
 
-bool anySlot(const std::array<QString, 3>& s) { return !s[0].isEmpty() || !s[1].isEmpty() || !s[2].isEmpty(); }
+bool anySlot(const std::array<QString, 3>& s)
+{
+    return !s[0].isEmpty() || !s[1].isEmpty() || !s[2].isEmpty();
+}
 
 QString summaryColumn(GroupField f)
 {
@@ -200,7 +207,10 @@ QString expenseColumn(GroupField f, Order order)
 
 } // namespace
 
-bool PeriodEmpty(const QString& box) { return box.trimmed() == kEmptyDate || box.trimmed().isEmpty(); }
+bool PeriodEmpty(const QString& box)
+{
+    return box.trimmed() == kEmptyDate || box.trimmed().isEmpty();
+}
 
 QString PeriodDay(const QString& box)
 {
@@ -317,9 +327,9 @@ Refusal BuildQueries(const QueryChoices& c, BuiltQueries* out)
             s.add("NOT " + kCancelado);
         else if (c.status == StatusFilter::Cancelados)
             s.add(kCancelado);
-        built.portadores = query(portadoresSelect() + s.text() +
-                                     " ORDER BY CMR_NumComp, Status, CMR_NomePortador, CMR_CentroDeCusto",
-                                 s.values);
+        built.portadores =
+            query(portadoresSelect() + s.text() + " ORDER BY CMR_NumComp, Status, CMR_NomePortador, CMR_CentroDeCusto",
+                  s.values);
     }
 
     auto fillSlots = [&](bool expenses) {
@@ -361,8 +371,8 @@ Refusal BuildQueries(const QueryChoices& c, BuiltQueries* out)
             order += QStringLiteral(", CMR_NomePortador, TRA_CodMoeda");
         if (Refusal r = checkGroupsB(built.sortColumns); r.refused())
             return r;
-        built.despesas = query(despesasSelect() + w.text() + order + (order.isEmpty() ? "" : ", TRA_Transacao.TRA_Id"),
-                               w.values);
+        built.despesas =
+            query(despesasSelect() + w.text() + order + (order.isEmpty() ? "" : ", TRA_Transacao.TRA_Id"), w.values);
         built.despesasLW = query(despesasLwSelect() + w.text() + despesasLwGroup() + order, w.values);
     }
 

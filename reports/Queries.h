@@ -26,8 +26,8 @@ struct QueryChoices {
 
     // Value lists of the ticked items.
     QVariantList nomes, numCartoes, matriculas, industrias, companhias;
-    QStringList centros;           // cost-centre codes
-    QVariantList companhiasTodas;  // numbers of the unticked companies (card holders, none ticked)
+    QStringList centros;          // cost-centre codes
+    QVariantList companhiasTodas; // numbers of the unticked companies (card holders, none ticked)
 
     // Period boxes as they read ("__/__/____" when empty), day first.
     QString renovacaoIni = kEmptyDate, renovacaoFim = kEmptyDate;

@@ -13,8 +13,7 @@ QString joinedNumbers(const FilterItems& items, bool checked)
     return out.join(',');
 }
 
-template <class Value>
-QString quoted(const FilterItems& items, Value value)
+template <class Value> QString quoted(const FilterItems& items, Value value)
 {
     QStringList out;
     for (const FilterItem& i : items)
@@ -33,8 +32,14 @@ int Selected(const FilterItems& items)
     return n;
 }
 
-QString StrSelected(const FilterItems& items) { return joinedNumbers(items, true); }
-QString StrSelected2(const FilterItems& items) { return joinedNumbers(items, false); }
+QString StrSelected(const FilterItems& items)
+{
+    return joinedNumbers(items, true);
+}
+QString StrSelected2(const FilterItems& items)
+{
+    return joinedNumbers(items, false);
+}
 
 QString SelectedTextObject(const FilterItems& items)
 {
@@ -46,7 +51,10 @@ QString SelectedTextObject2(const FilterItems& items)
     return quoted(items, [](const FilterItem& i) { return QString::number(i.datum); });
 }
 
-QString SelectedTextObject3(const FilterItems& items) { return quoted(items, ItemCode); }
+QString SelectedTextObject3(const FilterItems& items)
+{
+    return quoted(items, ItemCode);
+}
 
 QString ItemCode(const FilterItem& item)
 {

@@ -6,12 +6,24 @@
 
 namespace qor::reports {
 
-Selection CurrentSelection() { return {gstrArquivoSelecionado, gblnArquivoLW}; }
+Selection CurrentSelection()
+{
+    return {gstrArquivoSelecionado, gblnArquivoLW};
+}
 
-QString StatementPath(const QString& file) { return paths::resolve(gstrImportDirectory, file); }
+QString StatementPath(const QString& file)
+{
+    return paths::resolve(gstrImportDirectory, file);
+}
 
-QString ReportFolderFile(const QString& name) { return paths::app("\\RELATORIOS\\" + name); }
+QString ReportFolderFile(const QString& name)
+{
+    return paths::app("\\RELATORIOS\\" + name);
+}
 
-QString ReportDatabasePath() { return ReportFolderFile(kReportDatabase); }
+QString ReportDatabasePath()
+{
+    return ReportFolderFile(kReportDatabase);
+}
 
 } // namespace qor::reports

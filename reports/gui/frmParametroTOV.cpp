@@ -32,16 +32,24 @@ namespace {
 const QString kValidationTitle = QStringLiteral("Sorbela - Vidariziz");
 const QString kNoticeTitle = QStringLiteral("Aviso!!!");
 
-template <class W>
-W* named(W* w, const QString& name)
+template <class W> W* named(W* w, const QString& name)
 {
     w->setObjectName(name);
     return w;
 }
 
-QCheckBox* checkBox(const QString& name, const QString& caption) { return named(new QCheckBox(caption), name); }
-QRadioButton* radio(const QString& name, const QString& caption) { return named(new QRadioButton(caption), name); }
-QLabel* label(const QString& name, const QString& caption) { return named(new QLabel(caption), name); }
+QCheckBox* checkBox(const QString& name, const QString& caption)
+{
+    return named(new QCheckBox(caption), name);
+}
+QRadioButton* radio(const QString& name, const QString& caption)
+{
+    return named(new QRadioButton(caption), name);
+}
+QLabel* label(const QString& name, const QString& caption)
+{
+    return named(new QLabel(caption), name);
+}
 
 QPushButton* button(const QString& name, const QString& caption, const QString& tip)
 {
@@ -149,7 +157,10 @@ frmParametroTOV::frmParametroTOV(QWidget* parent) : QDialog(parent), file_(Curre
     }
 }
 
-frmParametroTOV::~frmParametroTOV() { mbytQtdGrupos = 0; }
+frmParametroTOV::~frmParametroTOV()
+{
+    mbytQtdGrupos = 0;
+}
 
 void frmParametroTOV::PrepareForOpening()
 {
@@ -163,9 +174,15 @@ void frmParametroTOV::PrepareForOpening()
     chkValoreEmAtraso->setVisible(lwFile);
 }
 
-QString frmParametroTOV::statusText() const { return panel1_->text(); }
+QString frmParametroTOV::statusText() const
+{
+    return panel1_->text();
+}
 
-void frmParametroTOV::reject() { CmdFecha_Click(); }
+void frmParametroTOV::reject()
+{
+    CmdFecha_Click();
+}
 
 void frmParametroTOV::CmdFecha_Click()
 {
@@ -244,8 +261,10 @@ QWidget* frmParametroTOV::buildGrouping()
 {
     fraAgrupar = named(new QGroupBox(QStringLiteral("Agrupar por")), "fraAgrupar");
     auto* l = new QVBoxLayout(fraAgrupar);
-    const char* names[4][2] = {
-        {"fraCompanhia", "Companhia"}, {"fraCc", "Centro de Custo"}, {"fraNomeCartao", "Nome/Cartão"}, {"fraIndustria", "Indústria"}};
+    const char* names[4][2] = {{"fraCompanhia", "Companhia"},
+                               {"fraCc", "Centro de Custo"},
+                               {"fraNomeCartao", "Nome/Cartão"},
+                               {"fraIndustria", "Indústria"}};
     const char* boxes[4] = {"chkCompanhia", "chkCc", "chkNomeCartao", "chkIndustria"};
     const char* options[4] = {"OptCompanhia", "optCc", "optNomeCartao", "optIndustria"};
     QGroupBox* frames[4];
@@ -460,10 +479,22 @@ QWidget* frmParametroTOV::buildButtons()
 
 // ---- Selection texts ----
 
-void frmParametroTOV::SelectAll(CheckList* list, int flag) { list->setAllChecked(flag == 1); }
-int frmParametroTOV::Selected(CheckList* list) const { return reports::Selected(list->items()); }
-QString frmParametroTOV::StrSelected(CheckList* list) const { return reports::StrSelected(list->items()); }
-QString frmParametroTOV::StrSelected2(CheckList* list) const { return reports::StrSelected2(list->items()); }
+void frmParametroTOV::SelectAll(CheckList* list, int flag)
+{
+    list->setAllChecked(flag == 1);
+}
+int frmParametroTOV::Selected(CheckList* list) const
+{
+    return reports::Selected(list->items());
+}
+QString frmParametroTOV::StrSelected(CheckList* list) const
+{
+    return reports::StrSelected(list->items());
+}
+QString frmParametroTOV::StrSelected2(CheckList* list) const
+{
+    return reports::StrSelected2(list->items());
+}
 QString frmParametroTOV::SelectedTextObject(CheckList* list) const
 {
     return reports::SelectedTextObject(list->items());
@@ -476,9 +507,18 @@ QString frmParametroTOV::SelectedTextObject3(CheckList* list) const
 {
     return reports::SelectedTextObject3(list->items());
 }
-QVariantList frmParametroTOV::SelectedData(CheckList* list) const { return reports::SelectedData(list->items()); }
-QStringList frmParametroTOV::SelectedTexts(CheckList* list) const { return reports::SelectedTexts(list->items()); }
-QStringList frmParametroTOV::SelectedCodes(CheckList* list) const { return reports::SelectedCodes(list->items()); }
+QVariantList frmParametroTOV::SelectedData(CheckList* list) const
+{
+    return reports::SelectedData(list->items());
+}
+QStringList frmParametroTOV::SelectedTexts(CheckList* list) const
+{
+    return reports::SelectedTexts(list->items());
+}
+QStringList frmParametroTOV::SelectedCodes(CheckList* list) const
+{
+    return reports::SelectedCodes(list->items());
+}
 
 // ---- Filter lists ----
 
@@ -514,9 +554,12 @@ void frmParametroTOV::MontaListas()
     } catch (const db::Error& e) {
         MostraErro(e.code());
     }
-    const std::pair<CheckList*, FilterList> order[] = {
-        {lstNome, FilterList::Nome},     {lstNumCartao, FilterList::NumCartao}, {lstCc, FilterList::Cc},
-        {lstMatricula, FilterList::Matricula}, {lstIndustria, FilterList::Industria}, {lstCompanhia, FilterList::Companhia}};
+    const std::pair<CheckList*, FilterList> order[] = {{lstNome, FilterList::Nome},
+                                                       {lstNumCartao, FilterList::NumCartao},
+                                                       {lstCc, FilterList::Cc},
+                                                       {lstMatricula, FilterList::Matricula},
+                                                       {lstIndustria, FilterList::Industria},
+                                                       {lstCompanhia, FilterList::Companhia}};
     for (const auto& [list, which] : order) {
         fill(list, which, {});
         counts(list);
@@ -620,7 +663,10 @@ void frmParametroTOV::tickAll(CheckList* list, bool* guard, bool tick, void (frm
     }
 }
 
-void frmParametroTOV::Command7_Click() { tickAll(lstIndustria, nullptr, false, nullptr, false); }
+void frmParametroTOV::Command7_Click()
+{
+    tickAll(lstIndustria, nullptr, false, nullptr, false);
+}
 
 // ---- Grouping ----
 
@@ -681,7 +727,10 @@ void frmParametroTOV::levelOption_Click(int frame, int level, bool selected)
 
 // ---- Report types ----
 
-bool frmParametroTOV::lw() const { return CurrentSelection().lw; }
+bool frmParametroTOV::lw() const
+{
+    return CurrentSelection().lw;
+}
 
 int frmParametroTOV::mainTicked() const
 {
@@ -691,13 +740,16 @@ int frmParametroTOV::mainTicked() const
     return n;
 }
 
-bool frmParametroTOV::onlyTicked(QCheckBox* box) const { return box->isChecked() && mainTicked() == 1; }
+bool frmParametroTOV::onlyTicked(QCheckBox* box) const
+{
+    return box->isChecked() && mainTicked() == 1;
+}
 
 void frmParametroTOV::setPeriodGroup(bool on)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{Label6, Label7, Label1, Label10, TxtPerRenovacaoIni,
-                                                     TxtPerRenovacaoFim, TxtPerCancelamentoIni, TxtPerCancelamentoFim,
-                                                     Frame1})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{Label6, Label7, Label1, Label10, TxtPerRenovacaoIni, TxtPerRenovacaoFim,
+                                         TxtPerCancelamentoIni, TxtPerCancelamentoFim, Frame1})
         w->setEnabled(on);
 }
 
@@ -716,7 +768,7 @@ void frmParametroTOV::setBalanceGroup(bool on)
 void frmParametroTOV::setIndustryGroup(bool on)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{lstIndustria, Label13, lblSelecionadosIndustria,
-                                                     lblTotalIndustria, Command7, Command8})
+                                                      lblTotalIndustria, Command7, Command8})
         w->setEnabled(on);
 }
 
@@ -933,7 +985,8 @@ void frmParametroTOV::chkValoreEmAtraso_Click()
     if (ticked && lw()) {
         cmdExportar->setEnabled(false);
         cmdExtrato->setEnabled(false);
-        for (QWidget* w : std::initializer_list<QWidget*>{Frame1, lstCompanhia, lstIndustria, Label12, Label13, fraSaldo})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{Frame1, lstCompanhia, lstIndustria, Label12, Label13, fraSaldo})
             w->setEnabled(false);
     }
 }

@@ -37,7 +37,10 @@ protected:
         EXPECT_FALSE(r.refused()) << r.text.toStdString();
         return q.portadores ? *q.portadores : q.sumario ? *q.sumario : q.despesas ? *q.despesas : *q.extrato;
     }
-    static ReportQuery sumario() { return query([](QueryChoices& c) { c.sumario = true; }); }
+    static ReportQuery sumario()
+    {
+        return query([](QueryChoices& c) { c.sumario = true; });
+    }
     void statementExec(const QString& sql) { openStatement(fx_.path(test::kStatement)).exec(sql); }
 
     static test::ReportInstall* fixture_;
@@ -46,12 +49,29 @@ protected:
 
 test::ReportInstall* BuildersTest::fixture_ = nullptr;
 
-const QStringList kSumCols = {"EMP_DtVenc",       "EMP_NumComp",     "EMP_NomeComp",      "CMR_CentroDeCusto",
-                              "CMR_NumCartaoGasto", "CMR_NomePortador", "TRA_CodMoeda",      "TRA_IndGasto",
-                              "EMP_SaldoUSDConvR", "EMP_SaldoAntR",    "EMP_SaldoPagarR",   "EMP_SaldoAntUSD",
-                              "EMP_SaldoPagarUSD", "CreditosR",        "CreditosUSD",       "DebitosR",
-                              "DebitosUSD",        "1",                "2",                 "3",
-                              "NomeGrupo1",        "NomeGrupo2",       "NomeGrupo3"};
+const QStringList kSumCols = {"EMP_DtVenc",
+                              "EMP_NumComp",
+                              "EMP_NomeComp",
+                              "CMR_CentroDeCusto",
+                              "CMR_NumCartaoGasto",
+                              "CMR_NomePortador",
+                              "TRA_CodMoeda",
+                              "TRA_IndGasto",
+                              "EMP_SaldoUSDConvR",
+                              "EMP_SaldoAntR",
+                              "EMP_SaldoPagarR",
+                              "EMP_SaldoAntUSD",
+                              "EMP_SaldoPagarUSD",
+                              "CreditosR",
+                              "CreditosUSD",
+                              "DebitosR",
+                              "DebitosUSD",
+                              "1",
+                              "2",
+                              "3",
+                              "NomeGrupo1",
+                              "NomeGrupo2",
+                              "NomeGrupo3"};
 
 } // namespace
 
@@ -63,11 +83,33 @@ TEST_F(BuildersTest, SpendingSummaryOneRowPerCard)
     EXPECT_EQ(o.title, "Relatório Sumário de Gastos - Vidariziz");
     EXPECT_EQ(o.rows, 2);
     EXPECT_EQ(fx_.table("SumarioGastos", kSumCols),
-              (QVector<QStringList>{{"10/03/2024", "10", "ACME", "0012", "376612345678901", "ANA SOUZA", "1", "13",
-                                     "156,25", "100", "-100", "0", "50", "-123,45", "0", "0", "50", "", "", "", "", "",
-                                     ""},
-                                    {"10/03/2024", "20", "BETA D OR", "A-10", "376698765432109", "BRUNO D AVILA", "0",
-                                     "11", "0", "5", "2510,5", "0", "0", "0", "0", "2510,5", "0", "", "", "", "", "",
+              (QVector<QStringList>{{"10/03/2024", "10", "ACME", "0012",    "376612345678901",
+                                     "ANA SOUZA",  "1",  "13",   "156,25",  "100",
+                                     "-100",       "0",  "50",   "-123,45", "0",
+                                     "0",          "50", "",     "",        "",
+                                     "",           "",   ""},
+                                    {"10/03/2024",
+                                     "20",
+                                     "BETA D OR",
+                                     "A-10",
+                                     "376698765432109",
+                                     "BRUNO D AVILA",
+                                     "0",
+                                     "11",
+                                     "0",
+                                     "5",
+                                     "2510,5",
+                                     "0",
+                                     "0",
+                                     "0",
+                                     "0",
+                                     "2510,5",
+                                     "0",
+                                     "",
+                                     "",
+                                     "",
+                                     "",
+                                     "",
                                      ""}}));
 
     // Levels: group values and names, and the template of the count and page break.
@@ -90,9 +132,10 @@ TEST_F(BuildersTest, SpendingSummaryOneRowPerCard)
                   "EMP_SinalSaldoAntUSD, EMP_SaldoAntUSD, EMP_SinalSaldoPagarUSD, EMP_SaldoPagarUSD, EMP_SaldoAtrasoR "
                   "FROM EMP_Empresa WHERE EMP_NumComp = 10");
     ASSERT_EQ(BuildReport(ReportKind::Sumario, sumario(), {}).kind, Outcome::Preview);
-    EXPECT_EQ(fx_.table("SumarioGastos", {"CMR_NomePortador", "TRA_CodMoeda", "TRA_IndGasto", "CreditosR", "DebitosUSD"})
-                  .last(),
-              (QStringList{"ZECA", "0", "0", "0", "0"}));
+    EXPECT_EQ(
+        fx_.table("SumarioGastos", {"CMR_NomePortador", "TRA_CodMoeda", "TRA_IndGasto", "CreditosR", "DebitosUSD"})
+            .last(),
+        (QStringList{"ZECA", "0", "0", "0", "0"}));
     BuildChoices byIndustry;
     byIndustry.levels = {GroupField::Industria, GroupField::None, GroupField::None};
     byIndustry.qtdGrupos = 1;
@@ -168,25 +211,26 @@ TEST_F(BuildersTest, AccountStatementRunsAndLines)
     EXPECT_EQ(o.rows, 2);
     EXPECT_EQ(
         fx_.table("ExtratoConta",
-                  {"CMR_NomePortador", "TRA_CodMoeda", "TRA_SinalTransa", "TRA_ValTransa", "TRA_IndGasto",
-                   "TRA_DescTransa", "EMP_TxConvUSDpR", "EMP_SaldoUSDConvR", "EMP_SaldoAntR", "EMP_SaldoPagarR",
-                   "EMP_SaldoPagarUSD", "TRA_DtTransa", "EMP_DtVenc", "EMP_NomeComp", "CreditosR", "DebitosUSD",
-                   "DebitoPeriodoR", "DebitoPeriodoUSD", "TotalPagar", "USDConvertido"}),
-        (QVector<QStringList>{{"ANA SOUZA", "1", "+", "5000", "13", "HOTEL NY", "3.125", "156,25", "100,00", "-100,00",
-                               "50,00", "2024-03-02", "2024-03-10", "ACME", "-123,45", "0,00", "0,00", "50,00", "56,25",
-                               "156,25"},
-                              {"BRUNO D AVILA", "0", "+", "1000", "55", "TAXI S", "", "0,00", "5,00", "2.510,50",
-                               "0,00", "2024-03-04", "2024-03-10", "BETA D OR", "0,00", "0,00", "2.510,50", "0,00",
-                               "2.510,50", "0,00"}}));
-    EXPECT_EQ(fx_.table("ExtratoContaDetail",
-                        {"CMR_NomePortador", "TRA_SinalTransa", "TRA_ValTransa", "TRA_IndGasto", "TRA_DescTransa",
-                         "EMP_TxConvUSDpR", "EMP_SaldoPagarR", "TRA_DtTransa", "TAX_DavoniaExtratoCorrente",
-                         "TAX_EncargosAtrasoRemenuracao"}),
-              (QVector<QStringList>{
-                  {"ANA SOUZA", "-", "-123,45", "RESTAURANTES", "PAGAMENTO", "3125", "10000", "2024-03-01", "12,34%", "0,75%"},
-                  {"ANA SOUZA", "+", "50", "HOTEIS", "HOTEL NY", "3125", "10000", "2024-03-02", "12,34%", "0,75%"},
-                  {"BRUNO D AVILA", "+", "2500,5", "ISENTA", "LOJA ISENTA", "0", "251050", "2024-03-03", "12,34%", "0,75%"},
-                  {"BRUNO D AVILA", "+", "10", "0", "TAXI S", "0", "251050", "2024-03-04", "12,34%", "0,75%"}}));
+                  {"CMR_NomePortador",  "TRA_CodMoeda",    "TRA_SinalTransa",   "TRA_ValTransa", "TRA_IndGasto",
+                   "TRA_DescTransa",    "EMP_TxConvUSDpR", "EMP_SaldoUSDConvR", "EMP_SaldoAntR", "EMP_SaldoPagarR",
+                   "EMP_SaldoPagarUSD", "TRA_DtTransa",    "EMP_DtVenc",        "EMP_NomeComp",  "CreditosR",
+                   "DebitosUSD",        "DebitoPeriodoR",  "DebitoPeriodoUSD",  "TotalPagar",    "USDConvertido"}),
+        (QVector<QStringList>{{"ANA SOUZA", "1",      "+",       "5000",  "13",         "HOTEL NY",   "3.125",
+                               "156,25",    "100,00", "-100,00", "50,00", "2024-03-02", "2024-03-10", "ACME",
+                               "-123,45",   "0,00",   "0,00",    "50,00", "56,25",      "156,25"},
+                              {"BRUNO D AVILA", "0",    "+",        "1000", "55",         "TAXI S",     "",
+                               "0,00",          "5,00", "2.510,50", "0,00", "2024-03-04", "2024-03-10", "BETA D OR",
+                               "0,00",          "0,00", "2.510,50", "0,00", "2.510,50",   "0,00"}}));
+    EXPECT_EQ(
+        fx_.table("ExtratoContaDetail", {"CMR_NomePortador", "TRA_SinalTransa", "TRA_ValTransa", "TRA_IndGasto",
+                                         "TRA_DescTransa", "EMP_TxConvUSDpR", "EMP_SaldoPagarR", "TRA_DtTransa",
+                                         "TAX_DavoniaExtratoCorrente", "TAX_EncargosAtrasoRemenuracao"}),
+        (QVector<QStringList>{
+            {"ANA SOUZA", "-", "-123,45", "RESTAURANTES", "PAGAMENTO", "3125", "10000", "2024-03-01", "12,34%",
+             "0,75%"},
+            {"ANA SOUZA", "+", "50", "HOTEIS", "HOTEL NY", "3125", "10000", "2024-03-02", "12,34%", "0,75%"},
+            {"BRUNO D AVILA", "+", "2500,5", "ISENTA", "LOJA ISENTA", "0", "251050", "2024-03-03", "12,34%", "0,75%"},
+            {"BRUNO D AVILA", "+", "10", "0", "TAXI S", "0", "251050", "2024-03-04", "12,34%", "0,75%"}}));
 
     // No rate row: "0" in the six rate columns; a holder without transactions: one line on the due date.
     statementExec("DELETE FROM TAX_Juros");
@@ -210,14 +254,14 @@ TEST_F(BuildersTest, CardHoldersWithTitleMaskAndDates)
     ASSERT_EQ(o.kind, Outcome::Preview) << o.message.toStdString();
     EXPECT_EQ(o.title, "Relatório Portadores de Cartão - Vidariziz");
     EXPECT_EQ(o.params.value("Titulo").toString(), "Cartões Ativos e Cancelados");
-    EXPECT_EQ(fx_.table("PortadoresCartao", {"Status", "CMR_DtRenovacao", "CMR_NumComp", "CMR_CentroDeCusto",
-                                             "CMR_NumCartaoGasto", "CMR_NomePortador", "CMR_RegFunc",
-                                             "CMR_DtCancelamento"}),
-              (QVector<QStringList>{
-                  {"Ativo", "2020-03-05", "10", "0012", "3766-123456-78901", "ANA SOUZA", "F001", "<null>"},
-                  {"Ativo", "2022-12-31", "10", "0012", "12345", "CURTO", "F009", "<null>"},
-                  {"Cancelado", "<null>", "10", "0012", "3766-111122-22333", "CARLA", "<null>", "2023-05-01"},
-                  {"Cancelado", "2021-06-30", "20", "A-10", "3766-987654-32109", "BRUNO D AVILA", "F002", "<null>"}}));
+    EXPECT_EQ(
+        fx_.table("PortadoresCartao", {"Status", "CMR_DtRenovacao", "CMR_NumComp", "CMR_CentroDeCusto",
+                                       "CMR_NumCartaoGasto", "CMR_NomePortador", "CMR_RegFunc", "CMR_DtCancelamento"}),
+        (QVector<QStringList>{
+            {"Ativo", "2020-03-05", "10", "0012", "3766-123456-78901", "ANA SOUZA", "F001", "<null>"},
+            {"Ativo", "2022-12-31", "10", "0012", "12345", "CURTO", "F009", "<null>"},
+            {"Cancelado", "<null>", "10", "0012", "3766-111122-22333", "CARLA", "<null>", "2023-05-01"},
+            {"Cancelado", "2021-06-30", "20", "A-10", "3766-987654-32109", "BRUNO D AVILA", "F002", "<null>"}}));
     EXPECT_EQ(PortadoresTitulo(StatusFilter::Ativos), "Cartões Ativos");
     EXPECT_EQ(PortadoresTitulo(StatusFilter::Cancelados), "Cartões Cancelados");
 }
@@ -259,8 +303,8 @@ TEST_F(BuildersTest, NothingToPrintAndRebuilds)
     for (ReportKind k : {ReportKind::Portadores, ReportKind::Extrato, ReportKind::Despesas})
         EXPECT_TRUE(NoDataText(k).startsWith("Não há dados para a impressão do relatório de '"));
     // The working report database is the owner's alone.
-    EXPECT_EQ(QFile::permissions(fx_.reportDb()) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
-                                                    QFile::WriteOther),
+    EXPECT_EQ(QFile::permissions(fx_.reportDb()) &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
 }
 
@@ -283,7 +327,8 @@ TEST_F(BuildersTest, FailuresKeepTheWindowsChoicesAndSayWhy)
     EXPECT_EQ(fx_.count("SumarioGastos"), 2);
     test::writeFile(tpl, "{ nada");
     o = BuildReport(ReportKind::Sumario, sumario(), {});
-    EXPECT_TRUE(o.message.startsWith(head + "20525 : Não foi possível carregar o modelo de relatório.")) << o.message.toStdString();
+    EXPECT_TRUE(o.message.startsWith(head + "20525 : Não foi possível carregar o modelo de relatório."))
+        << o.message.toStdString();
     EXPECT_EQ(fx_.count("SumarioGastos"), 2);
     test::writeFile(tpl, saved);
 

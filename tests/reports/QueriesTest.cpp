@@ -26,7 +26,8 @@ protected:
     // The values of `columns` of every row the query returns on its statement (or the index).
     QVector<QStringList> run(const ReportQuery& q, const QStringList& columns, bool index = false)
     {
-        db::Database d = index ? openIndex(db::Mode::ReadOnly) : openStatement(fx_.path(q.statement), db::Mode::ReadOnly);
+        db::Database d =
+            index ? openIndex(db::Mode::ReadOnly) : openStatement(fx_.path(q.statement), db::Mode::ReadOnly);
         db::RecordSet rs = d.query(q.sql, q.values);
         QVector<QStringList> out;
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
@@ -95,9 +96,15 @@ TEST_F(QueriesTest, FiltersNarrowTheRows)
         {"company", [](QueryChoices& c) { c.companhias = {20}; }, bruno},
         {"cost centre code with a dash", [](QueryChoices& c) { c.centros = {"A-10"}; }, bruno},
         {"holder (account)", [](QueryChoices& c) { c.nomes = {234567}; }, ana},
-        {"card and employee number", [](QueryChoices& c) { c.numCartoes = {876543}; c.matriculas = {876543}; }, bruno},
+        {"card and employee number",
+         [](QueryChoices& c) {
+             c.numCartoes = {876543};
+             c.matriculas = {876543};
+         },
+         bruno},
         {"industry", [](QueryChoices& c) { c.industrias = {13}; }, {"HOTEL NY"}},
-        {"renewal on one day (times stored)", [](QueryChoices& c) { c.renovacaoIni = c.renovacaoFim = "05/03/2020"; }, ana},
+        {"renewal on one day (times stored)", [](QueryChoices& c) { c.renovacaoIni = c.renovacaoFim = "05/03/2020"; },
+         ana},
         {"cancellation through the end day",
          [](QueryChoices& c) {
              c.cancelamentoIni = "01/02/2024";
@@ -112,8 +119,18 @@ TEST_F(QueriesTest, FiltersNarrowTheRows)
              c.positivo = false;
          },
          ana},
-        {"balance with thousands points", [](QueryChoices& c) { c.saldo = "2.510,50"; c.comparison = Comparison::Igual; }, bruno},
-        {"balance without comparison: any but zero", [](QueryChoices& c) { c.saldo = "1,00"; c.comparison = Comparison::None; }, kAll},
+        {"balance with thousands points",
+         [](QueryChoices& c) {
+             c.saldo = "2.510,50";
+             c.comparison = Comparison::Igual;
+         },
+         bruno},
+        {"balance without comparison: any but zero",
+         [](QueryChoices& c) {
+             c.saldo = "1,00";
+             c.comparison = Comparison::None;
+         },
+         kAll},
         {"everything at once",
          [](QueryChoices& c) {
              c.nomes = {234567};
@@ -145,7 +162,9 @@ TEST_F(QueriesTest, CardHoldersByStatusFromTheCardRegister)
     };
     const Case cases[] = {
         {StatusFilter::Todos,
-         {{"Ativo", "10", "ANA SOUZA"}, {"Ativo", "10", "CURTO"}, {"Cancelado", "10", "CARLA"},
+         {{"Ativo", "10", "ANA SOUZA"},
+          {"Ativo", "10", "CURTO"},
+          {"Cancelado", "10", "CARLA"},
           {"Cancelado", "20", "BRUNO D'AVILA"}}},
         // The flag alone cancels a card: never among the active ones.
         {StatusFilter::Ativos, {{"Ativo", "10", "ANA SOUZA"}, {"Ativo", "10", "CURTO"}}},
@@ -178,8 +197,9 @@ TEST_F(QueriesTest, DetailedExpensesLeaveOutExceptionIndustriesExceptOnLw)
     c.order = Order::Nome;
     c.excecoes = {99};
     const BuiltQueries q = build(c);
-    EXPECT_EQ(run(*q.despesas, {"TRA_DescTransa", "CCO_DescricaoCCO", "TraDataVencimento"}),
-              (QVector<QStringList>{{"PAGAMENTO", "VENDAS", ""}, {"HOTEL NY", "VENDAS", ""}, {"TAXI'S", "COMPRAS", ""}}));
+    EXPECT_EQ(
+        run(*q.despesas, {"TRA_DescTransa", "CCO_DescricaoCCO", "TraDataVencimento"}),
+        (QVector<QStringList>{{"PAGAMENTO", "VENDAS", ""}, {"HOTEL NY", "VENDAS", ""}, {"TAXI'S", "COMPRAS", ""}}));
     c.excecoes = {};
     EXPECT_EQ(run(*build(c).despesas, {"TRA_DescTransa"}).size(), 4);
 
@@ -222,7 +242,8 @@ TEST_F(QueriesTest, PeriodAndBalanceInputs)
         {e, "01/02/2005", e, e, "", "Periodo inicial de renovação vazio", "TxtPerRenovacaoIni"},
         {e, e, "01/02/2005", e, "", "Periodo final de cancelamento vazio", "TxtPerCancelamentoFim"},
         {e, e, e, "01/02/2005", "", "Periodo inicial de cancelamento vazio", "TxtPerCancelamentoIni"},
-        {e, e, "02/02/2005", "01/02/2005", "", "Periodo inicial de cancelamento menor que final", "TxtPerCancelamentoIni"},
+        {e, e, "02/02/2005", "01/02/2005", "", "Periodo inicial de cancelamento menor que final",
+         "TxtPerCancelamentoIni"},
         {"31/02/2005", "01/03/2005", e, e, "", "Periodo inicial de renovação inválido", "TxtPerRenovacaoIni"},
         {"01/02/2005", "12/__/____", e, e, "", "Periodo final de renovação inválido", "TxtPerRenovacaoFim"},
         {e, e, "00/01/2005", "01/01/2005", "", "Periodo inicial de cancelamento inválido", "TxtPerCancelamentoIni"},

@@ -30,7 +30,10 @@ protected:
         set(c);
         BuiltQueries q;
         EXPECT_FALSE(BuildQueries(c, &q).refused());
-        const ReportQuery& query = q.portadores ? *q.portadores : q.sumario ? *q.sumario : q.despesas ? *q.despesas : *q.extrato;
+        const ReportQuery& query = q.portadores ? *q.portadores
+                                   : q.sumario  ? *q.sumario
+                                   : q.despesas ? *q.despesas
+                                                : *q.extrato;
         const Outcome o = BuildReport(kind, query, b);
         EXPECT_EQ(o.kind, Outcome::Preview) << o.message.toStdString();
         if (templateName)
@@ -96,8 +99,8 @@ TEST_F(TemplatesTest, CardHoldersReadBack)
                                 {StatusFilter::Todos, {}, 0, false, Order::None});
     expectAll(text,
               {"Relatório Portadores de Cartão", "Cartões Ativos e Cancelados", "15/07/2024", "Página 1 de 1",
-               "Status Companhia Centro de Custo Cartão Portador Matrícula Renovação Cancelamento",
-               "Companhia: 10", "Ativo 10 0012 3766-123456-78901 ANA SOUZA F001 05/03/2020",
+               "Status Companhia Centro de Custo Cartão Portador Matrícula Renovação Cancelamento", "Companhia: 10",
+               "Ativo 10 0012 3766-123456-78901 ANA SOUZA F001 05/03/2020",
                "Cancelado 10 0012 3766-111122-22333 CARLA 01/05/2023", "Cartões da companhia 10: 3",
                "Cartões da companhia 20: 1", "Cancelado 20 A-10 3766-987654-32109 BRUNO D AVILA F002 30/06/2021",
                "Total de cartões: 4"},
@@ -107,12 +110,13 @@ TEST_F(TemplatesTest, CardHoldersReadBack)
 TEST_F(TemplatesTest, AccountStatementReadBack)
 {
     int pages = 0;
-    const QString text = render(ReportKind::Extrato,
-                                [](QueryChoices& c) {
-                                    c.extrato = true;
-                                    c.order = Order::Cartao;
-                                },
-                                {}, nullptr, &pages);
+    const QString text = render(
+        ReportKind::Extrato,
+        [](QueryChoices& c) {
+            c.extrato = true;
+            c.order = Order::Cartao;
+        },
+        {}, nullptr, &pages);
     EXPECT_EQ(pages, 2); // a page per account
     expectAll(text,
               {"Relatório de Extrato de Conta", "Portador: ANA SOUZA", "Vencimento: 10/03/2024",
@@ -129,10 +133,12 @@ TEST_F(TemplatesTest, AccountStatementReadBack)
 TEST_F(TemplatesTest, SpendingSummaryFamilyReadsBack)
 {
     QString name;
-    QString text = render(ReportKind::Sumario, [](QueryChoices& c) { c.sumario = true; }, {}, &name);
+    QString text = render(
+        ReportKind::Sumario, [](QueryChoices& c) { c.sumario = true; }, {}, &name);
     EXPECT_EQ(name, "SumarioGastos.rpt");
     expectAll(text,
-              {"Relatório Sumário de Gastos", "Cartão Portador Centro Companhia Anterior R$ Créditos R$ Débitos R$ A pagar R$ Anterior US$",
+              {"Relatório Sumário de Gastos",
+               "Cartão Portador Centro Companhia Anterior R$ Créditos R$ Débitos R$ A pagar R$ Anterior US$",
                "376612345678901 ANA SOUZA 0012 10 100,00 -123,45 0,00 -100,00 0,00 0,00 50,00 50,00",
                "376698765432109 BRUNO D AVILA A-10 20 5,00 0,00 2.510,50 2.510,50 0,00 0,00 0,00 0,00",
                "Total geral 105,00 -123,45 2.510,50 2.410,50 0,00 0,00 50,00 50,00", "Página 1 de 1"},
@@ -160,7 +166,8 @@ TEST_F(TemplatesTest, SpendingSummaryFamilyReadsBack)
             QStringList parts = {"Companhia: 10", "Subtotal Companhia: 10 100,00 -123,45", "Companhia: 20",
                                  "Total geral 105,00"};
             if (levels >= 2)
-                parts << "Centro de Custo: A-10" << "Subtotal Centro de Custo: A-10 5,00";
+                parts << "Centro de Custo: A-10"
+                      << "Subtotal Centro de Custo: A-10 5,00";
             if (levels == 3)
                 parts << "Nome/Cartão: 376612345678901";
             expectAll(text, parts, name);
@@ -173,10 +180,12 @@ TEST_F(TemplatesTest, DetailedExpensesFamilyReadsBack)
         c.despesas = true;
         c.excecoes = {99};
     };
-    const QStringList common = {"Relatório Despesas Detalhadas", "Data Cartão Portador Matrícula Centro",
+    const QStringList common = {"Relatório Despesas Detalhadas",
+                                "Data Cartão Portador Matrícula Centro",
                                 "01/03/2024 376612345678901 ANA SOUZA F001 0012 VENDAS 11 PAGAMENTO -123,45 0,00",
                                 "02/03/2024 376612345678901 ANA SOUZA F001 0012 VENDAS 13 HOTEL NY 0,00 50,00 3,125",
-                                "Total geral -113,45 50,00", "Página 1 de 1"};
+                                "Total geral -113,45 50,00",
+                                "Página 1 de 1"};
     QString name;
     for (Order order : {Order::None, Order::Nome, Order::Cartao}) {
         const QString text = render(
@@ -189,9 +198,12 @@ TEST_F(TemplatesTest, DetailedExpensesFamilyReadsBack)
         EXPECT_EQ(name, DespesasTemplate(0, false, order));
         QStringList parts = common;
         if (order == Order::Nome)
-            parts << "Portador: ANA SOUZA" << "Subtotal de ANA SOUZA -123,45 50,00" << "Subtotal de BRUNO D AVILA 10,00 0,00";
+            parts << "Portador: ANA SOUZA"
+                  << "Subtotal de ANA SOUZA -123,45 50,00"
+                  << "Subtotal de BRUNO D AVILA 10,00 0,00";
         if (order == Order::Cartao)
-            parts << "Cartão: 376698765432109 - BRUNO D AVILA" << "Subtotal do cartão 376612345678901 -123,45 50,00";
+            parts << "Cartão: 376698765432109 - BRUNO D AVILA"
+                  << "Subtotal do cartão 376612345678901 -123,45 50,00";
         expectAll(text, parts, name);
         if (order == Order::None) {
             EXPECT_FALSE(text.contains("Subtotal"));
@@ -218,11 +230,13 @@ TEST_F(TemplatesTest, DetailedExpensesFamilyReadsBack)
             EXPECT_EQ(pages, salto ? 2 : 1) << name.toStdString();
             QStringList parts = common;
             parts.removeLast();
-            parts << "Companhia: 10 - ACME" << "Subtotal Companhia: 20 - BETA D OR 10,00 0,00";
+            parts << "Companhia: 10 - ACME"
+                  << "Subtotal Companhia: 20 - BETA D OR 10,00 0,00";
             if (levels >= 2)
                 parts << "Centro de Custo: 0012 - VENDAS";
             if (levels == 3)
-                parts << "Indústria: 13" << "Subtotal Indústria: 11";
+                parts << "Indústria: 13"
+                      << "Subtotal Indústria: 11";
             expectAll(text, parts, name);
         }
 }

@@ -258,7 +258,7 @@ TEST_F(ReportWindowTest, LwRulesOnlyForABoxTickedOnAnLwStatement)
     EXPECT_TRUE(w->cmdPesquisa->isEnabled());
     EXPECT_FALSE(w->cmdExportar->isEnabled());
     for (QWidget* off : std::initializer_list<QWidget*>{w->Frame1, w->lstCompanhia, w->lstIndustria, w->Label12,
-                                                       w->Label13, w->fraSaldo})
+                                                        w->Label13, w->fraSaldo})
         EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
     w->chkDespesasDetalhadas->setChecked(true);
     EXPECT_FALSE(w->cmdExportar->isEnabled());
@@ -387,7 +387,8 @@ TEST_F(ReportWindowTest, VisualizarPreviewsTheReport)
     w->lstNome->setChecked(0, false);
     w->TxtSaldo->setText("999.999,99");
     ASSERT_TRUE(w->cmdPesquisa_Click());
-    EXPECT_EQ(ui::testing::shownTexts(), QStringList{"Não há dados para a impressão do relatório de 'Sumário de Gastos'"});
+    EXPECT_EQ(ui::testing::shownTexts(),
+              QStringList{"Não há dados para a impressão do relatório de 'Sumário de Gastos'"});
     EXPECT_EQ(ui::testing::shown()[0].style, ui::Information);
     EXPECT_EQ(report::testing::previews().size(), 1);
 
@@ -426,7 +427,8 @@ TEST_F(ReportWindowTest, WorkbooksAndTheIndexModeGoThroughTheirHooks)
     w->cmdPesquisa_Click();
     w->chkNewReport->setChecked(true);
     w->cmdPesquisa_Click();
-    EXPECT_EQ(calls, (QStringList{"SumarioGastosLW", "DespesasDetalhadasLW", "ValoresEmAtrasoLW", "RelatorioCentroCusto"}));
+    EXPECT_EQ(calls,
+              (QStringList{"SumarioGastosLW", "DespesasDetalhadasLW", "ValoresEmAtrasoLW", "RelatorioCentroCusto"}));
     EXPECT_TRUE(lwQuery.sql.contains("GROUP BY"));
     EXPECT_EQ(lwQuery.statement, test::kLwStatement);
     EXPECT_TRUE(report::testing::previews().isEmpty());
@@ -443,7 +445,8 @@ TEST_F(ReportWindowTest, OpenersAndTheExportHandOver)
 {
     test::ReportInstall::select(" ");
     EXPECT_EQ(OpenReportWindow(nullptr), QDialog::Rejected);
-    EXPECT_EQ(ui::testing::shownTexts(), QStringList{"Selecione uma linha na tela de Histórico dos Arquivos Importados"});
+    EXPECT_EQ(ui::testing::shownTexts(),
+              QStringList{"Selecione uma linha na tela de Histórico dos Arquivos Importados"});
 
     int assistant = 0;
     ReportHooks().OpenExportAssistant = [&assistant](frmParametroTOV& w) {
