@@ -817,7 +817,8 @@ void frmParametroTOV::ChkCartaoCancelado_Click()
             b->setChecked(false);
         Command7_Click();
         setIndustryGroup(false);
-        clearGroup(orderGroup_);
+        if (optNome->isChecked())
+            clearGroup(orderGroup_);
         hideOrderOptions();
         cmdExtrato->hide();
     }
@@ -858,7 +859,8 @@ void frmParametroTOV::ChkSumario_Click()
         clearDates();
         Command7_Click();
         setIndustryGroup(false);
-        clearGroup(orderGroup_);
+        if (optNome->isChecked())
+            clearGroup(orderGroup_);
         hideOrderOptions();
         cmdExtrato->hide();
         chkValoreEmAtraso->setChecked(false);

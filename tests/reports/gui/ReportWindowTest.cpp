@@ -181,6 +181,14 @@ TEST_F(ReportWindowTest, UnreadableStatementShowsTheErrorAndEmptyLists)
     EXPECT_EQ(ui::testing::shown()[0].style, ui::Critical);
     EXPECT_TRUE(ui::testing::shown()[0].text.startsWith("Sumário de Gastos: Erro na gravação"));
     EXPECT_TRUE(w->ChkSumario->isChecked()); // the window keeps its choices
+
+    // A file that is no statement database.
+    ui::testing::clear();
+    test::writeFile(fixture_->path(test::kStatement), QByteArray(8192, 'x'));
+    auto c = open();
+    ASSERT_EQ(ui::testing::shown().size(), 6);
+    EXPECT_EQ(ui::testing::shown()[5].text, "26 : Senha inválida ou o arquivo não é um banco de dados.");
+    EXPECT_EQ(c->lstCompanhia->count(), 0);
 }
 
 TEST_F(ReportWindowTest, TickingOneBoxAdaptsTheWindow)
