@@ -8,6 +8,7 @@
 #include "reception/Cycles.h"
 #include "reception/ReceptionRun.h"
 #include "reception/gui/Reception.h"
+#include "reports/gui/frmParametroTOV.h"
 #include "shell/gui/Entry.h"
 #include "shell/gui/ShellWindows.h"
 #include "shell/gui/frmProgressStatus.h"
@@ -26,6 +27,7 @@ void registerWindows(qor::Router& router)
     qor::RegisterHistoryWindows(router);
     qor::masterdata::RegisterMasterdataWindows(router);
     qor::reception::RegisterReceptionWindows(router);
+    qor::reports::RegisterReportsWindows(router);
 }
 
 // The routines of the command-line words, without login or main window.
