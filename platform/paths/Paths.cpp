@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace qor::platform {
 namespace {
@@ -71,6 +72,19 @@ QStringList listFiles(const QString& dir, const QStringList& patterns)
             out << e;
     }
     out.sort(Qt::CaseSensitive);
+    return out;
+}
+
+QStringList listVisibleFiles(const QString& dir, const QStringList& patterns)
+{
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        return {};
+    QStringList out;
+    for (const QString& name : listFiles(dir, patterns))
+        if (!name.startsWith('.'))
+            out << name;
+    std::stable_sort(out.begin(), out.end(),
+                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return out;
 }
 

@@ -26,6 +26,10 @@ QString resolveExisting(const QString& path);
 // sorted by name. An empty pattern list matches every file.
 QStringList listFiles(const QString& dir, const QStringList& patterns = {});
 
+// As listFiles, with hidden files left out and the names sorted without regard to case: the
+// listing every caller that walks a folder's files uses. A missing folder lists nothing.
+QStringList listVisibleFiles(const QString& dir, const QStringList& patterns = {});
+
 // Folder ends with a "/"; empty stays empty.
 QString withSlash(const QString& dir);
 
