@@ -71,7 +71,7 @@ QString failed(const QString& reason)
 
 [[noreturn]] void notConvertible()
 {
-    throw ConversionError(Failure::numberDescription(Failure::kTypeMismatch));
+    throw ConversionError(qor::Failure::numberDescription(qor::Failure::kTypeMismatch));
 }
 
 } // namespace

@@ -122,7 +122,7 @@ void copyTable(db::Database& current, db::Database& old, const TableRule& rule)
     current.exec(QStringLiteral("DELETE FROM ") + db::quoteIdentifier(table));
     if (!old.hasTable(table))
         throw db::Error(QStringLiteral("Tabela ou consulta de entrada não encontrada na base antiga: %1.").arg(table),
-                        Failure::kTableNotFound);
+                        qor::Failure::kTableNotFound);
     const QVector<db::FieldInfo> fields = current.fields(table);
     const QSet<QString> requiredProps = requiredByProperties(current, table);
 
@@ -148,7 +148,7 @@ void copyTable(db::Database& current, db::Database& old, const TableRule& rule)
             // The old name never reaches SQL text: only current spellings do.
             throw db::Error(QStringLiteral("O campo \"%1\" da tabela %2 da base antiga não existe na base atual.")
                                 .arg(oldName, table),
-                            Failure::kItemNotFound);
+                            qor::Failure::kItemNotFound);
         }
         columns.push_back({i, field->name, field->notNull || requiredProps.contains(field->name.toLower()), copied});
         if (copied)
@@ -191,27 +191,28 @@ void copyFile(const QString& source, const QString& target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        throw Failure(kPathFileAccess,
-                      QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(source, in.errorString()));
+        throw qor::Failure(kPathFileAccess,
+                           QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(source, in.errorString()));
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
-        throw Failure(kPathFileAccess,
-                      QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, out.errorString()));
+        throw qor::Failure(kPathFileAccess,
+                           QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, out.errorString()));
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(buffer.data(), buffer.size());
         if (n < 0)
-            throw Failure(kPathFileAccess,
-                          QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(source, in.errorString()));
+            throw qor::Failure(kPathFileAccess,
+                               QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(source, in.errorString()));
         if (n == 0)
             break;
         if (out.write(buffer.constData(), n) != n)
-            throw Failure(kPathFileAccess,
-                          QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, out.errorString()));
+            throw qor::Failure(
+                kPathFileAccess,
+                QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, out.errorString()));
     }
     if (!out.commit())
-        throw Failure(kPathFileAccess,
-                      QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, out.errorString()));
+        throw qor::Failure(kPathFileAccess,
+                           QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, out.errorString()));
     // A copy keeps the time its original was written.
     QFile copied(target);
     if (copied.open(QIODevice::ReadWrite))
@@ -226,7 +227,7 @@ db::Database openOld(const QString& path, bool* keyed)
     try {
         return db::Database::open(path, *keyed ? indexKey() : db::Key(), db::Mode::ReadOnly);
     } catch (const db::Error& e) {
-        if (e.number() == Failure::kBadPassword)
+        if (e.number() == qor::Failure::kBadPassword)
             throw NotADatabase{};
         throw;
     }
@@ -286,7 +287,9 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input)
         step(QStringLiteral("Conectando ao Banco de Dados Antigo"));
         step(QStringLiteral("Iniciando Transferência"));
 
-        // C. and D. Every table in one transaction.
+        // C. and D. Every table in one transaction; a larger cache keeps a big table's pages
+        // from spilling to the file before the commit.
+        current.exec(QStringLiteral("PRAGMA main.cache_size = -65536"));
         {
             db::Transaction transaction(current);
             for (int i = 0; i < tables.size(); ++i) {
@@ -306,7 +309,7 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input)
                 QString error;
                 target = history::ImportFolder(importDir, &error);
                 if (target.isEmpty())
-                    throw Failure(kPathNotFound, error);
+                    throw qor::Failure(kPathNotFound, error);
             }
             step(QStringLiteral("Copiando Arquivos"), name);
             copyFile(QDir(oldFolder).filePath(name), QDir(target).filePath(name));
@@ -323,7 +326,7 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input)
                        ui::kAppTitle, 0);
     } catch (const NotADatabase&) {
         // The engine's own answer: here it is no password prompt.
-        return failed(Failure::engineDescription(kEngineNotADatabase) +
+        return failed(qor::Failure::engineDescription(kEngineNotADatabase) +
                       QStringLiteral(" (SQLite %1)").arg(kEngineNotADatabase));
     } catch (const std::exception& e) {
         if (progress)
