@@ -2,6 +2,7 @@
 #include "masterdata/gui/MasterDataWindows.h"
 #include "masterdata/gui/frmOldImport.h"
 #include "tests/masterdata/MigrationSupport.h"
+#include "tests/support/gui/AreaHost.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -103,6 +104,18 @@ TEST_F(OldImportWindow, OpensOnceAsAFixedWindowOfItsOwnWithItsPickers)
     w->cmd_cancel->click();
     settle();
     EXPECT_FALSE(window);
+}
+
+TEST_F(OldImportWindow, ItStandsOverTheCentreOfTheMainWindow)
+{
+    test::AreaHost host;
+    host.area.setGeometry(100, 50, 1000, 700);
+    host.area.show();
+    frmOldImport* w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->parentWidget(), nullptr);
+    // Within the rounding of a half pixel on each axis.
+    EXPECT_LE((w->geometry().center() - host.area.frameGeometry().center()).manhattanLength(), 2);
 }
 
 TEST_F(OldImportWindow, AKeyedInstallationIsTakenOverFromTheWindow)
