@@ -18,7 +18,7 @@ public:
     }
     void addChild(QWidget* window, Qt::WindowFlags flags) override
     {
-        area.addSubWindow(window, flags)->setAttribute(Qt::WA_DeleteOnClose);
+        AddChildWindow(&area, window, flags);
     }
     QWidget* dialogParent() override { return &area; }
     QMdiArea area;
