@@ -145,7 +145,9 @@ TEST_F(TfWriterTest, CarriedStatusAndCancellationDateStayWithTheirCard)
         {"a 04 alone after another card's pair",
          {{"04", A, "250131"}, {"05", A, "CA"}, {"04", B, "250215"}},
          {A + "|2025-01-31 00:00:00|CA", B + "|2025-02-15 00:00:00|"}},
-        {"a 05 alone after another card's 04", {{"04", A, "250131"}, {"05", B, "BL"}}, {A + "|2025-01-31 00:00:00|", B + "|<null>|BL"}},
+        {"a 05 alone after another card's 04",
+         {{"04", A, "250131"}, {"05", B, "BL"}},
+         {A + "|2025-01-31 00:00:00|", B + "|<null>|BL"}},
         {"a 04 with no date after a card with one",
          {{"04", A, "250131"}, {"05", A, "CA"}, {"04", B, "000000"}, {"05", C, "BL"}},
          {A + "|2025-01-31 00:00:00|CA", B + "|<null>|", C + "|<null>|BL"}},
@@ -168,9 +170,9 @@ TEST_F(TfWriterTest, CarriedStatusAndCancellationDateStayWithTheirCard)
         }
         const TfSaveResult result = import(QStringLiteral("TF_%1.TXT").arg(n), account, body);
         ASSERT_EQ(result.error, "") << c.name;
-        EXPECT_EQ(tableRows(result.databasePath, "CMR_CardMember",
-                            "CMR_NumCartaoGasto, CMR_DtCancelamento, CMR_Cancel"),
-                  c.rows)
+        EXPECT_EQ(
+            tableRows(result.databasePath, "CMR_CardMember", "CMR_NumCartaoGasto, CMR_DtCancelamento, CMR_Cancel"),
+            c.rows)
             << c.name;
     }
 }

@@ -16,9 +16,9 @@
 #include "shell/gui/frmProgressStatus.h"
 #include "shell/gui/frmVemla.h"
 #include "tests/import/ImportRunSupport.h"
-#include "tests/support/gui/AreaHost.h"
 #include "tests/import/TfWriterSample.h"
 #include "tests/support/TqSample.h"
+#include "tests/support/gui/AreaHost.h"
 
 #include <QAccessible>
 #include <QApplication>

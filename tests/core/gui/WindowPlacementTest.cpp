@@ -6,13 +6,13 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QMdiSubWindow>
-#include <QVBoxLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMainWindow>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 using namespace qor;
 
