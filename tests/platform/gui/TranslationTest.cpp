@@ -1,15 +1,22 @@
+#include "platform/sheet/SheetWriter.h"
 #include "platform/ui/gui/Translation.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XlsxReadBack.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <clocale>
+#include <cstdio>
 #include <memory>
 
 using namespace qor;
@@ -63,4 +70,44 @@ TEST_F(Translation, QtDialogsSpeakPortuguese)
     QCalendarWidget calendar;
     EXPECT_EQ(calendar.locale().monthName(1), "janeiro");
     EXPECT_EQ(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(), "Cancelar");
+}
+
+TEST_F(Translation, WorkbookNumbersIgnoreTheMachinesLocale)
+{
+    // A machine whose C library writes a decimal comma: a Brazilian locale built for the test.
+    QTemporaryDir locales;
+    const QString made = locales.filePath("pt_BR.UTF-8");
+    if (QProcess::execute("localedef", {"-i", "pt_BR", "-f", "UTF-8", made}) != 0 || !QFileInfo(made).isDir())
+        GTEST_SKIP() << "localedef or its pt_BR source is missing";
+    const QByteArray oldLocpath = qgetenv("LOCPATH");
+    qputenv("LOCPATH", locales.path().toUtf8());
+    ASSERT_NE(std::setlocale(LC_ALL, "pt_BR.UTF-8"), nullptr);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", 1.5);
+    EXPECT_STREQ(text, "1,5"); // the machine as the application object leaves it
+
+    EXPECT_TRUE(ui::InstallPortuguese());
+    std::snprintf(text, sizeof text, "%.1f", 1.5);
+    EXPECT_STREQ(text, "1.5");
+    const QString file = locales.filePath("valores.xlsx");
+    {
+        sheet::Writer w;
+        ASSERT_EQ(w.open(file), "");
+        w.number(1, 1, 1234.56);
+        w.columnWidth(1, 1, 12.5);
+        ASSERT_EQ(w.close(), "");
+    }
+    std::setlocale(LC_ALL, "C");
+    if (oldLocpath.isNull())
+        qunsetenv("LOCPATH");
+    else
+        qputenv("LOCPATH", oldLocpath);
+
+    test::XlsxReadBack book(file);
+    ASSERT_TRUE(book.ok()) << book.error().toStdString();
+    ASSERT_NE(book.cell("A1"), nullptr);
+    EXPECT_EQ(book.cell("A1")->value, "1234.56");
+    // Stored with the writer's padding; a decimal comma would not read back at all.
+    EXPECT_GT(book.sheet().widths.value(1), 12.5);
+    EXPECT_LT(book.sheet().widths.value(1), 14);
 }
