@@ -1,5 +1,5 @@
-#include "platform/sheet/SheetWriter.h"
 #include "platform/ui/gui/Translation.h"
+#include "platform/sheet/SheetWriter.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XlsxReadBack.h"
 
