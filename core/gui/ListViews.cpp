@@ -58,11 +58,10 @@ private:
 };
 
 // Accessibility of a flat list with tick boxes. Qt's own cells answer the toggle action by
-// selecting the row; these tick the box, as a click on it does. Columns are the shown ones in
-// their visual order; a row of -1 is the header.
+// selecting the row; these tick the box, as a click on it does. Children are numbered as the
+// view numbers them in its own accessibility events: a header row first, then every row, each
+// with every column of the model in logical order (hidden ones too). A row of -1 is the header.
 const char* const kTickable = "qorTicksThroughAccessibility";
-
-class TickList;
 
 class TickCell : public QAccessibleInterface, public QAccessibleTableCellInterface, public QAccessibleActionInterface {
 public:
@@ -114,7 +113,7 @@ public:
         QAccessible::State st;
         if (!view_ || row_ < 0)
             return st;
-        if (!view_->viewport()->rect().intersects(view_->visualRect(index_)))
+        if (view_->isColumnHidden(logical_) || !view_->viewport()->rect().intersects(view_->visualRect(index_)))
             st.invisible = true;
         const Qt::ItemFlags flags = index_.flags();
         if (flags & Qt::ItemIsSelectable) {
@@ -153,7 +152,7 @@ public:
     }
     QList<QAccessibleInterface*> columnHeaderCells() const override;
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
-    int columnIndex() const override;
+    int columnIndex() const override { return logical_; }
     int rowIndex() const override { return row_ < 0 ? -1 : index_.row(); }
     int columnExtent() const override { return 1; }
     int rowExtent() const override { return 1; }
@@ -208,44 +207,26 @@ public:
         return QAccessibleWidget::interface_cast(t);
     }
 
-    // The shown columns, in the order the user sees them.
-    QList<int> columns() const
-    {
-        QList<int> out;
-        const QHeaderView* h = view()->header();
-        for (int visual = 0; visual < h->count(); ++visual) {
-            const int logical = h->logicalIndex(visual);
-            if (!h->isSectionHidden(logical))
-                out << logical;
-        }
-        return out;
-    }
-    bool headerShown() const { return !view()->header()->isHidden(); }
-
-    int childCount() const override { return (rowCount() + (headerShown() ? 1 : 0)) * columnCount(); }
+    int childCount() const override { return (rowCount() + 1) * columnCount(); }
     QAccessibleInterface* child(int i) const override
     {
         const int n = columnCount();
         if (i < 0 || n == 0 || i >= childCount())
             return nullptr;
-        const int row = i / n - (headerShown() ? 1 : 0);
-        return cell(row, columns().value(i % n));
+        return cell(i / n - 1, i % n);
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
         const auto* c = dynamic_cast<const TickCell*>(child);
         if (!c || c->parent() != this)
             return -1;
-        const int column = c->columnIndex();
-        if (column < 0)
-            return -1;
-        return (c->rowIndex() + (headerShown() ? 1 : 0)) * columnCount() + column;
+        return (c->rowIndex() + 1) * columnCount() + c->columnIndex();
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const QPoint global(x, y);
         QHeaderView* h = view()->header();
-        if (headerShown() && h->rect().contains(h->mapFromGlobal(global)))
+        if (h->isVisible() && h->rect().contains(h->mapFromGlobal(global)))
             return cell(-1, h->logicalIndexAt(h->viewport()->mapFromGlobal(global)));
         const QModelIndex index = view()->indexAt(view()->viewport()->mapFromGlobal(global));
         return index.isValid() ? cell(index.row(), index.column()) : nullptr;
@@ -255,31 +236,27 @@ public:
     QAccessibleInterface* summary() const override { return nullptr; }
     QAccessibleInterface* cellAt(int row, int column) const override
     {
-        if (row < 0 || row >= rowCount())
+        if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
             return nullptr;
-        const QList<int> shown = columns();
-        return column >= 0 && column < shown.size() ? cell(row, shown[column]) : nullptr;
+        return cell(row, column);
     }
     int selectedCellCount() const override { return selectedRowCount() * columnCount(); }
     QList<QAccessibleInterface*> selectedCells() const override
     {
         QList<QAccessibleInterface*> out;
         for (int row : selectedRows())
-            for (int logical : columns())
-                out << cell(row, logical);
+            for (int column = 0; column < columnCount(); ++column)
+                out << cell(row, column);
         return out;
     }
     QString columnDescription(int column) const override
     {
-        const QList<int> shown = columns();
-        return column >= 0 && column < shown.size()
-                   ? view()->model()->headerData(shown[column], Qt::Horizontal).toString()
-                   : QString();
+        return view()->model()->headerData(column, Qt::Horizontal).toString();
     }
     QString rowDescription(int) const override { return {}; }
     int selectedColumnCount() const override { return 0; }
     int selectedRowCount() const override { return int(selectedRows().size()); }
-    int columnCount() const override { return int(columns().size()); }
+    int columnCount() const override { return view()->model()->columnCount(); }
     int rowCount() const override { return view()->model()->rowCount(); }
     QList<int> selectedColumns() const override { return {}; }
     QList<int> selectedRows() const override
@@ -350,16 +327,9 @@ private:
 QList<QAccessibleInterface*> TickCell::columnHeaderCells() const
 {
     QAccessibleInterface* list = parent();
-    if (row_ < 0 || !list || !view_ || view_->header()->isHidden())
+    if (row_ < 0 || !list)
         return {};
-    const int column = columnIndex();
-    return {static_cast<TickList*>(list)->child(column)};
-}
-
-int TickCell::columnIndex() const
-{
-    QAccessibleInterface* list = parent();
-    return list ? int(static_cast<TickList*>(list)->columns().indexOf(logical_)) : -1;
+    return {list->child(logical_)};
 }
 
 QAccessibleInterface* tickListFactory(const QString&, QObject* object)

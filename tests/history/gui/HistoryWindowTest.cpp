@@ -538,16 +538,21 @@ TEST_F(HistoryWindow, TicksThroughTheAccessibilityToggleAsByMouse)
     ASSERT_NE(access, nullptr);
     QAccessibleTableInterface* table = access->tableInterface();
     ASSERT_NE(table, nullptr);
+    // Numbered as the list numbers them in its own events: a header row, then the rows, each
+    // with every column (the hidden key columns too).
     EXPECT_EQ(table->rowCount(), 2);
-    EXPECT_EQ(table->columnCount(), 3); // the key columns are hidden
-    EXPECT_EQ(table->columnDescription(0), "Data de Vencimento");
-    EXPECT_EQ(access->childCount(), 3 * 3); // a header row and two rows
+    EXPECT_EQ(table->columnCount(), 5);
+    EXPECT_EQ(table->columnDescription(ColDue), "Data de Vencimento");
+    EXPECT_EQ(access->childCount(), 3 * 5);
+    EXPECT_EQ(access->child(ColCompany)->text(QAccessible::Name), "Empresa");
+    EXPECT_TRUE(table->cellAt(0, ColFile)->state().invisible);
 
     const int row = files().indexOf(b);
-    QAccessibleInterface* cell = table->cellAt(row, 0);
+    QAccessibleInterface* cell = table->cellAt(row, ColDue);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->text(QAccessible::Name), item(b)->text(ColDue));
     EXPECT_EQ(cell->parent(), access);
+    EXPECT_EQ(access->indexOfChild(cell), (row + 1) * 5 + ColDue);
     EXPECT_EQ(access->child(access->indexOfChild(cell)), cell);
     EXPECT_TRUE(cell->state().checkable);
     EXPECT_FALSE(cell->state().checked);
@@ -562,13 +567,13 @@ TEST_F(HistoryWindow, TicksThroughTheAccessibilityToggleAsByMouse)
     EXPECT_EQ(changed, 1); // the list tells its tick as for a click on the box
     EXPECT_EQ(HistoricoMarcados(), b);
     EXPECT_EQ(HistoricoSelecionado(), ""); // ticking selects nothing
-    table->cellAt(files().indexOf(a), 0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    table->cellAt(files().indexOf(a), ColDue)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     EXPECT_EQ(HistoricoMarcados(), a + "|" + b);
     cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     EXPECT_EQ(HistoricoMarcados(), a);
 
     // Another column's cell selects its row, as Qt's own cells do.
-    QAccessibleInterface* company = table->cellAt(row, 1);
+    QAccessibleInterface* company = table->cellAt(row, ColCompany);
     EXPECT_EQ(company->text(QAccessible::Name), "BETA");
     EXPECT_FALSE(company->state().checkable);
     company->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
@@ -577,6 +582,6 @@ TEST_F(HistoryWindow, TicksThroughTheAccessibilityToggleAsByMouse)
 
     // A new listing: the cells read the new rows.
     w->RefreshHistory();
-    EXPECT_EQ(table->cellAt(row, 1)->text(QAccessible::Name), "BETA");
-    EXPECT_FALSE(table->cellAt(row, 0)->state().checked);
+    EXPECT_EQ(table->cellAt(row, ColCompany)->text(QAccessible::Name), "BETA");
+    EXPECT_FALSE(table->cellAt(row, ColDue)->state().checked);
 }
