@@ -4,6 +4,7 @@
 #include "import/gui/ImportWindows.h"
 #include "masterdata/gui/MasterDataWindows.h"
 #include "platform/ui/gui/QtPrompter.h"
+#include "platform/ui/gui/Translation.h"
 #include "reception/Backup.h"
 #include "reception/Cycles.h"
 #include "reception/ReceptionRun.h"
@@ -54,6 +55,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("Qor_Corp");
     QApplication::setApplicationVersion(QOR_VERSION);
+    // Qt's own texts in Portuguese; amounts and dates never follow the machine's locale.
+    qor::ui::InstallPortuguese();
     qor::ui::InstallQtPrompter();
     // Every run, attended or not, shows its long operations in the progress window.
     qor::InstallProgressWindow();
