@@ -1,0 +1,196 @@
+#include "export/ExportOutput.h"
+
+#include "export/ExportFailure.h"
+#include "import/Cp1252.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace qor::exporting {
+
+namespace {
+
+QByteArray local(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QString besideTarget(const QString& target, const QString& ending)
+{
+    const QFileInfo fi(target);
+    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + ending;
+}
+
+class TextOutput : public ExportOutput {
+public:
+    explicit TextOutput(const QString& target) : ExportOutput(target), temp_(besideTarget(target, ".exportando"))
+    {
+        fd_ = ::open(local(temp_).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0)
+            throw FileFailure(errno, QFileInfo(target).absolutePath());
+        buffer_.reserve(kBuffer + 4096);
+    }
+    ~TextOutput() override { discard(); }
+
+    void header(const QString& line, const QStringList&) override
+    {
+        if (line.trimmed().isEmpty())
+            return;
+        put(line);
+        put(kLineEnd);
+    }
+    void record(const QString& line, const QStringList&) override
+    {
+        if (records_++ > 0)
+            put(kLineEnd);
+        put(line);
+    }
+    void trailer(const QString& line, const QStringList&) override
+    {
+        if (line.trimmed().isEmpty())
+            return;
+        if (!empty_ && !endsWithLineEnd_)
+            put(kLineEnd);
+        put(line);
+        put(kLineEnd);
+    }
+    bool wantsCells() const override { return false; }
+    void finish() override
+    {
+        flush();
+        if (::fsync(fd_) != 0)
+            fail(errno);
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0)
+            fail(errno);
+    }
+    void discard() noexcept override
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        if (!renamed_)
+            ::unlink(local(temp_).constData());
+    }
+
+protected:
+    void rename() override
+    {
+        if (::rename(local(temp_).constData(), local(target()).constData()) != 0)
+            fail(errno);
+        renamed_ = true;
+    }
+
+private:
+    static constexpr qsizetype kBuffer = 1 << 16;
+    inline static const QString kLineEnd = QStringLiteral("\r\n");
+
+    void put(const QString& text)
+    {
+        if (text.isEmpty())
+            return;
+        buffer_ += cp1252::encode(text);
+        empty_ = false;
+        endsWithLineEnd_ = text.endsWith(u'\n');
+        if (buffer_.size() >= kBuffer)
+            flush();
+    }
+    void flush()
+    {
+        const char* p = buffer_.constData();
+        qsizetype left = buffer_.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd_, p, size_t(left));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                fail(errno);
+            }
+            p += n;
+            left -= n;
+        }
+        buffer_.clear();
+    }
+    [[noreturn]] void fail(int error) { throw FileFailure(error, target()); }
+
+    QString temp_;
+    int fd_ = -1;
+    QByteArray buffer_;
+    qint64 records_ = 0;
+    bool empty_ = true;
+    bool endsWithLineEnd_ = false;
+    bool renamed_ = false;
+};
+
+WorkbookFactory& workbookFactory()
+{
+    static WorkbookFactory f = nullptr;
+    return f;
+}
+
+} // namespace
+
+ExportOutput::~ExportOutput() = default;
+
+void ExportOutput::publish()
+{
+    // A hard link keeps the old file under a second name while the new one takes the target's.
+    backup_ = besideTarget(target_, ".anterior");
+    ::unlink(local(backup_).constData());
+    if (QFileInfo(target_).isFile() && ::link(local(target_).constData(), local(backup_).constData()) != 0 &&
+        !QFile::copy(target_, backup_))
+        throw FileFailure(errno, target_);
+    if (!QFileInfo::exists(backup_))
+        backup_.clear();
+    try {
+        rename();
+    } catch (...) {
+        keep();
+        throw;
+    }
+    published_ = true;
+}
+
+void ExportOutput::restore() noexcept
+{
+    if (!published_)
+        return;
+    if (!backup_.isEmpty())
+        ::rename(local(backup_).constData(), local(target_).constData());
+    else
+        ::unlink(local(target_).constData());
+    backup_.clear();
+    published_ = false;
+}
+
+void ExportOutput::keep() noexcept
+{
+    if (!backup_.isEmpty())
+        ::unlink(local(backup_).constData());
+    backup_.clear();
+}
+
+std::unique_ptr<ExportOutput> OpenTextOutput(const QString& target)
+{
+    return std::make_unique<TextOutput>(target);
+}
+
+void SetWorkbookFactory(WorkbookFactory factory)
+{
+    workbookFactory() = factory;
+}
+
+std::unique_ptr<ExportOutput> OpenWorkbookOutput(const QString& target)
+{
+    if (!workbookFactory())
+        throw Failure(429, QStringLiteral("A gravação de planilhas não está disponível."));
+    return workbookFactory()(target);
+}
+
+} // namespace qor::exporting
