@@ -322,6 +322,8 @@ bool Run::openStatement()
         return false;
     }
     importDir_ = gstrImportDirectory;
+    if (req_.unattended && req_.statement.isEmpty())
+        return true; // no statement has anything to export: the run is stamped as an empty one
     const QString path = importDir_.isEmpty() || req_.statement.isEmpty() ? QString()
                                                                           : paths::resolve(importDir_, req_.statement);
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
@@ -358,8 +360,10 @@ void Run::saveFile()
             runKey_ = BeginExportRun(index, req_.unattended);
             fileNumber_ = index.scalar(QStringLiteral("SELECT count(*) FROM exp_exp")).toLongLong();
         }
-        maxId_ = statement_.scalar(QStringLiteral("SELECT max(TRA_Id) FROM TRA_Transacao")).toLongLong();
-        getCompanys();
+        if (statement_.isOpen()) {
+            maxId_ = statement_.scalar(QStringLiteral("SELECT max(TRA_Id) FROM TRA_Transacao")).toLongLong();
+            getCompanys();
+        }
 
         IniciaProgressBar(0, qtdTransacoes_ <= 0 ? 6 : int(qMin<qint64>(2 * companies_.size() + 1 + qtdTransacoes_,
                                                                           std::numeric_limits<int>::max())));
@@ -517,6 +521,11 @@ void Run::commitRun(ExportOutput* out)
 {
     // Marks, file and commit as one step: the marks are written, the file takes its name, and
     // only then is the statement committed; a failure puts the old file back.
+    if (!statement_.isOpen()) {
+        db::Database index = openIndex();
+        EndExportRun(index, runKey_);
+        return;
+    }
     statement_.exec(QStringLiteral("BEGIN EXCLUSIVE"));
     try {
         statement_.exec(QStringLiteral("UPDATE TRA_Transacao SET TRA_Export = 1 WHERE TRA_Id <= ?"), {maxId_});
