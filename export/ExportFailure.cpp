@@ -54,9 +54,8 @@ Failure FileFailure(int error, const QString& path)
     case EPERM:
         return Failure(kPermissionDenied, QStringLiteral("Permissão negada: ") + path);
     default:
-        return Failure(kPathFileAccess,
-                       QStringLiteral("Erro de acesso ao caminho/arquivo: ") + path + " (" +
-                           QString::fromLocal8Bit(std::strerror(error)) + ')');
+        return Failure(kPathFileAccess, QStringLiteral("Erro de acesso ao caminho/arquivo: ") + path + " (" +
+                                            QString::fromLocal8Bit(std::strerror(error)) + ')');
     }
 }
 

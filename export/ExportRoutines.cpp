@@ -84,12 +84,12 @@ QString OldestStatementToExport(const QString& importDir)
     for (const Candidate& c : candidates) {
         try {
             db::Database st = openStatement(QDir(importDir).filePath(c.name), db::Mode::ReadOnly);
-            const QVariant any = st.scalar(
-                "SELECT 1 FROM (CMR_CardMember INNER JOIN TRA_Transacao"
-                " ON CMR_CardMember.CMR_NumCartaoGasto = TRA_Transacao.TRA_NumCartaoGasto)"
-                " INNER JOIN EMP_Empresa ON TRA_Transacao.TRA_NumCartaoGasto = EMP_Empresa.EMP_NumCartaoPrinc"
-                " WHERE TRA_Transacao.TRA_IndGasto NOT IN (11, 13, 14) AND TRA_Transacao.TRA_ValTransa <> 0"
-                " AND TRA_Transacao.TRA_CodMoeda IN (0, 1) AND TRA_Transacao.TRA_Export = 0 LIMIT 1");
+            const QVariant any =
+                st.scalar("SELECT 1 FROM (CMR_CardMember INNER JOIN TRA_Transacao"
+                          " ON CMR_CardMember.CMR_NumCartaoGasto = TRA_Transacao.TRA_NumCartaoGasto)"
+                          " INNER JOIN EMP_Empresa ON TRA_Transacao.TRA_NumCartaoGasto = EMP_Empresa.EMP_NumCartaoPrinc"
+                          " WHERE TRA_Transacao.TRA_IndGasto NOT IN (11, 13, 14) AND TRA_Transacao.TRA_ValTransa <> 0"
+                          " AND TRA_Transacao.TRA_CodMoeda IN (0, 1) AND TRA_Transacao.TRA_Export = 0 LIMIT 1");
             if (any.isValid())
                 return c.name;
         } catch (const std::exception&) {

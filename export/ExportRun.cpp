@@ -52,12 +52,11 @@ QString two(int n)
 // when the run started (TRA_Id up to the bound parameter).
 QString selection(bool reExport)
 {
-    return QStringLiteral(
-               " FROM (CMR_CardMember INNER JOIN TRA_Transacao"
-               " ON CMR_CardMember.CMR_NumCartaoGasto = TRA_Transacao.TRA_NumCartaoGasto)"
-               " INNER JOIN EMP_Empresa ON TRA_Transacao.TRA_NumCartaoGasto = EMP_Empresa.EMP_NumCartaoPrinc"
-               " WHERE TRA_Transacao.TRA_IndGasto NOT IN (11, 13, 14)"
-               " AND TRA_Transacao.TRA_ValTransa <> 0 AND TRA_Transacao.TRA_CodMoeda IN (0, 1)") +
+    return QStringLiteral(" FROM (CMR_CardMember INNER JOIN TRA_Transacao"
+                          " ON CMR_CardMember.CMR_NumCartaoGasto = TRA_Transacao.TRA_NumCartaoGasto)"
+                          " INNER JOIN EMP_Empresa ON TRA_Transacao.TRA_NumCartaoGasto = EMP_Empresa.EMP_NumCartaoPrinc"
+                          " WHERE TRA_Transacao.TRA_IndGasto NOT IN (11, 13, 14)"
+                          " AND TRA_Transacao.TRA_ValTransa <> 0 AND TRA_Transacao.TRA_CodMoeda IN (0, 1)") +
            (reExport ? QString() : QStringLiteral(" AND TRA_Transacao.TRA_Export = 0")) +
            QStringLiteral(" AND TRA_Transacao.TRA_Id <= ?");
 }
@@ -324,8 +323,8 @@ bool Run::openStatement()
     importDir_ = gstrImportDirectory;
     if (req_.unattended && req_.statement.isEmpty())
         return true; // no statement has anything to export: the run is stamped as an empty one
-    const QString path = importDir_.isEmpty() || req_.statement.isEmpty() ? QString()
-                                                                          : paths::resolve(importDir_, req_.statement);
+    const QString path =
+        importDir_.isEmpty() || req_.statement.isEmpty() ? QString() : paths::resolve(importDir_, req_.statement);
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         ui::MsgBox(QStringLiteral("Arquivo não encontrado na pasta [") + importDir_ + u']' + kCrLf +
                        QStringLiteral("3024 Não foi possível encontrar o arquivo '") +
@@ -365,8 +364,9 @@ void Run::saveFile()
             getCompanys();
         }
 
-        IniciaProgressBar(0, qtdTransacoes_ <= 0 ? 6 : int(qMin<qint64>(2 * companies_.size() + 1 + qtdTransacoes_,
-                                                                          std::numeric_limits<int>::max())));
+        IniciaProgressBar(0, qtdTransacoes_ <= 0 ? 6
+                                                 : int(qMin<qint64>(2 * companies_.size() + 1 + qtdTransacoes_,
+                                                                    std::numeric_limits<int>::max())));
         ProgressStatus(QStringLiteral("Iniciando Processo"));
         IncrementaProgressBar(1);
         ProgressFile(QString());
@@ -394,11 +394,12 @@ void Run::getCompanys()
         qtdTransacoes_ = statement_.scalar(QStringLiteral("SELECT COUNT(*)") + from, {maxId_}).toLongLong();
         // Companies with transactions to export, whatever their amount or currency.
         const db::RecordSet rs = statement_.query(
-            QStringLiteral("SELECT DISTINCT EMP_Empresa.EMP_NumComp"
-                           " FROM (CMR_CardMember INNER JOIN TRA_Transacao"
-                           " ON CMR_CardMember.CMR_NumCartaoGasto = TRA_Transacao.TRA_NumCartaoGasto)"
-                           " INNER JOIN EMP_Empresa ON TRA_Transacao.TRA_NumCartaoGasto = EMP_Empresa.EMP_NumCartaoPrinc"
-                           " WHERE TRA_Transacao.TRA_IndGasto NOT IN (11, 13, 14)") +
+            QStringLiteral(
+                "SELECT DISTINCT EMP_Empresa.EMP_NumComp"
+                " FROM (CMR_CardMember INNER JOIN TRA_Transacao"
+                " ON CMR_CardMember.CMR_NumCartaoGasto = TRA_Transacao.TRA_NumCartaoGasto)"
+                " INNER JOIN EMP_Empresa ON TRA_Transacao.TRA_NumCartaoGasto = EMP_Empresa.EMP_NumCartaoPrinc"
+                " WHERE TRA_Transacao.TRA_IndGasto NOT IN (11, 13, 14)") +
                 (req_.reExport ? QString() : QStringLiteral(" AND TRA_Transacao.TRA_Export = 0")) +
                 QStringLiteral(" AND TRA_Transacao.TRA_Id <= ? ORDER BY EMP_Empresa.EMP_NumComp"),
             {maxId_});
@@ -420,14 +421,14 @@ void Run::getCompanys()
 void Run::getTotReg()
 {
     try {
-        const db::RecordSet rs = statement_.query(
-            QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN TRA_Transacao.TRA_SinalTransa = '-'"
-                           " THEN -CAST(TRA_Transacao.TRA_ValTransa AS INTEGER)"
-                           " ELSE CAST(TRA_Transacao.TRA_ValTransa AS INTEGER) END),"
-                           " MIN(TRA_Transacao.TRA_DtTransa), MAX(TRA_Transacao.TRA_DtTransa),"
-                           " COUNT(*) - COUNT(TRA_Transacao.TRA_DtTransa)") +
-                selection(req_.reExport),
-            {maxId_});
+        const db::RecordSet rs =
+            statement_.query(QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN TRA_Transacao.TRA_SinalTransa = '-'"
+                                            " THEN -CAST(TRA_Transacao.TRA_ValTransa AS INTEGER)"
+                                            " ELSE CAST(TRA_Transacao.TRA_ValTransa AS INTEGER) END),"
+                                            " MIN(TRA_Transacao.TRA_DtTransa), MAX(TRA_Transacao.TRA_DtTransa),"
+                                            " COUNT(*) - COUNT(TRA_Transacao.TRA_DtTransa)") +
+                                 selection(req_.reExport),
+                             {maxId_});
         const QVector<QVariant>& row = rs.row(0);
         totReg_ = row[0].toLongLong();
         total_ = row[1].isValid() ? row[1].toLongLong() : 0;
@@ -505,8 +506,9 @@ void Run::fullRun()
             ui::Pause(2000);
         }
         out->finish();
-        ProgressStatus((workbook ? QStringLiteral("Gravando Arquivo Excel ") : QStringLiteral("Gravando Arquivo Texto ")) +
-                       position());
+        ProgressStatus(
+            (workbook ? QStringLiteral("Gravando Arquivo Excel ") : QStringLiteral("Gravando Arquivo Texto ")) +
+            position());
         commitRun(out.get());
     } catch (...) {
         out->discard();
@@ -570,8 +572,7 @@ std::optional<Column> Run::calcRunTime(const QString& name, const QString& field
     };
     if (name == QLatin1String("Date")) {
         const QDate d = t.date();
-        constant(two(d.day()) + two(d.month()) + QString::number(d.year()).rightJustified(4, u'0'), "DataAtual",
-                 false);
+        constant(two(d.day()) + two(d.month()) + QString::number(d.year()).rightJustified(4, u'0'), "DataAtual", false);
     } else if (name == QLatin1String("Time")) {
         constant(t.time().toString(QStringLiteral("HHmmss")), "HoraAtual", false);
     } else if (name == QLatin1String("TotReg")) {
@@ -693,8 +694,9 @@ Plan Run::plan(Section s, const QVector<LayoutField>& fields)
             listed = listed || t.compare(c.table, Qt::CaseInsensitive) == 0;
         const QString column = stored.isEmpty() || !listed ? QString() : columnsOf(stored).value(c.field.toLower());
         if (column.isEmpty())
-            throw Failure(1, QStringLiteral("O campo %1.%2 não existe no banco de dados do extrato.").arg(c.table, c.field),
-                          true);
+            throw Failure(
+                1, QStringLiteral("O campo %1.%2 não existe no banco de dados do extrato.").arg(c.table, c.field),
+                true);
         c.sqlIndex = p.sqlColumns.size();
         p.sqlColumns << quoted(stored) + u'.' + quoted(column);
     }
@@ -821,8 +823,8 @@ void Run::singleRow(Section s, const QVector<LayoutField>& fields, const QString
         if (p.sqlColumns.isEmpty()) {
             row.emplace();
         } else {
-            QString sql = QStringLiteral("SELECT ") + p.sqlColumns.join(", ") + QStringLiteral(" FROM ") +
-                          p.tables.join(", ");
+            QString sql =
+                QStringLiteral("SELECT ") + p.sqlColumns.join(", ") + QStringLiteral(" FROM ") + p.tables.join(", ");
             db::Params params;
             if (!company.isEmpty()) {
                 sql += QStringLiteral(" WHERE EMP_NumComp = ?");

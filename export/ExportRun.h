@@ -17,9 +17,9 @@ inline const QString kDefaultExportName = QStringLiteral("VemlaCorporate");
 
 // What the export window holds when its export starts.
 struct ExportRequest {
-    QString layout;      // name of the stored layout (txtTemplate)
-    QString folder;      // destination folder (txtPath)
-    QString fileName;    // output file name without folder (txtFile); empty: "VemlaCorporate"
+    QString layout;          // name of the stored layout (txtTemplate)
+    QString folder;          // destination folder (txtPath)
+    QString fileName;        // output file name without folder (txtFile); empty: "VemlaCorporate"
     int dateFormat = -1;     // index of the date format list (CboDate): -1 none, 0 empty, 1..8
     int currencyFormat = -1; // index of the currency format list (CboNumber): -1 none, 0 empty, 1..5
     QString hour;            // schedule: "hh:mm" (txt_hour)
@@ -39,9 +39,9 @@ enum class ExportStatus {
 
 struct ExportResult {
     ExportStatus status = ExportStatus::Failed;
-    QString focus;       // after a refused check: the control to focus ("txtSize", "txt_hour", "cbo_period")
-    QString file;        // the file written
-    qint64 records = 0;  // transaction records written
+    QString focus;      // after a refused check: the control to focus ("txtSize", "txt_hour", "cbo_period")
+    QString file;       // the file written
+    qint64 records = 0; // transaction records written
 };
 
 // The run (ExportNow with SaveFile): checks the request, opens the statement database of the

@@ -51,7 +51,7 @@ Layout ReadLayout(const db::Database& index, const QString& name)
         QVector<Row>* section = type == QLatin1String("header")        ? &header
                                 : type == QLatin1String("transaction") ? &transaction
                                 : type == QLatin1String("trailer")     ? &trailer
-                                                                        : nullptr;
+                                                                       : nullptr;
         if (!section)
             continue;
         LayoutField f;
@@ -88,7 +88,7 @@ QString DefaultLayoutName(const db::Database& index)
 
 int DateFormatIndex(const QString& text)
 {
-    static const QStringList formats = {"",         "DDMMAAAA", "DDMMAA",     "DD/MM/AAAA", "DD/MM/AA",
+    static const QStringList formats = {"",           "DDMMAAAA", "DDMMAA",     "DD/MM/AAAA", "DD/MM/AA",
                                         "DD-MM-AAAA", "DD-MM-AA", "MM/DD/AAAA", "AAAA-MM-DD"};
     return formats.indexOf(text);
 }

@@ -15,13 +15,13 @@ inline const QString kOldFreeTable = QStringLiteral("MyFieldsFree");
 
 struct LayoutField {
     int order = 0;
-    QString table;       // statement table, "CalcRunTime" or "FixedValue"/"MyFieldsFree"
-    QString field;       // column, run-time name or the free field's content
-    QVariant size;       // as stored (digits); converted when the section is built
-    QString type;        // "número", "texto", "data", "moeda"
+    QString table; // statement table, "CalcRunTime" or "FixedValue"/"MyFieldsFree"
+    QString field; // column, run-time name or the free field's content
+    QVariant size; // as stored (digits); converted when the section is built
+    QString type;  // "número", "texto", "data", "moeda"
     QString description;
-    QString alias;       // "(CFG) " in front when the field has substitutions
-    QString ht;          // "HT" or empty
+    QString alias; // "(CFG) " in front when the field has substitutions
+    QString ht;    // "HT" or empty
 
     bool isRunTime() const { return table == kRunTimeTable; }
     bool isFree() const { return table == kFreeTable || table == kOldFreeTable; }
@@ -31,12 +31,12 @@ struct LayoutField {
 
 struct Layout {
     QString name;
-    bool found = false;    // the layout has at least one row
+    bool found = false; // the layout has at least one row
     bool isDefault = false;
     QString directory;
     QString fileName;
-    QString fileType;      // "Texto" writes text; anything else a workbook
-    QString dateFormat;    // text of the date format list
+    QString fileType;   // "Texto" writes text; anything else a workbook
+    QString dateFormat; // text of the date format list
     QString currencyFormat;
     QVector<LayoutField> header, transaction, trailer;
 };

@@ -19,10 +19,10 @@ FieldRules LoadFieldRules(const db::Database& index, const QString& layout, cons
     r.size = parts.at(2).trimmed().toInt(&ok);
     if (!ok)
         throw Failure(kTypeMismatch, QStringLiteral("Tipos incompatíveis"));
-    const db::RecordSet rs = index.query(
-        "SELECT iff_value_if, iff_value_then, iff_fill, iff_right_left FROM iff_iffield"
-        " WHERE iff_exp_new_key = ? COLLATE BINARY AND iff_exp_layout = ? ORDER BY iff_id",
-        {key, layout});
+    const db::RecordSet rs =
+        index.query("SELECT iff_value_if, iff_value_then, iff_fill, iff_right_left FROM iff_iffield"
+                    " WHERE iff_exp_new_key = ? COLLATE BINARY AND iff_exp_layout = ? ORDER BY iff_id",
+                    {key, layout});
     for (int i = 0; i < rs.count(); ++i) {
         const QVector<QVariant>& row = rs.row(i);
         if (!row[0].isValid() || !row[1].isValid())

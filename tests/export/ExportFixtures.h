@@ -35,17 +35,29 @@ struct Field {
     QString ht;
 };
 
+inline Field field(const QString& table, const QString& name, int size, const QString& type)
+{
+    Field f;
+    f.table = table;
+    f.field = name;
+    f.size = QString::number(size);
+    f.type = type;
+    return f;
+}
 inline Field freeField(const QString& content, int size, const QString& type = QStringLiteral("texto"))
 {
-    return {QStringLiteral("FixedValue"), content, QString::number(size), type, content, QStringLiteral("Nota")};
+    Field f = field(QStringLiteral("FixedValue"), content, size, type);
+    f.alias = content;
+    f.description = QStringLiteral("Nota");
+    return f;
 }
 inline Field runTime(const QString& name, int size, const QString& type)
 {
-    return {QStringLiteral("CalcRunTime"), name, QString::number(size), type};
+    return field(QStringLiteral("CalcRunTime"), name, size, type);
 }
 inline Field column(const QString& table, const QString& name, int size, const QString& type)
 {
-    return {table, name, QString::number(size), type};
+    return field(table, name, size, type);
 }
 
 struct StoredLayout {
@@ -104,13 +116,13 @@ protected:
         auto rows = [&](const char* type, const QVector<Field>& fields) {
             int order = 0;
             for (const Field& f : fields)
-                d.exec("INSERT INTO exp_export (exp_template, exp_fl_default, exp_type, exp_order, exp_table, exp_field,"
-                       " exp_field_size, exp_field_type, exp_field_description, exp_field_alias, exp_ht, exp_directory,"
-                       " exp_file_name, exp_file_type, exp_date_format, exp_currency_format)"
-                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, ?)",
-                       {l.name, l.isDefault ? 1 : 0, QString::fromLatin1(type), ++order, f.table, f.field, f.size,
-                        f.type, f.description, f.alias, f.ht, l.fileName, l.fileType, l.dateFormat,
-                        l.currencyFormat});
+                d.exec(
+                    "INSERT INTO exp_export (exp_template, exp_fl_default, exp_type, exp_order, exp_table, exp_field,"
+                    " exp_field_size, exp_field_type, exp_field_description, exp_field_alias, exp_ht, exp_directory,"
+                    " exp_file_name, exp_file_type, exp_date_format, exp_currency_format)"
+                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, ?)",
+                    {l.name, l.isDefault ? 1 : 0, QString::fromLatin1(type), ++order, f.table, f.field, f.size, f.type,
+                     f.description, f.alias, f.ht, l.fileName, l.fileType, l.dateFormat, l.currencyFormat});
         };
         rows("header", l.header);
         rows("transaction", l.transaction);
@@ -193,10 +205,7 @@ protected:
         r.statement = st;
         return r;
     }
-    QString output(const QString& name = QStringLiteral("saida.txt")) const
-    {
-        return QDir(destination).filePath(name);
-    }
+    QString output(const QString& name = QStringLiteral("saida.txt")) const { return QDir(destination).filePath(name); }
     static QStringList shown() { return ui::testing::shownTexts(); }
 };
 
