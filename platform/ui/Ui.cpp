@@ -194,3 +194,31 @@ void clear()
 } // namespace testing
 
 } // namespace qor::ui
+
+// Documents handed to the desktop.
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace qor::ui {
+
+namespace {
+QQueue<bool>& openResults()
+{
+    static QQueue<bool> q;
+    return q;
+}
+} // namespace
+
+bool OpenDocument(const QString& path)
+{
+    record("document", kAppTitle, path, 0);
+    if (state().on)
+        return openResults().isEmpty() ? true : openResults().dequeue();
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+namespace testing {
+void queueOpenDocument(bool opened) { openResults().enqueue(opened); }
+} // namespace testing
+
+} // namespace qor::ui

@@ -94,3 +94,17 @@ void clear();
 } // namespace testing
 
 } // namespace qor::ui
+
+// Documents handed to the desktop (finished workbooks).
+namespace qor::ui {
+
+// Opens a file with the desktop's program for its type; false when nothing opened it. In test
+// mode nothing is started: the call is recorded (kind "document", text = the path) and the next
+// queued result is returned, true when none is queued.
+bool OpenDocument(const QString& path);
+
+namespace testing {
+void queueOpenDocument(bool opened);
+} // namespace testing
+
+} // namespace qor::ui

@@ -1,0 +1,413 @@
+// .xls cells through FreeXL. FreeXL loads every sheet at once, as a grid of rows x columns
+// taken from the file, so the file is first walked here (compound file, then the BIFF records)
+// to check those sizes against the limits before FreeXL allocates anything.
+#include "platform/sheet/SheetReadSupport.h"
+
+#include <QFile>
+
+#include <freexl.h>
+
+#include <cstring>
+
+namespace qor::sheet::detail {
+
+namespace {
+
+constexpr quint32 kEndOfChain = 0xFFFFFFFE;
+constexpr quint32 kMaxRegular = 0xFFFFFFFA;
+
+quint16 u16(const uchar* p)
+{
+    return quint16(p[0] | (p[1] << 8));
+}
+quint32 u32(const uchar* p)
+{
+    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+}
+
+// What the walk learns of the workbook.
+struct Survey {
+    QString error; // the file is not a readable compound file / workbook stream
+    bool encrypted = false;
+    qint64 strings = 0;        // unique texts of the shared-string table
+    qint64 gridCells = 0;      // cells FreeXL will allocate, over all sheets
+    qint64 maxRows = 0;        // rows of the tallest sheet
+    QList<int> worksheetTypes; // sheet type of each sheet entry, in order (0 = worksheet)
+    // A sheet without declared dimensions sends FreeXL through a second pass that puts the cells
+    // of later sheets in the wrong place (chart sheets have none).
+    bool undimensioned = false;
+};
+
+class Compound {
+public:
+    explicit Compound(const QByteArray& file) : f_(file) {}
+
+    // The workbook stream, or an empty array with *error set.
+    QByteArray workbookStream(QString* error)
+    {
+        const uchar* h = reinterpret_cast<const uchar*>(f_.constData());
+        if (f_.size() < 512)
+            return fail(error, QStringLiteral("cabeçalho incompleto."));
+        const int shift = u16(h + 30);
+        if (shift != 9 && shift != 12)
+            return fail(error, QStringLiteral("tamanho de setor inválido."));
+        sector_ = 1 << shift;
+        const quint32 fatSectors = u32(h + 44);
+        const quint32 firstDir = u32(h + 48);
+        cutoff_ = u32(h + 56);
+        const quint32 firstMiniFat = u32(h + 60);
+        quint32 difat = u32(h + 68);
+        const qint64 total = f_.size() / sector_;
+        if (fatSectors > quint32(total))
+            return fail(error, QStringLiteral("tabela de alocação inválida."));
+        // The allocation table, from the header's list and the chained extension sectors.
+        QList<quint32> fatIds;
+        for (int i = 0; i < 109 && quint32(fatIds.size()) < fatSectors; ++i)
+            fatIds << u32(h + 76 + 4 * i);
+        for (qint64 guard = 0; quint32(fatIds.size()) < fatSectors && difat <= kMaxRegular; ++guard) {
+            const uchar* s = at(difat);
+            if (!s || guard > total)
+                return fail(error, QStringLiteral("tabela de alocação inválida."));
+            for (int i = 0; i < sector_ / 4 - 1 && quint32(fatIds.size()) < fatSectors; ++i)
+                fatIds << u32(s + 4 * i);
+            difat = u32(s + sector_ - 4);
+        }
+        for (quint32 id : fatIds) {
+            const uchar* s = at(id);
+            if (!s)
+                return fail(error, QStringLiteral("tabela de alocação inválida."));
+            for (int i = 0; i < sector_ / 4; ++i)
+                fat_ << u32(s + 4 * i);
+        }
+        const QByteArray dir = chain(fat_, firstDir, -1, error);
+        if (!error->isEmpty())
+            return {};
+        quint32 rootStart = kEndOfChain, bookStart = kEndOfChain;
+        qint64 rootSize = 0, bookSize = -1;
+        for (qsizetype e = 0; e + 128 <= dir.size(); e += 128) {
+            const uchar* d = reinterpret_cast<const uchar*>(dir.constData()) + e;
+            const int nameBytes = qBound(0, int(u16(d + 64)), 64);
+            const QString name =
+                QString::fromUtf16(reinterpret_cast<const char16_t*>(d), qMax(0, nameBytes / 2 - 1)).toLower();
+            const quint64 size = sector_ == 512 ? u32(d + 120) : (quint64(u32(d + 124)) << 32 | u32(d + 120));
+            if (d[66] == 5) {
+                rootStart = u32(d + 116);
+                rootSize = qint64(qMin<quint64>(size, quint64(f_.size())));
+            } else if (d[66] == 2 && (name == "workbook" || name == "book") && bookSize < 0) {
+                bookStart = u32(d + 116);
+                if (size > quint64(f_.size()))
+                    return fail(error, QStringLiteral("fluxo da pasta de trabalho inválido."));
+                bookSize = qint64(size);
+            }
+        }
+        if (bookSize < 0)
+            return fail(error, QStringLiteral("não há pasta de trabalho no arquivo."));
+        if (quint64(bookSize) >= cutoff_)
+            return chain(fat_, bookStart, bookSize, error);
+        // A small stream lives in the mini stream, in 64-byte pieces of its own table.
+        const QByteArray miniFatBytes = chain(fat_, firstMiniFat, -1, error);
+        if (!error->isEmpty())
+            return {};
+        QList<quint32> miniFat;
+        for (qsizetype i = 0; i + 4 <= miniFatBytes.size(); i += 4)
+            miniFat << u32(reinterpret_cast<const uchar*>(miniFatBytes.constData()) + i);
+        const QByteArray mini = chain(fat_, rootStart, rootSize, error);
+        if (!error->isEmpty())
+            return {};
+        QByteArray out;
+        quint32 id = bookStart;
+        for (qint64 guard = 0; out.size() < bookSize; ++guard) {
+            if (id >= quint32(miniFat.size()) || qint64(id + 1) * 64 > mini.size() || guard > miniFat.size())
+                return fail(error, QStringLiteral("fluxo reduzido inválido."));
+            out.append(mini.constData() + qint64(id) * 64, 64);
+            id = miniFat[id];
+        }
+        out.truncate(bookSize);
+        return out;
+    }
+
+private:
+    QByteArray fail(QString* error, const QString& why)
+    {
+        *error = why;
+        return {};
+    }
+
+    const uchar* at(quint32 id) const
+    {
+        const qint64 off = (qint64(id) + 1) * sector_;
+        if (id > kMaxRegular || off + sector_ > f_.size())
+            return nullptr;
+        return reinterpret_cast<const uchar*>(f_.constData()) + off;
+    }
+
+    // Follows a chain of sectors; `size` < 0 takes the whole chain.
+    QByteArray chain(const QList<quint32>& table, quint32 start, qint64 size, QString* error)
+    {
+        QByteArray out;
+        quint32 id = start;
+        qint64 guard = 0;
+        while (id != kEndOfChain && (size < 0 || out.size() < size)) {
+            const uchar* s = at(id);
+            if (!s || id >= quint32(table.size()) || ++guard > table.size())
+                return fail(error, QStringLiteral("cadeia de setores inválida."));
+            out.append(reinterpret_cast<const char*>(s), sector_);
+            id = table[id];
+        }
+        if (size >= 0) {
+            if (out.size() < size)
+                return fail(error, QStringLiteral("fluxo incompleto."));
+            out.truncate(size);
+        }
+        return out;
+    }
+
+    const QByteArray& f_;
+    int sector_ = 512;
+    quint32 cutoff_ = 4096;
+    QList<quint32> fat_;
+};
+
+// Walks the BIFF records: sheet entries, the shared-string count, password protection and, for
+// each sheet, the grid FreeXL will allocate (its declared dimensions, or its farthest cell).
+void surveyRecords(const QByteArray& stream, Survey* s)
+{
+    const uchar* p = reinterpret_cast<const uchar*>(stream.constData());
+    const qsizetype n = stream.size();
+    bool biff8 = true;
+    qint64 dimRows = 0, dimCols = 0, maxRow = -1, maxCol = -1;
+    bool inSheet = false, dimensioned = false;
+    auto closeSheet = [&] {
+        if (!inSheet)
+            return;
+        s->undimensioned = s->undimensioned || !dimensioned;
+        const qint64 rows = qMax(dimRows, maxRow + 1), cols = qMax(dimCols, maxCol + 1);
+        s->gridCells += rows * cols;
+        s->maxRows = qMax(s->maxRows, rows);
+        inSheet = false;
+    };
+    for (qsizetype i = 0; i + 4 <= n;) {
+        const quint16 type = u16(p + i), size = u16(p + i + 2);
+        const uchar* d = p + i + 4;
+        if (i + 4 + size > n)
+            break;
+        i += 4 + size;
+        switch (type) {
+        case 0x0809: // BOF
+            if (size >= 4) {
+                closeSheet();
+                biff8 = u16(d) == 0x0600;
+                inSheet = u16(d + 2) != 0x0005;
+                dimRows = dimCols = 0;
+                maxRow = maxCol = -1;
+                dimensioned = false;
+            }
+            break;
+        case 0x000A: // EOF
+            closeSheet();
+            break;
+        case 0x002F: // FILEPASS
+            s->encrypted = true;
+            break;
+        case 0x0085: // BOUNDSHEET
+            if (size >= 6)
+                s->worksheetTypes << d[5];
+            break;
+        case 0x00FC: // SST
+            if (size >= 8)
+                s->strings = u32(d + 4);
+            break;
+        case 0x0200: // DIMENSION
+            dimensioned = true;
+            if (biff8 && size >= 12) {
+                dimRows = u32(d + 4);
+                dimCols = u16(d + 10);
+            } else if (size >= 8) {
+                dimRows = u16(d + 2);
+                dimCols = u16(d + 6);
+            }
+            break;
+        case 0x0006: // FORMULA
+        case 0x0201: // BLANK
+        case 0x0203: // NUMBER
+        case 0x0204: // LABEL
+        case 0x0205: // BOOLERR
+        case 0x027E: // RK
+        case 0x00FD: // LABELSST
+        case 0x00D6: // RSTRING
+            if (size >= 4) {
+                maxRow = qMax<qint64>(maxRow, u16(d));
+                maxCol = qMax<qint64>(maxCol, u16(d + 2));
+            }
+            break;
+        case 0x00BD: // MULRK
+        case 0x00BE: // MULBLANK
+            if (size >= 6) {
+                maxRow = qMax<qint64>(maxRow, u16(d));
+                maxCol = qMax<qint64>(maxCol, u16(d + size - 2));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    closeSheet();
+}
+
+QString freexlError(int code)
+{
+    switch (code) {
+    case FREEXL_FILE_NOT_FOUND:
+        return QStringLiteral("o arquivo não pode ser lido.");
+    case FREEXL_INSUFFICIENT_MEMORY:
+        return QStringLiteral("memória insuficiente.");
+    case FREEXL_UNSUPPORTED_CHARSET:
+    case FREEXL_INVALID_CHARACTER:
+        return QStringLiteral("texto em codificação desconhecida.");
+    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
+        return QStringLiteral("não há pasta de trabalho no arquivo.");
+    case FREEXL_CRAFTED_FILE:
+        return QStringLiteral("estrutura adulterada.");
+    default:
+        return QStringLiteral("formato inválido (FreeXL %1).").arg(code);
+    }
+}
+
+class XlsSource : public Workbook::Source {
+public:
+    XlsSource(const QString& path, const ReadLimits& limits) : path_(path), limits_(limits) {}
+    ~XlsSource() override
+    {
+        if (handle_)
+            freexl_close(handle_);
+    }
+
+    QString open()
+    {
+        QFile f(path_);
+        if (!f.open(QIODevice::ReadOnly))
+            return QStringLiteral("O arquivo \"%1\" não pode ser aberto: %2").arg(shown(path_), f.errorString());
+        const QByteArray bytes = f.read(limits_.fileBytes + 1);
+        f.close();
+        if (bytes.size() > limits_.fileBytes)
+            return QStringLiteral("O arquivo \"%1\" excede o limite de %2 de uma planilha.")
+                .arg(shown(path_), megabytes(limits_.fileBytes));
+        QString why;
+        Survey survey;
+        {
+            Compound cf(bytes);
+            const QByteArray stream = cf.workbookStream(&why);
+            if (!why.isEmpty())
+                return corrupt(path_, why);
+            surveyRecords(stream, &survey);
+        }
+        if (survey.encrypted)
+            return QStringLiteral("O arquivo \"%1\" está protegido por senha e não pode ser lido.").arg(shown(path_));
+        if (survey.undimensioned)
+            return QStringLiteral("O arquivo \"%1\" tem folhas que não podem ser lidas no formato .xls (gráficos ou "
+                                  "folhas sem dimensões). Salve-o como .xlsx e tente de novo.")
+                .arg(shown(path_));
+        if (survey.strings > limits_.sharedStrings)
+            return tooManyStrings(path_, limits_.sharedStrings);
+        if (survey.maxRows > limits_.rows)
+            return tooManyRows(path_, QString(), limits_.rows);
+        if (survey.gridCells > limits_.cells)
+            return tooManyCells(path_, QString(), limits_.cells);
+
+        const int rc = freexl_open(QFile::encodeName(path_).constData(), &handle_);
+        if (rc != FREEXL_OK)
+            return corrupt(path_, freexlError(rc));
+        unsigned int sheets = 0;
+        freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &sheets);
+        for (unsigned int i = 0; i < sheets && i < 0xFFFF; ++i) {
+            // Only worksheets take a position; chart and macro sheets are skipped.
+            if (qsizetype(i) < survey.worksheetTypes.size() && survey.worksheetTypes[qsizetype(i)] != 0)
+                continue;
+            const char* name = nullptr;
+            if (freexl_get_worksheet_name(handle_, quint16(i), &name) != FREEXL_OK)
+                continue;
+            names << QString::fromUtf8(name ? name : "");
+            indexes_ << quint16(i);
+        }
+        return {};
+    }
+
+    QString read(int index, Sheet* out) override
+    {
+        const QString& sheetName = names[index - 1];
+        int rc = freexl_select_active_worksheet(handle_, indexes_[index - 1]);
+        unsigned int rows = 0;
+        unsigned short cols = 0;
+        if (rc == FREEXL_OK)
+            rc = freexl_worksheet_dimensions(handle_, &rows, &cols);
+        if (rc != FREEXL_OK)
+            return corrupt(path_, freexlError(rc));
+        if (qint64(rows) > limits_.rows)
+            return tooManyRows(path_, sheetName, limits_.rows);
+        qint64 cells = 0;
+        for (unsigned int r = 0; r < rows; ++r) {
+            for (unsigned short c = 0; c < cols; ++c) {
+                FreeXL_CellValue v;
+                if ((rc = freexl_get_cell_value(handle_, r, c, &v)) != FREEXL_OK)
+                    return corrupt(path_, freexlError(rc));
+                Cell cell;
+                switch (v.type) {
+                case FREEXL_CELL_INT:
+                    cell.type = CellType::Number;
+                    cell.number = v.value.int_value;
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    cell.type = CellType::Number;
+                    cell.number = v.value.double_value;
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                    cell.text = QString::fromUtf8(v.value.text_value);
+                    cell.type = cell.text.isEmpty() ? CellType::Empty : CellType::Text;
+                    break;
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                case FREEXL_CELL_TIME: {
+                    // FreeXL gives "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" or "HH:mm:ss".
+                    const QString t = QString::fromUtf8(v.value.text_value);
+                    const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+                    const QTime tm = QTime::fromString(t.right(8), QStringLiteral("HH:mm:ss"));
+                    cell.type = CellType::Date;
+                    if (v.type == FREEXL_CELL_TIME)
+                        cell.number = tm.isValid() ? tm.msecsSinceStartOfDay() / 86400000.0 : 0.0;
+                    else if (d.isValid())
+                        cell.number = serialOf(d, v.type == FREEXL_CELL_DATETIME ? tm : QTime(0, 0));
+                    else
+                        return corrupt(path_, QStringLiteral("data inválida \"%1\".").arg(t));
+                    break;
+                }
+                default:
+                    break;
+                }
+                if (cell.type == CellType::Empty)
+                    continue;
+                if (++cells > limits_.cells)
+                    return tooManyCells(path_, sheetName, limits_.cells);
+                out->add(qint32(r + 1), c + 1, std::move(cell));
+            }
+        }
+        return {};
+    }
+
+private:
+    QString path_;
+    ReadLimits limits_;
+    const void* handle_ = nullptr;
+    QList<quint16> indexes_;
+};
+
+} // namespace
+
+std::unique_ptr<Workbook::Source> openXls(const QString& path, const ReadLimits& limits, QString* error)
+{
+    auto s = std::make_unique<XlsSource>(path, limits);
+    *error = s->open();
+    return s;
+}
+
+} // namespace qor::sheet::detail
