@@ -2,6 +2,7 @@
 
 #include "export/ExportFailure.h"
 #include "import/Cp1252.h"
+#include "platform/sheet/SheetWriter.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -128,11 +129,54 @@ private:
     bool renamed_ = false;
 };
 
-WorkbookFactory& workbookFactory()
-{
-    static WorkbookFactory f = nullptr;
-    return f;
-}
+class WorkbookOutput : public ExportOutput {
+public:
+    explicit WorkbookOutput(const QString& target) : ExportOutput(target)
+    {
+        const QFileInfo fi(target);
+        if (!QFileInfo(fi.absolutePath()).isDir())
+            throw FileFailure(ENOENT, fi.absolutePath());
+        check(writer_.open(target));
+    }
+    ~WorkbookOutput() override { discard(); }
+
+    bool wantsCells() const override { return true; }
+    void header(const QString&, const QStringList& cells) override { row(1, cells); }
+    void record(const QString&, const QStringList& cells) override { row(2 + records_++, cells); }
+    void trailer(const QString&, const QStringList& cells) override { row(2 + records_, cells); }
+    void finish() override {}
+    void discard() noexcept override
+    {
+        if (!closed_)
+            writer_.discard();
+    }
+
+protected:
+    void rename() override
+    {
+        closed_ = true;
+        check(writer_.close());
+    }
+
+private:
+    void row(qint64 r, const QStringList& cells)
+    {
+        if (r > sheet::kMaxRows)
+            check(sheet::kRowLimitMessage);
+        for (int c = 0; c < cells.size(); ++c)
+            if (!cells[c].isEmpty() && !writer_.text(qint32(r), c + 1, cells[c]))
+                check(writer_.error());
+    }
+    static void check(const QString& error)
+    {
+        if (!error.isEmpty())
+            throw Failure(kPathFileAccess, error);
+    }
+
+    sheet::Writer writer_;
+    qint64 records_ = 0;
+    bool closed_ = false;
+};
 
 } // namespace
 
@@ -181,16 +225,9 @@ std::unique_ptr<ExportOutput> OpenTextOutput(const QString& target)
     return std::make_unique<TextOutput>(target);
 }
 
-void SetWorkbookFactory(WorkbookFactory factory)
-{
-    workbookFactory() = factory;
-}
-
 std::unique_ptr<ExportOutput> OpenWorkbookOutput(const QString& target)
 {
-    if (!workbookFactory())
-        throw Failure(429, QStringLiteral("A gravação de planilhas não está disponível."));
-    return workbookFactory()(target);
+    return std::make_unique<WorkbookOutput>(target);
 }
 
 } // namespace qor::exporting

@@ -43,10 +43,8 @@ private:
 // A text file at `target` (created under a temporary name beside it).
 std::unique_ptr<ExportOutput> OpenTextOutput(const QString& target);
 
-// Makes the workbook output; registered by the workbook layer's adapter. Without one a workbook
-// export fails with "not available".
-using WorkbookFactory = std::unique_ptr<ExportOutput> (*)(const QString& target);
-void SetWorkbookFactory(WorkbookFactory factory);
+// A workbook at `target`: the header's cells in row 1, each record's from row 2, the trailer's in
+// the row after the last record; every cell a text.
 std::unique_ptr<ExportOutput> OpenWorkbookOutput(const QString& target);
 
 } // namespace qor::exporting

@@ -7,6 +7,7 @@
 #include "platform/progress/Progress.h"
 #include "tests/export/ExportFixtures.h"
 #include "tests/import/TfWriterSample.h"
+#include "tests/support/XlsxReadBack.h"
 
 #include <QFileInfo>
 
@@ -503,6 +504,73 @@ TEST_F(ExportRunTest, AutomaticExportAfterATfImport)
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[1], cp1252::encode("1" + pad("JOSE D'AVILA", 20) + "10012025  000D00000000000123.99X  \r"));
     EXPECT_EQ(marks(QFileInfo(saved.databasePath).fileName()), QStringList{"1"});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ExportRunTest, WorkbookHoldsEveryCellAsText)
+{
+    StoredLayout l = layout();
+    l.name = "Planilha";
+    l.fileType = "Excel";
+    store(l);
+    rule("Planilha", currency, "0", "BRL");
+    writeFile(output("planilha.xlsx"), "ANTIGO");
+    auto r = request(st, "Planilha");
+    r.fileName = "planilha";
+    const auto result = run(r);
+    ASSERT_EQ(result.status, ExportStatus::Completed) << shown().join('\n').toStdString();
+    EXPECT_EQ(result.file, output("planilha.xlsx"));
+    const XlsxReadBack book(output("planilha.xlsx"));
+    ASSERT_TRUE(book.ok()) << book.error().toStdString();
+    const struct {
+        const char* ref;
+        QString value;
+    } cells[] = {
+        {"A1", "H"},
+        {"B1", "0205"},
+        {"C1", pad("EMPRESA DOIS LTDA", 30)},
+        {"D1", "05042024  "},
+        {"E1", "000001"},
+        {"A2", "1"},
+        {"B2", pad("ANA PAULA D'ÁVILA", 20)},
+        {"D2", "BRL"},
+        {"E2", "D"},
+        {"F2", "000001,234,567.89"},
+        {"G2", "X  "},
+        {"D4", "001"}, // no rule for dollars in this layout: the number as filled
+        {"B5", pad("ŁUKASZ NOWAK", 20)},
+        {"A6", "T"},
+        {"B6", "5"},
+        {"C6", "0000000004"},
+        {"D6", "0001,234,712.86"},
+        {"F6", "12032024  "},
+    };
+    for (const auto& c : cells) {
+        const XlsxCell* cell = book.cell(c.ref);
+        ASSERT_NE(cell, nullptr) << c.ref;
+        EXPECT_TRUE(cell->isString()) << c.ref;
+        EXPECT_EQ(cell->value, c.value) << c.ref;
+    }
+    EXPECT_EQ(book.sheet().maxRow, 6);
+    EXPECT_EQ(marks(st), QStringList(8, "1"));
+}
+
+TEST_F(ExportRunTest, AWorkbookThatCannotBeWrittenChangesNothing)
+{
+    StoredLayout l = layout();
+    l.name = "Planilha";
+    l.fileType = "";
+    store(l);
+    auto r = request(st, "Planilha");
+    r.folder = writeFile(destinationRoot.filePath("arquivo"), "x");
+    EXPECT_EQ(run(r).status, ExportStatus::Failed);
+    ASSERT_EQ(shown().size(), 1);
+    EXPECT_TRUE(shown()[0].startsWith("Erro ao Salvar Arquivo [SaveFile].\r\n76 - ")) << shown()[0].toStdString();
+    EXPECT_EQ(marks(st), QStringList({"0", "0", "0", "0", "0", "0", "0", "1"}));
+    EXPECT_EQ(runs(), QStringList{"start/-"});
 }
 
 } // namespace
