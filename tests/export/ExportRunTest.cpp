@@ -10,6 +10,7 @@
 #include "tests/support/XlsxReadBack.h"
 
 #include <QFileInfo>
+#include <QProcess>
 
 using namespace qor;
 using namespace qor::test;
@@ -571,6 +572,38 @@ TEST_F(ExportRunTest, AWorkbookThatCannotBeWrittenChangesNothing)
     EXPECT_TRUE(shown()[0].startsWith("Erro ao Salvar Arquivo [SaveFile].\r\n76 - ")) << shown()[0].toStdString();
     EXPECT_EQ(marks(st), QStringList({"0", "0", "0", "0", "0", "0", "0", "1"}));
     EXPECT_EQ(runs(), QStringList{"start/-"});
+}
+
+} // namespace
+
+namespace {
+
+class DemoLayoutTest : public ExportInstall {};
+
+TEST_F(DemoLayoutTest, TheDemonstrationLayoutExportsATfStatementAfterItsImport)
+{
+    QProcess demo;
+    demo.start(QStringLiteral(QOR_BINARY_DIR) + "/qor_demo", {install.app()});
+    ASSERT_TRUE(demo.waitForFinished(60000));
+    ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+    openIndex().exec("UPDATE cfg_config SET cfg_export_auto = 1");
+
+    exporting::InstallAutomaticExport();
+    QTemporaryDir reception;
+    tf::Spend s;
+    s.card = "376699887766554";
+    s.amount = "0000000012399";
+    const QString tfPath = tf::writeTf(reception.filePath("TF___.TXT"), tf::Account(), {tf::Holder().line(), s.line()});
+    std::vector<TfRecord> records;
+    ASSERT_EQ(LeArquivoTF(tfPath, records), "");
+    const TfSaveResult saved = SaveDataTransactionFile(records, tfPath);
+    SetAutomaticExport(nullptr);
+    ASSERT_EQ(saved.error, "");
+    EXPECT_EQ(shown(), QStringList{kConcluida});
+    EXPECT_EQ(readFile(output("VemlaCorporate.txt")),
+              cp1252::encode("00456" + pad("CONSTRUTORA DOURO LTDA", 30) + "05042024090705\r\n" + "11376699887766554" +
+                             pad("JOSE D'AVILA", 20) + "100120250D00000000000123.99" + pad("HOTEL CENTRAL", 45) +
+                             "\r\n" + "920000000001000000000123.99\r\n"));
 }
 
 } // namespace
