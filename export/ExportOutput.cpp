@@ -96,7 +96,15 @@ private:
     {
         if (text.isEmpty())
             return;
-        buffer_ += cp1252::encode(text);
+        // ASCII goes straight into the buffer; the code page's table serves the rest.
+        const qsizetype at = buffer_.size();
+        buffer_.resize(at + text.size());
+        char* out = buffer_.data() + at;
+        const QChar* in = text.constData();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = in[i].unicode();
+            out[i] = c < 0x80 ? char(c) : cp1252::encode(QString(in[i])).at(0);
+        }
         empty_ = false;
         endsWithLineEnd_ = text.endsWith(u'\n');
         if (buffer_.size() >= kBuffer)

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <optional>
 
 namespace qor::exporting {
@@ -94,9 +95,15 @@ bool isIsoDate(const QString& t)
 
 QString dayFirst(const QString& iso, bool dayOnly)
 {
-    QString out = iso.mid(8, 2) + u'/' + iso.mid(5, 2) + u'/' + iso.left(4);
-    if (!dayOnly && iso.size() == 19 && iso.mid(11) != QLatin1String("00:00:00"))
-        out += u' ' + iso.mid(11);
+    const bool time = !dayOnly && iso.size() == 19 && QStringView(iso).mid(11) != QLatin1String("00:00:00");
+    QString out(time ? 19 : 10, Qt::Uninitialized);
+    QChar* o = out.data();
+    const QChar* i = iso.constData();
+    o[0] = i[8], o[1] = i[9], o[2] = u'/', o[3] = i[5], o[4] = i[6], o[5] = u'/';
+    o[6] = i[0], o[7] = i[1], o[8] = i[2], o[9] = i[3];
+    if (time)
+        for (int k = 10; k < 19; ++k)
+            o[k] = i[k];
     return out;
 }
 
@@ -138,6 +145,7 @@ struct Column {
     std::optional<QString> value; // constant value (placeholder of a sequence)
     QString item;                 // run-time item as the select list spells it
     QString type;
+    FieldType fieldType = FieldType::Other;
     int size = 0;
     QString key;
     FieldRules rules;
@@ -204,6 +212,8 @@ private:
     qint64 qtdTransacoes_ = 0;
     qint64 totReg_ = 0;
     qint64 total_ = 0; // signed cents
+    QVariant firstDate_, lastDate_;
+    qint64 nullDates_ = 0;
     QString periodoDe_, periodoAte_;
     int suffix_ = 0;
     bool suffixOn_ = false;
@@ -335,6 +345,8 @@ bool Run::openStatement()
     }
     try {
         statement_ = qor::openStatement(path);
+        // Room for the section's sort and the marks' pages: the run reads and writes the whole table.
+        statement_.exec(QStringLiteral("PRAGMA cache_size = -32768"));
         if (!statement_.hasTable(QStringLiteral("TRA_Transacao")))
             throw Failure(1, QStringLiteral("O banco de dados não é de um extrato."), true);
     } catch (const std::exception& e) {
@@ -387,25 +399,45 @@ void Run::saveFile()
     }
 }
 
+// One pass over the statement gives both members' results: the companies with transactions to
+// export (whatever their amount or currency), and over the section's own rows the count, the
+// signed sum and the first and last dates.
 void Run::getCompanys()
 {
     try {
-        const QString from = selection(req_.reExport);
-        qtdTransacoes_ = statement_.scalar(QStringLiteral("SELECT COUNT(*)") + from, {maxId_}).toLongLong();
-        // Companies with transactions to export, whatever their amount or currency.
+        const QString selected =
+            QStringLiteral("(TRA_Transacao.TRA_ValTransa <> 0 AND TRA_Transacao.TRA_CodMoeda IN (0, 1))");
+        // One scan, no sort: the distinct companies come concatenated and are ordered here.
         const db::RecordSet rs = statement_.query(
             QStringLiteral(
-                "SELECT DISTINCT EMP_Empresa.EMP_NumComp"
+                "SELECT SUM(%1),"
+                " SUM(CASE WHEN NOT %1 THEN 0 WHEN TRA_Transacao.TRA_SinalTransa = '-'"
+                " THEN -CAST(TRA_Transacao.TRA_ValTransa AS INTEGER)"
+                " ELSE CAST(TRA_Transacao.TRA_ValTransa AS INTEGER) END),"
+                " MIN(CASE WHEN %1 THEN TRA_Transacao.TRA_DtTransa END),"
+                " MAX(CASE WHEN %1 THEN TRA_Transacao.TRA_DtTransa END),"
+                " SUM(%1 AND TRA_Transacao.TRA_DtTransa IS NULL),"
+                " group_concat(DISTINCT EMP_Empresa.EMP_NumComp)"
                 " FROM (CMR_CardMember INNER JOIN TRA_Transacao"
                 " ON CMR_CardMember.CMR_NumCartaoGasto = TRA_Transacao.TRA_NumCartaoGasto)"
                 " INNER JOIN EMP_Empresa ON TRA_Transacao.TRA_NumCartaoGasto = EMP_Empresa.EMP_NumCartaoPrinc"
-                " WHERE TRA_Transacao.TRA_IndGasto NOT IN (11, 13, 14)") +
+                " WHERE TRA_Transacao.TRA_IndGasto NOT IN (11, 13, 14)")
+                    .arg(selected) +
                 (req_.reExport ? QString() : QStringLiteral(" AND TRA_Transacao.TRA_Export = 0")) +
-                QStringLiteral(" AND TRA_Transacao.TRA_Id <= ? ORDER BY EMP_Empresa.EMP_NumComp"),
+                QStringLiteral(" AND TRA_Transacao.TRA_Id <= ?"),
             {maxId_});
-        companies_.clear();
-        for (int i = 0; i < rs.count(); ++i)
-            companies_ << (valueText(rs.row(i)[0], false).value_or(QString()));
+        const QVector<QVariant>& row = rs.row(0);
+        qtdTransacoes_ = row[0].toLongLong();
+        total_ = row[1].toLongLong();
+        firstDate_ = row[2];
+        lastDate_ = row[3];
+        nullDates_ = row[4].toLongLong();
+        companies_ = row[5].isValid() ? row[5].toString().split(u',') : QStringList();
+        std::sort(companies_.begin(), companies_.end(), [](const QString& a, const QString& b) {
+            bool okA = false, okB = false;
+            const qint64 x = a.toLongLong(&okA), y = b.toLongLong(&okB);
+            return okA && okB ? x < y : a < b;
+        });
     } catch (const std::exception& e) {
         const Failure f = AsFailure(e);
         if (f.number() == kTypeMismatch && !f.engine()) {
@@ -418,25 +450,16 @@ void Run::getCompanys()
     }
 }
 
+// The run totals (all companies: the records of the file).
 void Run::getTotReg()
 {
     try {
-        const db::RecordSet rs =
-            statement_.query(QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN TRA_Transacao.TRA_SinalTransa = '-'"
-                                            " THEN -CAST(TRA_Transacao.TRA_ValTransa AS INTEGER)"
-                                            " ELSE CAST(TRA_Transacao.TRA_ValTransa AS INTEGER) END),"
-                                            " MIN(TRA_Transacao.TRA_DtTransa), MAX(TRA_Transacao.TRA_DtTransa),"
-                                            " COUNT(*) - COUNT(TRA_Transacao.TRA_DtTransa)") +
-                                 selection(req_.reExport),
-                             {maxId_});
-        const QVector<QVariant>& row = rs.row(0);
-        totReg_ = row[0].toLongLong();
-        total_ = row[1].isValid() ? row[1].toLongLong() : 0;
-        if (row[4].toLongLong() > 0)
+        totReg_ = qtdTransacoes_;
+        if (nullDates_ > 0)
             throw Failure(kInvalidNull, QStringLiteral("Uso inválido de Nulo"));
         if (totReg_ > 0) {
-            const QDate de = LeData(row[2]).date();
-            const QDate ate = LeData(row[3]).date();
+            const QDate de = LeData(firstDate_).date();
+            const QDate ate = LeData(lastDate_).date();
             periodoDe_ = two(de.day()) + two(de.month()) + QString::number(de.year()).rightJustified(4, u'0');
             periodoAte_ = two(ate.day()) + two(ate.month()) + QString::number(ate.year()).rightJustified(4, u'0');
         }
@@ -530,7 +553,8 @@ void Run::commitRun(ExportOutput* out)
     }
     statement_.exec(QStringLiteral("BEGIN EXCLUSIVE"));
     try {
-        statement_.exec(QStringLiteral("UPDATE TRA_Transacao SET TRA_Export = 1 WHERE TRA_Id <= ?"), {maxId_});
+        statement_.exec(QStringLiteral("UPDATE TRA_Transacao SET TRA_Export = 1 WHERE TRA_Id <= ? AND TRA_Export = 0"),
+                        {maxId_});
         if (out)
             out->publish();
         try {
@@ -657,6 +681,7 @@ Plan Run::plan(Section s, const QVector<LayoutField>& fields)
             continue; // a run-time name the export does not know: no column
         c->size = size;
         c->type = f.type;
+        c->fieldType = FieldTypeOf(f.type);
         c->key = f.key();
         if (s == Section::Transaction && c->kind == Column::Sequence && c->type == kData)
             c->kind = Column::Constant; // a date-typed counter takes no number
@@ -756,16 +781,17 @@ void Run::writeTransactions(ExportOutput& out)
     in.dateFormat = req_.dateFormat;
     in.currencyFormat = req_.currencyFormat;
     qint64 i = 0;
+    int pending = 0;
     for (;;) {
         try {
             if (!transactions_->step())
                 break;
-            line.clear();
+            line.truncate(0); // keeps its room from record to record
             cells.clear();
             for (int j = 0; j < columns.size(); ++j) {
                 const Column& c = columns[j];
                 in.column = c.name;
-                in.type = c.type;
+                in.type = c.fieldType;
                 in.size = c.size;
                 in.sequence = false;
                 if (c.kind == Column::Table) {
@@ -787,12 +813,18 @@ void Run::writeTransactions(ExportOutput& out)
         }
         out.record(line, cells);
         ++i;
-        IncrementaProgressBar(1);
+        // One step per record, handed over in batches: the window repaints on a new percentage only.
+        if (++pending >= 256) {
+            IncrementaProgressBar(pending);
+            pending = 0;
+        }
         if (shown.elapsed() >= 200) {
             ProgressFile(QStringLiteral("Isso pode levar alguns segundos...") + QString::number(i + 1) + u'/' + total);
             shown.restart();
         }
     }
+    if (pending > 0)
+        IncrementaProgressBar(pending);
     transactions_.reset();
     result_.records = i;
 }
@@ -842,7 +874,7 @@ void Run::singleRow(Section s, const QVector<LayoutField>& fields, const QString
         for (const Column& c : p.columns) {
             FieldInput in;
             in.column = c.name;
-            in.type = c.type;
+            in.type = c.fieldType;
             in.size = c.size;
             in.dateFormat = req_.dateFormat;
             in.currencyFormat = req_.currencyFormat;

@@ -6,10 +6,6 @@ namespace qor::exporting {
 
 namespace {
 
-const QString kTexto = QStringLiteral("texto");
-const QString kNumero = QStringLiteral("número");
-const QString kMoeda = QStringLiteral("moeda");
-const QString kData = QStringLiteral("data");
 const QString kContaContabil = QStringLiteral("ContaContabil");
 
 bool isSeparator(const QString& t, qsizetype i)
@@ -45,8 +41,29 @@ void apply(const SubstitutionStep& substitute, QString& value, const QString* be
 
 } // namespace
 
+FieldType FieldTypeOf(const QString& type)
+{
+    if (type == QLatin1String("texto"))
+        return FieldType::Texto;
+    if (type == QStringLiteral("número"))
+        return FieldType::Numero;
+    if (type == QLatin1String("moeda"))
+        return FieldType::Moeda;
+    if (type == QLatin1String("data"))
+        return FieldType::Data;
+    return FieldType::Other;
+}
+
 QString NormalizeDateText(const QString& t)
 {
+    if (t.size() == 10 && isSeparator(t, 2) && isSeparator(t, 5) && !isSeparator(t, 1) && !isSeparator(t, 4)) {
+        // dd/mm/yyyy, the common case
+        QString out(8, Qt::Uninitialized);
+        QChar* o = out.data();
+        const QChar* i = t.constData();
+        o[0] = i[0], o[1] = i[1], o[2] = i[3], o[3] = i[4], o[4] = i[6], o[5] = i[7], o[6] = i[8], o[7] = i[9];
+        return out;
+    }
     const QString last4 = t.right(4);
     if (isSeparator(t, 1) && isSeparator(t, 3))
         return u'0' + t.mid(0, 1) + u'0' + t.mid(2, 1) + last4;
@@ -61,6 +78,8 @@ QString NormalizeDateText(const QString& t)
 
 QString LayOutDate(const QString& x, int dateFormat, const QString& original)
 {
+    if (dateFormat == 1 && x.size() == 8)
+        return x;
     const QString dd = x.left(2);
     const QString mm = x.mid(2, 2);
     const QString aaaa = x.right(4);
@@ -159,7 +178,7 @@ QString ZeroFill(const QString& value, int size)
 FieldOutput FormatFieldValue(const FieldInput& in, const SubstitutionStep& substitute)
 {
     FieldOutput out;
-    if (in.type == kData) {
+    if (in.type == FieldType::Data) {
         if (!in.value) {
             out.piece = spaces(in.size);
             out.cell = out.piece;
@@ -169,7 +188,7 @@ FieldOutput FormatFieldValue(const FieldInput& in, const SubstitutionStep& subst
         QString v = LayOutDate(NormalizeDateText(t), in.dateFormat, t);
         const QString laid = v;
         apply(substitute, v, nullptr);
-        out.piece = laid.size() < in.size ? v + spaces(in.size - v.size()) : v;
+        out.piece = laid.size() < in.size ? v.leftJustified(in.size) : v;
         out.cell = out.piece;
         return out;
     }
@@ -190,7 +209,7 @@ FieldOutput FormatFieldValue(const FieldInput& in, const SubstitutionStep& subst
     else if (v == QLatin1String("-"))
         v = QStringLiteral("C");
 
-    if (in.type == kMoeda) {
+    if (in.type == FieldType::Moeda) {
         const Cents c = ReadCents(v);
         QString a = LayOutAmount(c.digits, in.currencyFormat, in.amounts);
         if (c.negative)
@@ -201,11 +220,11 @@ FieldOutput FormatFieldValue(const FieldInput& in, const SubstitutionStep& subst
         out.piece = a;
         return out;
     }
-    if (in.type == kNumero) {
+    if (in.type == FieldType::Numero) {
         const qsizetype length = v.size();
         if (account) {
             apply(substitute, v, nullptr);
-            out.piece = length < in.size ? v + spaces(in.size - v.size()) : v;
+            out.piece = length < in.size ? v.leftJustified(in.size) : v;
             out.cell = out.piece;
             return out;
         }
@@ -222,10 +241,10 @@ FieldOutput FormatFieldValue(const FieldInput& in, const SubstitutionStep& subst
         }
         return out;
     }
-    if (in.type == kTexto) {
+    if (in.type == FieldType::Texto) {
         const qsizetype length = v.size();
         apply(substitute, v, nullptr);
-        out.piece = length < in.size ? v + spaces(in.size - v.size()) : v.left(qMax(0, in.size));
+        out.piece = length < in.size ? v.leftJustified(in.size) : v.left(qMax(0, in.size));
         out.cell = out.piece;
         return out;
     }

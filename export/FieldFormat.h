@@ -35,10 +35,15 @@ QString ZeroFill(const QString& value, int size);
 // zero fill for a number that was filled, nullptr otherwise.
 using SubstitutionStep = std::function<void(QString& value, const QString* beforeFill)>;
 
+// The four types of a layout field; any other text is Other (no piece).
+enum class FieldType { Texto, Numero, Moeda, Data, Other };
+// "texto", "número", "moeda", "data", compared exactly.
+FieldType FieldTypeOf(const QString& type);
+
 struct FieldInput {
     std::optional<QString> value; // nothing: a missing (Null) value
     QString column;               // output name of the column
-    QString type;                 // "texto", "número", "moeda", "data"
+    FieldType type = FieldType::Other;
     int size = 0;
     int dateFormat = -1;
     int currencyFormat = -1;

@@ -150,7 +150,7 @@ TEST(FieldFormat, FieldsFittedToTheirSize)
         FieldInput in;
         in.value = c.value;
         in.column = c.column;
-        in.type = QString::fromUtf8(c.type);
+        in.type = FieldTypeOf(QString::fromUtf8(c.type));
         in.size = c.size;
         in.dateFormat = c.dateFormat;
         in.currencyFormat = c.currencyFormat;
@@ -165,7 +165,7 @@ TEST(FieldFormat, SequenceColumnIsNeitherFilledNorCut)
 {
     FieldInput in;
     in.column = "AutoNumber";
-    in.type = QString::fromUtf8("número");
+    in.type = FieldType::Numero;
     in.size = 6;
     in.sequence = true;
     in.sequenceValue = "1";
@@ -179,7 +179,7 @@ TEST(FieldFormat, MissingAccountValueFailsTheSection)
 {
     FieldInput in;
     in.column = "ContaContabil";
-    in.type = QString::fromUtf8("número");
+    in.type = FieldType::Numero;
     in.size = 6;
     EXPECT_THROW(FormatFieldValue(in), Failure);
     in.accountRule = false; // header and trailer: an ordinary column
@@ -189,7 +189,7 @@ TEST(FieldFormat, MissingAccountValueFailsTheSection)
 TEST(FieldFormat, SubstitutionSeesTheValueAtItsStage)
 {
     FieldInput in;
-    in.type = "moeda";
+    in.type = FieldType::Moeda;
     in.size = 10;
     in.currencyFormat = 1;
     in.value = QString("1250");
@@ -202,7 +202,7 @@ TEST(FieldFormat, SubstitutionSeesTheValueAtItsStage)
     EXPECT_EQ(s(o.piece), "X");
     EXPECT_EQ(s(o.cell), "0000012.50"); // an amount's cell keeps the value before the substitution
 
-    in.type = "texto";
+    in.type = FieldType::Texto;
     in.size = 5;
     in.value = QString("AB");
     const FieldOutput t = FormatFieldValue(in, [](QString& v, const QString*) { v = "ABCDEFGH"; });
