@@ -192,6 +192,14 @@ TEST_F(ExportRunTest, EachFailureLeavesTheOldFileTheMarksAndTheRunEnd)
              store(l);
          },
          layoutFault + "3062 - ", true},
+        {"the record sequence twice in the trailer",
+         [&](exporting::ExportRequest&) {
+             StoredLayout l = layout();
+             l.name = "Dupla";
+             l.trailer << runTime("Sequenciaregistro", 6, kNumero);
+             store(l);
+         },
+         layoutFault + "3062 - ", true},
         {"a size that is no number",
          [&](exporting::ExportRequest&) {
              StoredLayout l = layout();
@@ -244,6 +252,7 @@ TEST_F(ExportRunTest, EachFailureLeavesTheOldFileTheMarksAndTheRunEnd)
         writeFile(output(), "ANTIGO\r\n");
         auto r = request(st);
         if (QByteArray(c.name).contains("Date") || QByteArray(c.name).contains("Auto") ||
+            QByteArray(c.name).contains("sequence") ||
             QByteArray(c.name).contains("size") || QByteArray(c.name).contains("rule") ||
             QByteArray(c.name).contains("SQL") || QByteArray(c.name).contains("header"))
             r.layout = "Dupla";
@@ -261,6 +270,19 @@ TEST_F(ExportRunTest, EachFailureLeavesTheOldFileTheMarksAndTheRunEnd)
     // The layout's SQL text changed nothing.
     db::Database d = openStatement(path(st), db::Mode::ReadOnly);
     EXPECT_TRUE(d.hasTable("TRA_Transacao"));
+}
+
+TEST_F(ExportRunTest, ATransactionWithoutItsDateStopsTheRunAtTheTotals)
+{
+    spend(st, cardA, 0, "", "+", 500);
+    writeFile(output(), "ANTIGO\r\n");
+    EXPECT_EQ(run(request(st)).status, ExportStatus::Failed);
+    EXPECT_EQ(shown(), QStringList{QString::fromUtf8("Ocorreu um erro ao tentar capturar o total de transações.\r\n"
+                                                     "94 - Uso inválido de Nulo")});
+    EXPECT_EQ(ui::testing::shown()[0].title, "Export Wizard");
+    EXPECT_EQ(readFile(output()), "ANTIGO\r\n");
+    EXPECT_EQ(marks(st), QStringList({"0", "0", "0", "0", "0", "0", "0", "1", "0"}));
+    EXPECT_EQ(runs(), QStringList{"start/-"});
 }
 
 TEST_F(ExportRunTest, AStatementThatCannotBeOpenedStopsBeforeTheRunRow)
