@@ -69,7 +69,7 @@ QString quoted(const QString& name)
     return u'"' + q + u'"';
 }
 
-// "yyyy-mm-dd[ hh:mm:ss]" as the day-first text a date column reads as; `dayOnly` drops a time.
+// Dates are stored as "yyyy-mm-dd[ hh:mm:ss]"; the layouts read them day first.
 bool isIsoDate(const QString& t)
 {
     if (t.size() != 10 && t.size() != 19)
@@ -93,6 +93,7 @@ bool isIsoDate(const QString& t)
     return true;
 }
 
+// "dd/mm/yyyy", with the time when it is not midnight unless `dayOnly` (date fields).
 QString dayFirst(const QString& iso, bool dayOnly)
 {
     const bool time = !dayOnly && iso.size() == 19 && QStringView(iso).mid(11) != QLatin1String("00:00:00");

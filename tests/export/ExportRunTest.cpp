@@ -252,9 +252,9 @@ TEST_F(ExportRunTest, EachFailureLeavesTheOldFileTheMarksAndTheRunEnd)
         writeFile(output(), "ANTIGO\r\n");
         auto r = request(st);
         if (QByteArray(c.name).contains("Date") || QByteArray(c.name).contains("Auto") ||
-            QByteArray(c.name).contains("sequence") ||
-            QByteArray(c.name).contains("size") || QByteArray(c.name).contains("rule") ||
-            QByteArray(c.name).contains("SQL") || QByteArray(c.name).contains("header"))
+            QByteArray(c.name).contains("sequence") || QByteArray(c.name).contains("size") ||
+            QByteArray(c.name).contains("rule") || QByteArray(c.name).contains("SQL") ||
+            QByteArray(c.name).contains("header"))
             r.layout = "Dupla";
         c.prepare(r);
         EXPECT_EQ(run(r).status, ExportStatus::Failed);
