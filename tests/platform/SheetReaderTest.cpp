@@ -1,6 +1,7 @@
 #include "platform/sheet/SheetReader.h"
 #include "platform/sheet/SheetWriter.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XlsxReadBack.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -300,6 +301,24 @@ TEST_F(SheetReaderTest, XlsxWorksheetsByPositionPrefixesAnd1904)
     EXPECT_EQ(s.cell(1, 1).number, 1);
     ASSERT_EQ(wb.readSheet(3, &s), "");
     EXPECT_EQ(s.cell(1, 1).number, 3);
+}
+
+// The read-back helper of the tests resolves shared strings and built-in formats too (the
+// writer itself writes inline strings).
+TEST_F(SheetReaderTest, ReadBackHelperResolvesSharedStrings)
+{
+    const QString file = makeZip(
+        tmp.filePath("shared.xlsx"),
+        workbookParts({R"(<row r="1"><c r="A1" t="s" s="3"><v>1</v></c><c r="B1" s="1"><v>46027</v></c></row>)"},
+                      kStyles, R"(<si><t>zero</t></si><si><r><t>um</t></r><r><t> e dois</t></r></si>)"));
+    test::XlsxReadBack x(file);
+    ASSERT_TRUE(x.ok()) << x.error().toStdString();
+    EXPECT_EQ(x.sharedStringCount(), 2);
+    ASSERT_TRUE(x.cell("A1"));
+    EXPECT_EQ(x.cell("A1")->value.toStdString(), "um e dois");
+    EXPECT_EQ(x.cell("A1")->format.numFmt.toStdString(), "0.00");
+    EXPECT_EQ(x.cell("B1")->format.numFmtId, 14);
+    EXPECT_EQ(x.cell("B1")->format.numFmt.toStdString(), "mm-dd-yy");
 }
 
 TEST(SheetDates, SerialNumbers)
