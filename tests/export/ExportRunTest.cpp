@@ -629,3 +629,26 @@ TEST_F(DemoLayoutTest, TheDemonstrationLayoutExportsATfStatementAfterItsImport)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ExportRunTest, FileNumberCountsTheRunsWithThisOne)
+{
+    StoredLayout l;
+    l.name = "Numero";
+    l.transaction = {runTime("AutoNumber", 6, kNumero)};
+    l.trailer = {runTime("ExportedFileNumber", 3, kNumero)};
+    store(l);
+    auto r = request(st, "Numero");
+    r.reExport = true;
+    ASSERT_EQ(run(r).status, ExportStatus::Completed);
+    EXPECT_TRUE(readFile(output()).endsWith("5\r\n001\r\n"));
+    // The scheduler's row is this run's own: its number is the rows counted with it.
+    openIndex().exec("INSERT INTO exp_exp (exp_project_nickname) VALUES ('Vidariziz')");
+    r.unattended = true;
+    ASSERT_EQ(run(r).status, ExportStatus::Completed);
+    EXPECT_TRUE(readFile(output()).endsWith("5\r\n002\r\n"));
+    EXPECT_EQ(runs(), QStringList({"start/end", "start/end"}));
+}
+
+} // namespace
