@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/Session.h"
 #include "platform/paths/Paths.h"
 
 namespace qor {
@@ -18,28 +19,23 @@ inline QString gstrImportDirectory;
 inline QString gstrBkpDirectory;
 inline bool gblnExportaAuto = false;
 
-// Current statement
-inline QString gstrArquivoSelecionado;
-inline bool gblnArquivoLW = false;
-
-inline bool gblnHistoricoAberto = false;
-inline bool gblnCancelado = false;
-
-// Statement being imported
-inline QString gstrNumeroCia;
-inline QString gstrDataArquivo;
-inline QString gstrNomeArquivoImportado;
-inline QString gstrDataVencimento;
-inline QString gstrNomeEmpresaTF;
-inline QString gstrDescricaoCCOTF;
-inline QString gstrTipoArquivoLW;
-inline int glngQtdLayout2 = 0;
-inline int glngQtdLayout3 = 0;
-inline int glngQtdLayout4 = 0;
-inline bool gblnTemTaxa = false;
-inline int glngQtdRegistros = 0;
-inline QString gstrStatusImportacao;
-inline QString gstrRegistroAtual;
-inline int glngLinhaAtual = 0;
+// Current statement and the history and cancel flags: session values (core/Session.h), changed
+// through session().
+inline QString gstrArquivoSelecionado()
+{
+    return session().statementFile();
+}
+inline bool gblnArquivoLW()
+{
+    return session().statementIsLW();
+}
+inline bool gblnHistoricoAberto()
+{
+    return session().historyOpened();
+}
+inline bool gblnCancelado()
+{
+    return session().cancelled();
+}
 
 } // namespace qor

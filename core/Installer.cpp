@@ -24,15 +24,11 @@ const QStringList& installedPrograms()
 
 namespace {
 
-struct Failure {
-    QString text;
-};
-
 QByteArray readFile(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw Failure{"Não foi possível ler " + path};
+        throw Failure(0, "Não foi possível ler " + path);
     return f.readAll();
 }
 
@@ -46,7 +42,7 @@ void writeIfChanged(const QString& path, const QByteArray& content, QFileDevice:
     paths::setReadOnly(path, false);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit())
-        throw Failure{"Não foi possível gravar " + path};
+        throw Failure(0, "Não foi possível gravar " + path);
     if (perms)
         QFile::setPermissions(path, perms);
 }
@@ -63,13 +59,17 @@ void buildDatabase(const QString& target, const QString& schemaFile, const db::K
     paths::setReadOnly(target, false);
     QFile::remove(target);
     if (!QFile::rename(tmp, target))
-        throw Failure{"Não foi possível gravar " + target};
+        throw Failure(0, "Não foi possível gravar " + target);
 }
 
+// A template that no window opens yet: its name as a heading over no rows.
 QByteArray minimalTemplate(const QString& name)
 {
     QString title = QFileInfo(name).completeBaseName();
-    return QString("{\n  \"format\": \"qor-report\",\n  \"version\": 1,\n  \"title\": \"%1\",\n  \"sections\": []\n}\n")
+    return QString("{\n  \"format\": \"qor-report\",\n  \"version\": 1,\n  \"title\": \"%1\",\n"
+                   "  \"query\": \"SELECT NULL AS nada WHERE 0\",\n"
+                   "  \"bands\": {\n    \"reportHeader\": {\"height\": 10, \"items\": [\n"
+                   "      {\"type\": \"text\", \"text\": \"%1\", \"x\": 0, \"y\": 0, \"w\": 180, \"h\": 8}]}\n  }\n}\n")
         .arg(title)
         .toUtf8();
 }
@@ -82,7 +82,7 @@ InstallResult Install(const InstallOptions& o)
     try {
         const QString app = QDir(o.appDir).absolutePath();
         if (!QDir().mkpath(app))
-            throw Failure{"Não foi possível criar a pasta " + app};
+            throw Failure(0, "Não foi possível criar a pasta " + app);
 
         for (const QString& p : installedPrograms()) {
             QString src = QDir(o.programsDir).filePath(p);
@@ -91,7 +91,7 @@ InstallResult Install(const InstallOptions& o)
             QString dst = QDir(app).filePath(p);
             QFile::remove(dst);
             if (!QFile::copy(src, dst))
-                throw Failure{"Não foi possível copiar " + p};
+                throw Failure(0, "Não foi possível copiar " + p);
         }
         writeIfChanged(QDir(app).filePath(kSetupFileName), "[CORRENTE]\nPathCorrente=" + app.toUtf8() + "\n");
 
@@ -101,7 +101,7 @@ InstallResult Install(const InstallOptions& o)
             secrets.ensureRandom(name);
         QString err;
         if (!secrets.save(app, &err))
-            throw Failure{"Não foi possível gravar o arquivo de segredos: " + err};
+            throw Failure(0, "Não foi possível gravar o arquivo de segredos: " + err);
         const db::Key indexKey = db::Key::fromPassword(secrets.value(settings::kIndexPassword));
         const db::Key modelKey = db::Key::fromPassword(secrets.value(settings::kModelPassword));
 
@@ -161,9 +161,7 @@ InstallResult Install(const InstallOptions& o)
             writeIfChanged(stampFile, stamp);
         }
     } catch (const Failure& f) {
-        result.error = f.text;
-    } catch (const db::Error& e) {
-        result.error = e.text();
+        result.error = f.text();
     } catch (const std::exception& e) {
         result.error = QString::fromUtf8(e.what());
     }

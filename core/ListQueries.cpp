@@ -33,7 +33,7 @@ QString allowedTable(const QString& table)
     for (auto it = allowedFields().begin(); it != allowedFields().end(); ++it)
         if (it.key().compare(t, Qt::CaseInsensitive) == 0)
             return it.key();
-    throw db::Error("Tabela ou consulta de entrada não encontrada: " + t, 3078);
+    throw db::Error("Tabela ou consulta de entrada não encontrada: " + t, Failure::kTableNotFound);
 }
 
 QString allowedField(const QString& table, const QString& field)
@@ -41,7 +41,7 @@ QString allowedField(const QString& table, const QString& field)
     for (const QString& f : allowedFields().value(table))
         if (f.compare(field, Qt::CaseInsensitive) == 0)
             return f;
-    throw db::Error("Item não encontrado nesta coleção: " + field, 3265);
+    throw db::Error("Item não encontrado nesta coleção: " + field, Failure::kItemNotFound);
 }
 
 // A whole number within 32 bits, or nothing.
@@ -127,8 +127,7 @@ ListResult ReadListItems(ListKind kind, const QString& key, const QString& displ
         db::Database d = openStatement(databasePath, db::Mode::ReadOnly);
         rs = d.query(sql, params);
     } catch (const db::Error& e) {
-        result.errorNumber = e.code();
-        result.errorText = e.text();
+        result.error = e;
         return result;
     }
 
@@ -180,8 +179,8 @@ QString industryCodes(bool limitControl)
         db::Database index = openIndex(db::Mode::ReadOnly);
         return IndustryCodes(index, limitControl);
     } catch (const db::Error& e) {
-        ui::MsgBox("Erro ao buscar Código da industria (Alocação de Pagamento).\r\n" + QString::number(e.code()) + " " +
-                       e.text(),
+        ui::MsgBox("Erro ao buscar Código da industria (Alocação de Pagamento).\r\n" +
+                       FormatFailure(e, FailureLayout::NumberText),
                    ui::Critical);
         return {};
     }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVector>
+#include <optional>
 
 namespace qor {
 
@@ -29,10 +30,9 @@ struct ListItem {
 };
 
 struct ListResult {
-    bool skipped = false; // an account-summary group: nothing done, the list keeps its items
-    int errorNumber = 0;  // the database or the statement failed: the list stays empty
-    QString errorText;
-    bool keyed = false; // items carry a datum
+    bool skipped = false;         // an account-summary group: nothing done, the list keeps its items
+    std::optional<Failure> error; // the database or the statement failed: the list stays empty
+    bool keyed = false;           // items carry a datum
     QVector<ListItem> items;
 };
 

@@ -1,5 +1,6 @@
 #include "core/Program.h"
 
+#include "platform/failure/Failure.h"
 #include "platform/ui/Ui.h"
 
 #include <QCoreApplication>
@@ -24,7 +25,13 @@ void resetProgramEnd() { gEnded.reset(); }
 
 void EndOnFailure(int number, const QString& description)
 {
-    ui::MsgBox("Erro em tempo de execução '" + QString::number(number) + "':\r\n\r\n" + description, ui::Critical);
+    ui::MsgBox(FormatFailure(number, description, FailureLayout::RunTime), ui::Critical);
+    EndProgram(1);
+}
+
+void EndOnFailure(const std::exception& e)
+{
+    ui::MsgBox(FormatFailure(e, FailureLayout::RunTime), ui::Critical);
     EndProgram(1);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <exception>
 #include <optional>
 
 namespace qor {
@@ -14,5 +15,7 @@ void resetProgramEnd();
 // A failure that the operation does not handle itself: shows its number and description and
 // ends the program (under test it only records, as EndProgram does).
 void EndOnFailure(int number, const QString& description);
+// The same for a caught exception (an engine failure without a number shows "(SQLite n)").
+void EndOnFailure(const std::exception& e);
 
 } // namespace qor

@@ -2,23 +2,19 @@
 // Rows of a record set copied into memory as named values, so a caller can move on or close the
 // record set and still look values up by column name.
 #include "platform/db/Database.h"
+#include "platform/failure/Failure.h"
 
 #include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVector>
-#include <stdexcept>
 
 namespace qor {
 
 // A refused key: a duplicate name (number 457) or a name that is not present (number 5).
-class PropertyError : public std::invalid_argument {
+class PropertyError : public Failure {
 public:
-    PropertyError(const QString& message, int number) : std::invalid_argument(message.toStdString()), number_(number) {}
-    int number() const { return number_; }
-
-private:
-    int number_;
+    PropertyError(const QString& message, int number) : Failure(number, message) {}
 };
 
 // One named value. A value holding an object reference (a pointer in the variant) is handed back

@@ -1,12 +1,10 @@
 #pragma once
+#include "core/RunRows.h"
 #include "platform/db/Database.h"
 
 #include <QString>
 
 namespace qor {
-
-// The run tables of the automatic routines.
-enum class Routine { Reception, Backup, Export };
 
 // True when the routine's newest run (greatest id) lacks its start or its end. An empty table is
 // no unfinished run. Database failures are thrown (db::Error).

@@ -8,13 +8,6 @@ namespace qor {
 
 namespace {
 
-QString quoted(const QString& name)
-{
-    QString q = name;
-    q.replace('"', "\"\"");
-    return '"' + q + '"';
-}
-
 const QString kProps = QString::fromLatin1(db::kFieldPropsTable);
 
 void ensurePropsTable(db::Database& d)
@@ -42,7 +35,7 @@ bool ruleAccepted(db::Database& d, const QString& table, const QString& rule)
     if (rule.isEmpty())
         return true;
     try {
-        d.prepare("SELECT 1 FROM " + quoted(table) + " WHERE (" + rule + ") LIMIT 0");
+        d.prepare("SELECT 1 FROM " + db::quoteIdentifier(table) + " WHERE (" + rule + ") LIMIT 0");
         return true;
     } catch (const db::Error&) {
         return false;
@@ -84,7 +77,7 @@ bool literalDefault(const QString& text)
 
 QString columnDefinition(const db::FieldInfo& f)
 {
-    QString def = quoted(f.name);
+    QString def = db::quoteIdentifier(f.name);
     if (!f.type.isEmpty())
         def += ' ' + f.type;
     if (f.defaultValue.isValid() && literalDefault(f.defaultValue.toString()))
@@ -142,7 +135,7 @@ QString UpgradeSchema(const QString& shippedPath, const QString& workingPath, co
                     workFields << f.name;
                 for (const auto& f : shipped.fields(st)) {
                     if (findNoCase(workFields, f.name).isEmpty()) {
-                        work.exec("ALTER TABLE " + quoted(wt) + " ADD COLUMN " + columnDefinition(f));
+                        work.exec("ALTER TABLE " + db::quoteIdentifier(wt) + " ADD COLUMN " + columnDefinition(f));
                         workFields << f.name;
                     }
                 }

@@ -1,6 +1,7 @@
 #include "core/SetupFolders.h"
 
 #include "core/Globals.h"
+#include "platform/failure/Failure.h"
 #include "platform/paths/Paths.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
@@ -33,30 +34,26 @@ const QStringList& reportFiles()
 }
 
 namespace {
-struct StepError {
-    QString text;
-};
-
 void ensureFolder(const QString& tail)
 {
     QString path = paths::app(tail);
     if (QFileInfo::exists(path))
         return;
     if (!QDir().mkpath(path))
-        throw StepError{"Não foi possível criar a pasta " + path};
+        throw Failure(0, "Não foi possível criar a pasta " + path);
 }
 
 void copyShipped(const QString& shippedTail, const QString& workingTail)
 {
     QString src = paths::app(shippedTail);
     if (!QFileInfo::exists(src))
-        throw StepError{"Arquivo não encontrado: " + src};
+        throw Failure(0, "Arquivo não encontrado: " + src);
     paths::setReadOnly(src, false);
     QString err;
     bool ok = paths::copyKeepingTime(src, paths::app(workingTail), false, &err);
     paths::setReadOnly(src, true);
     if (!ok)
-        throw StepError{err};
+        throw Failure(0, err);
 }
 } // namespace
 
@@ -94,11 +91,11 @@ bool PreparaPastas()
         for (const QString& name : reportFiles()) {
             QString err = CopiaModeloRelatorio(name);
             if (!err.isEmpty())
-                throw StepError{err};
+                throw Failure(0, err);
         }
         return true;
-    } catch (const StepError& e) {
-        ui::MsgBox(e.text + "\r\r" + "Erro ao montar estrutura de diretórios." + "\r" +
+    } catch (const Failure& e) {
+        ui::MsgBox(e.text() + "\r\r" + "Erro ao montar estrutura de diretórios." + "\r" +
                        "Entre em contato com o seu revendedor.",
                    ui::Critical, "Erro !!!");
         return false;

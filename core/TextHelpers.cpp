@@ -173,43 +173,23 @@ QString SqlData(const QString& text)
 
 QString DescricaoErro(int number)
 {
-    static const QHash<int, QString> known = {
-        {1, "Erro de SQL ou banco de dados ausente."},
-        {2, "Erro interno do mecanismo de banco de dados."},
-        {3, "Permissão de acesso negada."},
-        {4, "Operação interrompida."},
-        {5, "O banco de dados está em uso por outro processo."},
-        {6, "Uma tabela do banco de dados está bloqueada."},
-        {7, "Memória insuficiente."},
-        {8, "Tentativa de gravar em um banco de dados somente leitura."},
-        {9, "Operação interrompida pelo usuário."},
-        {10, "Erro de leitura ou gravação em disco."},
-        {11, "O arquivo do banco de dados está corrompido."},
-        {12, "Operação desconhecida."},
-        {13, "O disco está cheio."},
-        {14, "Não foi possível abrir o arquivo do banco de dados."},
-        {15, "Erro no protocolo de bloqueio do banco de dados."},
-        {16, "O banco de dados está vazio."},
-        {17, "A estrutura do banco de dados foi alterada."},
-        {18, "Texto ou dado grande demais."},
-        {19, "Violação de restrição (valor duplicado ou obrigatório)."},
-        {20, "Tipos de dados incompatíveis."},
-        {21, "Uso incorreto da biblioteca de banco de dados."},
-        {22, "Recurso não suportado pelo sistema operacional."},
-        {23, "Autorização negada."},
-        {24, "Formato de banco de dados inválido."},
-        {25, "Parâmetro fora do intervalo."},
-        {26, "Senha inválida ou o arquivo não é um banco de dados."},
-        {3021, "Nenhum registro atual."},
-        {3078, "Tabela ou consulta de entrada não encontrada."},
-        {3265, "Item não encontrado nesta coleção."},
-    };
-    return known.value(number, QStringLiteral("Erro definido pelo aplicativo ou pelo objeto."));
+    QString text = Failure::numberDescription(number);
+    if (text.isEmpty())
+        text = Failure::engineDescription(number);
+    return text.isEmpty() ? QStringLiteral("Erro definido pelo aplicativo ou pelo objeto.") : text;
 }
 
 void MostraErro(int number)
 {
-    ui::MsgBox(QString::number(number) + " : " + DescricaoErro(number), ui::OKOnly, "Erro !");
+    ui::MsgBox(FormatFailure(number, DescricaoErro(number), FailureLayout::NumberColonText), ui::OKOnly, "Erro !");
+}
+
+void MostraErro(const Failure& f)
+{
+    if (f.engineCode() == 0)
+        MostraErro(f.number());
+    else
+        ui::MsgBox(FormatFailure(f, FailureLayout::NumberColonText), ui::OKOnly, "Erro !");
 }
 
 } // namespace qor

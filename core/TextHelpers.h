@@ -1,19 +1,13 @@
 #pragma once
 // Dates, amounts and SQL values in the system's fixed Brazilian layouts, whatever the locale
 // of the machine.
+#include "platform/failure/Failure.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
-#include <stdexcept>
 
 namespace qor {
-
-// A value the helpers cannot convert (a text that is not a date, for one).
-class ConversionError : public std::invalid_argument {
-public:
-    explicit ConversionError(const QString& message) : std::invalid_argument(message.toStdString()) {}
-    QString text() const { return QString::fromUtf8(what()); }
-};
 
 // Reads a date: a QDate/QDateTime, or a text day-first "d/m/yy[yy][ h:mm[:ss]]" (separators
 // "/", "-" or ".") or ISO "yyyy-mm-dd[ hh:mm[:ss]]". Two-digit years are 20YY. A text without
@@ -44,9 +38,13 @@ QString TextoDoValor(const QVariant& value);
 // statement binds. Throws ConversionError for any other layout or an impossible date.
 QString SqlData(const QString& text);
 
-// Description of an error number of the database layer (engine codes and record-set errors).
+// Description of an error number: the system's numbers (13, 3021, 3022, ...), else the database
+// engine's codes.
 QString DescricaoErro(int number);
 // Shows the number, " : " and its description under the title "Erro !".
 void MostraErro(int number);
+// The same for a caught failure: an engine failure without a number shows its own text and
+// "(SQLite n)".
+void MostraErro(const Failure& failure);
 
 } // namespace qor

@@ -12,13 +12,6 @@ namespace {
 
 const QString kPasswordColumn = QStringLiteral("cfg_stu_pwd");
 
-QString quoted(const QString& name)
-{
-    QString q = name;
-    q.replace('"', "\"\"");
-    return '"' + q + '"';
-}
-
 // The stored (sealed) form of a password taken from the transfer file. A text already sealed is
 // copied as it is.
 QString sealedPassword(const QString& value)
@@ -87,7 +80,7 @@ void updateConfigRow(db::Database& index, const db::RecordSet& current, const db
             newValue = incoming;
         }
         // The field name comes from the index database's own table definition.
-        index.exec("UPDATE cfg_config SET " + quoted(field) + " = ? WHERE cfg_project_nickname = ?",
+        index.exec("UPDATE cfg_config SET " + db::quoteIdentifier(field) + " = ? WHERE cfg_project_nickname = ?",
                    {newValue, kProjectNickname});
     }
 }
@@ -105,7 +98,8 @@ void CreateTransferFile(const QString& path, const db::Key& key, db::Database& s
             schemaSource.scalar("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?", {QString(table)})
                 .toString();
         if (sql.isEmpty())
-            throw db::Error(QStringLiteral("Tabela ou consulta de entrada não encontrada: ") + table, 3078);
+            throw db::Error(QStringLiteral("Tabela ou consulta de entrada não encontrada: ") + table,
+                            Failure::kTableNotFound);
         t.execScript(sql + ";");
     }
     tx.commit();

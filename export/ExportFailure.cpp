@@ -1,6 +1,5 @@
 #include "export/ExportFailure.h"
 
-#include "core/TextHelpers.h"
 #include "platform/db/Database.h"
 
 #include <cerrno>
@@ -9,35 +8,25 @@
 
 namespace qor::exporting {
 
-Failure::Failure(int number, const QString& description, bool engine)
-    : std::runtime_error(description.toStdString()), number_(number), description_(description), engine_(engine)
-{
-}
-
 Failure AsFailure(const std::exception& e)
 {
     if (const auto* f = dynamic_cast<const Failure*>(&e))
         return *f;
-    if (const auto* d = dynamic_cast<const db::Error*>(&e)) {
-        const int primary = d->code() & 0xff;
-        if (primary == SQLITE_NOTADB)
-            return Failure(kBadPassword, QStringLiteral("Senha inválida."));
-        if (primary == SQLITE_CANTOPEN && d->text().startsWith(QStringLiteral("Arquivo não encontrado")))
-            return Failure(kFileNotFound, QStringLiteral("Não foi possível encontrar o arquivo."));
-        return Failure(d->code(), DescricaoErro(primary), true);
-    }
-    if (dynamic_cast<const ConversionError*>(&e))
-        return Failure(kTypeMismatch, QStringLiteral("Tipos incompatíveis"));
     if (dynamic_cast<const std::bad_alloc*>(&e))
-        return Failure(7, QStringLiteral("Memória insuficiente"));
+        return Failure(7, QStringLiteral("Memória insuficiente."));
     return Failure(kPathFileAccess, QString::fromUtf8(e.what()));
+}
+
+Failure MissingNameFailure(const QString& text)
+{
+    return db::Error::engine(SQLITE_ERROR, text);
 }
 
 QString NumberAndDescription(const Failure& f, const QString& separator)
 {
-    if (f.engine())
-        return f.description() + QStringLiteral(" (SQLite ") + QString::number(f.number()) + ')';
-    return QString::number(f.number()) + separator + f.description();
+    if (f.engineCode() != 0)
+        return FormatFailure(f, FailureLayout::NumberDashText);
+    return QString::number(f.number()) + separator + f.text();
 }
 
 Failure FileFailure(int error, const QString& path)

@@ -3,6 +3,7 @@
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
+#include "core/Session.h"
 #include "export/ExportFailure.h"
 #include "export/Layout.h"
 #include "import/AutoExport.h"
@@ -57,7 +58,7 @@ ExportRequest DefaultExportRequest(const QString& statement)
 
 void RunAutomaticExport()
 {
-    ExportNow(DefaultExportRequest(gstrArquivoSelecionado));
+    ExportNow(DefaultExportRequest(gstrArquivoSelecionado()));
 }
 
 void InstallAutomaticExport()
@@ -101,6 +102,9 @@ QString OldestStatementToExport(const QString& importDir)
 
 int RunUnattendedExport()
 {
+    const auto busy = StartRun();
+    if (!busy)
+        return 1;
     ExportRequest request;
     try {
         LeConfiguracao();

@@ -27,7 +27,8 @@ QString OldestStatementToExport(const QString& importDir);
 // EXP: reads the configuration, takes the default layout with the configuration row's folder and
 // schedule and exports the oldest statement with a transaction to export (with none, the run is
 // stamped as one with nothing to export). No window but the progress window; the messages wait
-// as they do in a window. Returns the program's exit code: 0 after a completed or empty run.
+// as they do in a window. Takes the busy state (refused while another run holds it). Returns the
+// program's exit code: 0 after a completed or empty run.
 int RunUnattendedExport();
 
 } // namespace qor::exporting

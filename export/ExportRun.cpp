@@ -3,12 +3,12 @@
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
+#include "core/RunRows.h"
 #include "core/TextHelpers.h"
 #include "export/ExportFailure.h"
 #include "export/ExportOutput.h"
 #include "export/FieldFormat.h"
 #include "export/Layout.h"
-#include "export/RunRow.h"
 #include "export/Substitution.h"
 #include "platform/paths/Paths.h"
 #include "platform/progress/Progress.h"
@@ -126,12 +126,24 @@ std::optional<QString> valueText(const QVariant& v, bool dateType)
     }
 }
 
+// The run's row in exp_exp: a run from a window or an import adds its own; the EXP start takes
+// the one the scheduler added for it.
+qint64 beginRunRow(db::Database& index, bool unattended)
+{
+    if (unattended)
+        return BeginRun(index, Routine::Export);
+    index.exec(QStringLiteral("INSERT INTO exp_exp (exp_project_nickname, exp_start)"
+                              " VALUES (?, datetime('now', 'localtime'))"),
+               {kProjectNickname});
+    return index.lastInsertId();
+}
+
 int sizeOf(const QVariant& stored)
 {
     bool ok = false;
     const int n = stored.isValid() ? stored.toString().trimmed().toInt(&ok) : 0;
     if (!ok)
-        throw Failure(kTypeMismatch, QStringLiteral("Tipos incompatíveis"));
+        throw Failure(Failure::kTypeMismatch, Failure::numberDescription(Failure::kTypeMismatch));
     return n;
 }
 
@@ -234,12 +246,12 @@ void Run::builderFailed(const BuilderFailure& b)
 {
     gState.erroExportacao = true;
     const Failure& f = b.failure;
-    const bool layoutFault = !f.engine() && (f.number() == kDuplicateAlias || f.number() == kTypeMismatch);
-    if (!f.engine() && f.number() == kDuplicateAlias) {
+    const bool layoutFault = f.number() == Failure::kDuplicateOutputName || f.number() == Failure::kTypeMismatch;
+    if (f.number() == Failure::kDuplicateOutputName) {
         gState.erroCodigo = QStringLiteral("3062");
-    } else if (!f.engine() && f.number() == kTypeMismatch) {
+    } else if (f.number() == Failure::kTypeMismatch) {
         gState.erroCodigo = QStringLiteral("13");
-        gState.erroDescricao = f.description();
+        gState.erroDescricao = f.text();
     } else {
         const char* name = b.section == Section::Transaction ? "MakeTransaction"
                            : b.section == Section::Header    ? "MakeHeader"
@@ -349,7 +361,7 @@ bool Run::openStatement()
         // Room for the section's sort and the marks' pages: the run reads and writes the whole table.
         statement_.exec(QStringLiteral("PRAGMA cache_size = -32768"));
         if (!statement_.hasTable(QStringLiteral("TRA_Transacao")))
-            throw Failure(1, QStringLiteral("O banco de dados não é de um extrato."), true);
+            throw MissingNameFailure(QStringLiteral("O banco de dados não é de um extrato."));
     } catch (const std::exception& e) {
         statement_.close();
         failureBox(AsFailure(e));
@@ -369,7 +381,7 @@ void Run::saveFile()
     try {
         {
             db::Database index = openIndex();
-            runKey_ = BeginExportRun(index, req_.unattended);
+            runKey_ = beginRunRow(index, req_.unattended);
             fileNumber_ = index.scalar(QStringLiteral("SELECT count(*) FROM exp_exp")).toLongLong();
         }
         if (statement_.isOpen()) {
@@ -441,7 +453,7 @@ void Run::getCompanys()
         });
     } catch (const std::exception& e) {
         const Failure f = AsFailure(e);
-        if (f.number() == kTypeMismatch && !f.engine()) {
+        if (f.number() == Failure::kTypeMismatch) {
             ui::MsgBox(QStringLiteral("Ocorreu um erro ao tentar capturar os company´s. (GetCompanys)") + kCrLf +
                            NumberAndDescription(f),
                        ui::OKOnly, kExportWizardTitle);
@@ -457,7 +469,7 @@ void Run::getTotReg()
     try {
         totReg_ = qtdTransacoes_;
         if (nullDates_ > 0)
-            throw Failure(kInvalidNull, QStringLiteral("Uso inválido de Nulo"));
+            throw Failure(kInvalidNull, QStringLiteral("Uso inválido de Nulo."));
         if (totReg_ > 0) {
             const QDate de = LeData(firstDate_).date();
             const QDate ate = LeData(lastDate_).date();
@@ -549,7 +561,7 @@ void Run::commitRun(ExportOutput* out)
     // only then is the statement committed; a failure puts the old file back.
     if (!statement_.isOpen()) {
         db::Database index = openIndex();
-        EndExportRun(index, runKey_);
+        EndRun(index, Routine::Export, runKey_);
         return;
     }
     statement_.exec(QStringLiteral("BEGIN EXCLUSIVE"));
@@ -572,7 +584,7 @@ void Run::commitRun(ExportOutput* out)
     if (out)
         out->keep();
     db::Database index = openIndex();
-    EndExportRun(index, runKey_);
+    EndRun(index, Routine::Export, runKey_);
 }
 
 void Run::closingSteps()
@@ -695,7 +707,7 @@ Plan Run::plan(Section s, const QVector<LayoutField>& fields)
         if (c.kind == Column::Table)
             continue;
         if (names.contains(c.name.toLower()))
-            throw Failure(kDuplicateAlias, QString());
+            throw Failure(Failure::kDuplicateOutputName, QString());
         names.insert(c.name.toLower());
     }
 
@@ -707,7 +719,7 @@ Plan Run::plan(Section s, const QVector<LayoutField>& fields)
         source = tableList.split(u',', Qt::SkipEmptyParts);
         for (const QString& t : source)
             if (tableName(t).isEmpty())
-                throw Failure(1, QStringLiteral("A tabela %1 não existe no banco de dados do extrato.").arg(t), true);
+                throw MissingNameFailure(QStringLiteral("A tabela %1 não existe no banco de dados do extrato.").arg(t));
     }
     for (const QString& t : source)
         p.tables << quoted(tableName(t));
@@ -720,9 +732,8 @@ Plan Run::plan(Section s, const QVector<LayoutField>& fields)
             listed = listed || t.compare(c.table, Qt::CaseInsensitive) == 0;
         const QString column = stored.isEmpty() || !listed ? QString() : columnsOf(stored).value(c.field.toLower());
         if (column.isEmpty())
-            throw Failure(
-                1, QStringLiteral("O campo %1.%2 não existe no banco de dados do extrato.").arg(c.table, c.field),
-                true);
+            throw MissingNameFailure(
+                QStringLiteral("O campo %1.%2 não existe no banco de dados do extrato.").arg(c.table, c.field));
         c.sqlIndex = p.sqlColumns.size();
         p.sqlColumns << quoted(stored) + u'.' + quoted(column);
     }

@@ -14,11 +14,11 @@ FieldRules LoadFieldRules(const db::Database& index, const QString& layout, cons
     FieldRules r;
     const QStringList parts = key.split(u'|');
     if (parts.size() < 3)
-        throw Failure(kSubscript, QStringLiteral("Subscrito fora do intervalo"));
+        throw Failure(kSubscript, QStringLiteral("Subscrito fora do intervalo."));
     bool ok = false;
     r.size = parts.at(2).trimmed().toInt(&ok);
     if (!ok)
-        throw Failure(kTypeMismatch, QStringLiteral("Tipos incompatíveis"));
+        throw Failure(Failure::kTypeMismatch, Failure::numberDescription(Failure::kTypeMismatch));
     const db::RecordSet rs =
         index.query("SELECT iff_value_if, iff_value_then, iff_fill, iff_right_left FROM iff_iffield"
                     " WHERE iff_exp_new_key = ? COLLATE BINARY AND iff_exp_layout = ? ORDER BY iff_id",
@@ -26,7 +26,7 @@ FieldRules LoadFieldRules(const db::Database& index, const QString& layout, cons
     for (int i = 0; i < rs.count(); ++i) {
         const QVector<QVariant>& row = rs.row(i);
         if (!row[0].isValid() || !row[1].isValid())
-            throw Failure(kInvalidNull, QStringLiteral("Uso inválido de Nulo"));
+            throw Failure(kInvalidNull, QStringLiteral("Uso inválido de Nulo."));
         r.rules.push_back({row[0].toString(), row[1].toString(), row[2].isValid() ? row[2].toString() : QString(),
                            row[3].isValid() ? row[3].toString().trimmed() : QString()});
     }

@@ -16,9 +16,9 @@ QString DayText(const QString& stored)
     return m.captured(3) + '/' + m.captured(2) + '/' + m.captured(1);
 }
 
-FileHistoryError LoadFileHistory(const QString& selected, const SummaryGroup* group, QVector<FileHistoryRow>* rows)
+std::optional<Failure> LoadFileHistory(const QString& selected, const SummaryGroup* group,
+                                       QVector<FileHistoryRow>* rows)
 {
-    FileHistoryError error;
     try {
         db::Database index = openIndex(db::Mode::ReadOnly);
         db::RecordSet rs = index.query(
@@ -49,10 +49,9 @@ FileHistoryError LoadFileHistory(const QString& selected, const SummaryGroup* gr
                               sums.text("DataImportacao"), QString::number(sums.count()), QStringLiteral("LW4410")});
         }
     } catch (const db::Error& e) {
-        error.number = e.code();
-        error.description = e.text();
+        return e;
     }
-    return error;
+    return std::nullopt;
 }
 
 } // namespace qor::history

@@ -2,8 +2,11 @@
 // The import history of one listed statement, or the summary line of an account-summary group.
 #include "history/HistoryTypes.h"
 
+#include "platform/failure/Failure.h"
+
 #include <QString>
 #include <QVector>
+#include <optional>
 
 namespace qor::history {
 
@@ -15,16 +18,11 @@ struct FileHistoryRow {
     QString type;      // "Tipo"
 };
 
-// Failure while reading: the engine's number and description.
-struct FileHistoryError {
-    int number = 0;
-    QString description;
-    bool failed() const { return !description.isEmpty(); }
-};
-
 // Rows for `selected` (a statement file name or a group key); `group` gives the group's fields
-// when the row is a summary group. Rows read before a failure stay in `rows`.
-FileHistoryError LoadFileHistory(const QString& selected, const SummaryGroup* group, QVector<FileHistoryRow>* rows);
+// when the row is a summary group. Rows read before a failure stay in `rows`; the failure comes
+// back, none on success.
+std::optional<Failure> LoadFileHistory(const QString& selected, const SummaryGroup* group,
+                                       QVector<FileHistoryRow>* rows);
 
 // "dd/mm/yyyy" of a stored date ("yyyy-mm-dd[ hh:mm:ss]"); other texts as they are.
 QString DayText(const QString& stored);

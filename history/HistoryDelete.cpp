@@ -4,6 +4,7 @@
 #include "history/FileRemoval.h"
 #include "history/HistoryList.h"
 #include "import/StatementNames.h"
+#include "platform/failure/Failure.h"
 #include "platform/paths/Paths.h"
 
 #include <QDir>
@@ -198,7 +199,7 @@ DeleteResult DeleteStatement(const QString& importDir, const QString& rawName)
         t.commit();
         r.notes << removal.finish();
     } catch (const db::Error& e) {
-        r.error = QStringLiteral("%1 : %2").arg(e.code()).arg(e.text());
+        r.error = FormatFailure(e, FailureLayout::NumberColonText);
     }
     return r;
 }
@@ -231,7 +232,7 @@ DeleteResult DeleteSummaryGroup(const QString& importDir, const SummaryGroup& gr
         t.commit();
         r.notes << removal.finish();
     } catch (const db::Error& e) {
-        r.error = QStringLiteral("%1 : %2").arg(e.code()).arg(e.text());
+        r.error = FormatFailure(e, FailureLayout::NumberColonText);
     }
     return r;
 }

@@ -2,6 +2,7 @@
 
 #include "core/Databases.h"
 #include "import/StatementNames.h"
+#include "platform/failure/Failure.h"
 #include "platform/paths/Paths.h"
 
 #include <QDir>
@@ -201,7 +202,7 @@ QString StatementWasExported(const QString& path, bool* exported)
         db::Database st = openStatement(path, db::Mode::ReadOnly);
         *exported = st.scalar(QStringLiteral("SELECT 1 FROM TRA_Transacao WHERE TRA_Export <> 0 LIMIT 1")).isValid();
     } catch (const db::Error& e) {
-        return QStringLiteral("%1 %2").arg(e.code()).arg(e.text());
+        return FormatFailure(e, FailureLayout::NumberText);
     }
     return {};
 }

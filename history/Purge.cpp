@@ -6,6 +6,7 @@
 #include "history/HistoryDelete.h"
 #include "history/HistoryList.h"
 #include "import/StatementNames.h"
+#include "platform/failure/Failure.h"
 #include "platform/paths/Paths.h"
 
 #include <QDir>
@@ -150,15 +151,15 @@ PurgeResult PurgeImportedData(const QString& importDir, const QDate& start, cons
         renames.keep();
         r.notes << removal.finish();
     } catch (const db::Error& e) {
-        r.error = QStringLiteral("%1%2").arg(e.code()).arg(e.text());
+        r.error = FormatFailure(e, FailureLayout::NumberJoined);
         return r;
     }
     r.deleted = toDelete;
     r.renamed = renamed;
-    if (renamed.contains(gstrArquivoSelecionado))
-        gstrArquivoSelecionado = renamed.value(gstrArquivoSelecionado);
-    else if (toDelete.contains(gstrArquivoSelecionado))
-        gstrArquivoSelecionado.clear();
+    if (renamed.contains(gstrArquivoSelecionado()))
+        session().setStatementFile(renamed.value(gstrArquivoSelecionado()));
+    else if (toDelete.contains(gstrArquivoSelecionado()))
+        session().setStatementFile({});
     return r;
 }
 

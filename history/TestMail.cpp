@@ -1,6 +1,7 @@
 #include "history/TestMail.h"
 
 #include "core/SecretBox.h"
+#include "platform/failure/Failure.h"
 #include "platform/settings/Settings.h"
 
 #include <QRegularExpression>
@@ -112,7 +113,8 @@ TestMailResult TestMailSession::send(const QString& command)
 
 QString TestMailFailureText(const TestMailResult& result)
 {
-    return QStringLiteral("SendEmailTeste\r\n%1 - %2").arg(result.number).arg(result.description);
+    return QStringLiteral("SendEmailTeste\r\n") +
+           FormatFailure(result.number, result.description, FailureLayout::NumberDashText);
 }
 
 } // namespace qor::history

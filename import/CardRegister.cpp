@@ -1,6 +1,5 @@
 #include "import/CardRegister.h"
 
-#include "import/ImportFailure.h"
 #include "import/TqConversions.h"
 #include "platform/ui/Ui.h"
 
@@ -11,13 +10,13 @@
 namespace qor {
 
 CardRegister::CardRegister(db::Database& database, const QString& schema)
-    : find_(database.prepare("SELECT rowid, CMR_DtRenovacao FROM " + schema +
+    : find_(database.prepare("SELECT rowid, CMR_DtRenovacao FROM " + db::quoteIdentifier(schema) +
                              ".Vidariziz WHERE CMR_NumCartaoGasto = ? ORDER BY rowid LIMIT 1")),
-      insert_(database.prepare("INSERT INTO " + schema +
+      insert_(database.prepare("INSERT INTO " + db::quoteIdentifier(schema) +
                                ".Vidariziz (CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto, CMR_NumCartaoGasto,"
                                " CMR_ContaCliente, CMR_NomePortador, CMR_RegFunc, CMR_DtRenovacao, CMR_DtCancelamento)"
                                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")),
-      update_(database.prepare("UPDATE " + schema +
+      update_(database.prepare("UPDATE " + db::quoteIdentifier(schema) +
                                ".Vidariziz SET CMR_NumComp = ?, CMR_NumCartaoPrinc = ?, CMR_CentroDeCusto = ?,"
                                " CMR_NumCartaoGasto = ?, CMR_ContaCliente = ?, CMR_NomePortador = ?, CMR_RegFunc = ?,"
                                " CMR_DtRenovacao = coalesce(?, CMR_DtRenovacao),"
@@ -25,21 +24,26 @@ CardRegister::CardRegister(db::Database& database, const QString& schema)
 {
 }
 
+void bindCardMember(db::Statement& st, const CardMemberRow& c)
+{
+    st.bindValues(c.numComp, c.numCartaoPrinc, c.centroDeCusto, c.numCartaoGasto, c.contaCliente, c.nomePortador,
+                  c.regFunc, tq::dateOrNull(c.dtRenovacao), tq::dateOrNull(c.dtCancelamento));
+}
+
 bool CardRegister::record(const CardMemberRow& c)
 {
-    find_.bind(1, c.numCartaoGasto);
+    find_.bindInt64(1, c.numCartaoGasto);
     const bool found = find_.step();
-    const qint64 rowid = found ? find_.column(0).toLongLong() : 0;
-    const QString stored = found ? find_.column(1).toString() : QString();
+    const qint64 rowid = found ? find_.columnInt64(0) : 0;
+    const QString stored = found ? find_.columnText(1) : QString();
     find_.reset();
 
     if (found && !c.dtRenovacao.isNull() && !stored.isEmpty() && stored > c.dtRenovacao)
         return false;
     db::Statement& st = found ? update_ : insert_;
-    st.bindAll({c.numComp, c.numCartaoPrinc, c.centroDeCusto, c.numCartaoGasto, c.contaCliente, c.nomePortador,
-                c.regFunc, tq::dateValue(c.dtRenovacao), tq::dateValue(c.dtCancelamento)});
+    bindCardMember(st, c);
     if (found)
-        st.bind(10, rowid);
+        st.bindInt64(10, rowid);
     st.step();
     st.reset();
     return true;
@@ -66,8 +70,9 @@ void CancelaCartaoMenor(db::Database& database, const QString& schema)
         // rather than by the database, which would sort on a computed text.
         std::vector<RegisterCard> cards;
         {
-            db::Statement all = database.prepare("SELECT CMR_NumCartaoGasto, coalesce(CMR_Cancel, 0) <> 0 FROM " +
-                                                 schema + ".Vidariziz WHERE CMR_NumCartaoGasto IS NOT NULL");
+            db::Statement all =
+                database.prepare("SELECT CMR_NumCartaoGasto, coalesce(CMR_Cancel, 0) <> 0 FROM " +
+                                 db::quoteIdentifier(schema) + ".Vidariziz WHERE CMR_NumCartaoGasto IS NOT NULL");
             while (all.step()) {
                 const qint64 card = all.column(0).toLongLong();
                 cards.push_back({std::to_string(card), card, all.column(1).toBool()});
@@ -86,15 +91,14 @@ void CancelaCartaoMenor(db::Database& database, const QString& schema)
             if (!m.marked)
                 marks.push_back(m.card);
         }
-        db::Statement mark =
-            database.prepare("UPDATE " + schema + ".Vidariziz SET CMR_Cancel = 1 WHERE CMR_NumCartaoGasto = ?");
+        db::Statement mark = database.prepare("UPDATE " + db::quoteIdentifier(schema) +
+                                              ".Vidariziz SET CMR_Cancel = 1 WHERE CMR_NumCartaoGasto = ?");
         for (qint64 card : marks)
             mark.execute({card});
     } catch (const std::exception& e) {
         if (inTransaction && !database.inTransaction())
             throw;
-        ui::MsgBox("Erro ao Cancelar cartão renovado.\r" + QString::number(FailureNumber(e)) + " : " +
-                       FailureDescription(e),
+        ui::MsgBox("Erro ao Cancelar cartão renovado.\r" + FormatFailure(e, FailureLayout::NumberColonText),
                    ui::Critical);
     }
 }

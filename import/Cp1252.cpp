@@ -24,6 +24,28 @@ QString decode(const char* bytes, qsizetype size)
     return out;
 }
 
+void toUtf8(const char* bytes, qsizetype size, std::string& out)
+{
+    out.resize(size_t(size) * 3);
+    char* d = out.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            *d++ = char(b);
+            continue;
+        }
+        const char16_t c = b < 0xA0 ? kHigh[b - 0x80] : char16_t(b);
+        if (c < 0x800) {
+            *d++ = char(0xC0 | (c >> 6));
+        } else {
+            *d++ = char(0xE0 | (c >> 12));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+        }
+        *d++ = char(0x80 | (c & 0x3F));
+    }
+    out.resize(size_t(d - out.data()));
+}
+
 QByteArray encode(const QString& text, bool* lossless)
 {
     QByteArray out(text.size(), Qt::Uninitialized);

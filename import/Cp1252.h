@@ -2,6 +2,7 @@
 // Windows-1252, the code page of the issuer's files and of our text exports.
 #include <QByteArray>
 #include <QString>
+#include <string>
 
 namespace qor::cp1252 {
 
@@ -12,6 +13,10 @@ inline QString decode(const QByteArray& bytes)
 {
     return decode(bytes.constData(), bytes.size());
 }
+
+// The same characters as UTF-8 bytes, replacing the contents of `out` (for binding without a
+// QString in between).
+void toUtf8(const char* bytes, qsizetype size, std::string& out);
 
 // Characters the code page cannot hold become '?'; *lossless tells whether any did.
 QByteArray encode(const QString& text, bool* lossless = nullptr);

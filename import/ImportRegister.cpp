@@ -1,7 +1,6 @@
 #include "import/ImportRegister.h"
 
 #include "core/Databases.h"
-#include "core/Globals.h"
 #include "platform/ui/Ui.h"
 
 namespace qor {
@@ -19,15 +18,14 @@ QString key(const QString& numero, const QString& data)
     return numero.trimmed() + data.trimmed();
 }
 
-// Schema names are ours ("main" or an attach alias), never outside input.
 QString table(const QString& schema, const char* name)
 {
-    return schema + '.' + QString::fromLatin1(name);
+    return db::quoteIdentifier(schema) + '.' + QString::fromLatin1(name);
 }
 
 QString shown(const db::Error& e)
 {
-    const QString text = e.text() + '(' + QString::number(e.code()) + ')';
+    const QString text = FormatFailure(e, FailureLayout::TextNumber);
     ui::MsgBox(text, ui::OKOnly);
     return text;
 }
@@ -76,9 +74,11 @@ void addHistory(db::Database& index, const QString& nomeArquivo, const QString& 
 
 } // namespace registry
 
-QString VerificaArquivoImportado(const QString& numero, const QString& data, const QString& tipoArquivo)
+QString VerificaArquivoImportado(const QString& numero, const QString& data, const QString& tipoArquivo,
+                                 QString* checkedKey)
 {
-    gstrStatusImportacao = numero + data;
+    if (checkedKey)
+        *checkedKey = numero + data;
     try {
         db::Database index = openIndex(db::Mode::ReadOnly);
         return registry::lookup(index, numero, data, tipoArquivo);

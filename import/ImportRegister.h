@@ -11,9 +11,11 @@ namespace qor {
 
 // Empty text when the key (number and date, each trimmed) is not registered (with a file type:
 // not registered under that type), else "O arquivo <NAME> Já foi importado em: <moment>".
-// Leaves the key as passed in gstrStatusImportacao. When the register cannot be read it says so
-// (a message box and a failure text): a statement never counts as new on a failed check.
-QString VerificaArquivoImportado(const QString& numero, const QString& data, const QString& tipoArquivo);
+// Leaves the key as passed (number immediately followed by date) in *checkedKey. When the
+// register cannot be read it says so (a message box and a failure text): a statement never
+// counts as new on a failed check.
+QString VerificaArquivoImportado(const QString& numero, const QString& data, const QString& tipoArquivo,
+                                 QString* checkedKey = nullptr);
 
 // Register rows of a TQ or TF import (purge date: the day of the import) and of an LW import
 // (purge date given, file-type letter). `arquivoGerado` is the statement database's file name.

@@ -3,13 +3,12 @@
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
-#include "import/ImportFailure.h"
 #include "import/ImportRegister.h"
 #include "import/TfWriter.h"
 #include "import/TqWriter.h"
 #include "platform/paths/Paths.h"
-#include "platform/ui/Ui.h"
 #include "platform/progress/Progress.h"
+#include "platform/ui/Ui.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,7 +111,7 @@ QString writeHistory(const QStringList& archiveNames, const QString& databaseNam
         tx.commit();
         return {};
     } catch (const db::Error& e) {
-        const QString text = e.text() + '(' + QString::number(e.code()) + ')';
+        const QString text = FormatFailure(e, FailureLayout::TextNumber);
         ui::MsgBox(text);
         return text;
     }
@@ -144,7 +143,7 @@ QString run(const ImportSelection& sel, const QDateTime& momento, ImportRunView&
 
     if (!tf) {
         QString falha;
-        if (VerificaImportado(&falha))
+        if (VerificaImportado(tables.key, &falha))
             return kJaImportados + kNaoInternalizados;
         if (!falha.isEmpty())
             return failureText(falha, kDicaArquivos);
@@ -154,18 +153,19 @@ QString run(const ImportSelection& sel, const QDateTime& momento, ImportRunView&
     options.momento = momento;
     options.progress = [&view](int value, int maximum) { view.setValue(value, maximum); };
     QString notice;
+    StatementWriteResult written;
     if (tf) {
-        const TfSaveResult r = SaveDataTransactionFile(tables.tf, sel.tf, options);
-        error = r.error;
-        result.databasePath = r.databasePath;
+        written = SaveDataTransactionFile(tables, sel.tf, options);
     } else {
         const TqSaveResult r = SaveDataCorporate(tables, files, options);
-        error = r.error;
         notice = r.notice;
-        result.databasePath = r.databasePath;
+        written = r;
     }
-    if (gstrStatusImportacao == QLatin1String("1"))
-        error += gstrRegistroAtual + QStringLiteral(" linha ") + QString::number(glngLinhaAtual);
+    error = written.error;
+    result.databasePath = written.databasePath;
+    result.key = written.key;
+    if (written.failed)
+        error += written.failedFile + QStringLiteral(" linha ") + QString::number(written.failedLine);
     if (!error.isEmpty())
         return failureText(error, kDicaGravacao);
     if (!notice.isEmpty())
@@ -193,7 +193,7 @@ QString run(const ImportSelection& sel, const QDateTime& momento, ImportRunView&
         for (int i = 0; i < 4; ++i)
             copies.push_back({sources[i], importDir.filePath(names[i])});
         const QString archived = archive(copies);
-        const QDate due = QDate::fromString("20" + gstrDataArquivo.trimmed(), QStringLiteral("yyyyMMdd"));
+        const QDate due = QDate::fromString("20" + written.key.dataArquivo.trimmed(), QStringLiteral("yyyyMMdd"));
         const QString history =
             writeHistory(names, ExtraiNomeArquivo(result.databasePath), due, momento, int(tables.ga.size()));
         if (!history.isEmpty())
@@ -208,13 +208,13 @@ QString run(const ImportSelection& sel, const QDateTime& momento, ImportRunView&
 
 } // namespace
 
-bool VerificaImportado(QString* falha)
+bool VerificaImportado(const ImportKey& key, QString* falha)
 {
     try {
         db::Database index = openIndex(db::Mode::ReadOnly);
-        return !registry::lookup(index, gstrNumeroCia, gstrDataArquivo, QString()).isEmpty();
+        return !registry::lookup(index, key.numeroCia, key.dataArquivo, QString()).isEmpty();
     } catch (const db::Error& e) {
-        const QString text = e.text() + '(' + QString::number(e.code()) + ')';
+        const QString text = FormatFailure(e, FailureLayout::TextNumber);
         ui::MsgBox(text);
         if (falha)
             *falha = text;
@@ -229,19 +229,13 @@ ImportRunResult ImportaArquivos(const ImportSelection& selection, ImportRunView*
     ImportRunResult result;
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime momento(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    gstrStatusImportacao.clear();
-    // A TF import must never reuse the key of an earlier TQ import.
-    gstrNumeroCia.clear();
-    gstrDataArquivo.clear();
-    gstrNomeArquivoImportado.clear();
 
     v.setRunning(true);
     v.setAnimation(true);
     try {
         result.descricao = run(selection, momento, v, result);
     } catch (const std::exception& e) {
-        result.descricao =
-            failureText(FailureDescription(e) + '(' + QString::number(FailureNumber(e)) + ')', kDicaGravacao);
+        result.descricao = failureText(FormatFailure(e, FailureLayout::TextNumber), kDicaGravacao);
     }
     if (!result.descricao.isEmpty())
         result.avisos.clear();

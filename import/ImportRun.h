@@ -54,6 +54,7 @@ struct ImportRunResult {
     // the statement does not hold).
     QStringList avisos;
     QString databasePath; // statement database written, empty when none
+    ImportKey key;        // the key the writer registered (or was to register) the statement under
 };
 
 // The whole import of the files in `selection`. Never throws; the progress window is closed and
@@ -64,9 +65,9 @@ ImportRunResult ImportaArquivos(const ImportSelection& selection, ImportRunView*
 // the notices.
 QString ResultadoImportacao(const ImportRunResult& result);
 
-// Whether the register holds the TQ key gstrNumeroCia + gstrDataArquivo. A register that cannot
-// be read is reported (message box) and its text returned in *falha.
-bool VerificaImportado(QString* falha = nullptr);
+// Whether the register holds the TQ key (number and date). A register that cannot be read is
+// reported (message box) and its text returned in *falha.
+bool VerificaImportado(const ImportKey& key, QString* falha = nullptr);
 
 // Next is enabled when the four TQ boxes hold text (blanks count), or the TF box does.
 bool HabilitaBtnProximo(const ImportSelection& selection);

@@ -99,9 +99,9 @@ inline QString changedWhileRead(const QString& fileName)
 // an ignored one: the read's result is then incomplete.
 inline QString walk(const QString& path, const textfile::AskFn& ask, const textfile::LineFn& onLine)
 {
-    textfile::Failure failure;
+    std::optional<Failure> failure;
     textfile::forEachLine(path, onLine, ask, &failure);
-    return failure.isSet() ? failure.text() : QString();
+    return failure ? FormatFailure(*failure, FailureLayout::TextNumber) : QString();
 }
 
 // The second pass: line i fills table[i - 1], the table being sized by the first pass. Every

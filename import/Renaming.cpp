@@ -3,10 +3,9 @@
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
-#include "import/ImportFailure.h"
 #include "platform/paths/Paths.h"
-#include "platform/ui/Ui.h"
 #include "platform/progress/Progress.h"
+#include "platform/ui/Ui.h"
 
 #include <QSet>
 
@@ -51,10 +50,10 @@ void status(const QString& text, int pauseMs)
 void AtualizaCadastros(const QString& name, const std::function<QString()>& selectedStatement)
 {
     if (!name.isEmpty()) {
-        gstrArquivoSelecionado = name;
+        session().setStatementFile(name);
     } else {
-        gstrArquivoSelecionado = selectedStatement ? selectedStatement() : QString();
-        if (gstrArquivoSelecionado.trimmed().isEmpty()) {
+        session().setStatementFile(selectedStatement ? selectedStatement() : QString());
+        if (gstrArquivoSelecionado().trimmed().isEmpty()) {
             ui::MsgBox(QStringLiteral("Selecione uma linha na tela de Histórico dos Arquivos Importados"), ui::Critical,
                        QStringLiteral("Sorbela - Vidariziz"));
             return;
@@ -63,7 +62,7 @@ void AtualizaCadastros(const QString& name, const std::function<QString()>& sele
 
     try {
         LeConfiguracao();
-        const QString fileKey = QString(gstrArquivoSelecionado).remove(QStringLiteral(".DAT"));
+        const QString fileKey = gstrArquivoSelecionado().remove(QStringLiteral(".DAT"));
 
         // The renamings are read first; the index database is not held while the statement changes.
         QVector<CompanyRenaming> companies;
@@ -86,7 +85,7 @@ void AtualizaCadastros(const QString& name, const std::function<QString()>& sele
                     cards.push_back({rs.integer("CDM_IdOld"), rs.text("CDM_NomeNew")});
         }
 
-        db::Database statement = openStatement(paths::resolve(gstrImportDirectory, gstrArquivoSelecionado));
+        db::Database statement = openStatement(paths::resolve(gstrImportDirectory, gstrArquivoSelecionado()));
         db::Transaction tx(statement);
         status(QStringLiteral("Iniciando Processo"), 1000);
 
@@ -110,8 +109,7 @@ void AtualizaCadastros(const QString& name, const std::function<QString()>& sele
         }
         tx.commit();
     } catch (const std::exception& e) {
-        ui::MsgBox("Ocorreu um erro na [Atualização dos Dados]\r\n" + QString::number(FailureNumber(e)) + " - " +
-                       FailureDescription(e),
+        ui::MsgBox("Ocorreu um erro na [Atualização dos Dados]\r\n" + FormatFailure(e, FailureLayout::NumberDashText),
                    ui::Critical);
     }
 }

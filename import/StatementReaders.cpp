@@ -1,6 +1,5 @@
 #include "import/StatementReaders.h"
 
-#include "core/Globals.h"
 #include "import/ImportRegister.h"
 #include "import/ReaderSupport.h"
 #include "platform/ui/Ui.h"
@@ -12,8 +11,8 @@ namespace readers {
 
 textfile::AskFn askUser(const QString& prefix)
 {
-    return [prefix](const textfile::Failure& f) {
-        return ui::MsgBox(prefix + f.text(), ui::AbortRetryIgnore | ui::Exclamation);
+    return [prefix](const Failure& f) {
+        return ui::MsgBox(prefix + FormatFailure(f, FailureLayout::TextNumber), ui::AbortRetryIgnore | ui::Exclamation);
     };
 }
 
@@ -56,22 +55,18 @@ void startFill(ImportProgress* progress, qint64 lines)
 // data line and checks them; data lines reach column `minimum` and end by column `maximum`.
 template <class Rec, class Fill>
 QString readTable(const QString& path, const QString& status, std::vector<Rec>& table, ImportProgress* progress,
-                  int minimum, int maximum, Fill fill, int* lineCount = nullptr)
+                  int minimum, int maximum, Fill fill)
 {
     table.clear();
     announce(status, path, progress);
     const auto ask = readers::askUser(kAskTq);
     qint64 count = 0;
-    if (lineCount)
-        *lineCount = 0;
     const QString error = walk(path, ask, [&](std::string_view) {
         ++count;
         return true;
     });
     if (!error.isEmpty())
         return error;
-    if (lineCount)
-        *lineCount = int(count);
     if (count == 0)
         return kArquivoSemRegistros;
 
@@ -170,22 +165,21 @@ bool sameReferenceDate(const ImportTables& t)
 
 QString LeArquivoTransacoes(const QString& path, std::vector<GaTransactionLine>& table, ImportProgress* progress)
 {
-    return readTable(
-        path, QStringLiteral("Lendo dados do arquivo de transações..."), table, progress, 38, 158,
-        [](GaTransactionLine& r, std::string_view l, LineCheck& c) {
-            r.TRA_NumCartaoGasto.cut(l, 1);
-            r.TRA_CodMoeda.cut(l, 16);
-            r.TRA_DtTransa.cut(l, 17);
-            r.TRA_SinalTransa.cut(l, 23);
-            r.TRA_ValTransa.cut(l, 24);
-            r.TRA_IndGasto.cut(l, 37);
-            r.TRA_DescTransa.cut(l, 39);
-            return c.digits(r.TRA_NumCartaoGasto, 1, "número do cartão") && c.digits(r.TRA_CodMoeda, 16, "moeda") &&
-                   c.digits(r.TRA_DtTransa, 17, "data da transação") &&
-                   c.digits(r.TRA_ValTransa, 24, "valor da transação") &&
-                   c.digits(r.TRA_IndGasto, 37, "código da indústria");
-        },
-        &glngQtdRegistros);
+    return readTable(path, QStringLiteral("Lendo dados do arquivo de transações..."), table, progress, 38, 158,
+                     [](GaTransactionLine& r, std::string_view l, LineCheck& c) {
+                         r.TRA_NumCartaoGasto.cut(l, 1);
+                         r.TRA_CodMoeda.cut(l, 16);
+                         r.TRA_DtTransa.cut(l, 17);
+                         r.TRA_SinalTransa.cut(l, 23);
+                         r.TRA_ValTransa.cut(l, 24);
+                         r.TRA_IndGasto.cut(l, 37);
+                         r.TRA_DescTransa.cut(l, 39);
+                         return c.digits(r.TRA_NumCartaoGasto, 1, "número do cartão") &&
+                                c.digits(r.TRA_CodMoeda, 16, "moeda") &&
+                                c.digits(r.TRA_DtTransa, 17, "data da transação") &&
+                                c.digits(r.TRA_ValTransa, 24, "valor da transação") &&
+                                c.digits(r.TRA_IndGasto, 37, "código da indústria");
+                     });
 }
 
 QString LeArquivoCentroCusto(const QString& path, std::vector<CuCostCentreLine>& table, ImportProgress* progress)
@@ -221,13 +215,16 @@ QString LeArquivoCardMember(const QString& path, std::vector<MeCardMemberLine>& 
                      });
 }
 
-QString LeArquivoEmpresa(const QString& path, std::vector<EmCompanyLine>& table, EmRateRecord& rate,
-                         std::vector<EmCompanyListEntry>& companies, ImportProgress* progress)
+QString LeArquivoEmpresa(const QString& path, ImportTables& tables, ImportProgress* progress)
 {
+    std::vector<EmCompanyLine>& table = tables.em;
+    std::vector<EmCompanyListEntry>& companies = tables.companies;
+    EmRateRecord& rate = tables.rate;
     table.clear();
     companies.clear();
     rate = EmRateRecord();
-    gblnTemTaxa = false;
+    tables.key = ImportKey();
+    tables.checkedKey.clear();
     announce(QStringLiteral("Lendo dados do arquivo de Empresa..."), path, progress);
     const auto ask = readers::askUser(kAskTq);
 
@@ -269,7 +266,7 @@ QString LeArquivoEmpresa(const QString& path, std::vector<EmCompanyLine>& table,
             }
         } else if (trimmed > kHeaderBelow && trimmed < kCompanyOver) {
             fillRates(rate, line);
-            gblnTemTaxa = true;
+            rate.temTaxa = true;
         } else {
             return check.fail(QStringLiteral("linha de tamanho inesperado (%1 caracteres sem os brancos): não é "
                                              "linha de empresa nem de taxas.")
@@ -287,17 +284,15 @@ QString LeArquivoEmpresa(const QString& path, std::vector<EmCompanyLine>& table,
         table.clear();
         companies.clear();
         rate = EmRateRecord();
-        gblnTemTaxa = false;
         return error;
     }
 
     for (const EmCompanyListEntry& e : companies) {
-        const QString refused = VerificaArquivoImportado(e.EMP_NumComp.text(), e.EMP_DtVenc.text(), QString());
+        const QString refused =
+            VerificaArquivoImportado(e.EMP_NumComp.text(), e.EMP_DtVenc.text(), QString(), &tables.checkedKey);
         if (!refused.isEmpty())
             return refused;
-        gstrNumeroCia = e.EMP_NumComp.text();
-        gstrDataArquivo = e.EMP_DtVenc.text();
-        gstrNomeArquivoImportado = ExtraiNomeArquivo(path);
+        tables.key = {e.EMP_NumComp.text(), e.EMP_DtVenc.text(), ExtraiNomeArquivo(path)};
     }
     return {};
 }
@@ -306,7 +301,7 @@ QString LeArquivosImportacao(const ImportFiles& files, ImportTables& tables, Imp
 {
     tables = ImportTables();
     if (!files.tf.trimmed().isEmpty())
-        return LeArquivoTF(files.tf, tables.tf);
+        return LeArquivoTF(files.tf, tables);
 
     QString error;
     if (!files.transacoes.isEmpty() && !(error = LeArquivoTransacoes(files.transacoes, tables.ga, progress)).isEmpty())
@@ -317,7 +312,7 @@ QString LeArquivosImportacao(const ImportFiles& files, ImportTables& tables, Imp
     if (!files.cardMember.isEmpty() && !(error = LeArquivoCardMember(files.cardMember, tables.me, progress)).isEmpty())
         return error;
     if (!files.empresa.isEmpty())
-        error = LeArquivoEmpresa(files.empresa, tables.em, tables.rate, tables.companies, progress);
+        error = LeArquivoEmpresa(files.empresa, tables, progress);
     return error;
 }
 

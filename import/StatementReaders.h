@@ -32,20 +32,18 @@ struct ImportFiles {
 // in the order GA, CU, ME, EM, stopping at the first failure. Tables start empty.
 QString LeArquivosImportacao(const ImportFiles& files, ImportTables& tables, ImportProgress* progress = nullptr);
 
-// Sets glngQtdRegistros to the file's number of lines.
 QString LeArquivoTransacoes(const QString& path, std::vector<GaTransactionLine>& table,
                             ImportProgress* progress = nullptr);
 QString LeArquivoCentroCusto(const QString& path, std::vector<CuCostCentreLine>& table,
                              ImportProgress* progress = nullptr);
 QString LeArquivoCardMember(const QString& path, std::vector<MeCardMemberLine>& table,
                             ImportProgress* progress = nullptr);
-// Also fills the rate record and the company list, sets gblnTemTaxa and refuses a company already
-// in the register; on success gstrNumeroCia, gstrDataArquivo and gstrNomeArquivoImportado hold
-// the last company.
-QString LeArquivoEmpresa(const QString& path, std::vector<EmCompanyLine>& table, EmRateRecord& rate,
-                         std::vector<EmCompanyListEntry>& companies, ImportProgress* progress = nullptr);
-// Sets gstrDataVencimento, gstrNomeEmpresaTF and gstrDescricaoCCOTF. Shows no progress.
-QString LeArquivoTF(const QString& path, std::vector<TfRecord>& table);
+// Fills em, rate (with its temTaxa) and companies of `tables` and refuses a company already in
+// the register; key holds the last company that passed the check and checkedKey the key last
+// checked (both also after a refusal).
+QString LeArquivoEmpresa(const QString& path, ImportTables& tables, ImportProgress* progress = nullptr);
+// Fills tf and tfTexts of `tables`. Shows no progress.
+QString LeArquivoTF(const QString& path, ImportTables& tables);
 
 // The file name of a path: the text after its last separator ("\" or "/").
 QString ExtraiNomeArquivo(const QString& path);

@@ -122,6 +122,7 @@ struct EmCompanyLine {
 
 // The rate line of EM___TQ.TXT (columns of TAX_Juros).
 struct EmRateRecord {
+    bool temTaxa = false; // the file has a rate line
     Fixed<5> TAX_DavoniaExtratoCorrente;
     Fixed<5> TAX_DavoniaExtratoProximo;
     Fixed<5> TAX_EncargosExtratoCorrente;
@@ -166,7 +167,24 @@ struct TfRecord {
     Fixed<2> CodCancel;
 };
 
-// Everything one read of a statement leaves for its writer.
+// The key a statement is registered under (company number and date) and the file name the
+// register keeps with it.
+struct ImportKey {
+    QString numeroCia;
+    QString dataArquivo;
+    QString nomeArquivo;
+};
+
+// The statement-level texts of a TF file: the statement date DDMMYYYY and the cost-centre
+// description of its last record 02 (trimmed), the company name of its last record 01.
+struct TfStatementTexts {
+    QString dataVencimento;
+    QString nomeEmpresa;
+    QString descricaoCco;
+};
+
+// Everything one read of a statement leaves for its writer. The number of lines of the
+// transaction file (header included) is ga.size().
 struct ImportTables {
     std::vector<GaTransactionLine> ga;
     std::vector<CuCostCentreLine> cu;
@@ -174,7 +192,12 @@ struct ImportTables {
     std::vector<EmCompanyLine> em;
     EmRateRecord rate;
     std::vector<EmCompanyListEntry> companies;
+    // The EM file's last company that is not registered yet (all of them after a successful
+    // read), and the key last checked in the register, number and date as read.
+    ImportKey key;
+    QString checkedKey;
     std::vector<TfRecord> tf;
+    TfStatementTexts tfTexts;
 };
 
 } // namespace qor

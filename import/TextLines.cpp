@@ -18,12 +18,12 @@ Failure openFailure(const QFile& f, const QString& path)
 {
     QFileInfo info(path);
     if (!info.exists())
-        return {QStringLiteral("Arquivo não encontrado: ") + path, 53};
+        return Failure(53, QStringLiteral("Arquivo não encontrado: ") + path);
     if (info.isDir())
-        return {QStringLiteral("O caminho é uma pasta, não um arquivo: ") + path, 75};
+        return Failure(75, QStringLiteral("O caminho é uma pasta, não um arquivo: ") + path);
     if (f.error() == QFileDevice::PermissionsError)
-        return {QStringLiteral("Permissão negada: ") + path, 70};
-    return {QStringLiteral("Erro de acesso ao arquivo: ") + path, 75};
+        return Failure(70, QStringLiteral("Permissão negada: ") + path);
+    return Failure(75, QStringLiteral("Erro de acesso ao arquivo: ") + path);
 }
 
 std::string_view withoutCr(const char* p, size_t n)
@@ -35,13 +35,13 @@ std::string_view withoutCr(const char* p, size_t n)
 
 } // namespace
 
-WalkEnd forEachLine(const QString& path, const LineFn& onLine, const AskFn& ask, Failure* failure)
+WalkEnd forEachLine(const QString& path, const LineFn& onLine, const AskFn& ask, std::optional<Failure>* failure)
 {
     // Returns the answer to a failure; the first ignored one is kept.
     auto decide = [&](const Failure& f) {
         const int answer = ask ? ask(f) : int(ui::Abort);
-        if (failure && (answer == ui::Abort || (answer != ui::Retry && !failure->isSet())))
-            *failure = f;
+        if (failure && (answer == ui::Abort || (answer != ui::Retry && !*failure)))
+            failure->emplace(f);
         return answer;
     };
 
@@ -60,7 +60,7 @@ WalkEnd forEachLine(const QString& path, const LineFn& onLine, const AskFn& ask,
     for (;;) {
         const qint64 n = file.read(buf.data(), kChunk);
         if (n < 0) {
-            const int answer = decide({QStringLiteral("Erro de leitura do arquivo: ") + path, 57});
+            const int answer = decide(Failure(57, QStringLiteral("Erro de leitura do arquivo: ") + path));
             if (answer == ui::Abort)
                 return WalkEnd::Aborted;
             if (answer != ui::Retry) {

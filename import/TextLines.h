@@ -1,21 +1,15 @@
 #pragma once
 // Line-by-line reading of the issuer's text files, on raw bytes.
+#include "platform/failure/Failure.h"
+
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace qor::textfile {
 
-// A file that could not be opened or read: its description and error number.
-struct Failure {
-    QString description;
-    int number = 0;
-    bool isSet() const { return number != 0; }
-    // "description(number)", as failures are reported to the user.
-    QString text() const { return description + '(' + QString::number(number) + ')'; }
-};
-
-// Asked on every failure; answers ui::Retry (do it again), ui::Ignore (skip it and go on) or
+// Asked on every failure to open or read the file; answers ui::Retry (do it again), ui::Ignore (skip it and go on) or
 // ui::Abort (stop).
 using AskFn = std::function<int(const Failure&)>;
 // Gets each line without its line end; returns false to stop the walk.
@@ -26,6 +20,7 @@ enum class WalkEnd { End, Stopped, Aborted };
 // Walks the lines of a file. CR LF and LF both end a line; a last line without a line end counts;
 // an end-of-file character (0x1A) as the file's last byte is dropped. Without `ask` every
 // failure aborts. `failure` receives the aborting failure, or the first ignored one.
-WalkEnd forEachLine(const QString& path, const LineFn& onLine, const AskFn& ask = {}, Failure* failure = nullptr);
+WalkEnd forEachLine(const QString& path, const LineFn& onLine, const AskFn& ask = {},
+                    std::optional<Failure>* failure = nullptr);
 
 } // namespace qor::textfile

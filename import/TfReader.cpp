@@ -1,4 +1,3 @@
-#include "core/Globals.h"
 #include "import/ReaderSupport.h"
 #include "import/StatementReaders.h"
 
@@ -74,11 +73,11 @@ bool fillTransaction(TfRecord& r, std::string_view l, LineCheck& c)
 
 } // namespace
 
-QString LeArquivoTF(const QString& path, std::vector<TfRecord>& table)
+QString LeArquivoTF(const QString& path, ImportTables& tables)
 {
-    gstrDataVencimento.clear();
-    gstrNomeEmpresaTF.clear();
-    gstrDescricaoCCOTF.clear();
+    std::vector<TfRecord>& table = tables.tf;
+    TfStatementTexts& texts = tables.tfTexts;
+    texts = TfStatementTexts();
     table.clear();
     const auto ask = readers::askUser(QStringLiteral("Ocorreu o seguinte erro de importação [TransactionFile] :"));
 
@@ -94,20 +93,20 @@ QString LeArquivoTF(const QString& path, std::vector<TfRecord>& table)
         return kArquivoSemRegistros;
 
     table.resize(size_t(lines));
-    error = readers::fillTable(path, ask, table, nullptr, [](TfRecord& r, std::string_view line, LineCheck& check) {
+    error = readers::fillTable(path, ask, table, nullptr, [&](TfRecord& r, std::string_view line, LineCheck& check) {
         r.TipoRegistro.cut(line, 1);
         switch (recordType(line)) {
         case 1:
             r.NomeComp.cut(line, 16);
-            gstrNomeEmpresaTF = r.NomeComp.text();
+            texts.nomeEmpresa = r.NomeComp.text();
             break;
         case 2:
             r.DescricaoCCO.cut(line, 29);
             r.CentroDeCusto.cut(line, 16);
             r.NumComp.cut(line, 6);
             r.DataExtrato.cut(line, 286);
-            gstrDescricaoCCOTF = r.DescricaoCCO.trimmed();
-            gstrDataVencimento = r.DataExtrato.trimmed();
+            texts.descricaoCco = r.DescricaoCCO.trimmed();
+            texts.dataVencimento = r.DataExtrato.trimmed();
             break;
         case 3:
             r.CodigoAuxiliar.cut(line, 29);
@@ -124,15 +123,13 @@ QString LeArquivoTF(const QString& path, std::vector<TfRecord>& table)
     });
     // The statement date names the statement database: without it the writer would pick another
     // statement's database.
-    if (error.isEmpty() && !validStatementDate(gstrDataVencimento))
+    if (error.isEmpty() && !validStatementDate(texts.dataVencimento))
         error = QStringLiteral("O arquivo %1 não tem data de extrato válida (registro 02, colunas 286 a 293, "
                                "DDMMAAAA).")
                     .arg(ExtraiNomeArquivo(path));
     if (!error.isEmpty()) {
         table.clear();
-        gstrDataVencimento.clear();
-        gstrNomeEmpresaTF.clear();
-        gstrDescricaoCCOTF.clear();
+        texts = TfStatementTexts();
     }
     return error;
 }

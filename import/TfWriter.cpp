@@ -1,38 +1,25 @@
 #include "import/TfWriter.h"
 
 #include "core/Config.h"
-#include "core/Databases.h"
 #include "core/Globals.h"
 #include "import/AutoExport.h"
-#include "import/ImportFailure.h"
-#include "import/ImportRegister.h"
 #include "import/Renaming.h"
-#include "import/StatementDatabase.h"
 #include "import/StatementNames.h"
 #include "import/StatementReaders.h"
 #include "import/TqConversions.h"
-#include "import/TqWriter.h"
 #include "platform/ui/Ui.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHash>
+#include <optional>
 
 namespace qor {
 
 namespace {
 
-const QString kIndexSchema = QStringLiteral("idx");
-
 QString isoDay(const QDate& d)
 {
     return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
-}
-
-QVariant orNull(const QString& date)
-{
-    return date.isNull() ? QVariant() : QVariant(date);
 }
 
 // The statement date DDMMYYYY of record 02; invalid when it makes no day.
@@ -66,10 +53,10 @@ QString description(const TfRecord& r)
 // Writes the records through one connection: the statement database as main, the index attached.
 class Writer {
 public:
-    Writer(db::Database& conn, const QDate& due)
-        : conn_(conn), nomeEmpresa_(QString(gstrNomeEmpresaTF).remove('\'')), dtVenc_(isoDay(due)),
+    Writer(db::Database& conn, const QDate& due, const TfStatementTexts& texts)
+        : conn_(conn), nomeEmpresa_(QString(texts.nomeEmpresa).remove('\'')), dtVenc_(isoDay(due)),
           // Trimmed on every write, so that the same file imported again changes nothing.
-          descricaoCco_(gstrDescricaoCCOTF.left(20).trimmed()),
+          descricaoCco_(texts.descricaoCco.left(20).trimmed()),
           cardInsert_(conn.prepare("INSERT INTO CMR_CardMember (CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto,"
                                    " CMR_NumCartaoGasto, CMR_NomePortador, CMR_RegFunc, CMR_DtCancelamento,"
                                    " CMR_ContaCliente, CMR_Cancel) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")),
@@ -118,12 +105,12 @@ public:
         const qint32 conta = tq::contaCliente(trimmed(r.NumCartao.raw()));
         const QString regFunc = tq::numeroTexto(r.RegFunc.raw());
         if (type05)
-            cardUpdate05_.execute(
-                {numComp, card, centre, card, name, regFunc, status_, orNull(cancelamento_), conta, card});
+            cardUpdate05_.run(numComp, card, centre, card, name, regFunc, status_, tq::dateOrNull(cancelamento_), conta,
+                              card);
         else
-            cardUpdate04_.execute({numComp, card, centre, card, name, orNull(cancelamento_), conta, card});
+            cardUpdate04_.run(numComp, card, centre, card, name, tq::dateOrNull(cancelamento_), conta, card);
         if (conn_.changes() == 0)
-            cardInsert_.execute({numComp, card, centre, card, name, regFunc, orNull(cancelamento_), conta, status_});
+            cardInsert_.run(numComp, card, centre, card, name, regFunc, tq::dateOrNull(cancelamento_), conta, status_);
     }
 
     void transaction(const TfRecord& r)
@@ -131,14 +118,14 @@ public:
         const qint64 card = tq::numero(r.NumCartao.raw());
         const qint64 numComp = tq::numero(r.NumComp.raw());
 
-        companyUpdate_.execute({numComp, card, nomeEmpresa_, dtVenc_, card});
+        companyUpdate_.run(numComp, card, nomeEmpresa_, dtVenc_, card);
         if (conn_.changes() == 0)
-            companyInsert_.execute({numComp, card, nomeEmpresa_, dtVenc_});
+            companyInsert_.run(numComp, card, nomeEmpresa_, dtVenc_);
 
         const QString centre = tq::numeroTexto(r.CentroDeCusto.raw());
-        centreUpdate_.execute({numComp, card, centre, descricaoCco_, centre});
+        centreUpdate_.run(numComp, card, centre, descricaoCco_, centre);
         if (conn_.changes() == 0)
-            centreInsert_.execute({numComp, card, centre, descricaoCco_});
+            centreInsert_.run(numComp, card, centre, descricaoCco_);
 
         const std::string_view d = r.DtTransa.raw();
         const QDate date(QString::fromLatin1(d.substr(0, 4)).toInt(), QString::fromLatin1(d.substr(4, 2)).toInt(),
@@ -157,19 +144,18 @@ public:
         // overwrites the rows it wrote.
         const QString key = QStringLiteral("%1|%2|%3|%4").arg(card).arg(day).arg(codMoeda).arg(amount);
         const int occurrence = seen_[key]++;
-        transactionFind_.bindAll({card, day, codMoeda, amount, occurrence});
-        const QVariant id = transactionFind_.step() ? transactionFind_.column(0) : QVariant();
+        transactionFind_.bindValues(card, day, codMoeda, amount, occurrence);
+        const bool found = transactionFind_.step();
+        const qint64 id = found ? transactionFind_.columnInt64(0) : 0;
         transactionFind_.reset();
 
-        const db::Params values{
-            card, codMoeda, day, amount, CategoriaTF(r.Categoria.raw()), description(r), r.NomeEstab.trimmed(), day};
-        if (id.isValid()) {
-            db::Params p = values;
-            p << id;
-            transactionUpdate_.execute(p);
+        const int category = CategoriaTF(r.Categoria.raw());
+        const QString text = description(r), establishment = r.NomeEstab.trimmed();
+        if (found) {
+            transactionUpdate_.run(card, codMoeda, day, amount, category, text, establishment, day, id);
             ++updated;
         } else {
-            transactionInsert_.execute(values);
+            transactionInsert_.run(card, codMoeda, day, amount, category, text, establishment, day);
             ++inserted;
         }
     }
@@ -183,14 +169,6 @@ private:
     db::Statement cardInsert_, cardUpdate04_, cardUpdate05_, companyInsert_, companyUpdate_, centreInsert_,
         centreUpdate_, transactionFind_, transactionInsert_, transactionUpdate_;
 };
-
-void removePending(const QString& path)
-{
-    const QString dir = QFileInfo(path).absolutePath();
-    const QString name = QFileInfo(path).fileName();
-    for (const QString& f : QDir(dir).entryList({name + "*"}, QDir::Files | QDir::Hidden))
-        QFile::remove(QDir(dir).filePath(f));
-}
 
 // Record 02's company number: part of the register key.
 QString companyOfAccount(const std::vector<TfRecord>& records)
@@ -224,130 +202,101 @@ int CategoriaTF(std::string_view code)
     return map.value(QByteArray(code.data(), qsizetype(code.size())), 99);
 }
 
-TfSaveResult SaveDataTransactionFile(const std::vector<TfRecord>& records, const QString& tfPath,
-                                     const TfSaveOptions& options)
+TfSaveResult SaveDataTransactionFile(const ImportTables& tables, const QString& tfPath, const TfSaveOptions& options)
 {
     TfSaveResult result;
     result.error = kErroDesconhecidoArquivo;
     const QDateTime momento = options.momento.isValid() ? options.momento : QDateTime::currentDateTime();
+    const std::vector<TfRecord>& records = tables.tf;
     const QString tfName = ExtraiNomeArquivo(tfPath);
-    QString pendingPath, finalName;
-    db::Database conn;
-    bool committed = false;
+    std::optional<StatementWrite> write;
     int line = 0;
 
     try {
         // Without its statement date the file would be merged into another statement's database.
-        const QDate due = statementDate(gstrDataVencimento);
+        const QDate due = statementDate(tables.tfTexts.dataVencimento);
         if (!due.isValid())
-            throw NumberedFailure(
-                QStringLiteral("O arquivo %1 não tem data de extrato válida (registro 02, colunas 286 a "
-                               "293, DDMMAAAA).")
-                    .arg(tfName),
-                13);
-        gstrNumeroCia = QStringLiteral("TF") + companyOfAccount(records);
-        gstrDataArquivo = due.toString(QStringLiteral("yyyyMMdd"));
-        gstrNomeArquivoImportado = tfName;
+            throw Failure(Failure::kTypeMismatch,
+                          QStringLiteral("O arquivo %1 não tem data de extrato válida (registro 02, colunas 286 a "
+                                         "293, DDMMAAAA).")
+                              .arg(tfName));
+        result.key = {QStringLiteral("TF") + companyOfAccount(records), due.toString(QStringLiteral("yyyyMMdd")),
+                      tfName};
 
-        openIndex().close(); // a writer rolls back what an import cut short left in the index
-        LeConfiguracao();
-        RecoverInterruptedImports(gstrImportDirectory);
-
-        finalName = findStatementDatabase(gstrImportDirectory, StatementKind::TF, due);
-        QString path;
-        if (finalName.isEmpty()) {
+        write.emplace();
+        const QString existing = findStatementDatabase(write->importDir(), StatementKind::TF, due);
+        if (existing.isEmpty()) {
             StatementName name;
             name.kind = StatementKind::TF;
-            name.sequence = nextStatementSequence(gstrImportDirectory);
+            name.sequence = nextStatementSequence(write->importDir());
             name.imported = QDateTime::currentDateTime();
             name.due = due;
-            finalName = buildStatementName(name);
-            const QString created =
-                createStatementDatabase(gstrImportDirectory, finalName + kPendingDatabaseSuffix, &pendingPath);
-            if (!created.isEmpty())
-                throw NumberedFailure(created, 75);
-            result.created = true;
-            path = pendingPath;
+            write->create(buildStatementName(name));
         } else {
-            path = QDir(gstrImportDirectory).filePath(finalName);
+            write->reuse(existing);
         }
-        result.databasePath = QDir(gstrImportDirectory).filePath(finalName);
+        result.created = write->created();
+        result.databasePath = write->databasePath();
 
-        conn = openStatement(path);
-        conn.attach(indexDbPath(), kIndexSchema, indexKey());
-        // A commit over two files is atomic only with rollback journals.
-        conn.exec("PRAGMA main.journal_mode = DELETE");
-        conn.exec("PRAGMA " + kIndexSchema + ".journal_mode = DELETE");
-        conn.begin();
-
-        Writer writer(conn, due);
+        db::Database& conn = write->begin();
         const int total = int(records.size());
-        QElapsedTimer shown;
-        shown.start();
         int value = 0;
-        if (options.progress)
-            options.progress(0, total);
-        for (size_t i = 0; i < records.size(); ++i) {
-            const TfRecord& r = records[i];
-            line = int(i) + 1;
-            if (r.TipoRegistro == "04" || r.TipoRegistro == "05") {
-                writer.cardMember(r, r.TipoRegistro == "05");
-            } else if (r.TipoRegistro == "06") {
-                writer.transaction(r);
-                ++value;
-                if (shown.elapsed() >= 100) {
-                    if (options.progress)
-                        options.progress(value, total);
-                    ui::DoEvents();
-                    shown.restart();
+        {
+            Writer writer(conn, due, tables.tfTexts);
+            QElapsedTimer shown;
+            shown.start();
+            if (options.progress)
+                options.progress(0, total);
+            for (size_t i = 0; i < records.size(); ++i) {
+                const TfRecord& r = records[i];
+                line = int(i) + 1;
+                if (r.TipoRegistro == "04" || r.TipoRegistro == "05") {
+                    writer.cardMember(r, r.TipoRegistro == "05");
+                } else if (r.TipoRegistro == "06") {
+                    writer.transaction(r);
+                    ++value;
+                    if (shown.elapsed() >= 100) {
+                        if (options.progress)
+                            options.progress(value, total);
+                        ui::DoEvents();
+                        shown.restart();
+                    }
                 }
             }
+            line = 0;
+            write->registerImport(result.key, momento);
+            result.inserted = writer.inserted;
+            result.updated = writer.updated;
         }
-        line = 0;
-        registry::add(conn, gstrNumeroCia, gstrDataArquivo, gstrNomeArquivoImportado, momento, momento.date(),
-                      QString(), finalName, kIndexSchema);
-        conn.commit();
-        committed = true;
-        conn.close();
+        write->commit();
         if (options.progress)
             options.progress(value, total);
-        result.inserted = writer.inserted;
-        result.updated = writer.updated;
-        // Should this fail, the next import finishes the naming (RecoverInterruptedImports).
-        if (result.created && !QFile::rename(pendingPath, result.databasePath))
-            throw NumberedFailure(QStringLiteral("Não foi possível dar o nome %1 ao banco de dados.").arg(finalName),
-                                  75);
     } catch (const std::exception& e) {
-        if (conn.isOpen()) {
-            if (conn.inTransaction())
-                conn.rollback();
-            conn.close();
-        }
-        if (!pendingPath.isEmpty() && !committed)
-            removePending(pendingPath);
-        ui::MsgBox(FailureDescription(e) + "(" + QString::number(FailureNumber(e)) + ")");
-        gstrRegistroAtual = tfName;
-        glngLinhaAtual = line;
-        gstrStatusImportacao = QStringLiteral("1");
-        gblnTemTaxa = false;
-        if (!committed)
+        const bool committed = write && write->committed();
+        write.reset();
+        ui::MsgBox(FormatFailure(e, FailureLayout::TextNumber));
+        result.failed = true;
+        result.failedFile = tfName;
+        result.failedLine = line;
+        if (!committed) {
             result.databasePath.clear();
+            result.inserted = result.updated = 0;
+        }
         return result;
     }
 
-    AtualizaCadastros(finalName);
+    AtualizaCadastros(write->finalName());
     try {
         LeConfiguracao();
         if (gblnExportaAuto) {
-            gstrArquivoSelecionado = finalName;
+            session().setStatementFile(write->finalName());
             ExportNowHook();
         }
     } catch (const std::exception& e) {
         ui::MsgBox(QStringLiteral("A importação foi concluída, mas a exportação automática falhou:\r\n") +
-                       FailureDescription(e) + "(" + QString::number(FailureNumber(e)) + ")",
+                       FormatFailure(e, FailureLayout::TextNumber),
                    ui::Exclamation);
     }
-    gblnTemTaxa = false;
     result.error.clear();
     return result;
 }

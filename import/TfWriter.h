@@ -3,23 +3,18 @@
 // file's statement date (a new copy of the model, or the one of that date, merged) and into the
 // register of imported files, in one transaction over the statement and index databases.
 #include "import/StatementRecords.h"
-#include "import/TqWriter.h"
+#include "import/StatementWrite.h"
 
 #include <QString>
 #include <string_view>
-#include <vector>
 
 namespace qor {
 
 // As for the TQ writer: the run's start (the register row's import moment) and the wizard's
 // progress bar (value and maximum, the number of records).
-using TfSaveOptions = TqSaveOptions;
+using TfSaveOptions = StatementWriteOptions;
 
-struct TfSaveResult {
-    // Empty on success; otherwise kErroDesconhecidoArquivo, with the file name and line in
-    // gstrRegistroAtual and glngLinhaAtual and gstrStatusImportacao set to "1".
-    QString error;
-    QString databasePath; // full path of the statement database written
+struct TfSaveResult : StatementWriteResult {
     bool created = false; // the run made that database
     int inserted = 0;     // transactions added
     int updated = 0;      // transactions found again and overwritten
@@ -28,13 +23,13 @@ struct TfSaveResult {
 // TRA_IndGasto of a transaction's two-character category code (99 for any code not mapped).
 int CategoriaTF(std::string_view code);
 
-// Writes the TF file `tfPath` from the records the reader left (`records`, one per line) and the
-// statement texts it set (gstrDataVencimento, gstrNomeEmpresaTF, gstrDescricaoCCOTF). Registers
-// the file under "TF" + the company of record 02 and the statement date (gstrNumeroCia,
-// gstrDataArquivo, gstrNomeArquivoImportado) in the same commit. Then applies the renamings,
-// which makes the database the current statement, and runs the automatic export when it is
-// configured; neither undoes the commit, and each reports its own failures. Clears gblnTemTaxa.
-TfSaveResult SaveDataTransactionFile(const std::vector<TfRecord>& records, const QString& tfPath,
+// Writes the TF file `tfPath` from what the reader left in `tables` (tf, one record per line, and
+// tfTexts). Registers the file under "TF" + the company of record 02 and the statement date
+// YYYYMMDD (the result's key) in the same commit. Then applies the renamings, which makes the
+// database the current statement, and runs the automatic export when it is configured; neither
+// undoes the commit, and each reports its own failures. A failure of the write is reported in a
+// message box and leaves the file name and the record's line in the result.
+TfSaveResult SaveDataTransactionFile(const ImportTables& tables, const QString& tfPath,
                                      const TfSaveOptions& options = {});
 
 } // namespace qor

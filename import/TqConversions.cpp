@@ -71,24 +71,30 @@ QString numeroTexto(std::string_view field)
     return QString::number(numero(field));
 }
 
-QString data(std::string_view yymmdd)
+bool dataIso(std::string_view yymmdd, char (&iso)[19])
 {
     if (yymmdd == "000000")
-        return {};
+        return false;
     bool digits = yymmdd.size() == 6;
     for (size_t i = 0; digits && i < 6; ++i)
         digits = isDigit(yymmdd[i]);
     if (digits) {
         const int year = 2000 + twoDigits(yymmdd, 0), month = twoDigits(yymmdd, 2), day = twoDigits(yymmdd, 4);
         if (QDate::isValid(year, month, day)) {
-            char out[] = "20YY-MM-DD 00:00:00";
-            std::copy_n(yymmdd.data(), 2, out + 2);
-            std::copy_n(yymmdd.data() + 2, 2, out + 5);
-            std::copy_n(yymmdd.data() + 4, 2, out + 8);
-            return QString::fromLatin1(out, 19);
+            std::copy_n("20YY-MM-DD 00:00:00", 19, iso);
+            std::copy_n(yymmdd.data(), 2, iso + 2);
+            std::copy_n(yymmdd.data() + 2, 2, iso + 5);
+            std::copy_n(yymmdd.data() + 4, 2, iso + 8);
+            return true;
         }
     }
     throw FieldError("Data inválida: " + quoted(yymmdd));
+}
+
+QString data(std::string_view yymmdd)
+{
+    char iso[19];
+    return dataIso(yymmdd, iso) ? QString::fromLatin1(iso, 19) : QString();
 }
 
 qint32 contaCliente(std::string_view spendingCard)

@@ -1,29 +1,19 @@
 #include "import/TqWriter.h"
 
-#include "core/Config.h"
-#include "core/Databases.h"
-#include "core/Globals.h"
 #include "import/CardRegister.h"
-#include "import/ImportFailure.h"
-#include "import/ImportRegister.h"
 #include "import/Renaming.h"
-#include "import/StatementDatabase.h"
 #include "import/StatementNames.h"
 #include "import/TqConversions.h"
 #include "platform/paths/Paths.h"
 #include "platform/ui/Ui.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <algorithm>
 #include <optional>
 
 namespace qor {
 
 namespace {
-
-const QString kIndexSchema = QStringLiteral("idx");
 
 // The card register refuses a card: the whole statement is refused.
 struct Refusal {};
@@ -70,9 +60,9 @@ bool isBlankTransaction(const GaTransactionLine& t)
 class Writer {
 public:
     Writer(db::Database& conn, const ImportTables& t, const ImportFiles& files, const TqSaveOptions& options)
-        : t_(t), progress_(options.progress), register_(conn, kIndexSchema), emFile_(ExtraiNomeArquivo(files.empresa)),
-          cuFile_(ExtraiNomeArquivo(files.centroCusto)), meFile_(ExtraiNomeArquivo(files.cardMember)),
-          gaFile_(ExtraiNomeArquivo(files.transacoes)),
+        : t_(t), progress_(options.progress), register_(conn, StatementWrite::kIndexSchema),
+          emFile_(ExtraiNomeArquivo(files.empresa)), cuFile_(ExtraiNomeArquivo(files.centroCusto)),
+          meFile_(ExtraiNomeArquivo(files.cardMember)), gaFile_(ExtraiNomeArquivo(files.transacoes)),
           cardMember_(conn.prepare("INSERT INTO CMR_CardMember (CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto,"
                                    " CMR_NumCartaoGasto, CMR_ContaCliente, CMR_NomePortador, CMR_RegFunc,"
                                    " CMR_DtRenovacao, CMR_DtCancelamento) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")),
@@ -118,7 +108,7 @@ public:
         for (std::string_view company : companies) {
             cardMembers(company);
             companyRows(company);
-            if (gblnTemTaxa)
+            if (t_.rate.temTaxa)
                 rate_.execute({t_.rate.TAX_DavoniaExtratoCorrente.text(), t_.rate.TAX_DavoniaExtratoProximo.text(),
                                t_.rate.TAX_EncargosExtratoCorrente.text(), t_.rate.TAX_EncargosExtratoProximo.text(),
                                t_.rate.TAX_EncargosAtrasoMedia.text(), t_.rate.TAX_EncargosAtrasoRemenuracao.text()});
@@ -171,9 +161,9 @@ private:
             c.dtCancelamento = tq::data(m.CMR_DtCancelamento.raw());
             if (!register_.record(c))
                 throw Refusal{};
-            cardMember_.execute({c.numComp, c.numCartaoPrinc, c.centroDeCusto, c.numCartaoGasto, c.contaCliente,
-                                 c.nomePortador, c.regFunc, tq::dateValue(c.dtRenovacao),
-                                 tq::dateValue(c.dtCancelamento)});
+            bindCardMember(cardMember_, c);
+            cardMember_.step();
+            cardMember_.reset();
             if (perCard_)
                 transactionsOfCard(m.CMR_NumCartaoGasto.raw());
         });
@@ -207,18 +197,28 @@ private:
         });
     }
 
-    void writeTransaction(size_t j, const QVariant& dataArq)
+    // The hot loop: values bound typed, texts as UTF-8 straight from the field's bytes.
+    // `dataArq` empty is Null.
+    void writeTransaction(size_t j, std::string_view dataArq)
     {
         const GaTransactionLine& g = t_.ga[j];
         at(gaFile_, j);
-        transaction_.bind(1, tq::numero(g.TRA_NumCartaoGasto.raw()));
-        transaction_.bind(2, tq::numero(g.TRA_CodMoeda.raw()));
-        transaction_.bind(3, tq::dateValue(tq::data(g.TRA_DtTransa.raw())));
-        transaction_.bind(4, g.TRA_SinalTransa.text());
-        transaction_.bind(5, tq::numero(g.TRA_ValTransa.raw()));
-        transaction_.bind(6, tq::numero(g.TRA_IndGasto.raw()));
-        transaction_.bind(7, g.TRA_DescTransa.text());
-        transaction_.bind(8, dataArq);
+        transaction_.bindInt64(1, tq::numero(g.TRA_NumCartaoGasto.raw()));
+        transaction_.bindInt64(2, tq::numero(g.TRA_CodMoeda.raw()));
+        if (tq::dataIso(g.TRA_DtTransa.raw(), date_))
+            transaction_.bindUtf8(3, std::string_view(date_, sizeof date_));
+        else
+            transaction_.bindNull(3);
+        cp1252::toUtf8(g.TRA_SinalTransa.b, g.TRA_SinalTransa.width, sign_);
+        transaction_.bindUtf8(4, sign_);
+        transaction_.bindInt64(5, tq::numero(g.TRA_ValTransa.raw()));
+        transaction_.bindInt64(6, tq::numero(g.TRA_IndGasto.raw()));
+        cp1252::toUtf8(g.TRA_DescTransa.b, g.TRA_DescTransa.width, description_);
+        transaction_.bindUtf8(7, description_);
+        if (dataArq.empty())
+            transaction_.bindNull(8);
+        else
+            transaction_.bindUtf8(8, dataArq);
         transaction_.step();
         transaction_.reset();
         ++transactions;
@@ -230,7 +230,7 @@ private:
         for (size_t j = 1; j < t_.ga.size(); ++j) {
             if (isBlankTransaction(t_.ga[j]))
                 continue;
-            writeTransaction(j, QVariant());
+            writeTransaction(j, {});
             progress_.at(int(j));
         }
     }
@@ -244,7 +244,9 @@ private:
                 continue;
             if (!dataArq_) {
                 at(gaFile_, 0);
-                dataArq_ = tq::dateValue(tq::data(t_.ga[0].DataReferencia.raw()));
+                char iso[19];
+                dataArq_ =
+                    tq::dataIso(t_.ga[0].DataReferencia.raw(), iso) ? std::string(iso, sizeof iso) : std::string();
             }
             writeTransaction(size_t(*it), *dataArq_);
             stored_[*it] = true;
@@ -290,59 +292,37 @@ private:
     const QString emFile_, cuFile_, meFile_, gaFile_;
     db::Statement cardMember_, company_, rate_, transaction_, costCentre_;
     bool perCard_ = false;
-    std::vector<int> byCard_;  // data lines of the transaction file, by card
-    std::vector<bool> stored_; // per element
-    std::optional<QVariant> dataArq_;
+    std::vector<int> byCard_;            // data lines of the transaction file, by card
+    std::vector<bool> stored_;           // per element
+    std::optional<std::string> dataArq_; // the reference date, once read; empty for none
+    // Bound in place until the row is written.
+    char date_[19];
+    std::string sign_, description_;
 };
 
-void removePending(const QString& dir, const QString& pendingName)
-{
-    for (const QString& f : paths::listFiles(dir, {pendingName + "*"}))
-        QFile::remove(QDir(dir).filePath(f));
-}
-
 } // namespace
-
-void RecoverInterruptedImports(const QString& importDir)
-{
-    const QStringList pending = paths::listFiles(importDir, {"Vemla*.DAT" + kPendingDatabaseSuffix});
-    if (pending.isEmpty())
-        return;
-    // Opening the index rolls its interrupted transaction back while the statement's journals,
-    // which that rollback consults, are still there.
-    db::Database index = openIndex();
-    for (const QString& name : pending) {
-        const QString final = name.chopped(kPendingDatabaseSuffix.size());
-        const bool registered =
-            index.scalar("SELECT count(*) FROM TOV_ArquivosImportados WHERE TOV_ArquivoGerado = ?", {final}).toInt() >
-            0;
-        QDir dir(importDir);
-        // A registered one was committed: it keeps its data whatever happens to its name.
-        if (!registered || (!dir.exists(final) && QFile::rename(dir.filePath(name), dir.filePath(final))))
-            removePending(importDir, name);
-    }
-}
 
 TqSaveResult SaveDataCorporate(const ImportTables& tables, const ImportFiles& files, const TqSaveOptions& options)
 {
     TqSaveResult result;
     result.error = kErroDesconhecidoArquivo;
     const QDateTime momento = options.momento.isValid() ? options.momento : QDateTime::currentDateTime();
-    QString pendingPath, finalName;
-    db::Database conn;
+    std::optional<StatementWrite> write;
     std::optional<Writer> writer;
-    bool committed = false;
-    const QString emFile = ExtraiNomeArquivo(files.empresa);
-    const QString* failedFile = &emFile;
+    // Where a failure happened: before the writer runs, the companies file.
+    QString failedFile = ExtraiNomeArquivo(files.empresa);
     int failedLine = 0;
+    const auto notePosition = [&] {
+        if (writer && writer->file) {
+            failedFile = *writer->file;
+            failedLine = writer->line;
+        }
+    };
 
     try {
-        // Opened for writing first: an import cut short left a journal that only a writer rolls back.
-        openIndex().close();
-        LeConfiguracao();
-        RecoverInterruptedImports(gstrImportDirectory);
+        write.emplace();
         if (tables.companies.empty())
-            throw NumberedFailure(QStringLiteral("O arquivo de empresas não tem nenhuma empresa."), 9);
+            throw Failure(9, QStringLiteral("O arquivo de empresas não tem nenhuma empresa."));
 
         // Named by the due date of the first company.
         for (size_t i = 1; i < tables.em.size(); ++i)
@@ -356,84 +336,57 @@ TqSaveResult SaveDataCorporate(const ImportTables& tables, const ImportFiles& fi
 
         StatementName name;
         name.kind = StatementKind::TQ;
-        name.sequence = nextStatementSequence(gstrImportDirectory);
+        name.sequence = nextStatementSequence(write->importDir());
         name.imported = QDateTime::currentDateTime();
         name.due = QDate::fromString(due.left(10), Qt::ISODate);
-        finalName = buildStatementName(name);
-        if (QDir(gstrImportDirectory).exists(finalName))
-            throw NumberedFailure(
-                QStringLiteral("O banco de dados %1 já existe na pasta de importação.").arg(finalName), 58);
-        const QString created =
-            createStatementDatabase(gstrImportDirectory, finalName + kPendingDatabaseSuffix, &pendingPath);
-        if (!created.isEmpty())
-            throw NumberedFailure(created, 75);
-
-        conn = openStatement(pendingPath);
-        conn.attach(indexDbPath(), kIndexSchema, indexKey());
-        // A multi-file commit is atomic only with rollback journals.
-        conn.exec("PRAGMA main.journal_mode = DELETE");
-        conn.exec("PRAGMA " + kIndexSchema + ".journal_mode = DELETE");
-        conn.begin();
+        write->create(buildStatementName(name));
+        db::Database& conn = write->begin();
 
         // The transaction table's indexes are built once after its rows rather than row by row.
         db::RecordSet indexes = conn.query("SELECT name, sql FROM main.sqlite_master WHERE type = 'index'"
                                            " AND tbl_name = 'TRA_Transacao' AND sql IS NOT NULL");
         for (indexes.moveFirst(); !indexes.eof(); indexes.moveNext())
-            conn.exec("DROP INDEX main.\"" + indexes.text("name") + "\"");
+            conn.exec("DROP INDEX main." + db::quoteIdentifier(indexes.text("name")));
         writer.emplace(conn, tables, files, options);
         writer->run();
         for (indexes.moveFirst(); !indexes.eof(); indexes.moveNext())
             conn.execScript(indexes.text("sql") + ";");
-        registry::add(conn, gstrNumeroCia, gstrDataArquivo, gstrNomeArquivoImportado, momento, momento.date(),
-                      QString(), finalName, kIndexSchema);
-        CancelaCartaoMenor(conn, kIndexSchema);
-        conn.commit();
-        committed = true;
+        result.key = tables.key;
+        write->registerImport(result.key, momento);
+        CancelaCartaoMenor(conn, StatementWrite::kIndexSchema);
         result.transactions = writer->transactions;
         result.unmatched = writer->unmatched;
         result.notice = writer->notice;
+        notePosition();
         writer.reset();
-        conn.close();
-        // Should this fail, the next import finishes the naming (RecoverInterruptedImports).
-        if (!QFile::rename(pendingPath, QDir(gstrImportDirectory).filePath(finalName)))
-            throw NumberedFailure(QStringLiteral("Não foi possível dar o nome %1 ao banco de dados.").arg(finalName),
-                                  75);
+        write->commit();
     } catch (const Refusal&) {
         writer.reset();
-        conn.rollback();
-        conn.close();
-        if (!pendingPath.isEmpty())
-            removePending(gstrImportDirectory, ExtraiNomeArquivo(pendingPath));
-        gblnTemTaxa = false;
+        write.reset();
         result.error = kCartaoMaisVelho;
         return result;
     } catch (const std::exception& e) {
-        if (writer && writer->file) {
-            failedFile = writer->file;
-            failedLine = writer->line;
-        }
-        gstrRegistroAtual = *failedFile;
-        glngLinhaAtual = failedLine;
+        notePosition();
+        result.failed = true;
+        result.failedFile = failedFile;
+        result.failedLine = failedLine;
         writer.reset();
-        conn.rollback();
-        conn.close();
-        const int number = FailureNumber(e);
-        const QString description = FailureDescription(e);
-        if (number != 9)
-            ui::MsgBox(description + "(" + QString::number(number) + ")");
-        if (!pendingPath.isEmpty() && !committed)
-            removePending(gstrImportDirectory, ExtraiNomeArquivo(pendingPath));
+        const bool committed = write && write->committed();
+        write.reset();
+        if (FailureNumber(e) != 9)
+            ui::MsgBox(FormatFailure(e, FailureLayout::TextNumber));
         ui::MsgBox("Verifique se o arquivo informado está correto ou se existe no diretório [" +
-                       paths::app("\\IMPORTADOS") + "].\r\n\r\n" + QString::number(number) + " " + description,
+                       paths::app("\\IMPORTADOS") + "].\r\n\r\n" + FormatFailure(e, FailureLayout::NumberText),
                    ui::Critical);
-        gstrStatusImportacao = QStringLiteral("1");
-        gblnTemTaxa = false;
+        if (!committed) {
+            result.transactions = result.unmatched = 0;
+            result.notice.clear();
+        }
         return result;
     }
 
-    result.databasePath = QDir(gstrImportDirectory).filePath(finalName);
-    AtualizaCadastros(finalName);
-    gblnTemTaxa = false;
+    result.databasePath = write->databasePath();
+    AtualizaCadastros(write->finalName());
     result.error.clear();
     return result;
 }

@@ -77,6 +77,39 @@ CREATE TABLE exp_exp (
     exp_end              TEXT
 );
 
+-- One row per run of the scheduler program: its start comes from the default, its end when it closes.
+CREATE TABLE sch_scheduler (
+    sch_id               INTEGER PRIMARY KEY AUTOINCREMENT,
+    sch_project_nickname TEXT COLLATE NOCASE,
+    sch_start            TEXT DEFAULT (datetime('now', 'localtime')),
+    sch_end              TEXT
+);
+
+-- Spending limit of each card per billing cycle, in cents, with the holder's name, grade and e-mail.
+CREATE TABLE Employee (
+    empl_Account INTEGER PRIMARY KEY,
+    empl_Name    TEXT,
+    empl_degree  TEXT,
+    empl_email   TEXT,
+    empl_limit   INTEGER
+);
+-- Billing-cycle calendar: one row per behavior, year, month and cycle number. Dates are ISO text
+-- "yyyy-mm-dd"; months "1" to "12" without a leading zero.
+CREATE TABLE Cycles (
+    pkey           INTEGER PRIMARY KEY AUTOINCREMENT,
+    behavior       TEXT COLLATE NOCASE,
+    cycle_year     TEXT COLLATE NOCASE,
+    cycle_month    TEXT COLLATE NOCASE,
+    cycle_number   TEXT COLLATE NOCASE,
+    due_date       TEXT,
+    payment_date   TEXT,
+    cut_off_date   TEXT,
+    posting_date   TEXT,
+    posting_office TEXT,
+    "window"       TEXT
+);
+CREATE UNIQUE INDEX Cycles_Key ON Cycles (behavior, cycle_year, cycle_month, cycle_number);
+
 CREATE TABLE TOV_Industria (
     Codigo         INTEGER PRIMARY KEY,
     Descricao      TEXT,

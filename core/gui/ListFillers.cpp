@@ -18,12 +18,12 @@ void fill(QWidget* list, ListKind kind, const QString& key, const QString& displ
     if (!listBox && !comboBox)
         return;
     const ListResult r = ReadListItems(kind, key, display1, display2, table, databasePath, conditions,
-                                       gstrArquivoSelecionado.contains("_LW"));
+                                       gstrArquivoSelecionado().contains("_LW"));
     if (r.skipped)
         return;
     listBox ? listBox->clear() : comboBox->clear();
-    if (r.errorNumber != 0) {
-        MostraErro(r.errorNumber);
+    if (r.error) {
+        MostraErro(*r.error);
         return;
     }
     for (const ListItem& item : r.items) {

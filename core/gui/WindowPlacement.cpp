@@ -31,7 +31,10 @@ QWidget* frameOf(QWidget* w)
     return w;
 }
 
-bool isMainWindow(QWidget* w) { return w->objectName() == "frmVemla" || qobject_cast<QMainWindow*>(w); }
+bool isMainWindow(QWidget* w)
+{
+    return qobject_cast<QMainWindow*>(w) != nullptr;
+}
 
 bool isResizable(QWidget* w) { return w->minimumSize() != w->maximumSize(); }
 

@@ -1,11 +1,10 @@
 #include "history/gui/frmHistorico.h"
 
+#include "core/Session.h"
 #include "core/gui/WindowPlacement.h"
 #include "history/FileHistory.h"
 #include "platform/ui/Ui.h"
-#include "shell/gui/frmVemla.h"
 
-#include <QAction>
 #include <QFrame>
 #include <QHeaderView>
 #include <QPushButton>
@@ -78,18 +77,16 @@ void frmHistorico::CarregaArquivos()
         return;
     }
     QVector<FileHistoryRow> rows;
-    const FileHistoryError error = LoadFileHistory(selected_, group_ ? &*group_ : nullptr, &rows);
+    const std::optional<Failure> error = LoadFileHistory(selected_, group_ ? &*group_ : nullptr, &rows);
     for (const FileHistoryRow& r : rows)
         lvwHistorico->addTopLevelItem(new TextItem({r.reference, r.file, r.imported, r.count, r.type}));
-    if (error.failed())
-        ui::MsgBox(QStringLiteral("%1(%2)").arg(error.description).arg(error.number), ui::OKOnly);
+    if (error)
+        ui::MsgBox(FormatFailure(*error, FailureLayout::TextNumber), ui::OKOnly);
 }
 
 void frmHistorico::cmdFechar_Click()
 {
-    if (frmVemla* main = MainWindow())
-        if (QAction* print = main->button(QStringLiteral("print")))
-            print->setEnabled(false);
+    session().noteFileHistoryClosed();
     accept();
 }
 

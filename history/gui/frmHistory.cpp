@@ -2,24 +2,23 @@
 
 #include "core/Config.h"
 #include "core/Globals.h"
+#include "core/Router.h"
+#include "core/Session.h"
+#include "core/gui/HistoryRows.h"
+#include "core/gui/Host.h"
 #include "core/gui/WindowPlacement.h"
 #include "history/HistoryDelete.h"
 #include "history/HistoryList.h"
 #include "history/gui/frmHistorico.h"
 #include "import/Renaming.h"
 #include "platform/ui/Ui.h"
-#include "shell/gui/HistoryRows.h"
-#include "shell/gui/frmVemla.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -70,10 +69,8 @@ frmHistory* frmHistory::open()
     if (gHistory)
         return gHistory;
     auto* w = new frmHistory;
-    if (frmVemla* main = MainWindow()) {
-        QMdiSubWindow* sub = main->mdiArea->addSubWindow(w);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-    }
+    if (Host* host = CurrentHost())
+        host->addChild(w);
     LoadFormSettings(w);
     // The key columns stay out of sight whatever widths were stored for them.
     for (int c : {int(ColSeq), int(ColFile)}) {
@@ -97,6 +94,7 @@ void RefreshHistory()
 frmHistory::frmHistory(QWidget* parent) : QWidget(parent)
 {
     gHistory = this;
+    session().setHistoryWindowOpen(true);
     setObjectName(QStringLiteral("frmHistory"));
     setWindowTitle(QStringLiteral("Histórico dos Arquivos Importados"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -164,13 +162,17 @@ frmHistory::frmHistory(QWidget* parent) : QWidget(parent)
     connect(cmdExcluir, &QPushButton::clicked, this, &frmHistory::cmdExcluir_Click);
     connect(lsvHistory, &QTreeWidget::itemDoubleClicked, this, &frmHistory::lsvHistory_DblClick);
     connect(lsvHistory->header(), &QHeaderView::sectionClicked, this, &frmHistory::lsvHistory_ColumnClick);
-    connect(lsvHistory, &QTreeWidget::itemClicked, this, [] {
-        if (frmVemla* main = MainWindow())
-            main->mnuOpen->setEnabled(true);
-    });
+    connect(lsvHistory, &QTreeWidget::itemClicked, this, [] { session().noteHistoryRowClicked(); });
 
     // The readers of the selection see this window while it is open, and nothing otherwise.
     SetHistoryListSource([]() -> QTreeWidget* { return gHistory ? gHistory->lsvHistory : nullptr; });
+}
+
+frmHistory::~frmHistory()
+{
+    // Deleted without being closed: gone all the same.
+    if (gHistory == this)
+        session().setHistoryWindowOpen(false);
 }
 
 void frmHistory::RefreshHistory()
@@ -298,14 +300,13 @@ void frmHistory::cmdHistorico_Click()
 
 void frmHistory::lsvHistory_DblClick()
 {
-    gstrArquivoSelecionado.clear();
-    gstrArquivoSelecionado = HistoricoSelecionado();
-    if (gstrArquivoSelecionado.trimmed().isEmpty()) {
+    session().setStatementFile(HistoricoSelecionado());
+    if (gstrArquivoSelecionado().trimmed().isEmpty()) {
         ui::MsgBox(kSelectRow, ui::Critical, kValidationTitle);
         return;
     }
-    if (!gstrArquivoSelecionado.contains(QLatin1String("VemlaIndex")))
-        gblnArquivoLW = gstrArquivoSelecionado.contains(QLatin1String("LW"));
+    if (!gstrArquivoSelecionado().contains(QLatin1String("VemlaIndex")))
+        session().setStatementIsLW(gstrArquivoSelecionado().contains(QLatin1String("LW")));
     ShowReportWindow();
 }
 
@@ -325,14 +326,13 @@ void frmHistory::cmdExportWizard_Click()
                    QStringLiteral("Atenção"));
         return;
     }
-    gstrArquivoSelecionado.clear();
-    gstrArquivoSelecionado = HistoricoSelecionado();
-    if (gstrArquivoSelecionado.trimmed().isEmpty()) {
+    session().setStatementFile(HistoricoSelecionado());
+    if (gstrArquivoSelecionado().trimmed().isEmpty()) {
         ui::MsgBox(kSelectRow, ui::Critical, kValidationTitle);
         return;
     }
     bool exported = false;
-    const QString error = StatementWasExported(QDir(gstrImportDirectory).filePath(gstrArquivoSelecionado), &exported);
+    const QString error = StatementWasExported(QDir(gstrImportDirectory).filePath(gstrArquivoSelecionado()), &exported);
     if (!error.isEmpty()) {
         ui::MsgBox(QStringLiteral("Erro ao Abrir o Arquivo Importado [cmdExportWizard]\n") + error, ui::Critical);
         return;
@@ -362,7 +362,7 @@ void frmHistory::cmdExcluir_Click()
     QStringList notes;
     bool stopped = false;
     for (const HistoryRow& row : ticked) {
-        gstrArquivoSelecionado = row.kind == RowKind::SummaryGroup ? row.group.accountName.trimmed() : row.file;
+        session().setStatementFile(row.kind == RowKind::SummaryGroup ? row.group.accountName.trimmed() : row.file);
         if (ui::MsgBox(DeleteQuestion(row), ui::YesNo | ui::Question) != ui::Yes) {
             stopped = true;
             break;
@@ -405,12 +405,14 @@ bool frmHistory::SendEmailTeste(const QString& command)
     return result.sent;
 }
 
-// The report window comes with its own part of the system.
-void frmHistory::ShowReportWindow() {}
-// The export window comes with its own part of the system.
+void frmHistory::ShowReportWindow()
+{
+    router().open(WindowId::Report);
+}
+
 void frmHistory::ShowExportWizard(bool again)
 {
-    Q_UNUSED(again);
+    router().open(WindowId::ExportLayouts, again);
 }
 void frmHistory::ApplyRenamings()
 {
@@ -428,19 +430,13 @@ bool frmHistory::eventFilter(QObject* watched, QEvent* event)
 
 void frmHistory::closeEvent(QCloseEvent* event)
 {
-    if (frmVemla* main = MainWindow()) {
-        main->mnuOpen->setEnabled(true);
-        main->mnuPrint->setEnabled(false);
-        main->mnuExport->setEnabled(false);
-        for (const char* key : {"open", "print", "export"})
-            if (QAction* b = main->button(QString::fromLatin1(key)))
-                b->setEnabled(QByteArray(key) == "open");
-    }
     SaveFormSettings(this);
     QWidget::closeEvent(event);
     // Closed means gone for everyone who asks, even before the object itself is deleted.
-    if (event->isAccepted() && gHistory == this)
+    if (event->isAccepted() && gHistory == this) {
         gHistory = nullptr;
+        session().setHistoryWindowOpen(false);
+    }
 }
 
 } // namespace qor

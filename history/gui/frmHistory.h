@@ -21,6 +21,7 @@ public:
     static frmHistory* instance();
     // The open window, created (and shown as a child of the main window) when needed.
     static frmHistory* open();
+    ~frmHistory() override;
 
     // Empties the list and fills it again.
     void RefreshHistory();
@@ -52,7 +53,7 @@ public slots:
     void lsvHistory_ColumnClick(int column);
     void lblTest_DblClick();
 
-    // Windows of later parts of the system; each body is filled as its window lands.
+    // Windows of other parts of the system, through the router.
     void ShowReportWindow();           // modal, for gstrArquivoSelecionado / gblnArquivoLW
     void ShowExportWizard(bool again); // `again`: re-export the statement's exported transactions
     void ApplyRenamings();             // AtualizaCadastros with the selected row

@@ -123,7 +123,7 @@ void frmPurge::cmdOK_Click()
 
 void frmPurge::cmdCancel_Click()
 {
-    gblnCancelado = true;
+    session().setCancelled(true);
     reject();
 }
 

@@ -1,6 +1,6 @@
 #include "import/gui/ImportArt.h"
 
-#include "shell/gui/Icons.h"
+#include "core/gui/Icons.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -2,13 +2,14 @@
 
 #include "core/Config.h"
 #include "core/Globals.h"
+#include "core/Router.h"
+#include "core/Session.h"
+#include "core/gui/Host.h"
 #include "core/gui/WindowPlacement.h"
-#include "history/gui/frmHistory.h"
-#include "import/ImportFailure.h"
 #include "import/gui/ImportArt.h"
+#include "platform/failure/Failure.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
-#include "shell/gui/frmVemla.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -111,6 +112,7 @@ public:
     void setRunning(bool running) override
     {
         w_.importing_ = running;
+        session().setImporting(running);
         w_.cmdNext->setEnabled(!running);
         w_.cmdPrevious->setEnabled(!running);
         w_.cmdCancel->setEnabled(!running);
@@ -138,13 +140,10 @@ frmImport* frmImport::showWindow()
         return gImport;
     }
     auto* w = new frmImport;
-    if (frmVemla* main = MainWindow()) {
-        // A fixed frame with its close box only.
-        QMdiSubWindow* sub =
-            main->mdiArea->addSubWindow(w, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-    }
+    // A fixed frame with its close box only.
+    if (Host* host = CurrentHost())
+        host->addChild(w, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowCloseButtonHint);
     w->Form_Load();
     w->show();
     return w;
@@ -364,7 +363,7 @@ void frmImport::SelecaoAutomatica()
     try {
         LeConfiguracao();
     } catch (const std::exception& e) {
-        ui::MsgBox(FailureDescription(e) + "(" + QString::number(FailureNumber(e)) + ")");
+        ui::MsgBox(FormatFailure(e, FailureLayout::TextNumber));
     }
     txtArqEmpresa->clear();
     txtArqCentroCusto->clear();
@@ -393,7 +392,7 @@ void frmImport::ImportaArquivos()
     try {
         LeConfiguracao();
     } catch (const std::exception& e) {
-        ui::MsgBox(FailureDescription(e) + "(" + QString::number(FailureNumber(e)) + ")");
+        ui::MsgBox(FormatFailure(e, FailureLayout::TextNumber));
     }
     WizardView view(*this);
     result_ = qor::ImportaArquivos(selection(), &view);
@@ -404,7 +403,7 @@ void frmImport::cmdNext_Click()
 {
     if (cmdNext->text() == kConcluir) {
         closeWindow();
-        RefreshHistory();
+        router().open(WindowId::History, kRefreshHistory);
         return;
     }
     if (EtapaAtual < 3)
@@ -459,6 +458,12 @@ void frmImport::cmdArqCardMember_Click()
 void frmImport::cmdArqTransa_Click()
 {
     pick(txtArqTransa, lblArqTransa);
+}
+
+frmImport::~frmImport()
+{
+    if (importing_)
+        session().setImporting(false);
 }
 
 void frmImport::closeWindow()

@@ -25,6 +25,7 @@ public:
     // The open wizard; created (a child window of the main window when there is one), loaded and
     // shown when it is not open.
     static frmImport* showWindow();
+    ~frmImport() override;
 
     // Enables Next from the file boxes.
     void HabilitaBtnProximo();

@@ -1,10 +1,17 @@
 #include "platform/db/Database.h"
 
+#include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sqlite3.h>
@@ -13,16 +20,48 @@
 
 namespace qor::db {
 
-Error::Error(const QString& message, int code) : std::runtime_error(message.toStdString()), code_(code) {}
+Error::Error(const QString& message, int number) : Failure(number, message), code_(number) {}
+
+Error::Error(int number, const QString& text, int engineCode, int code) : Failure(number, text, engineCode), code_(code)
+{
+}
+
+Error Error::engine(int extendedCode, const QString& engineMessage, const QString& context)
+{
+    const int primary = extendedCode & 0xff;
+    int number = 0;
+    if (extendedCode == SQLITE_CONSTRAINT_UNIQUE || extendedCode == SQLITE_CONSTRAINT_PRIMARYKEY ||
+        extendedCode == SQLITE_CONSTRAINT_ROWID)
+        number = Failure::kDuplicateKey;
+    else if (primary == SQLITE_NOTADB)
+        number = Failure::kBadPassword;
+    QString text = number ? Failure::numberDescription(number) : Failure::engineDescription(primary);
+    if (text.isEmpty())
+        text = QStringLiteral("Erro do mecanismo de banco de dados.");
+    // The engine's bare text for the code says no more than the description; its own message
+    // names the table, column or trigger.
+    if (!engineMessage.isEmpty() && engineMessage != QString::fromUtf8(sqlite3_errstr(primary)) &&
+        engineMessage != QString::fromUtf8(sqlite3_errstr(extendedCode)))
+        text += QStringLiteral(" Detalhe: ") + engineMessage;
+    if (!context.isEmpty())
+        text = context + QStringLiteral(": ") + text;
+    return Error(number, text, number ? 0 : primary, primary);
+}
+
+QString quoteIdentifier(const QString& name)
+{
+    QString q = name;
+    q.replace('"', QStringLiteral("\"\""));
+    return '"' + q + '"';
+}
 
 namespace {
 
-[[noreturn]] void fail(sqlite3* db, int rc, const QString& what = {})
+[[noreturn]] void fail(sqlite3* db, int rc)
 {
-    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    if (!what.isEmpty())
-        msg = what + ": " + msg;
-    throw Error(msg, rc);
+    if (!db)
+        throw Error::engine(rc, {});
+    throw Error::engine(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 void check(sqlite3* db, int rc)
@@ -89,8 +128,8 @@ QVariant columnValue(sqlite3_stmt* st, int i)
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(st, i));
     case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                          sqlite3_column_bytes(st, i)));
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
     default:
@@ -98,13 +137,33 @@ QVariant columnValue(sqlite3_stmt* st, int i)
     }
 }
 
-sqlite3_stmt* prepareRaw(sqlite3* db, const QString& sql)
+sqlite3_stmt* prepareRaw(sqlite3* db, const QString& sql, bool single = false)
 {
     sqlite3_stmt* st = nullptr;
     QByteArray text = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(db, text.constData(), text.size(), &st, nullptr);
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db, text.constData(), text.size(), &st, &tail);
     if (rc != SQLITE_OK)
         fail(db, rc);
+    if (single && !st)
+        throw Error("Nenhuma instrução SQL", SQLITE_MISUSE);
+    if (single) {
+        // What follows may only be blanks, comments and semicolons.
+        const char* end = text.constData() + text.size();
+        while (tail && tail < end) {
+            sqlite3_stmt* next = nullptr;
+            const char* rest = nullptr;
+            rc = sqlite3_prepare_v2(db, tail, int(end - tail), &next, &rest);
+            sqlite3_finalize(next);
+            if (rc != SQLITE_OK || next) {
+                sqlite3_finalize(st);
+                throw Error("Mais de uma instrução SQL", SQLITE_MISUSE);
+            }
+            if (rest == tail)
+                break;
+            tail = rest;
+        }
+    }
     return st;
 }
 
@@ -112,13 +171,6 @@ struct StmtGuard {
     sqlite3_stmt* st;
     ~StmtGuard() { sqlite3_finalize(st); }
 };
-
-QString quoteIdent(const QString& name)
-{
-    QString q = name;
-    q.replace('"', "\"\"");
-    return '"' + q + '"';
-}
 
 } // namespace
 
@@ -150,7 +202,10 @@ Key Key::fromPassword(const QString& password)
     return k;
 }
 
-QByteArray Key::pragmaLiteral() const { return "\"x'" + hex_ + "'\""; }
+QByteArray Key::pragmaLiteral() const
+{
+    return "\"x'" + hex_ + "'\"";
+}
 
 // ---- RecordSet -------------------------------------------------------------------------------
 
@@ -165,9 +220,9 @@ int RecordSet::fieldIndex(const QString& field) const
 QVariant RecordSet::value(int column) const
 {
     if (row_ < 0 || row_ >= rows_.size())
-        throw Error("Nenhum registro atual.", 3021);
+        throw Error("Nenhum registro atual.", Failure::kNoCurrentRecord);
     if (column < 0 || column >= fields_.size())
-        throw Error("Item não encontrado nesta coleção.", 3265);
+        throw Error("Item não encontrado nesta coleção.", Failure::kItemNotFound);
     return rows_[row_][column];
 }
 
@@ -175,7 +230,7 @@ QVariant RecordSet::value(const QString& field) const
 {
     int i = fieldIndex(field);
     if (i < 0)
-        throw Error("Item não encontrado nesta coleção: " + field, 3265);
+        throw Error("Item não encontrado nesta coleção: " + field, Failure::kItemNotFound);
     return value(i);
 }
 
@@ -203,11 +258,17 @@ bool RecordSet::boolean(const QString& field) const
     return v.toLongLong() != 0;
 }
 
-bool RecordSet::isNull(const QString& field) const { return !value(field).isValid(); }
+bool RecordSet::isNull(const QString& field) const
+{
+    return !value(field).isValid();
+}
 
 // ---- Statement -------------------------------------------------------------------------------
 
-Statement::Statement(Statement&& o) noexcept : db_(o.db_), stmt_(o.stmt_) { o.stmt_ = nullptr; }
+Statement::Statement(Statement&& o) noexcept : db_(o.db_), stmt_(o.stmt_)
+{
+    o.stmt_ = nullptr;
+}
 
 Statement& Statement::operator=(Statement&& o) noexcept
 {
@@ -220,14 +281,45 @@ Statement& Statement::operator=(Statement&& o) noexcept
     return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement()
+{
+    sqlite3_finalize(stmt_);
+}
 
-void Statement::bind(int index, const QVariant& v) { bindValue(db_, stmt_, index, v); }
+void Statement::bind(int index, const QVariant& v)
+{
+    bindValue(db_, stmt_, index, v);
+}
 
 void Statement::bindAll(const Params& params)
 {
     for (int i = 0; i < params.size(); ++i)
         bindValue(db_, stmt_, i + 1, params[i]);
+}
+
+void Statement::bindNull(int index)
+{
+    if (int rc = sqlite3_bind_null(stmt_, index); rc != SQLITE_OK)
+        fail(db_, rc);
+}
+
+void Statement::bindInt64(int index, qint64 v)
+{
+    if (int rc = sqlite3_bind_int64(stmt_, index, v); rc != SQLITE_OK)
+        fail(db_, rc);
+}
+
+void Statement::bindText(int index, const QString& v)
+{
+    const QByteArray t = v.toUtf8();
+    if (int rc = sqlite3_bind_text(stmt_, index, t.constData(), int(t.size()), SQLITE_TRANSIENT); rc != SQLITE_OK)
+        fail(db_, rc);
+}
+
+void Statement::bindUtf8(int index, std::string_view utf8)
+{
+    if (int rc = sqlite3_bind_text(stmt_, index, utf8.data(), int(utf8.size()), SQLITE_STATIC); rc != SQLITE_OK)
+        fail(db_, rc);
 }
 
 bool Statement::step()
@@ -258,7 +350,34 @@ void Statement::execute(const Params& params)
 }
 
 QVariant Statement::column(int i) const { return columnValue(stmt_, i); }
+qint64 Statement::columnInt64(int i) const { return sqlite3_column_int64(stmt_, i); }
+
+QString Statement::columnText(int i) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt_, i)) : QString();
+}
+
 int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+QString Statement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(stmt_, i)); }
+
+int Statement::columnIndex(const QString& name) const
+{
+    for (int i = 0, n = columnCount(); i < n; ++i)
+        if (columnName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int Statement::parameterCount() const { return sqlite3_bind_parameter_count(stmt_); }
+
+QString Statement::parameterName(int index) const
+{
+    const char* name = sqlite3_bind_parameter_name(stmt_, index);
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+bool Statement::isReadOnly() const { return sqlite3_stmt_readonly(stmt_) != 0; }
 
 // ---- Database --------------------------------------------------------------------------------
 
@@ -281,7 +400,10 @@ Database& Database::operator=(Database&& o) noexcept
     return *this;
 }
 
-Database::~Database() { close(); }
+Database::~Database()
+{
+    close();
+}
 
 void Database::close()
 {
@@ -295,10 +417,10 @@ void Database::close()
     }
 }
 
-Database Database::open(const QString& path, const Key& key, Mode mode)
+Database Database::open(const QString& path, const Key& key, Mode mode, int busyTimeoutMs)
 {
     if (mode != Mode::Create && !QFile::exists(path))
-        throw Error("Arquivo não encontrado: " + path, SQLITE_CANTOPEN);
+        throw Error("Arquivo não encontrado: " + path, Failure::kFileNotFound);
     Database d;
     d.path_ = path;
     int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY
@@ -307,18 +429,19 @@ Database Database::open(const QString& path, const Key& key, Mode mode)
     QByteArray p = path.toUtf8();
     int rc = sqlite3_open_v2(p.constData(), &d.db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        QString msg = d.db_ ? QString::fromUtf8(sqlite3_errmsg(d.db_)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const int code = d.db_ ? sqlite3_extended_errcode(d.db_) : rc;
+        const QString msg = d.db_ ? QString::fromUtf8(sqlite3_errmsg(d.db_)) : QString();
         d.close();
-        throw Error("Não foi possível abrir o banco de dados " + path + ": " + msg, rc);
+        throw Error::engine(code, msg, "Não foi possível abrir o banco de dados " + path);
     }
-    sqlite3_busy_timeout(d.db_, 10000);
+    sqlite3_busy_timeout(d.db_, busyTimeoutMs);
     if (!key.empty()) {
         QByteArray pragma = "PRAGMA key = " + key.pragmaLiteral() + ";";
         rc = sqlite3_exec(d.db_, pragma.constData(), nullptr, nullptr, nullptr);
         sodium_memzero(pragma.data(), pragma.size());
         if (rc != SQLITE_OK) {
             d.close();
-            throw Error("Não foi possível abrir o banco de dados " + path, rc);
+            throw Error::engine(rc, {}, "Não foi possível abrir o banco de dados " + path);
         }
     }
     // Reading the schema proves the key (or that the file is a database at all).
@@ -326,8 +449,8 @@ Database Database::open(const QString& path, const Key& key, Mode mode)
     if (rc != SQLITE_OK) {
         d.close();
         if (rc == SQLITE_NOTADB)
-            throw Error("Senha inválida ou arquivo não é um banco de dados: " + path, rc);
-        throw Error("Não foi possível abrir o banco de dados " + path, rc);
+            throw Error("Senha inválida ou arquivo não é um banco de dados: " + path, Failure::kBadPassword);
+        throw Error::engine(rc, {}, "Não foi possível abrir o banco de dados " + path);
     }
     d.lockFd_ = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
     if (d.lockFd_ >= 0)
@@ -353,9 +476,9 @@ void Database::execScript(const QString& sql)
     QByteArray text = sql.toUtf8();
     int rc = sqlite3_exec(db_, text.constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
-        QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString msg = err ? QString::fromUtf8(err) : QString();
         sqlite3_free(err);
-        throw Error(msg, rc);
+        throw Error::engine(sqlite3_extended_errcode(db_), msg);
     }
 }
 
@@ -394,26 +517,42 @@ QVariant Database::scalar(const QString& sql, const Params& params) const
 }
 
 Statement Database::prepare(const QString& sql) { return Statement(db_, prepareRaw(db_, sql)); }
+Statement Database::prepareSingle(const QString& sql) { return Statement(db_, prepareRaw(db_, sql, true)); }
 
-qint64 Database::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
-int Database::changes() const { return sqlite3_changes(db_); }
+qint64 Database::lastInsertId() const
+{
+    return sqlite3_last_insert_rowid(db_);
+}
+int Database::changes() const
+{
+    return sqlite3_changes(db_);
+}
 
-void Database::begin() { check(db_, sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr)); }
-void Database::commit() { check(db_, sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr)); }
+void Database::begin()
+{
+    check(db_, sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr));
+}
+void Database::commit()
+{
+    check(db_, sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr));
+}
 void Database::rollback()
 {
     if (inTransaction())
         sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
 }
-bool Database::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+bool Database::inTransaction() const
+{
+    return db_ && !sqlite3_get_autocommit(db_);
+}
 
 void Database::attach(const QString& path, const QString& alias, const Key& key)
 {
     if (!QFile::exists(path))
-        throw Error("Arquivo não encontrado: " + path, SQLITE_CANTOPEN);
+        throw Error("Arquivo não encontrado: " + path, Failure::kFileNotFound);
     // The key travels as a bound value, in the same raw form as PRAGMA key takes it.
     QByteArray keyText = key.empty() ? QByteArray() : key.pragmaLiteral().mid(1).chopped(1);
-    StmtGuard g{prepareRaw(db_, "ATTACH DATABASE ? AS " + quoteIdent(alias) + " KEY ?")};
+    StmtGuard g{prepareRaw(db_, "ATTACH DATABASE ? AS " + quoteIdentifier(alias) + " KEY ?")};
     QByteArray p = path.toUtf8();
     sqlite3_bind_text(g.st, 1, p.constData(), p.size(), SQLITE_TRANSIENT);
     sqlite3_bind_text(g.st, 2, keyText.constData(), keyText.size(), SQLITE_TRANSIENT);
@@ -422,25 +561,25 @@ void Database::attach(const QString& path, const QString& alias, const Key& key)
     if (rc != SQLITE_DONE)
         fail(db_, rc);
     // Prove the key of the attached file.
-    QString probe = "SELECT count(*) FROM " + quoteIdent(alias) + ".sqlite_master";
+    QString probe = "SELECT count(*) FROM " + quoteIdentifier(alias) + ".sqlite_master";
     try {
         scalar(probe);
     } catch (const Error&) {
         detach(alias);
-        throw Error("Senha inválida ou arquivo não é um banco de dados: " + path, SQLITE_NOTADB);
+        throw Error("Senha inválida ou arquivo não é um banco de dados: " + path, Failure::kBadPassword);
     }
 }
 
 void Database::detach(const QString& alias)
 {
-    exec("DETACH DATABASE " + quoteIdent(alias));
+    exec("DETACH DATABASE " + quoteIdentifier(alias));
 }
 
 QStringList Database::tables(const QString& schema) const
 {
     QStringList out;
-    RecordSet rs = query("SELECT name FROM " + quoteIdent(schema) +
-                               ".sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
+    RecordSet rs = query("SELECT name FROM " + quoteIdentifier(schema) +
+                         ".sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid");
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
         out << rs.text("name");
     return out;
@@ -449,8 +588,8 @@ QStringList Database::tables(const QString& schema) const
 QVector<FieldInfo> Database::fields(const QString& table, const QString& schema) const
 {
     QVector<FieldInfo> out;
-    RecordSet rs = query("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?, ?)",
-                               {table, schema});
+    RecordSet rs =
+        query("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?, ?)", {table, schema});
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         FieldInfo f;
         f.position = int(rs.integer("cid"));
@@ -472,17 +611,42 @@ bool Database::hasTable(const QString& table) const
 
 void Database::backupTo(const QString& target, const Key& key) const
 {
-    QFile::remove(target);
-    Database out = Database::open(target, key, Mode::Create);
-    sqlite3_backup* b = sqlite3_backup_init(out.db_, "main", db_, "main");
-    if (!b)
-        fail(out.db_, sqlite3_errcode(out.db_));
-    int rc;
-    while ((rc = sqlite3_backup_step(b, 256)) == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        sqlite3_sleep(5);
-    sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE)
-        fail(out.db_, rc);
+    // A hidden name in the target's folder: listings skip it and the rename stays on one file system.
+    static QAtomicInt serial;
+    const QFileInfo info(target);
+    const QString temp = info.dir().filePath(QStringLiteral(".%1.%2-%3.part")
+                                                 .arg(info.fileName())
+                                                 .arg(QCoreApplication::applicationPid())
+                                                 .arg(serial.fetchAndAddRelaxed(1)));
+    auto dropTemp = [&temp] {
+        QFile::remove(temp);
+        QFile::remove(temp + QStringLiteral("-journal"));
+    };
+    dropTemp();
+    try {
+        Database out = Database::open(temp, key, Mode::Create);
+        sqlite3_backup* b = sqlite3_backup_init(out.db_, "main", db_, "main");
+        if (!b)
+            fail(out.db_, sqlite3_errcode(out.db_));
+        // One step holds the source's read lock for the whole copy: no restart when another
+        // connection writes meanwhile, and the busy timeout bounds the wait for that lock.
+        const int rc = sqlite3_backup_step(b, -1);
+        sqlite3_backup_finish(b);
+        if (rc != SQLITE_DONE)
+            throw Error::engine(rc, {}, QStringLiteral("Cópia de ") + path_);
+        out.close();
+    } catch (...) {
+        dropTemp();
+        throw;
+    }
+    const QByteArray from = QFile::encodeName(temp);
+    const QByteArray to = QFile::encodeName(target);
+    if (::rename(from.constData(), to.constData()) != 0) {
+        const int err = errno;
+        dropTemp();
+        throw Error(QStringLiteral("Não foi possível gravar %1: %2").arg(target, QString::fromLocal8Bit(strerror(err))),
+                    SQLITE_CANTOPEN);
+    }
 }
 
 // ---- Transaction -----------------------------------------------------------------------------

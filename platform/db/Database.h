@@ -1,29 +1,43 @@
 #pragma once
 // Encrypted database files (SQLCipher). Every value is a bound parameter; no SQL text is
 // ever built from outside input.
+#include "platform/failure/Failure.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <cstddef>
 #include <memory>
-#include <stdexcept>
+#include <optional>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace qor::db {
 
-// A failure of the database engine. `code()` is the engine's error code; the message never
-// contains a key.
-class Error : public std::runtime_error {
+// A failure of the database layer; the message never contains a key.
+class Error : public Failure {
 public:
-    Error(const QString& message, int code);
+    // A failure under one of the system's numbers (Failure::kNoCurrentRecord, kItemNotFound, ...).
+    Error(const QString& message, int number);
+    // A failure of the engine, from its extended result code and its own message: a unique or
+    // primary-key violation is Failure::kDuplicateKey, a file that is no database (or a wrong key)
+    // Failure::kBadPassword; any other has no number and keeps the engine's code. The text is the
+    // Portuguese description, after `context` when given, with the engine's message as detail
+    // when it says more than the bare code does.
+    static Error engine(int extendedCode, const QString& engineMessage, const QString& context = {});
+    // The engine's primary result code; for a failure under a system number, that number.
     int code() const { return code_; }
-    QString text() const { return QString::fromUtf8(what()); }
 
 private:
+    Error(int number, const QString& text, int engineCode, int code);
     int code_;
 };
+
+// An identifier (table, column, index, schema name) quoted for SQL text.
+QString quoteIdentifier(const QString& name);
 
 // Raw 256-bit key derived once per process from an installation password.
 // An empty password means "no key" (the report database).
@@ -79,17 +93,60 @@ public:
     ~Statement();
     void bind(int index, const QVariant& v); // 1-based
     void bindAll(const Params& params);
+    // Typed binds for hot loops, without a QVariant per value.
+    void bindNull(int index);
+    void bindInt64(int index, qint64 v);
+    void bindText(int index, const QString& v);
+    // UTF-8 bytes used in place: they must stay unchanged until the next step() or reset().
+    void bindUtf8(int index, std::string_view utf8);
+    // Binds the values as parameters 1, 2, ... by their types (integers, QString, UTF-8 bytes in
+    // place, nullptr or an empty optional for Null), without a QVariant.
+    template <class... Values> void bindValues(const Values&... values)
+    {
+        int index = 0;
+        (bindTyped(++index, values), ...);
+    }
+    // bindValues(), run to the end, reset.
+    template <class... Values> void run(const Values&... values)
+    {
+        reset();
+        bindValues(values...);
+        while (step()) {
+        }
+        reset();
+    }
     // Runs the statement; true while a row is available.
     bool step();
     void reset();
     // One-shot: bind, run to the end, reset.
     void execute(const Params& params);
     QVariant column(int i) const;
+    // Typed reads of the current row: Null gives 0 or the null QString.
+    qint64 columnInt64(int i) const;
+    QString columnText(int i) const;
     int columnCount() const;
+    QString columnName(int i) const;
+    int columnIndex(const QString& name) const; // case-blind; -1 when absent
+    // Named parameters (":name"), 1-based; positional ones have an empty name.
+    int parameterCount() const;
+    QString parameterName(int index) const;
+    // True when running the statement cannot change a database file.
+    bool isReadOnly() const;
 
 private:
     friend class Database;
     Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    void bindTyped(int index, qint64 v) { bindInt64(index, v); }
+    void bindTyped(int index, const QString& v) { bindText(index, v); }
+    void bindTyped(int index, std::string_view v) { bindUtf8(index, v); }
+    void bindTyped(int index, std::nullptr_t) { bindNull(index); }
+    template <class T> void bindTyped(int index, const std::optional<T>& v)
+    {
+        if (v)
+            bindTyped(index, *v);
+        else
+            bindNull(index);
+    }
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
 };
@@ -112,9 +169,13 @@ public:
     Database& operator=(Database&&) noexcept;
     ~Database();
 
+    // How long a statement waits for a lock that another connection holds, unless told otherwise.
+    static constexpr int kBusyTimeoutMs = 10000;
+
     // Opens a file with its key. Throws Error when the file is missing (unless Create), the key
     // is wrong, or the file is not a database.
-    static Database open(const QString& path, const Key& key, Mode mode = Mode::ReadWrite);
+    static Database open(const QString& path, const Key& key, Mode mode = Mode::ReadWrite,
+                         int busyTimeoutMs = kBusyTimeoutMs);
 
     bool isOpen() const { return db_ != nullptr; }
     const QString& path() const { return path_; }
@@ -127,6 +188,8 @@ public:
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const Params& params = {}) const;
     Statement prepare(const QString& sql);
+    // As prepare, but refuses a text that holds more than one statement.
+    Statement prepareSingle(const QString& sql);
     qint64 lastInsertId() const;
     int changes() const;
 
@@ -143,7 +206,11 @@ public:
     QVector<FieldInfo> fields(const QString& table, const QString& schema = "main") const;
     bool hasTable(const QString& table) const;
 
-    // Copies this live database into `target` (online backup), keeping its key.
+    // Copies this live database into `target` (online backup), keeping its key. The copy is
+    // taken in one step, so it is consistent while other connections write, under a temporary
+    // name beside the target that is renamed over it when complete; a failure leaves neither.
+    // A source that another connection keeps locked is waited for up to the busy timeout, then
+    // the copy fails with SQLITE_BUSY.
     void backupTo(const QString& target, const Key& key) const;
 
     sqlite3* handle() const { return db_; }

@@ -2,8 +2,9 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <curl/curl.h>
+#include <arpa/inet.h>
 #include <cstring>
+#include <curl/curl.h>
 
 namespace qor::mail {
 
@@ -43,6 +44,26 @@ size_t readPayload(char* buffer, size_t size, size_t nitems, void* user)
     return n;
 }
 
+bool isLoopback(const QString& server)
+{
+    if (server.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QByteArray text = server.toLatin1();
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.constData(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, text.constData(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+// RFC 5322 date with a numeric zone ("+0000"), which every reader understands.
+QByteArray dateHeader(const QDateTime& now)
+{
+    const int offset = now.offsetFromUtc() / 60;
+    const QString zone = QString::asprintf("%c%02d%02d", offset < 0 ? '-' : '+', qAbs(offset) / 60, qAbs(offset) % 60);
+    return (QLocale::c().toString(now, "ddd, dd MMM yyyy HH:mm:ss ") + zone).toUtf8();
+}
+
 QByteArray bodyWithCrlf(const QString& body)
 {
     QByteArray b = body.toUtf8();
@@ -77,6 +98,8 @@ QString Send(const Account& a, const Message& m)
         return QStringLiteral("Servidor de e-mail não configurado.");
     if (hasControl(a.sender) || a.sender.contains('<') || a.sender.contains('>'))
         return QStringLiteral("Remetente de e-mail inválido.");
+    if (!a.user.isEmpty() && a.security == Account::None && !isLoopback(a.server))
+        return QStringLiteral("Autenticação exige STARTTLS ou TLS.");
 
     static const bool init = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     if (!init)
@@ -88,13 +111,13 @@ QString Send(const Account& a, const Message& m)
     const QString scheme = a.security == Account::Tls ? "smtps" : "smtp";
     const QByteArray url = QString("%1://%2:%3").arg(scheme, a.server).arg(a.port).toUtf8();
     const QByteArray from = '<' + a.sender.toUtf8() + '>';
-    const QByteArray to = '<' + m.to.toUtf8() + '>';
+    const QByteArray to = '<' + m.to.trimmed().toUtf8() + '>';
     const QByteArray user = a.user.toUtf8();
     QByteArray pass = a.password.toUtf8();
 
     Upload up;
-    up.data = "Date: " + QLocale::c().toString(QDateTime::currentDateTime(), "ddd, dd MMM yyyy HH:mm:ss t").toUtf8() +
-              "\r\nTo: " + to + "\r\nFrom: " + from + "\r\nSubject: " + encodedWord(m.subject) +
+    up.data = "Date: " + dateHeader(QDateTime::currentDateTime()) + "\r\nTo: " + to + "\r\nFrom: " + from +
+              "\r\nSubject: " + encodedWord(m.subject) +
               "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n"
               "Content-Transfer-Encoding: 8bit\r\n\r\n" +
               bodyWithCrlf(m.body) + "\r\n";
@@ -113,6 +136,9 @@ QString Send(const Account& a, const Message& m)
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (a.security == Account::StartTls)
         curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    const QByteArray caFile = a.caFile.toLocal8Bit();
+    if (!caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
     if (!a.user.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, pass.constData());

@@ -12,6 +12,7 @@ struct Account {
     QString user;     // empty: no authentication
     QString password; // clear text, only in memory
     Security security = StartTls;
+    QString caFile; // certificates to trust instead of the system's; empty: the system's
     int timeoutSeconds = 30;
 };
 
@@ -25,7 +26,8 @@ struct Message {
 // the text add headers or commands). Returns an error text, empty when acceptable.
 QString CheckMessage(const Message& message);
 
-// Sends one message; returns an error text, empty on success.
+// Sends one message; returns an error text, empty on success. A password is only sent over
+// STARTTLS or TLS, except to a server on this machine.
 QString Send(const Account& account, const Message& message);
 
 } // namespace qor::mail

@@ -102,7 +102,7 @@ bool copyKeepingTime(const QString& source, const QString& target, bool overwrit
             return false;
         }
     }
-    if (!QFile::copy(source, target)) {
+    if (!src.copy(target)) {
         if (error)
             *error = "Não foi possível copiar " + source + " para " + target + ": " + src.errorString();
         return false;

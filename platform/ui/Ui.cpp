@@ -64,15 +64,22 @@ int CancelAnswer(int style)
     return b == OKOnly ? OK : b == YesNo ? No : b == AbortRetryIgnore ? Abort : Cancel;
 }
 
-void SetPrompter(Prompter* prompter) { state().prompter = prompter; }
+void SetPrompter(Prompter* prompter)
+{
+    state().prompter = prompter;
+}
 
 int MsgBox(const QString& text, int style, const QString& title)
 {
     QString t = title.isEmpty() ? kAppTitle : title;
     record("msgbox", t, text, style);
     auto& s = state();
+    if (s.on && !s.answers.isEmpty())
+        return s.answers.dequeue();
+    // Unattended (QOR_UI_NONINTERACTIVE): nobody agreed to anything, so never a "Yes" to a
+    // deletion or a purge.
     if (s.on)
-        return s.answers.isEmpty() ? defaultAnswer(style) : s.answers.dequeue();
+        return s.echo ? CancelAnswer(style) : defaultAnswer(style);
     if (!s.prompter) {
         // No window system: say it and take the cancel-like answer, never a destructive one.
         std::fprintf(stderr, "%s: %s\n", qPrintable(t), qPrintable(text));
@@ -168,13 +175,40 @@ void DoEvents()
 }
 
 namespace testing {
-void enable(bool on) { state().on = on; }
-bool enabled() { return state().on; }
-void queueAnswer(int answer) { state().answers.enqueue(answer); }
-void queueInput(const QString& text, bool ok) { state().inputs.enqueue({text, ok}); }
-void queueFile(const QString& path) { state().files.enqueue(path); }
-void queueDialog(std::function<int(QDialog*)> handler) { state().dialogs.enqueue(std::move(handler)); }
-QVector<Shown>& shown() { return state().shown; }
+void enable(bool on)
+{
+    state().on = on;
+    state().echo = false;
+}
+void enableUnattended(bool on)
+{
+    state().on = on;
+    state().echo = on;
+}
+bool enabled()
+{
+    return state().on;
+}
+void queueAnswer(int answer)
+{
+    state().answers.enqueue(answer);
+}
+void queueInput(const QString& text, bool ok)
+{
+    state().inputs.enqueue({text, ok});
+}
+void queueFile(const QString& path)
+{
+    state().files.enqueue(path);
+}
+void queueDialog(std::function<int(QDialog*)> handler)
+{
+    state().dialogs.enqueue(std::move(handler));
+}
+QVector<Shown>& shown()
+{
+    return state().shown;
+}
 QStringList shownTexts()
 {
     QStringList out;
@@ -218,7 +252,10 @@ bool OpenDocument(const QString& path)
 }
 
 namespace testing {
-void queueOpenDocument(bool opened) { openResults().enqueue(opened); }
+void queueOpenDocument(bool opened)
+{
+    openResults().enqueue(opened);
+}
 } // namespace testing
 
 } // namespace qor::ui

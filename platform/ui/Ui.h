@@ -84,6 +84,8 @@ struct Shown {
 // in which case every message is echoed to standard error.
 void enable(bool on = true);
 bool enabled();
+// As QOR_UI_NONINTERACTIVE: messages echoed, questions take their cancel-like answer.
+void enableUnattended(bool on = true);
 void queueAnswer(int answer);
 void queueInput(const QString& text, bool ok = true);
 void queueFile(const QString& path); // for open, save and folder pickers; "" = cancel

@@ -1,12 +1,11 @@
 #pragma once
+// The shell's steps of the start-up; the program hands them to it as hooks.
 #include <QString>
 
 namespace qor {
 // Shows the login dialog modally. True with the typed user id after a successful login; false
 // when the user cancelled (the program then ends).
 bool RunLogin(QString* userId);
-// Shows the main window modelessly.
-void ShowMainWindow();
 // Runs one unattended routine ("STU", "BKP" or "EXP"). Returns true when the routine keeps the
 // program running (it ends the program itself), false when the program ends on return.
 bool RunUnattended(const QString& word);

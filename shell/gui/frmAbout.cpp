@@ -2,13 +2,13 @@
 
 #include "core/Globals.h"
 #include "core/SetupFolders.h"
+#include "core/gui/Icons.h"
 #include "core/gui/WindowPlacement.h"
 #include "platform/paths/Paths.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 #include "shell/ShellHelpers.h"
-#include "shell/gui/DialogParts.h"
-#include "shell/gui/Icons.h"
+#include "core/gui/DialogParts.h"
 
 #include <QFileInfo>
 #include <QFrame>

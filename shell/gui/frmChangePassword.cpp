@@ -1,11 +1,11 @@
 #include "shell/gui/frmChangePassword.h"
 
 #include "core/Globals.h"
+#include "core/gui/Icons.h"
 #include "core/gui/WindowPlacement.h"
 #include "platform/ui/Ui.h"
 #include "shell/Users.h"
-#include "shell/gui/DialogParts.h"
-#include "shell/gui/Icons.h"
+#include "core/gui/DialogParts.h"
 
 #include <QFormLayout>
 #include <QKeyEvent>
@@ -83,7 +83,7 @@ void frmChangePassword::OKButton_Click()
 
 void frmChangePassword::CancelButton_Click()
 {
-    gblnCancelado = true;
+    session().setCancelled(true);
     reject();
 }
 

@@ -1,8 +1,8 @@
 #include "shell/gui/frmConfigSysTW.h"
 
+#include "core/gui/HistoryRows.h"
 #include "platform/ui/Ui.h"
 #include "shell/Autostart.h"
-#include "shell/gui/HistoryRows.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

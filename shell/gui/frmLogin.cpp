@@ -1,12 +1,12 @@
 #include "shell/gui/frmLogin.h"
 
 #include "core/Program.h"
+#include "core/gui/Icons.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 #include "shell/ShellHelpers.h"
 #include "shell/Users.h"
-#include "shell/gui/DialogParts.h"
-#include "shell/gui/Icons.h"
+#include "core/gui/DialogParts.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

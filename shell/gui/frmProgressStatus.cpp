@@ -1,7 +1,8 @@
 #include "shell/gui/frmProgressStatus.h"
 
-#include "platform/ui/Ui.h"
+#include "core/gui/Host.h"
 #include "platform/progress/Progress.h"
+#include "platform/ui/Ui.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,12 +23,11 @@ const char kLetters[] = "AGUARDE...";
 
 QPointer<frmProgressStatus> gWindow;
 
+// The main window while it is on screen.
 QWidget* mainWindow()
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("frmVemla") && w->isVisible())
-            return w;
-    return nullptr;
+    QWidget* w = DialogParent();
+    return w && w->isVisible() ? w : nullptr;
 }
 
 class WindowView : public ProgressView {

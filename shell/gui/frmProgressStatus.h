@@ -1,6 +1,6 @@
 #pragma once
 // The shared progress window. Callers never touch it directly: they go through the functions of
-// shell/Progress.h, which drive it once InstallProgressWindow() has registered it.
+// platform/progress/Progress.h, which drive it once the program has called InstallProgressWindow().
 #include <QDialog>
 
 class QFrame;

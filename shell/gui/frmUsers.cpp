@@ -1,10 +1,10 @@
 #include "shell/gui/frmUsers.h"
 
+#include "core/gui/Icons.h"
 #include "core/gui/WindowPlacement.h"
 #include "platform/ui/Ui.h"
 #include "shell/Users.h"
-#include "shell/gui/DialogParts.h"
-#include "shell/gui/Icons.h"
+#include "core/gui/DialogParts.h"
 
 #include <QApplication>
 #include <QCloseEvent>

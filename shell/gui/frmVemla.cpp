@@ -2,22 +2,16 @@
 
 #include "core/Globals.h"
 #include "core/Program.h"
+#include "core/Session.h"
+#include "core/gui/HistoryRows.h"
+#include "core/gui/Icons.h"
 #include "core/gui/WindowPlacement.h"
-#include "history/gui/frmHistory.h"
-#include "history/gui/frmPurge.h"
-#include "import/gui/frmImport.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
-#include "reception/Cycles.h"
 #include "shell/ShellHelpers.h"
-#include "shell/Users.h"
-#include "shell/gui/HistoryRows.h"
-#include "shell/gui/Icons.h"
 #include "shell/gui/SettingsLauncher.h"
-#include "shell/gui/frmAbout.h"
-#include "shell/gui/frmChangePassword.h"
-#include "shell/gui/frmUsers.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QHash>
 #include <QLabel>
@@ -33,8 +27,6 @@
 namespace qor {
 
 namespace {
-QPointer<frmVemla> gMain;
-
 const QString kCaption = QStringLiteral("Sorbela Davonia Vidariziz [Qor]");
 
 // The empty MDI area: a quiet gradient with the product's picture in a corner.
@@ -83,14 +75,9 @@ const ToolButton kButtons[] = {
 };
 } // namespace
 
-frmVemla* MainWindow()
-{
-    return gMain;
-}
-
 frmVemla::frmVemla(QWidget* parent) : QMainWindow(parent), openSettings(&OpenSettingsWindow)
 {
-    gMain = this;
+    SetHost(this);
     setObjectName("frmVemla");
     setWindowTitle(kCaption);
     setWindowIcon(AppIcon());
@@ -101,6 +88,8 @@ frmVemla::frmVemla(QWidget* parent) : QMainWindow(parent), openSettings(&OpenSet
     mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea);
 
+    working_ = new QActionGroup(this);
+    working_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     buildMenus();
     buildToolBar();
 
@@ -126,9 +115,38 @@ frmVemla::frmVemla(QWidget* parent) : QMainWindow(parent), openSettings(&OpenSet
     resize(1100, 720);
     LoadFormSettings(this);
     setCaptionsShown(settings::GetSetting("Settings", "ShowMenuCaption", "True") == QLatin1String("True"));
+
+    Session& s = session();
+    connect(&s, &Session::historyWindowOpenChanged, this, [this](bool open) {
+        if (!open)
+            historyWindowClosed();
+    });
+    connect(&s, &Session::historyRowClicked, this, &frmVemla::historyRowClicked);
+    connect(&s, &Session::fileHistoryClosed, this, &frmVemla::fileHistoryClosed);
+    connect(&s, &Session::statementWindowClosed, this, &frmVemla::historyWindowClosed);
+    connect(&s, &Session::busyChanged, this, [this](bool busy) { working_->setEnabled(!busy); });
+    working_->setEnabled(!s.busy());
 }
 
-frmVemla::~frmVemla() = default;
+frmVemla::~frmVemla()
+{
+    // The child windows go after this body has run; what they tell the session on their way
+    // must not reach this window any more.
+    session().disconnect(this);
+    if (CurrentHost() == this)
+        SetHost(nullptr);
+}
+
+void frmVemla::addChild(QWidget* window, Qt::WindowFlags flags)
+{
+    QMdiSubWindow* sub = mdiArea->addSubWindow(window, flags);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void frmVemla::route(QAction* action, WindowId id)
+{
+    connect(action, &QAction::triggered, this, [id] { router().open(id); });
+}
 
 QAction* frmVemla::entry(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key, bool hidden)
 {
@@ -221,32 +239,41 @@ void frmVemla::buildMenus()
     mnuMenuShowCaptionTrue =
         entry(mnuMenuShowCaption, "mnuMenuShowCaptionTrue", QStringLiteral("&Mostrar Legenda do Menu"));
 
-    connect(mnuImport, &QAction::triggered, this, &frmVemla::ShowImportWizard);
-    connect(mnuImportLW, &QAction::triggered, this, &frmVemla::ShowImportLWWizard);
+    route(mnuImport, WindowId::Import);
+    route(mnuImportLW, WindowId::ImportLW);
     connect(mnuExport, &QAction::triggered, this, &frmVemla::mnuExport_Click);
     connect(mnuOpen, &QAction::triggered, this, &frmVemla::mnuOpen_Click);
     connect(mnuPrint, &QAction::triggered, this, &frmVemla::mnuPrint_Click);
-    connect(mnu_Receber, &QAction::triggered, this, &frmVemla::ShowReception);
-    connect(mnu_ReceberLW, &QAction::triggered, this, &frmVemla::ShowReceptionLW);
+    route(mnu_Receber, WindowId::Reception);
+    route(mnu_ReceberLW, WindowId::ReceptionLW);
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
-    connect(mnuTableUsers, &QAction::triggered, this, &frmVemla::mnuTableUsers_Click);
-    connect(mnuTableEmployees, &QAction::triggered, this, &frmVemla::ShowEmployees);
-    connect(mnuIndustria, &QAction::triggered, this, &frmVemla::ShowIndustries);
-    connect(mnuCardMembers, &QAction::triggered, this, &frmVemla::ShowCardMembers);
-    connect(mnuCompanhias, &QAction::triggered, this, &frmVemla::ShowCompanies);
-    connect(mnuToolsChangePassword, &QAction::triggered, this, &frmVemla::mnuToolsChangePassword_Click);
-    connect(mnuPurge, &QAction::triggered, this, &frmVemla::ShowPurge);
-    connect(mnuOptions, &QAction::triggered, this, &frmVemla::mnuOptions_Click);
-    connect(mnuCycleTable, &QAction::triggered, this, &frmVemla::mnuCycleTable_Click);
-    connect(mnuOldImport, &QAction::triggered, this, &frmVemla::ShowOldImport);
-    connect(mnuBKP, &QAction::triggered, this, &frmVemla::RunBackup);
+    route(mnuTableUsers, WindowId::Users);
+    route(mnuTableEmployees, WindowId::Employees);
+    route(mnuIndustria, WindowId::Industries);
+    route(mnuCardMembers, WindowId::CardMembers);
+    route(mnuCompanhias, WindowId::Companies);
+    route(mnuToolsChangePassword, WindowId::ChangePassword);
+    route(mnuPurge, WindowId::Purge);
+    route(mnuOptions, WindowId::Settings);
+    route(mnuCycleTable, WindowId::CycleImport);
+    route(mnuOldImport, WindowId::OldImport);
+    route(mnuBKP, WindowId::Backup);
+    route(mnuAbout, WindowId::About);
     connect(mnuWindowsCascade, &QAction::triggered, mdiArea, &QMdiArea::cascadeSubWindows);
     connect(mnuWindowsTileHorizontal, &QAction::triggered, this, [this] { tile(Qt::Vertical); });
     connect(mnuWindowsTileVertical, &QAction::triggered, this, [this] { tile(Qt::Horizontal); });
     connect(mnuWindowsArrangeIcons, &QAction::triggered, this, &frmVemla::mnuWindowsArrangeIcons_Click);
-    connect(mnuAbout, &QAction::triggered, this, &frmVemla::mnuAbout_Click);
     connect(mnuMenuShowCaptionFalse, &QAction::triggered, this, &frmVemla::mnuMenuShowCaptionFalse_Click);
     connect(mnuMenuShowCaptionTrue, &QAction::triggered, this, &frmVemla::mnuMenuShowCaptionTrue_Click);
+
+    // What starts work waits while a run holds the session; the window arrangement does not. The
+    // window's own actions are the hidden entries.
+    QList<QAction*> working = actions();
+    for (QMenu* menu : {mnuFile, mnuTools, mnuHelp})
+        working << menu->actions();
+    for (QAction* a : working)
+        if (!a->isSeparator())
+            working_->addAction(a);
 }
 
 void frmVemla::buildToolBar()
@@ -267,6 +294,7 @@ void frmVemla::buildToolBar()
         a->setToolTip(QString::fromUtf8(b.caption));
         connect(a, &QAction::triggered, this, [this, key] { tbrVemla_ButtonClick(key); });
         tbrVemla->addAction(a);
+        working_->addAction(a);
         buttons_ << a;
         if (key == QLatin1String("print"))
             tbrVemla->addSeparator();
@@ -285,19 +313,25 @@ QAction* frmVemla::button(const QString& key) const
 
 void frmVemla::tbrVemla_ButtonClick(const QString& key)
 {
-    static const QHash<QString, void (frmVemla::*)()> actions = {
-        {QStringLiteral("import"), &frmVemla::ShowImportWizard},
-        {QStringLiteral("importLW"), &frmVemla::ShowImportLWWizard},
+    // Each button does what its menu entry does, whatever the entry's own state.
+    static const QHash<QString, void (frmVemla::*)()> own = {
         {QStringLiteral("export"), &frmVemla::mnuExport_Click},
         {QStringLiteral("open"), &frmVemla::mnuOpen_Click},
         {QStringLiteral("print"), &frmVemla::mnuPrint_Click},
-        {QStringLiteral("Receber"), &frmVemla::ShowReception},
-        {QStringLiteral("Receber LW"), &frmVemla::ShowReceptionLW},
+    };
+    static const QHash<QString, WindowId> routed = {
+        {QStringLiteral("import"), WindowId::Import},
+        {QStringLiteral("importLW"), WindowId::ImportLW},
+        {QStringLiteral("Receber"), WindowId::Reception},
+        {QStringLiteral("Receber LW"), WindowId::ReceptionLW},
     };
     QAction* b = button(key);
-    const auto action = actions.constFind(key);
-    if (b && b->isEnabled() && action != actions.cend())
+    if (!b || !b->isEnabled())
+        return;
+    if (const auto action = own.constFind(key); action != own.cend())
         (this->*action.value())();
+    else if (const auto id = routed.constFind(key); id != routed.cend())
+        router().open(id.value());
 }
 
 void frmVemla::setCaptionsShown(bool shown)
@@ -356,11 +390,11 @@ void frmVemla::Form_Activate()
 
 void frmVemla::ToggleButtons()
 {
-    mnuPrint->setEnabled(gblnHistoricoAberto);
-    mnuExport->setEnabled(gblnHistoricoAberto);
-    button("print")->setEnabled(mnuPrint->isEnabled());
-    button("export")->setEnabled(mnuExport->isEnabled());
-    if (gblnCancelado) {
+    // From the flag, not from the entries: while the session is busy every entry reads disabled.
+    const bool statementActions = gblnHistoricoAberto();
+    for (QAction* a : {mnuPrint, mnuExport, button("print"), button("export")})
+        a->setEnabled(statementActions);
+    if (gblnCancelado()) {
         mnuOpen->setEnabled(true);
         button("open")->setEnabled(true);
         for (QAction* a : {mnuPrint, mnuExport, button("print"), button("export")})
@@ -368,71 +402,51 @@ void frmVemla::ToggleButtons()
     }
 }
 
+void frmVemla::historyWindowClosed()
+{
+    mnuOpen->setEnabled(true);
+    button("open")->setEnabled(true);
+    for (QAction* a : {mnuPrint, mnuExport, button("print"), button("export")})
+        a->setEnabled(false);
+}
+
+void frmVemla::historyRowClicked()
+{
+    mnuOpen->setEnabled(true);
+}
+
+void frmVemla::fileHistoryClosed()
+{
+    button("print")->setEnabled(false);
+}
+
 void frmVemla::mnuOpen_Click()
 {
     button("open")->setEnabled(false);
     mnuOpen->setEnabled(false);
-    gblnHistoricoAberto = true;
+    session().setHistoryOpened(true);
     // A Cancel in the password or purge window must not disable Print and Export for good.
-    gblnCancelado = false;
+    session().setCancelled(false);
     ToggleButtons();
-    ShowHistoryWindow();
+    router().open(WindowId::History);
 }
 
 void frmVemla::mnuPrint_Click()
 {
-    gstrArquivoSelecionado = HistoricoSelecionado();
-    if (gstrArquivoSelecionado.trimmed().isEmpty()) {
+    session().setStatementFile(HistoricoSelecionado());
+    if (gstrArquivoSelecionado().trimmed().isEmpty()) {
         ui::MsgBox(QStringLiteral("Selecione uma linha na tela de Histórico dos Arquivos Importados"), ui::Critical,
                    QStringLiteral("Sorbela - Vidariziz"));
         return;
     }
-    gblnArquivoLW = gstrArquivoSelecionado.contains(QLatin1String("LW"), Qt::CaseSensitive);
-    ShowReportWindow();
+    session().setStatementIsLW(gstrArquivoSelecionado().contains(QLatin1String("LW"), Qt::CaseSensitive));
+    router().open(WindowId::Report);
 }
 
 void frmVemla::mnuExport_Click()
 {
     ui::MsgBox(QStringLiteral("Para exportação, utilize a opção Consulta ou Duplo Click no arquivo desejado."),
                ui::Information, QStringLiteral("Vemla"));
-}
-
-void frmVemla::mnuTableUsers_Click()
-{
-    if (!users_) {
-        users_ = new frmUsers;
-        mdiArea->addSubWindow(users_);
-    }
-    users_->show();
-    mdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(users_->parentWidget()));
-    users_->setFocus();
-}
-
-void frmVemla::mnuToolsChangePassword_Click()
-{
-    if (IsAdministrator(gstrUserId)) {
-        ui::MsgBox(QStringLiteral("A senha do usuário [Administrador] não pode ser alterada."), ui::Exclamation,
-                   ui::kAppTitle);
-        return;
-    }
-    frmChangePassword dialog(this);
-    ui::ExecDialog(&dialog);
-}
-
-void frmVemla::mnuOptions_Click()
-{
-    openSettings();
-}
-
-void frmVemla::mnuCycleTable_Click()
-{
-    ImportaTabelaCiclos(false);
-}
-
-void frmVemla::mnuAbout_Click()
-{
-    frmAbout about(this);
-    ui::ExecDialog(&about);
 }
 
 void frmVemla::mnuWindowsArrangeIcons_Click()
@@ -489,7 +503,7 @@ void frmVemla::fillWindowList()
 void frmVemla::closeEvent(QCloseEvent* e)
 {
     // An import in progress holds the program open until it ends.
-    if (frmImport* wizard = frmImport::instance(); wizard && wizard->importing()) {
+    if (session().importing()) {
         e->ignore();
         return;
     }
@@ -498,33 +512,5 @@ void frmVemla::closeEvent(QCloseEvent* e)
     e->accept();
     EndProgram(0);
 }
-
-// Windows of other parts of the system: each fills its body as it lands.
-void frmVemla::ShowImportWizard()
-{
-    frmImport::showWindow();
-}
-void frmVemla::ShowImportLWWizard() {}
-void frmVemla::ShowHistoryWindow()
-{
-    frmHistory* w = frmHistory::open();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
-        mdiArea->setActiveSubWindow(sub);
-    w->setFocus();
-}
-void frmVemla::ShowReportWindow() {}
-void frmVemla::ShowReception() {}
-void frmVemla::ShowReceptionLW() {}
-void frmVemla::ShowEmployees() {}
-void frmVemla::ShowIndustries() {}
-void frmVemla::ShowCardMembers() {}
-void frmVemla::ShowCompanies() {}
-void frmVemla::ShowPurge()
-{
-    frmPurge purge(this);
-    ui::ExecDialog(&purge);
-}
-void frmVemla::ShowOldImport() {}
-void frmVemla::RunBackup() {}
 
 } // namespace qor

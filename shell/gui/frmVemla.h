@@ -1,11 +1,14 @@
 #pragma once
 // The main window of the interactive program: child windows in an MDI area, the menus, the
 // tool bar and the status bar.
+#include "core/Router.h"
+#include "core/gui/Host.h"
+
 #include <QMainWindow>
-#include <QPointer>
 #include <functional>
 
 class QAction;
+class QActionGroup;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -15,15 +18,13 @@ class QToolBar;
 
 namespace qor {
 
-class frmUsers;
-
-class frmVemla : public QMainWindow {
+class frmVemla : public QMainWindow, public Host {
     Q_OBJECT
 public:
     explicit frmVemla(QWidget* parent = nullptr);
     ~frmVemla() override;
 
-    // Enables Print, Export and Open from the history and cancel flags.
+    // Enables Print, Export and Open from the session's history and cancel flags.
     void ToggleButtons();
     // What happens each time the window becomes the active one.
     void Form_Activate();
@@ -32,8 +33,12 @@ public:
     // Runs the action of the button with `key`; any other key does nothing.
     void tbrVemla_ButtonClick(const QString& key);
 
-    // Shows the settings window; replaced in tests.
+    // Shows the settings window for the activation's check; replaced in tests.
     std::function<bool()> openSettings;
+
+    // Host: child windows go into the MDI area; dialogs belong to this window.
+    void addChild(QWidget* window, Qt::WindowFlags flags = {}) override;
+    QWidget* dialogParent() override { return this; }
 
     QMdiArea* mdiArea;
     QToolBar* tbrVemla;
@@ -87,29 +92,9 @@ public slots:
     void mnuOpen_Click();
     void mnuPrint_Click();
     void mnuExport_Click();
-    void mnuTableUsers_Click();
-    void mnuToolsChangePassword_Click();
-    void mnuOptions_Click();
-    void mnuCycleTable_Click();
-    void mnuAbout_Click();
     void mnuWindowsArrangeIcons_Click();
     void mnuMenuShowCaptionFalse_Click();
     void mnuMenuShowCaptionTrue_Click();
-
-    // Windows and routines of other parts of the system; each body is filled as its window lands.
-    void ShowImportWizard();
-    void ShowImportLWWizard();
-    void ShowHistoryWindow();
-    void ShowReportWindow(); // modal, for gstrArquivoSelecionado / gblnArquivoLW
-    void ShowReception();
-    void ShowReceptionLW();
-    void ShowEmployees();
-    void ShowIndustries();
-    void ShowCardMembers();
-    void ShowCompanies();
-    void ShowPurge();
-    void ShowOldImport();
-    void RunBackup();
 
 protected:
     bool event(QEvent* e) override;
@@ -121,21 +106,25 @@ private:
     QAction* entry(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {},
                    bool hidden = false);
     QAction* separator(QMenu* menu, const char* name, bool hidden = false);
+    // The entry opens `id` through the router.
+    void route(QAction* action, WindowId id);
     void buildMenus();
     void buildToolBar();
     void setCaptionsShown(bool shown);
     void fillWindowList();
     // Tiles the children one after the other along `along` (Vertical: one under the other).
     void tile(Qt::Orientation along);
+    // The history window's close and row clicks and the per-file history's close.
+    void historyWindowClosed();
+    void historyRowClicked();
+    void fileHistoryClosed();
 
     QList<QAction*> buttons_;
     QList<QAction*> windowList_;
-    QPointer<frmUsers> users_;
+    // The entries that start work; disabled while the session is busy.
+    QActionGroup* working_;
     bool activating_ = false;
     bool activated_ = false; // the activation has run at least once
 };
-
-// The main window while it exists.
-frmVemla* MainWindow();
 
 } // namespace qor

@@ -1,6 +1,8 @@
 #include "core/Databases.h"
 #include "core/Installer.h"
 #include "core/PasswordHash.h"
+#include "core/SetupFolders.h"
+#include "platform/report/Renderer.h"
 #include "platform/settings/Settings.h"
 #include "tests/support/TestSupport.h"
 
@@ -76,4 +78,18 @@ TEST(Installer, GeneratesAnAdministratorPasswordOnlyWhenNoneExists)
     QDir app(o.appDir);
     for (const QString& f : app.entryList(QDir::Files))
         QFile::setPermissions(app.filePath(f), QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST(Installer, PlaceholderTemplatesAreTemplatesThatRender)
+{
+    test::TempInstall inst(false);
+    for (const QString& name : reportFiles()) {
+        if (name == kReportDatabase || QFileInfo::exists(QStringLiteral(QOR_SOURCE_DIR "/reports/templates/") + name))
+            continue;
+        report::Template t;
+        EXPECT_EQ(report::LoadTemplate(inst.path(name), &t), "") << name.toStdString();
+        const QString pdf = inst.app() + "/placeholder.pdf";
+        EXPECT_EQ(report::RenderPdf(t, inst.path(kReportDatabase), {}, pdf), "") << name.toStdString();
+        EXPECT_TRUE(QFileInfo(pdf).size() > 0) << name.toStdString();
+    }
 }

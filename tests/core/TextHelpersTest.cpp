@@ -1,4 +1,5 @@
 #include "core/TextHelpers.h"
+#include "platform/db/Database.h"
 #include "platform/ui/Ui.h"
 #include "tests/support/TestSupport.h"
 
@@ -186,4 +187,21 @@ TEST_F(HelperMessages, MostraErroShowsNumberAndDescription)
     EXPECT_EQ(shown[0].text, "3021 : Nenhum registro atual.");
     EXPECT_EQ(shown[1].text, "14 : Não foi possível abrir o arquivo do banco de dados.");
     EXPECT_EQ(shown[2].text, "31999 : Erro definido pelo aplicativo ou pelo objeto.");
+}
+
+TEST_F(HelperMessages, ThirteenIsAValueThatDoesNotConvertAndEngineCodesAreNamedSo)
+{
+    EXPECT_EQ(DescricaoErro(13), "Tipos incompatíveis.");
+    MostraErro(ConversionError("Data inválida"));
+    db::Database d = db::Database::open(":memory:", db::Key(), db::Mode::Create);
+    try {
+        d.exec("SELECT * FROM nenhuma");
+    } catch (const db::Error& e) {
+        MostraErro(e);
+    }
+    const auto& shown = ui::testing::shown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].text, "13 : Tipos incompatíveis.");
+    EXPECT_EQ(shown[1].text, "Erro de SQL ou banco de dados ausente. Detalhe: no such table: nenhuma (SQLite 1)");
+    EXPECT_EQ(shown[1].title, "Erro !");
 }

@@ -89,7 +89,7 @@ protected:
         importDir = install.path("\\IMPORTADOS");
         destination = destinationRoot.filePath("exportados");
         QDir().mkpath(destination);
-        gstrArquivoSelecionado.clear();
+        session().setStatementFile({});
         configure();
         exporting::testing::setClock([] { return QDateTime(QDate(2024, 4, 5), QTime(9, 7, 5)); });
     }

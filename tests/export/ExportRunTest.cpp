@@ -3,6 +3,7 @@
 #include "export/ExportRun.h"
 #include "export/ExportRoutines.h"
 #include "import/AutoExport.h"
+#include "import/StatementReaders.h"
 #include "import/TfWriter.h"
 #include "platform/progress/Progress.h"
 #include "tests/export/ExportFixtures.h"
@@ -223,8 +224,9 @@ TEST_F(ExportRunTest, EachFailureLeavesTheOldFileTheMarksAndTheRunEnd)
              l.transaction[1].field = "CMR_NomePortador FROM CMR_CardMember; DROP TABLE TRA_Transacao; --";
              store(l);
          },
-         QString::fromUtf8("Ocorreu um erro ao tentar gerar as transações do arquivo exportado.[MakeTransaction]\r\n"
-                           "O campo CMR_CardMember.CMR_NomePortador FROM"),
+         QString::fromUtf8(
+             "Ocorreu um erro ao tentar gerar as transações do arquivo exportado.[MakeTransaction]\r\n"
+             "Erro de SQL ou banco de dados ausente. Detalhe: O campo CMR_CardMember.CMR_NomePortador FROM"),
          true},
         {"a header of a table the statement lacks",
          [&](exporting::ExportRequest&) {
@@ -234,7 +236,7 @@ TEST_F(ExportRunTest, EachFailureLeavesTheOldFileTheMarksAndTheRunEnd)
              store(l);
          },
          QString::fromUtf8("Ocorreu um erro ao tentar gerar as transações do arquivo exportado.[MakeHeader]\r\n"
-                           "A tabela VemlaHeader não existe"),
+                           "Erro de SQL ou banco de dados ausente. Detalhe: A tabela VemlaHeader não existe"),
          true},
         {"the target is a folder",
          [&](exporting::ExportRequest& r) {
@@ -278,7 +280,7 @@ TEST_F(ExportRunTest, ATransactionWithoutItsDateStopsTheRunAtTheTotals)
     writeFile(output(), "ANTIGO\r\n");
     EXPECT_EQ(run(request(st)).status, ExportStatus::Failed);
     EXPECT_EQ(shown(), QStringList{QString::fromUtf8("Ocorreu um erro ao tentar capturar o total de transações.\r\n"
-                                                     "94 - Uso inválido de Nulo")});
+                                                     "94 - Uso inválido de Nulo.")});
     EXPECT_EQ(ui::testing::shown()[0].title, "Export Wizard");
     EXPECT_EQ(readFile(output()), "ANTIGO\r\n");
     EXPECT_EQ(marks(st), QStringList({"0", "0", "0", "0", "0", "0", "0", "1", "0"}));
@@ -296,7 +298,9 @@ TEST_F(ExportRunTest, AStatementThatCannotBeOpenedStopsBeforeTheRunRow)
     ui::testing::clear();
     writeFile(path("Vemla998.DAT"), QByteArray(4096, 'x')); // not a database of this installation
     EXPECT_EQ(run(request("Vemla998.DAT")).status, ExportStatus::Failed);
-    EXPECT_EQ(shown(), QStringList{QString::fromUtf8("Erro ao Salvar Arquivo [SaveFile].\r\n3031 - Senha inválida.")});
+    ASSERT_EQ(shown().size(), 1);
+    EXPECT_TRUE(shown()[0].startsWith("Erro ao Salvar Arquivo [SaveFile].\r\n3031 - Senha inválida"))
+        << shown()[0].toStdString();
     EXPECT_TRUE(runs().isEmpty());
     EXPECT_FALSE(QFile::exists(output()));
 }
@@ -517,9 +521,9 @@ TEST_F(ExportRunTest, AutomaticExportAfterATfImport)
     s.amount = "0000000012399";
     tf::Holder h;
     const QString tfPath = tf::writeTf(reception.filePath("TF___.TXT"), tf::Account(), {h.line(), s.line()});
-    std::vector<TfRecord> records;
-    ASSERT_EQ(LeArquivoTF(tfPath, records), "");
-    const TfSaveResult saved = SaveDataTransactionFile(records, tfPath);
+    ImportTables tables;
+    ASSERT_EQ(LeArquivoTF(tfPath, tables), "");
+    const TfSaveResult saved = SaveDataTransactionFile(tables, tfPath);
     SetAutomaticExport(nullptr);
     ASSERT_EQ(saved.error, "");
     EXPECT_EQ(shown(), QStringList{kConcluida});
@@ -616,9 +620,9 @@ TEST_F(DemoLayoutTest, TheDemonstrationLayoutExportsATfStatementAfterItsImport)
     s.card = "376699887766554";
     s.amount = "0000000012399";
     const QString tfPath = tf::writeTf(reception.filePath("TF___.TXT"), tf::Account(), {tf::Holder().line(), s.line()});
-    std::vector<TfRecord> records;
-    ASSERT_EQ(LeArquivoTF(tfPath, records), "");
-    const TfSaveResult saved = SaveDataTransactionFile(records, tfPath);
+    ImportTables tables;
+    ASSERT_EQ(LeArquivoTF(tfPath, tables), "");
+    const TfSaveResult saved = SaveDataTransactionFile(tables, tfPath);
     SetAutomaticExport(nullptr);
     ASSERT_EQ(saved.error, "");
     EXPECT_EQ(shown(), QStringList{kConcluida});

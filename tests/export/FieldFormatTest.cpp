@@ -8,6 +8,7 @@
 #include <optional>
 
 using namespace qor::exporting;
+using qor::Failure;
 
 namespace {
 
@@ -276,8 +277,9 @@ TEST(Failures, NumberAndDescription)
 {
     EXPECT_EQ(s(NumberAndDescription(Failure(3062, ""))), "3062 - ");
     EXPECT_EQ(s(NumberAndDescription(Failure(13, "Tipos incompatíveis"), "-")), "13-Tipos incompatíveis");
-    EXPECT_EQ(s(NumberAndDescription(Failure(5, "O banco de dados está em uso por outro processo.", true))),
-              "O banco de dados está em uso por outro processo. (SQLite 5)");
+    EXPECT_EQ(s(NumberAndDescription(MissingNameFailure("O campo T.C não existe no banco de dados do extrato."))),
+              "Erro de SQL ou banco de dados ausente. Detalhe: O campo T.C não existe no banco de dados do extrato. "
+              "(SQLite 1)");
 }
 
 } // namespace

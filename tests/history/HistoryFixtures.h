@@ -42,7 +42,7 @@ public:
     {
         QDir().mkpath(importDir);
         gstrImportDirectory = importDir;
-        gstrArquivoSelecionado.clear();
+        session().setStatementFile({});
     }
     ~HistoryInstall() { gstrImportDirectory.clear(); }
 

@@ -49,7 +49,7 @@ TEST(Purge, DeletesTheDaysInRangeAndRenumbersTheRest)
     const QString key4 = s4.left(s4.size() - 4), key5 = s5.left(s5.size() - 4);
     openIndex().exec("INSERT INTO CMP_Company (CMP_IdOld, CMP_File) VALUES (1, ?), (1, ?)", {key4, key5});
     openIndex().exec("INSERT INTO CDM_CardMember (CDM_IdOld, CDM_File) VALUES (7, ?)", {key5});
-    gstrArquivoSelecionado = s4;
+    session().setStatementFile(s4);
 
     const PurgeResult r = PurgeImportedData(h.importDir, QDate(2006, 3, 1), QDate(2006, 3, 3));
     ASSERT_EQ(r.error, "");
@@ -68,7 +68,7 @@ TEST(Purge, DeletesTheDaysInRangeAndRenumbersTheRest)
     EXPECT_TRUE(h.exists(n4));
     EXPECT_TRUE(h.exists(n5));
     EXPECT_FALSE(h.exists(s4));
-    EXPECT_EQ(gstrArquivoSelecionado, n4);
+    EXPECT_EQ(gstrArquivoSelecionado(), n4);
 
     EXPECT_EQ(H::count("SELECT count(*) FROM TOV_ArquivosImportados"), 2);
     EXPECT_EQ(H::count("SELECT count(*) FROM TOV_ArquivosImportados WHERE TOV_ArquivoGerado = ?", {n4}), 1);

@@ -33,8 +33,9 @@ TEST_F(ImportRegister, RegistersAndRefusesByKey)
     EXPECT_EQ(rs.text("TOV_ArquivoGerado"), "Vemla0010302202509050720261220.DAT");
 
     const QString refused = "O arquivo EM___TQ.TXT Já foi importado em: 03/02/2025 09:05:07";
-    EXPECT_EQ(VerificaArquivoImportado(" 000123", "261220 ", ""), refused);
-    EXPECT_EQ(gstrStatusImportacao, " 000123261220 "); // the key as passed
+    QString checked;
+    EXPECT_EQ(VerificaArquivoImportado(" 000123", "261220 ", "", &checked), refused);
+    EXPECT_EQ(checked, " 000123261220 "); // the key as passed
     EXPECT_EQ(VerificaArquivoImportado("000123", "261220", "L"), "");
 
     // LW rows: purge date and file-type letter given.

@@ -23,10 +23,7 @@ protected:
         importDir = install.path("\\IMPORTADOS");
         gstrImportDirectory = importDir;
         gstrReceivedDirectory.clear();
-        gstrArquivoSelecionado.clear();
-        gstrNumeroCia.clear();
-        gstrDataArquivo.clear();
-        gstrNomeArquivoImportado.clear();
+        session().setStatementFile({});
         configure(reception.path());
     }
 

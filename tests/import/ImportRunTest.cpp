@@ -215,15 +215,17 @@ TEST_F(ImportRunTest, FailedArchiveKeepsTheSourcesAndIsReported)
 TEST_F(ImportRunTest, TfRunUsesItsOwnKeyArchivesTheFileAndLeavesTqFilesAlone)
 {
     receiveSampleStatement();
-    ASSERT_EQ(ImportaArquivos(sampleSelection()).descricao, "");
-    ASSERT_EQ(gstrNumeroCia, "000123");
+    const ImportRunResult tq = ImportaArquivos(sampleSelection());
+    ASSERT_EQ(tq.descricao, "");
+    ASSERT_EQ(tq.key.numeroCia, "000123");
 
     // A run whose reading fails leaves no key of the earlier run behind.
     ImportSelection missing;
     missing.tf = received("TF_FALTANDO.TXT");
-    EXPECT_TRUE(ImportaArquivos(missing).descricao.startsWith(kNaoConcluiu));
-    EXPECT_EQ(gstrNumeroCia, "");
-    EXPECT_EQ(gstrDataArquivo, "");
+    const ImportRunResult failed = ImportaArquivos(missing);
+    EXPECT_TRUE(failed.descricao.startsWith(kNaoConcluiu));
+    EXPECT_EQ(failed.key.numeroCia, "");
+    EXPECT_EQ(failed.key.dataArquivo, "");
 
     receiveSampleStatement(); // the TQ boxes name files that must stay untouched
     ImportSelection s = sampleSelection();

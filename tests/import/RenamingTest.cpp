@@ -22,7 +22,7 @@ protected:
     {
         UiTest::SetUp();
         gstrImportDirectory = install.path("\\IMPORTADOS");
-        gstrArquivoSelecionado.clear();
+        session().setStatementFile({});
         ASSERT_EQ(createStatementDatabase(gstrImportDirectory, kName, &path), "");
         db::Database s = openStatement(path);
         s.execScript("INSERT INTO EMP_Empresa (EMP_NumComp, EMP_NomeComp) VALUES (123, 'VELHA'), (456, 'OUTRA'),"
@@ -79,7 +79,7 @@ TEST_F(RenamingTest, AppliesTheRenamingsRecordedForTheStatement)
               kStem + "');");
     AtualizaCadastros(kName);
     EXPECT_TRUE(ui::testing::shown().isEmpty()) << ui::testing::shownTexts().join('|').toStdString();
-    EXPECT_EQ(gstrArquivoSelecionado, kName);
+    EXPECT_EQ(gstrArquivoSelecionado(), kName);
     const QString after = "900,NOVA D'ALVA|456,OUTRA|950,DE OUTRO EXTRATO|900|456|900,JOSE D'ARC,E|456,ANA,F";
     EXPECT_EQ(contents(), after);
 
@@ -106,7 +106,7 @@ TEST_F(RenamingTest, EmptyNameTakesTheHistorySelection)
     EXPECT_EQ(ui::testing::shown()[0].text, "Selecione uma linha na tela de Histórico dos Arquivos Importados");
     EXPECT_EQ(ui::testing::shown()[0].title, "Sorbela - Vidariziz");
     EXPECT_EQ(ui::testing::shown()[0].style & ui::Critical, ui::Critical);
-    EXPECT_EQ(gstrArquivoSelecionado, "");
+    EXPECT_EQ(gstrArquivoSelecionado(), "");
 
     ui::testing::clear();
     AtualizaCadastros(QString(), [] { return QStringLiteral("   "); });
@@ -118,7 +118,7 @@ TEST_F(RenamingTest, EmptyNameTakesTheHistorySelection)
               kStem + "');");
     AtualizaCadastros(QString(), [] { return kName; });
     EXPECT_TRUE(ui::testing::shown().isEmpty());
-    EXPECT_EQ(gstrArquivoSelecionado, kName);
+    EXPECT_EQ(gstrArquivoSelecionado(), kName);
     EXPECT_TRUE(contents().endsWith("456,ANA MARIA,E"));
 }
 
@@ -139,7 +139,7 @@ TEST_F(RenamingTest, AFailureIsShownAndUndoesTheWholeUpdate)
     AtualizaCadastros(kName);
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_TRUE(ui::testing::shown()[0].text.startsWith("Ocorreu um erro na [Atualização dos Dados]\r\n"));
-    EXPECT_TRUE(ui::testing::shown()[0].text.contains(" - somente leitura"));
+    EXPECT_TRUE(ui::testing::shown()[0].text.contains("somente leitura (SQLite 19)"));
     EXPECT_EQ(contents(), kBefore); // the company renaming before it is undone too
 
     ui::testing::clear();

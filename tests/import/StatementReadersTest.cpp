@@ -67,6 +67,18 @@ TEST(Cp1252, DecodesAndEncodesEveryByte)
     EXPECT_FALSE(lossless);
 }
 
+TEST(Cp1252, Utf8OfEveryByteAsTheDecodedText)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    std::string utf8 = "left over";
+    cp1252::toUtf8(all.constData(), all.size(), utf8);
+    EXPECT_EQ(QByteArray::fromStdString(utf8), cp1252::decode(all).toUtf8());
+    cp1252::toUtf8("", 0, utf8);
+    EXPECT_TRUE(utf8.empty());
+}
+
 TEST(TextLines, LineEndsAndEndOfFileCharacter)
 {
     QTemporaryDir tmp;
@@ -125,7 +137,7 @@ TEST_F(StatementReaders, ReadsTheFourTqFiles)
     EXPECT_EQ(t.ga[1].TRA_DescTransa.text(), pad("RESTAURANTE D'AMICI SAO PAULO", 120)); // apostrophe kept
     EXPECT_EQ(t.ga[2].TRA_DescTransa.trimmed(), QStringLiteral("CRÉDITO ESTORNO"));
     EXPECT_EQ(t.ga[3].TRA_DescTransa.text(), QString(62, 'X') + QString(58, ' ')); // line of 100 characters
-    EXPECT_EQ(glngQtdRegistros, 4);
+    EXPECT_EQ(int(t.ga.size()), 4);                                                // the transaction file's line count
 
     ASSERT_EQ(t.cu.size(), 3u);
     EXPECT_EQ(t.cu[1].CCO_NumComp.text(), "000123");
@@ -163,12 +175,12 @@ TEST_F(StatementReaders, ReadsTheFourTqFiles)
     ASSERT_EQ(t.companies.size(), 2u);          // the rate line breaks the run of 000123
     EXPECT_EQ(t.companies[0].EMP_NumCartaoPrinc.text(), "376612345678900");
     EXPECT_EQ(t.companies[1].EMP_NumComp.text(), "000123");
-    EXPECT_TRUE(gblnTemTaxa);
+    EXPECT_TRUE(t.rate.temTaxa);
     EXPECT_EQ(t.rate.TAX_DavoniaExtratoCorrente.text(), "01990");
     EXPECT_EQ(t.rate.TAX_EncargosAtrasoRemenuracao.text(), "06990");
-    EXPECT_EQ(gstrNumeroCia, "000123");
-    EXPECT_EQ(gstrDataArquivo, "261220");
-    EXPECT_EQ(gstrNomeArquivoImportado, "EM___TQ.TXT");
+    EXPECT_EQ(t.key.numeroCia, "000123");
+    EXPECT_EQ(t.key.dataArquivo, "261220");
+    EXPECT_EQ(t.key.nomeArquivo, "EM___TQ.TXT");
     EXPECT_TRUE(sameReferenceDate(t));
 
     // The wizard saw each file, its range and one step per line (the EM file last).
@@ -194,11 +206,9 @@ TEST_F(StatementReaders, HeaderLinesAndHeaderOnlyFiles)
     EXPECT_EQ(LeArquivoCentroCusto(file("cu.txt", "261215\r\n"), cu), "");
     EXPECT_EQ(cu.size(), 1u);
 
-    std::vector<EmCompanyLine> em;
-    std::vector<EmCompanyListEntry> list;
-    EmRateRecord rate;
-    EXPECT_EQ(LeArquivoEmpresa(file("em.txt", "261215\r\n"), em, rate, list), kArquivoSemRegistros);
-    EXPECT_TRUE(em.empty());
+    ImportTables em;
+    EXPECT_EQ(LeArquivoEmpresa(file("em.txt", "261215\r\n"), em), kArquivoSemRegistros);
+    EXPECT_TRUE(em.em.empty());
 }
 
 // Each bad file gives its own clear text and leaves no table behind.
@@ -241,14 +251,14 @@ TEST_F(StatementReaders, BadFilesAreRefused)
         const QString error = kind == "GA"   ? LeArquivoTransacoes(path, t.ga)
                               : kind == "CU" ? LeArquivoCentroCusto(path, t.cu)
                               : kind == "ME" ? LeArquivoCardMember(path, t.me)
-                                             : LeArquivoEmpresa(path, t.em, t.rate, t.companies);
+                                             : LeArquivoEmpresa(path, t);
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.expected))) << error.toStdString();
         if (QString::fromUtf8(c.expected).startsWith("linha") || QString::fromUtf8(c.expected).contains("colunas")) {
             EXPECT_TRUE(error.startsWith("Arquivo " + kind + "___TQ.TXT, linha ")) << error.toStdString();
         }
         EXPECT_TRUE(t.ga.empty() && t.cu.empty() && t.me.empty() && t.em.empty() && t.companies.empty());
         if (kind == "EM") {
-            EXPECT_FALSE(gblnTemTaxa);
+            EXPECT_FALSE(t.rate.temTaxa);
         }
     }
     EXPECT_TRUE(ui::testing::shown().isEmpty());
@@ -311,7 +321,7 @@ TEST_F(StatementReaders, MissingFileAsksAbortRetryIgnore)
     EXPECT_TRUE(t.cu.empty());
 
     ui::testing::clear();
-    std::vector<TfRecord> tf;
+    ImportTables tf;
     EXPECT_EQ(LeArquivoTF(missing, tf), description);
     EXPECT_EQ(ui::testing::shownTexts(),
               QStringList{"Ocorreu o seguinte erro de importação [TransactionFile] :" + description});
@@ -330,17 +340,15 @@ TEST_F(StatementReaders, CompanyAlreadyRegisteredIsRefused)
         registry::add(index, " 000456 ", "270115", "em'antigo.txt", QDateTime(QDate(2025, 2, 3), QTime(9, 5, 7)),
                       QDate(2025, 2, 3), "", "Vemla0010302202509050720270115.DAT");
     }
-    gstrNumeroCia = gstrDataArquivo = "";
     ImportTables t;
-    EXPECT_EQ(LeArquivoEmpresa(path, t.em, t.rate, t.companies),
-              "O arquivo EMANTIGO.TXT Já foi importado em: 03/02/2025 09:05:07");
-    EXPECT_EQ(gstrNumeroCia, "000123");
-    EXPECT_EQ(gstrDataArquivo, "261220");
-    EXPECT_EQ(gstrStatusImportacao, "000456270115");
+    EXPECT_EQ(LeArquivoEmpresa(path, t), "O arquivo EMANTIGO.TXT Já foi importado em: 03/02/2025 09:05:07");
+    EXPECT_EQ(t.key.numeroCia, "000123");
+    EXPECT_EQ(t.key.dataArquivo, "261220");
+    EXPECT_EQ(t.checkedKey, "000456270115");
 
     // An unreadable register stops the read: the statement never counts as new.
     QFile::remove(indexDbPath());
-    const QString error = LeArquivoEmpresa(fx("EM___TQ.TXT"), t.em, t.rate, t.companies);
+    const QString error = LeArquivoEmpresa(fx("EM___TQ.TXT"), t);
     EXPECT_TRUE(error.startsWith("Não foi possível consultar o registro de arquivos importados: "))
         << error.toStdString();
     EXPECT_EQ(ui::testing::shown().size(), 1);
@@ -348,8 +356,9 @@ TEST_F(StatementReaders, CompanyAlreadyRegisteredIsRefused)
 
 TEST_F(StatementReaders, ReadsTheTfFile)
 {
-    std::vector<TfRecord> tf;
-    ASSERT_EQ(LeArquivoTF(fx("TF___.TXT"), tf), "");
+    ImportTables t;
+    ASSERT_EQ(LeArquivoTF(fx("TF___.TXT"), t), "");
+    const std::vector<TfRecord>& tf = t.tf;
     ASSERT_EQ(tf.size(), 8u); // every line has its element, the blank last one included
     EXPECT_EQ(tf[0].NomeComp.text(), pad(QStringLiteral("CONSTRUTORA AÇÚCAR LTDA"), 29));
     EXPECT_TRUE(tf[0].NumComp.isBlank());
@@ -376,9 +385,9 @@ TEST_F(StatementReaders, ReadsTheTfFile)
     EXPECT_EQ(r.Descricao2.text(), pad(QStringLiteral("DIÁRIA"), 30));
     EXPECT_EQ(r.Descricao4.text(), pad("FIM", 30));
     EXPECT_TRUE(tf[7].NumComp.isBlank());
-    EXPECT_EQ(gstrDataVencimento, "31012025");
-    EXPECT_EQ(gstrNomeEmpresaTF, pad(QStringLiteral("CONSTRUTORA AÇÚCAR LTDA"), 29));
-    EXPECT_EQ(gstrDescricaoCCOTF, "CENTRO DE CUSTO NORTE");
+    EXPECT_EQ(t.tfTexts.dataVencimento, "31012025");
+    EXPECT_EQ(t.tfTexts.nomeEmpresa, pad(QStringLiteral("CONSTRUTORA AÇÚCAR LTDA"), 29));
+    EXPECT_EQ(t.tfTexts.descricaoCco, "CENTRO DE CUSTO NORTE");
 }
 
 TEST_F(StatementReaders, BadTfFilesAreRefused)
@@ -411,19 +420,19 @@ TEST_F(StatementReaders, BadTfFilesAreRefused)
         {type01 + type02 + QByteArray("06\0\0", 4), "linha 3: caractere inválido na coluna 3"},
     };
     for (const Case& c : cases) {
-        std::vector<TfRecord> table;
-        const QString error = LeArquivoTF(file("TF___.TXT", c.bytes), table);
+        ImportTables t;
+        const QString error = LeArquivoTF(file("TF___.TXT", c.bytes), t);
         EXPECT_TRUE(error.contains(c.expected)) << error.toStdString();
-        EXPECT_TRUE(table.empty());
-        EXPECT_TRUE(gstrDataVencimento.isEmpty() && gstrNomeEmpresaTF.isEmpty());
+        EXPECT_TRUE(t.tf.empty());
+        EXPECT_TRUE(t.tfTexts.dataVencimento.isEmpty() && t.tfTexts.nomeEmpresa.isEmpty());
     }
     // Two type 02 lines: each element keeps its date, the import state the second.
-    std::vector<TfRecord> table;
-    ASSERT_EQ(LeArquivoTF(fx("TF___.TXT"), table), "");
-    ASSERT_EQ(LeArquivoTF(file("TF___.TXT", type02 + laterDate), table), "");
-    EXPECT_EQ(table[0].DataExtrato.text(), "31012025");
-    EXPECT_EQ(gstrDataVencimento, "28022025");
-    EXPECT_TRUE(gstrNomeEmpresaTF.isEmpty()); // no type 01 line: nothing of an earlier read
+    ImportTables t;
+    ASSERT_EQ(LeArquivoTF(fx("TF___.TXT"), t), "");
+    ASSERT_EQ(LeArquivoTF(file("TF___.TXT", type02 + laterDate), t), "");
+    EXPECT_EQ(t.tf[0].DataExtrato.text(), "31012025");
+    EXPECT_EQ(t.tfTexts.dataVencimento, "28022025");
+    EXPECT_TRUE(t.tfTexts.nomeEmpresa.isEmpty()); // no type 01 line: nothing of an earlier read
 }
 
 TEST(ExtraiNomeArquivo, TakesTheTextAfterTheLastSeparator)

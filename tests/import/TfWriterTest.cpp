@@ -18,11 +18,7 @@ namespace {
 
 class TfWriterTest : public test::ImportRunFixture {
 protected:
-    void SetUp() override
-    {
-        ImportRunFixture::SetUp();
-        gstrStatusImportacao.clear();
-    }
+    void SetUp() override { ImportRunFixture::SetUp(); }
     void TearDown() override
     {
         SetAutomaticExport(nullptr);
@@ -35,9 +31,9 @@ protected:
     TfSaveResult import(const QString& name, const tf::Account& account, const QList<QByteArray>& body)
     {
         const QString path = tf::writeTf(received(name), account, body);
-        std::vector<TfRecord> records;
-        EXPECT_EQ(LeArquivoTF(path, records), "");
-        return SaveDataTransactionFile(records, path);
+        ImportTables tables;
+        EXPECT_EQ(LeArquivoTF(path, tables), "");
+        return SaveDataTransactionFile(tables, path);
     }
 
     QStringList statements() const { return importFolder(); }
@@ -96,7 +92,7 @@ TEST_F(TfWriterTest, NewStatementDatabaseWithEveryTableAndTheRegisterRow)
     EXPECT_TRUE(name.endsWith("250131_TF.DAT")) << name.toStdString();
     EXPECT_EQ(name.size(), QStringLiteral("Vemla00705012025143022250131_TF.DAT").size());
     EXPECT_EQ(statements().size(), 3); // nothing left under a temporary name
-    EXPECT_EQ(gstrArquivoSelecionado, name);
+    EXPECT_EQ(gstrArquivoSelecionado(), name);
     EXPECT_EQ(r.inserted, 2);
 
     EXPECT_EQ(tableRows(r.databasePath, "CMR_CardMember",
@@ -122,8 +118,8 @@ TEST_F(TfWriterTest, NewStatementDatabaseWithEveryTableAndTheRegisterRow)
                            "1234567890|1|2025-01-15 00:00:00|+|500|99|HOTEL DIARIA  FIM|HOTEL CENTRAL|2025-01-15 "
                            "00:00:00|0"}));
     EXPECT_EQ(registerRows(), QStringList({"TF000000045620250131|TF___.TXT|" + name}));
-    EXPECT_EQ(gstrNumeroCia, "TF0000000456");
-    EXPECT_EQ(gstrDataArquivo, "20250131");
+    EXPECT_EQ(r.key.numeroCia, "TF0000000456");
+    EXPECT_EQ(r.key.dataArquivo, "20250131");
     db::Database index = openIndex(db::Mode::ReadOnly);
     EXPECT_EQ(index.scalar("SELECT count(*) FROM VemlaHistory").toInt(), 0);
 }
@@ -216,9 +212,9 @@ TEST_F(TfWriterTest, FailureLeavesNoDatabaseAndNoRegisterRow)
     EXPECT_EQ(r.databasePath, "");
     EXPECT_TRUE(statements().isEmpty()) << statements().join(',').toStdString();
     EXPECT_TRUE(registerRows().isEmpty());
-    EXPECT_EQ(gstrStatusImportacao, "1");
-    EXPECT_EQ(gstrRegistroAtual, "TF___.TXT");
-    EXPECT_EQ(glngLinhaAtual, 5);
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.failedFile, "TF___.TXT");
+    EXPECT_EQ(r.failedLine, 5);
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_TRUE(ui::testing::shown()[0].text.endsWith("(13)")) << ui::testing::shown()[0].text.toStdString();
     EXPECT_EQ(ui::testing::shown()[0].style, ui::OKOnly);
@@ -245,10 +241,11 @@ TEST_F(TfWriterTest, FailedMergeKeepsTheEarlierContent)
 TEST_F(TfWriterTest, RefusesAFileWithoutAStatementDateBeforeWritingAnything)
 {
     // The reader refuses such a file too; the writer does not rely on it.
-    std::vector<TfRecord> records(1);
-    records[0].TipoRegistro.cut("06", 1);
-    gstrDataVencimento = "";
-    const TfSaveResult r = SaveDataTransactionFile(records, received("TF___.TXT"));
+    ImportTables tables;
+    tables.tf.resize(1);
+    tables.tf[0].TipoRegistro.cut("06", 1);
+    tables.tfTexts.dataVencimento = "";
+    const TfSaveResult r = SaveDataTransactionFile(tables, received("TF___.TXT"));
     EXPECT_EQ(r.error, kErroDesconhecidoArquivo);
     EXPECT_TRUE(statements().isEmpty());
     EXPECT_TRUE(registerRows().isEmpty());
@@ -260,7 +257,7 @@ TEST_F(TfWriterTest, AutomaticExportRunsOnTheNewStatementAndItsFailureUndoesNoth
 {
     configure(true);
     QString exported;
-    SetAutomaticExport([&] { exported = gstrArquivoSelecionado; });
+    SetAutomaticExport([&] { exported = gstrArquivoSelecionado(); });
     const TfSaveResult r = import("TF1.TXT", tf::Account(), {spend("376699887766555", "100").line()});
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(exported, QFileInfo(r.databasePath).fileName());

@@ -60,6 +60,9 @@ TEST(TqConversions, Dates)
             EXPECT_TRUE(data(c.field).isNull()) << name;
         } else {
             EXPECT_EQ(data(c.field), QString::fromLatin1(c.iso)) << name;
+            char iso[19];
+            ASSERT_TRUE(dataIso(c.field, iso)) << name; // the writer's form of the same date
+            EXPECT_EQ(std::string(iso, sizeof iso), c.iso);
         }
     }
 }

@@ -107,7 +107,6 @@ TEST_F(TqWriterTest, StoresEveryFileWithItsConversions)
     tq::Transaction stranger = spend("376600000000099");
     tq::CostCentre cc, otherCc;
     otherCc.numComp = "000999";
-    gblnTemTaxa = false;
 
     QVector<QPair<int, int>> progress;
     TqSaveOptions options;
@@ -122,8 +121,7 @@ TEST_F(TqWriterTest, StoresEveryFileWithItsConversions)
     EXPECT_TRUE(name.startsWith("Vemla003")) << name.toStdString();
     EXPECT_TRUE(name.endsWith("20251215.DAT")) << name.toStdString();
     EXPECT_EQ(statements().size(), 3); // nothing left under a temporary name
-    EXPECT_EQ(gstrArquivoSelecionado, name);
-    EXPECT_FALSE(gblnTemTaxa);
+    EXPECT_EQ(gstrArquivoSelecionado(), name);
     EXPECT_EQ(r.transactions, 3);
     EXPECT_EQ(r.unmatched, 0);
     ASSERT_FALSE(progress.isEmpty());
@@ -323,7 +321,7 @@ TEST_F(TqWriterTest, CardRegisterRenewals)
             EXPECT_EQ(r.error, kCartaoMaisVelho);
             EXPECT_EQ(statements().size(), before);
             EXPECT_EQ(indexRows("SELECT count(*) FROM TOV_ArquivosImportados").value(0).toInt(), 0);
-            EXPECT_NE(gstrStatusImportacao, "1");
+            EXPECT_FALSE(r.failed);
             EXPECT_TRUE(ui::testing::shown().isEmpty());
             EXPECT_EQ(reg.count(), c.stored ? 1 : 0);
             if (c.stored) {
@@ -418,7 +416,6 @@ TEST_F(TqWriterTest, AnyFailureLeavesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ui::testing::clear();
-        gstrStatusImportacao.clear();
         if (c.trigger)
             execIndex(c.trigger);
         TqSaveResult r = import(c.em, {tq::CostCentre().line()}, c.me, c.ga);
@@ -426,10 +423,9 @@ TEST_F(TqWriterTest, AnyFailureLeavesNothing)
 
         EXPECT_EQ(r.error, kErroDesconhecidoArquivo);
         EXPECT_EQ(r.databasePath, "");
-        EXPECT_EQ(gstrStatusImportacao, "1");
-        EXPECT_EQ(gstrRegistroAtual, c.file);
-        EXPECT_EQ(glngLinhaAtual, c.line);
-        EXPECT_FALSE(gblnTemTaxa);
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(r.failedFile, c.file);
+        EXPECT_EQ(r.failedLine, c.line);
         EXPECT_TRUE(statements().isEmpty()) << statements().join(' ').toStdString();
         const auto shown = ui::testing::shown();
         ASSERT_EQ(shown.size(), 2);
@@ -445,15 +441,31 @@ TEST_F(TqWriterTest, AnyFailureLeavesNothing)
 
     // No company at all: only the second message.
     ui::testing::clear();
-    gblnTemTaxa = true;
     ImportTables empty;
     empty.em.resize(1);
     TqSaveResult r = SaveDataCorporate(empty, files);
     EXPECT_EQ(r.error, kErroDesconhecidoArquivo);
-    EXPECT_FALSE(gblnTemTaxa);
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_TRUE(ui::testing::shown()[0].text.endsWith("9 O arquivo de empresas não tem nenhuma empresa."));
     EXPECT_TRUE(statements().isEmpty());
+}
+
+TEST_F(TqWriterTest, TransactionIndexesOfAnyNameAreRebuilt)
+{
+    // The writer drops the transaction table's indexes and builds them again after the rows.
+    openModel().exec("CREATE INDEX \"TRA \"\"data\"\"\" ON TRA_Transacao (TRA_DtTransa)");
+    const TqSaveResult r = import({tq::Company().line()}, {tq::CostCentre().line()}, {member("376612345678901").line()},
+                                  {spend("376612345678901").line()});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(rows(r, "SELECT group_concat(name, '|') FROM (SELECT name FROM sqlite_master WHERE type = 'index'"
+                      " AND tbl_name = 'TRA_Transacao' ORDER BY name)")
+                  .value(0)
+                  .toString(),
+              "TRA \"data\"|TRA_Transacao_NumCartaoGasto");
+    EXPECT_EQ(rows(r, "SELECT count(*) FROM TRA_Transacao INDEXED BY \"TRA \"\"data\"\"\" WHERE TRA_DtTransa > ''")
+                  .value(0)
+                  .toInt(),
+              1);
 }
 
 TEST_F(TqWriterTest, QuotesAndSqlInTextFieldsAreOnlyData)

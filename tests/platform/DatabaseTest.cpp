@@ -1,6 +1,7 @@
 #include "platform/db/Database.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -114,6 +115,32 @@ TEST(Database, OnlineBackupKeepsKeyAndRows)
     EXPECT_EQ(db::Database::open(copy, t.key).scalar("SELECT a FROM x").toInt(), 42);
 }
 
+TEST(Database, OnlineBackupWaitsForALockOnlyUpToTheBusyTimeout)
+{
+    TempDb t;
+    {
+        auto d = db::Database::open(t.path, t.key, db::Mode::Create);
+        d.exec("CREATE TABLE x (a)");
+    }
+    auto source = db::Database::open(t.path, t.key, db::Mode::ReadOnly, 100);
+    auto holder = db::Database::open(t.path, t.key);
+    holder.exec("BEGIN EXCLUSIVE");
+    const QString copy = t.dir.filePath("copy.DAT");
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        source.backupTo(copy, t.key);
+        ADD_FAILURE() << "the copy went through a lock";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.code() & 0xff, 5); // busy
+    }
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(QDir(t.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"t.DAT"})); // nothing half-made
+    holder.exec("COMMIT");
+    source.backupTo(copy, t.key);
+    EXPECT_TRUE(db::Database::open(copy, t.key).hasTable("x"));
+}
+
 TEST(Database, ThousandEncryptedOpensAreCheap)
 {
     TempDb t;
@@ -128,4 +155,25 @@ TEST(Database, ThousandEncryptedOpensAreCheap)
         d.scalar("SELECT count(*) FROM x");
     }
     EXPECT_LT(timer.elapsed(), 2000) << "1000 opens took " << timer.elapsed() << " ms";
+}
+
+TEST(Database, StatementNamesReadOnlyStateAndSingleStatements)
+{
+    TempDb t;
+    auto d = db::Database::open(t.path, db::Key(), db::Mode::Create);
+    d.exec("CREATE TABLE x (Alpha TEXT, beta INTEGER)");
+    db::Statement s = d.prepareSingle("SELECT Alpha, beta AS Total FROM x WHERE Alpha = :Nome AND beta > ?; -- fim");
+    EXPECT_TRUE(s.isReadOnly());
+    EXPECT_EQ(s.columnName(1), "Total");
+    EXPECT_EQ(s.columnIndex("ALPHA"), 0); // case-blind
+    EXPECT_EQ(s.columnIndex("beta"), -1); // the alias names it
+    ASSERT_EQ(s.parameterCount(), 2);
+    EXPECT_EQ(s.parameterName(1), ":Nome");
+    EXPECT_EQ(s.parameterName(2), "");
+    EXPECT_FALSE(d.prepareSingle("DELETE FROM x").isReadOnly());
+    for (const char* two : {"SELECT 1; SELECT 2", "SELECT 1; DELETE FROM x", "SELECT 1; garbage"})
+        EXPECT_THROW(d.prepareSingle(two), db::Error) << two;
+    EXPECT_THROW(d.prepareSingle("  -- nada\n"), db::Error);
+    EXPECT_NO_THROW(d.prepareSingle("SELECT 1 ; ; /* fim */ "));
+    EXPECT_NO_THROW(d.prepare("SELECT 1; SELECT 2")); // prepare keeps its old reading
 }

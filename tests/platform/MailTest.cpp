@@ -2,6 +2,8 @@
 #include "tests/support/SmtpSink.h"
 #include "tests/support/TestSupport.h"
 
+#include <QRegularExpression>
+
 using namespace qor;
 
 namespace {
@@ -48,4 +50,37 @@ TEST(Mail, RefusesInjectedHeadersAndReportsServerFailures)
 
     // Nothing listening: a clear failure, not a hang.
     EXPECT_NE(mail::Send(localAccount(test::freePort()), {"a@b.com", "x", "y"}), "");
+}
+
+TEST(Mail, PasswordOnlyOverAnEncryptedLinkExceptOnThisMachine)
+{
+    mail::Account a = localAccount(test::freePort());
+    a.user = "financeiro";
+    a.password = "segredo";
+    a.server = "smtp.empresa.com.br";
+    EXPECT_EQ(mail::Send(a, {"a@b.com", "x", "y"}), "Autenticação exige STARTTLS ou TLS.");
+    for (const char* loopback : {"127.0.0.1", "localhost", "::1"}) {
+        a.server = loopback;
+        EXPECT_NE(mail::Send(a, {"a@b.com", "x", "y"}), "Autenticação exige STARTTLS ou TLS.") << loopback;
+    }
+}
+
+TEST(Mail, StartTlsChecksTheServerCertificate)
+{
+    test::SmtpSink sink{test::SmtpSink::StartTls{}};
+    ASSERT_TRUE(sink.started());
+    mail::Account a = localAccount(sink.port());
+    a.security = mail::Account::StartTls;
+    // A self-signed certificate the system does not trust: nothing is sent.
+    EXPECT_NE(mail::Send(a, {"a@b.com", "x", "y"}), "");
+    EXPECT_TRUE(sink.messages().isEmpty());
+
+    a.caFile = sink.certificate();
+    EXPECT_EQ(mail::Send(a, {"a@b.com", "Seguro", "corpo"}), "");
+    ASSERT_EQ(sink.messages().size(), 1);
+    // A numeric zone in the date.
+    EXPECT_TRUE(QRegularExpression(R"(Date: \w{3}, \d{2} \w{3} \d{4} \d{2}:\d{2}:\d{2} [+-]\d{4}\r?\n)")
+                    .match(sink.messages()[0])
+                    .hasMatch())
+        << sink.messages()[0].toStdString();
 }

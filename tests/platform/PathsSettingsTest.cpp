@@ -38,6 +38,12 @@ TEST(Paths, CopyKeepsModificationTime)
     ASSERT_TRUE(paths::copyKeepingTime(src, dir.filePath("dst.rpt"), false));
     EXPECT_EQ(QFileInfo(dir.filePath("dst.rpt")).lastModified(), QFileInfo(src).lastModified());
     EXPECT_FALSE(paths::copyKeepingTime(src, dir.filePath("dst.rpt"), false)); // no silent overwrite
+
+    // A failed copy says why, not "Unknown error".
+    QString error;
+    EXPECT_FALSE(paths::copyKeepingTime(src, dir.filePath("src.rpt/dentro.rpt"), false, &error));
+    EXPECT_TRUE(error.startsWith("Não foi possível copiar")) << error.toStdString();
+    EXPECT_FALSE(error.contains("Unknown error")) << error.toStdString();
 }
 
 TEST(Settings, SetupFileValues)

@@ -30,10 +30,31 @@ int freePort()
 
 SmtpSink::SmtpSink(bool refuseRecipients)
 {
+    start(refuseRecipients ? QStringList{"--refuse"} : QStringList{});
+}
+
+SmtpSink::SmtpSink(StartTls)
+{
+    const QString cert = certificate(), key = QDir(dir_.path()).filePath("key.pem");
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.setStandardOutputFile(QProcess::nullDevice());
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                              "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout", key, "-out", cert});
+    if (openssl.waitForFinished(30000) && openssl.exitCode() == 0)
+        start({"--starttls", cert, key});
+}
+
+QString SmtpSink::certificate() const
+{
+    return QDir(dir_.path()).filePath("cert.pem");
+}
+
+void SmtpSink::start(const QStringList& extra)
+{
     port_ = freePort();
     QStringList args = {fixture("smtp_sink.py"), QString::number(port_), dir_.path()};
-    if (refuseRecipients)
-        args << "--refuse";
+    args << extra;
     // Debian's interpreter, where python3-aiosmtpd is installed.
     proc_.start("/usr/bin/python3", args);
     QElapsedTimer t;

@@ -9,13 +9,18 @@ namespace qor::test {
 class SmtpSink {
 public:
     explicit SmtpSink(bool refuseRecipients = false);
+    // A server that requires STARTTLS with a self-signed certificate for 127.0.0.1 (certificate()).
+    struct StartTls {};
+    explicit SmtpSink(StartTls);
     ~SmtpSink();
     bool started() const { return started_; }
     int port() const { return port_; }
     // Raw messages received so far (first line "RCPT: <addresses>").
     QStringList messages() const;
+    QString certificate() const;
 
 private:
+    void start(const QStringList& extra);
     QTemporaryDir dir_;
     QProcess proc_;
     int port_ = 0;

@@ -1,4 +1,3 @@
-#include "platform/ui/gui/QtPrompter.h"
 #include "tests/support/TestSupport.h"
 
 #include "core/Globals.h"
@@ -9,7 +8,6 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,18 +72,3 @@ QByteArray readFile(const QString& path)
 QString fixture(const QString& name) { return QStringLiteral(QOR_FIXTURES_DIR) + '/' + name; }
 
 } // namespace qor::test
-
-int main(int argc, char** argv)
-{
-    // Per-user settings of the tests go to a folder of their own.
-    static QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    qputenv("QOR_PAUSE_SCALE", "0");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    qor::ui::testing::enable();
-    qor::ui::InstallQtPrompter();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

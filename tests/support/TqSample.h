@@ -1,6 +1,6 @@
 #pragma once
 // Lines of the four TQ statement files, built field by field at their columns, and a generator of
-// large statements for the reliability tests and the import benchmark.
+// large statements for the reliability tests.
 #include "import/Cp1252.h"
 #include "platform/db/Database.h"
 

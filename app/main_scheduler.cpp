@@ -1,0 +1,26 @@
+// qor_scheduler_corp: the notification-area program that starts the main program's automatic
+// routines at their configured times. Its installation is the folder it lies in.
+#include "platform/paths/Paths.h"
+#include "platform/ui/gui/QtPrompter.h"
+#include "scheduler/SessionEnd.h"
+#include "scheduler/gui/sheduler.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("qor_scheduler_corp"));
+    QApplication::setApplicationVersion(QStringLiteral(QOR_VERSION));
+    // The about box is a window of its own: closing it must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    qor::ui::InstallQtPrompter();
+    qor::platform::setInstallation(QApplication::applicationDirPath());
+    qor::scheduler::QuitOnSessionEnd();
+
+    qor::scheduler::sheduler window;
+    QObject::connect(&window, &qor::scheduler::sheduler::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, &qor::scheduler::sheduler::Form_Unload);
+    window.Form_Load();
+    return app.exec();
+}

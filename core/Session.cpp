@@ -1,0 +1,103 @@
+#include "core/Session.h"
+
+#include "platform/ui/Ui.h"
+
+namespace qor {
+
+void Session::setStatementFile(const QString& file)
+{
+    if (file == statementFile_)
+        return;
+    statementFile_ = file;
+    emit statementChanged();
+}
+
+void Session::setStatementIsLW(bool lw)
+{
+    if (lw == statementIsLW_)
+        return;
+    statementIsLW_ = lw;
+    emit statementChanged();
+}
+
+void Session::setHistoryOpened(bool opened)
+{
+    if (opened == historyOpened_)
+        return;
+    historyOpened_ = opened;
+    emit historyOpenedChanged(opened);
+}
+
+void Session::setHistoryWindowOpen(bool open)
+{
+    if (open == historyWindowOpen_)
+        return;
+    historyWindowOpen_ = open;
+    emit historyWindowOpenChanged(open);
+}
+
+void Session::setCancelled(bool cancelled)
+{
+    if (cancelled == cancelled_)
+        return;
+    cancelled_ = cancelled;
+    emit cancelledChanged(cancelled);
+}
+
+void Session::setImporting(bool importing)
+{
+    if (importing == importing_)
+        return;
+    importing_ = importing;
+    emit importingChanged(importing);
+}
+
+void Session::setBusy(bool busy)
+{
+    if (busy == busy_)
+        return;
+    busy_ = busy;
+    emit busyChanged(busy);
+}
+
+void Session::reset()
+{
+    setStatementFile({});
+    setStatementIsLW(false);
+    setHistoryOpened(false);
+    setHistoryWindowOpen(false);
+    setCancelled(false);
+    setImporting(false);
+    setBusy(false);
+}
+
+Session& session()
+{
+    static Session s;
+    return s;
+}
+
+BusyGuard::BusyGuard(Session& s) : session_(s)
+{
+    if (session_.busy())
+        return;
+    held_ = true;
+    session_.setBusy(true);
+}
+
+BusyGuard::~BusyGuard()
+{
+    if (held_)
+        session_.setBusy(false);
+}
+
+std::unique_ptr<BusyGuard> StartRun()
+{
+    auto guard = std::make_unique<BusyGuard>();
+    if (guard->held())
+        return guard;
+    ui::MsgBox(kBusyMessage, ui::Information | ui::OKOnly);
+    return nullptr;
+}
+
+} // namespace qor

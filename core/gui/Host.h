@@ -1,0 +1,30 @@
+#pragma once
+// What a window may ask of the main window: a place among its child windows and a parent for
+// dialogs. The main window installs itself while it exists; without one (unattended runs, tests)
+// windows stand alone.
+#include <Qt>
+
+class QWidget;
+
+namespace qor {
+
+class Host {
+public:
+    virtual ~Host() = default;
+    // Makes `window` a child window of the main window, framed with `flags`; the frame goes
+    // with the window when it closes.
+    virtual void addChild(QWidget* window, Qt::WindowFlags flags = {}) = 0;
+    // The parent of modal dialogs and of the progress window.
+    virtual QWidget* dialogParent() = 0;
+};
+
+void SetHost(Host* host);
+// The main window, or nullptr.
+Host* CurrentHost();
+
+// The host's dialog parent, or nullptr.
+QWidget* DialogParent();
+// Brings a child window (or a window of its own) to the front and gives it the focus.
+void ActivateChild(QWidget* window);
+
+} // namespace qor

@@ -1,0 +1,9 @@
+#pragma once
+// The import subsystem's windows in the router: the import wizard.
+namespace qor {
+
+class Router;
+
+void RegisterImportWindows(Router& router);
+
+} // namespace qor

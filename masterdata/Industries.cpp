@@ -1,0 +1,87 @@
+#include "masterdata/Industries.h"
+
+#include "core/Databases.h"
+
+namespace qor::masterdata {
+
+QString LimpaChave(QString& key)
+{
+    key.remove('%');
+    key.remove(QStringLiteral("key"), Qt::CaseInsensitive);
+    key.remove('\'');
+    return key;
+}
+
+QString ListKey(const QString& value)
+{
+    return QStringLiteral("%key%") + value;
+}
+
+QString ReadIndustries(QVector<IndustryRow>* rows)
+{
+    try {
+        db::Database index = openIndex();
+        db::RecordSet rs = index.query("SELECT Codigo, Descricao, ControleLimite FROM TOV_Industria ORDER BY Codigo");
+        rows->reserve(rows->size() + rs.count());
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            rows->push_back({rs.integer("Codigo"), rs.text("Descricao"), rs.boolean("ControleLimite")});
+    } catch (const std::exception& e) {
+        return QStringLiteral("Erro ao Atualizar Indústrias\n ") + NumberThenText(DescribeFailure(e), {});
+    }
+    return {};
+}
+
+QString ReadIndustryLimitControl(const QString& codeText, bool* limitControl)
+{
+    try {
+        const qint64 code = NumberFromBox(codeText);
+        db::Database index = openIndex();
+        const QVariant flag = index.scalar("SELECT ControleLimite FROM TOV_Industria WHERE Codigo = ?", {code});
+        if (!flag.isValid())
+            throw db::Error(QStringLiteral("Nenhum registro atual."), kNoCurrentRecord);
+        *limitControl = flag.toLongLong() != 0;
+    } catch (const std::exception& e) {
+        return QStringLiteral("Erro ao Abrir Propriedades da Indústria\n") + NumberThenText(DescribeFailure(e), " ");
+    }
+    return {};
+}
+
+SaveResult SaveIndustry(const IndustryInput& in)
+{
+    try {
+        const qint64 code = NumberFromBox(in.code);
+        const QString description = in.description.trimmed();
+        const int flag = in.limitControl ? 1 : 0;
+        db::Database index = openIndex();
+        if (in.alterar) {
+            const qint64 oldCode = NumberFromBox(in.oldCode);
+            index.exec("UPDATE TOV_Industria SET Codigo = ?, Descricao = ?, ControleLimite = ? WHERE Codigo = ?",
+                       {code, description, flag, oldCode});
+            // A row deleted meanwhile: nothing was stored.
+            if (index.changes() == 0)
+                throw db::Error(QStringLiteral("Nenhum registro atual."), kNoCurrentRecord);
+        } else {
+            index.exec("INSERT INTO TOV_Industria (Codigo, Descricao, ControleLimite) VALUES (?, ?, ?)",
+                       {code, description, flag});
+        }
+    } catch (const std::exception& e) {
+        const Failure f = DescribeFailure(e);
+        if (f.number == kDuplicateKey)
+            return {SaveResult::Refused, QStringLiteral("Código da Industria já Cadastrado")};
+        return {SaveResult::Failed, QStringLiteral("Erro ao Gravar Indústria\n") + TextThenNumber(f)};
+    }
+    return {};
+}
+
+QString DeleteIndustry(const QString& codeText)
+{
+    try {
+        const qint64 code = NumberFromBox(codeText);
+        openIndex().exec("DELETE FROM TOV_Industria WHERE Codigo = ?", {code});
+    } catch (const std::exception& e) {
+        return QStringLiteral("Erro ao Excluir Indústria\n") + NumberThenText(DescribeFailure(e), " ");
+    }
+    return {};
+}
+
+} // namespace qor::masterdata

@@ -1,0 +1,93 @@
+#include "masterdata/gui/MasterDataWindows.h"
+
+#include "core/Router.h"
+#include "core/Session.h"
+#include "core/gui/Host.h"
+
+#include "masterdata/gui/frmCardMember.h"
+#include "masterdata/gui/frmCompany.h"
+#include "masterdata/gui/frmEmployee.h"
+#include "masterdata/gui/frmIndustria.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+namespace qor::masterdata {
+
+namespace {
+
+QPointer<frmIndustria> gIndustries;
+QPointer<frmEmployee> gEmployees;
+QPointer<frmCardMember> gCardMembers;
+QPointer<frmCompany> gCompanies;
+
+void bringForward(QWidget* w)
+{
+    w->show();
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
+        frame->showNormal();
+        if (QMdiArea* area = frame->mdiArea())
+            area->setActiveSubWindow(frame);
+    } else {
+        w->raise();
+        w->activateWindow();
+    }
+    w->setFocus();
+}
+
+template <class W, class Make> QWidget* openOnce(QPointer<W>& slot, const AddChild& addChild, Make make)
+{
+    if (slot) {
+        bringForward(slot);
+        return slot;
+    }
+    W* w = make();
+    slot = w;
+    if (addChild) {
+        addChild(w);
+        // Closing the frame closes and deletes the window with it.
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+            frame->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    w->Form_Load();
+    bringForward(w);
+    return w;
+}
+
+} // namespace
+
+QWidget* OpenIndustries(const AddChild& addChild)
+{
+    return openOnce(gIndustries, addChild, [] { return new frmIndustria; });
+}
+
+QWidget* OpenEmployees(const AddChild& addChild)
+{
+    return openOnce(gEmployees, addChild, [] { return new frmEmployee; });
+}
+
+QWidget* OpenCardMembers(const AddChild& addChild, const RenamingHooks& hooks)
+{
+    return openOnce(gCardMembers, addChild, [&] { return new frmCardMember(hooks); });
+}
+
+QWidget* OpenCompanies(const AddChild& addChild, const RenamingHooks& hooks)
+{
+    return openOnce(gCompanies, addChild, [&] { return new frmCompany(hooks); });
+}
+
+void RegisterMasterdataWindows(Router& router)
+{
+    const AddChild addChild = [](QWidget* w) {
+        if (Host* host = CurrentHost())
+            host->addChild(w);
+    };
+    const RenamingHooks hooks{[] { session().noteHistoryRowClicked(); }, [] { session().noteStatementWindowClosed(); }};
+    router.add(WindowId::Industries, [addChild] { OpenIndustries(addChild); });
+    router.add(WindowId::Employees, [addChild] { OpenEmployees(addChild); });
+    router.add(WindowId::CardMembers, [addChild, hooks] { OpenCardMembers(addChild, hooks); });
+    router.add(WindowId::Companies, [addChild, hooks] { OpenCompanies(addChild, hooks); });
+}
+
+} // namespace qor::masterdata

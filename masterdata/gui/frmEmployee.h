@@ -1,0 +1,74 @@
+#pragma once
+// The employee limits window and its maintenance dialog.
+#include "masterdata/gui/MasterDataPattern.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+namespace qor::masterdata {
+
+class frmEmployee : public MasterListWindow {
+    Q_OBJECT
+public:
+    explicit frmEmployee(QWidget* parent = nullptr);
+
+    void Form_Load() override;
+    // Fills the list again from the table.
+    void RefreshEmployee();
+
+    QTreeWidget* lsvEmployee;
+    QPushButton* cmdNew;
+    QPushButton* cmdDelete;
+    QPushButton* cmdProperties;
+    QPushButton* cmdClose;
+    QPushButton* cmdImport; // the workbook import is wired by its own part of the system
+
+public slots:
+    void cmdNew_Click();
+    void cmdProperties_Click();
+    void cmdDelete_Click();
+    void lsvEmployee_ColumnClick(int column);
+
+private:
+    HeadingSort* sort_;
+};
+
+class frmEmployeeMaintenance : public MasterDialog {
+    Q_OBJECT
+public:
+    // Loads the dialog: placement, then the card holders of the newest statement.
+    frmEmployeeMaintenance(frmEmployee* list, QWidget* parent = nullptr);
+
+    void Form_Activate() override;
+
+    QLabel* Label1;
+    QComboBox* CboFuncionario;
+    QLabel* lblnrconta;
+    QLineEdit* txtNrConta;
+    QLabel* lblnome;
+    QLineEdit* txtnome;
+    QLabel* lblgrau;
+    QLineEdit* txtgrau;
+    QLabel* lblemail;
+    QLineEdit* txtemail;
+    QLabel* lblvalor;
+    QLineEdit* txtlimite;
+    QPushButton* cmdOK;
+    QPushButton* cmdcancelar;
+
+public slots:
+    void CboFuncionario_Click(int index);
+    // Leave steps; false when the box keeps the focus.
+    bool txtemail_LostFocus();
+    bool txtlimite_LostFocus();
+    void cmdOK_Click();
+
+private:
+    void HabilitaBtnOK();
+    void fillPickList();
+    frmEmployee* list_;
+};
+
+} // namespace qor::masterdata

@@ -1,0 +1,245 @@
+#include "reception/Backup.h"
+
+#include "core/Config.h"
+#include "core/Databases.h"
+#include "core/Globals.h"
+#include "core/RunRows.h"
+#include "core/Session.h"
+#include "platform/paths/Paths.h"
+#include "platform/progress/Progress.h"
+#include "platform/ui/Ui.h"
+#include "reception/RoutineSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cerrno>
+#include <optional>
+#include <sys/stat.h>
+
+namespace qor::reception {
+
+namespace {
+
+int gLockWait = db::Database::kBusyTimeoutMs;
+
+// Engine codes of a lock that another connection kept past the wait.
+bool lockedOut(int code)
+{
+    const int primary = code & 0xff;
+    return primary == 5 /* SQLITE_BUSY */ || primary == 6 /* SQLITE_LOCKED */;
+}
+
+void makeFolder(const QString& path)
+{
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
+        throw FileFailure(errno, path);
+}
+
+void refuse(const QString& text)
+{
+    ui::MsgBox(text, ui::Critical | ui::OKOnly, ui::kAppTitle);
+}
+
+// One step of the progress, then the fixed pause.
+void step(const QString& status, const QString& file)
+{
+    ProgressStatus(status);
+    ProgressFile(file);
+    IncrementaProgressBar(1);
+    ui::DoEvents();
+    ui::Pause(1000);
+}
+
+// A database through the online backup with its key; a file that is no database of that key,
+// byte for byte. False when the file was left out: in use past the wait, or unreadable.
+bool copyDatabaseFile(const QString& source, const db::Key& key, const QString& target)
+{
+    std::optional<db::Database> from;
+    try {
+        from.emplace(db::Database::open(source, key, db::Mode::ReadOnly, gLockWait));
+    } catch (const db::Error& e) {
+        if (e.number() != ::qor::Failure::kBadPassword) // no database of this key: copied as it is
+            return false;
+    }
+    if (!from) {
+        int sourceError = 0;
+        return CopyWholeFile(source, target, &sourceError);
+    }
+    try {
+        from->backupTo(target, key);
+    } catch (const db::Error& e) {
+        // A lock kept past the wait leaves the file out; any other failure ends the backup.
+        if (lockedOut(e.code()))
+            return false;
+        throw;
+    }
+    return true;
+}
+
+bool copyPlainFile(const QString& source, const QString& target)
+{
+    int sourceError = 0;
+    return CopyWholeFile(source, target, &sourceError);
+}
+
+bool hasImportedEntry(const QString& folder)
+{
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& e : entries)
+        if (e.compare(QLatin1String("IMPORTADOS"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Every backup folder of the application's BKP folder but the new one. Links are never
+// followed: only real folders lying there go. Whatever resists removal stays.
+void removeOlderBackups(const QString& root, const QString& keep)
+{
+    const QString kept = QFileInfo(keep).canonicalFilePath();
+    const QFileInfoList folders = QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo& f : folders) {
+        if (!hasImportedEntry(f.filePath()) || f.canonicalFilePath() == kept)
+            continue;
+        QDir(f.filePath()).removeRecursively();
+    }
+}
+
+// The configured import folder when it names a folder by an absolute path; empty otherwise.
+QString importFolder()
+{
+    const QString dir = gstrImportDirectory.trimmed();
+    if (dir.isEmpty() || QDir::isRelativePath(dir))
+        return {};
+    return paths::resolveExisting(QDir::cleanPath(dir));
+}
+
+BackupEnd backup()
+{
+    // 1. The folder of the older backups.
+    const QString oldBackups = paths::app(QStringLiteral("\\BKP"));
+    if (!QFileInfo(oldBackups).isDir())
+        throw FileFailure(QFileInfo::exists(oldBackups) ? ENOTDIR : ENOENT, oldBackups);
+
+    // 2. The run begins.
+    qint64 run = 0;
+    {
+        db::Database index = openIndex();
+        run = BeginRun(index, Routine::Backup);
+    }
+
+    // 3. and 4. The folder's name (date and time read at once) and the settings.
+    const QString name = BackupName(QDateTime::currentDateTime());
+    LeConfiguracao();
+    const QString configured = gstrBkpDirectory.trimmed();
+    if (configured.isEmpty() || QDir::isRelativePath(configured)) {
+        refuse(kBackupNotConfigured);
+        return BackupEnd::Refused;
+    }
+
+    // 5. Another connection holds the index database.
+    if (db::isInUse(indexDbPath())) {
+        refuse(kBackupInUse);
+        return BackupEnd::Refused;
+    }
+
+    // 6. and 7. The dated folder and its IMPORTADOS.
+    QString base = paths::resolveExisting(QDir::cleanPath(configured));
+    if (base.endsWith('/'))
+        base.chop(1);
+    const QString folder = base + '/' + name;
+    if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink()) {
+        refuse(QStringLiteral("Impossível continuar BACKUP. A pasta [") + folder + QStringLiteral("] Já existe."));
+        return BackupEnd::Refused;
+    }
+    makeFolder(folder);
+    const QString imported = folder + QStringLiteral("/IMPORTADOS");
+    makeFolder(imported);
+
+    // 8. and 9. What is to be copied, and the progress window.
+    const QString source = importFolder();
+    const QStringList texts = VisibleFiles(source, {QStringLiteral("*.txt")});
+    const QStringList databases = VisibleFiles(source, {QStringLiteral("*.dat")});
+    const int n = int(texts.size() + databases.size());
+    IniciaProgressBar(0, n + 4);
+    ProgressCaption(kBackupCaption);
+    const char* letters[10] = {"", "B", "A", "C", "K", "U", "P", "", "", ""};
+    for (int i = 0; i < 10; ++i)
+        ProgressLetter(i, QString::fromLatin1(letters[i]));
+    ProgressToFront();
+
+    // 10. to 13. The copies; a file left out keeps the older backups.
+    ProgressStatus(QStringLiteral("Preparando Arquivo a Copiar"));
+    IncrementaProgressBar(1);
+    ui::DoEvents();
+    ui::Pause(1000);
+
+    const QString copying = QStringLiteral("Copiando Arquivos");
+    step(copying, QStringLiteral("VemlaIndex.dat"));
+    bool complete = copyDatabaseFile(indexDbPath(), indexKey(), folder + QStringLiteral("/VemlaIndex.dat"));
+    for (const QString& f : texts) {
+        step(copying, f);
+        complete &= copyPlainFile(source + '/' + f, imported + '/' + f);
+    }
+    for (const QString& f : databases) {
+        step(copying, f);
+        complete &= copyDatabaseFile(source + '/' + f, modelKey(), imported + '/' + f);
+    }
+
+    // 14. and 15. The older backups.
+    step(QStringLiteral("Apagando BKP Antigo"), QString());
+    if (complete)
+        removeOlderBackups(oldBackups, folder);
+
+    // 16. and 17. The end; the bar reaches its maximum and the window closes itself.
+    step(QStringLiteral("Finalizando"), QString());
+    {
+        db::Database index = openIndex();
+        EndRun(index, Routine::Backup, run);
+    }
+    return BackupEnd::Done;
+}
+
+} // namespace
+
+QString BackupName(const QDateTime& when)
+{
+    return when.toString(QStringLiteral("yyyy.MM.dd_HH.mm.ss"));
+}
+
+void SetBackupLockWait(int ms)
+{
+    gLockWait = ms;
+}
+
+BackupEnd MakeBKP()
+{
+    const auto busy = StartRun();
+    if (!busy)
+        return BackupEnd::Busy;
+    Failure failure;
+    try {
+        return backup();
+    } catch (const Failure& f) {
+        failure = f;
+    } catch (const db::Error& e) {
+        failure = DatabaseFailure(e);
+    } catch (const std::exception& e) {
+        failure = {0, QString::fromUtf8(e.what())};
+    }
+    // The progress window, when shown, stays as it was.
+    refuse(failure.text() + kBackupFailureTail);
+    return BackupEnd::Failed;
+}
+
+void RunBackup()
+{
+    MakeBKP();
+}
+
+int RunUnattendedBackup()
+{
+    return MakeBKP() == BackupEnd::Done ? 0 : 1;
+}
+
+} // namespace qor::reception

@@ -1,0 +1,419 @@
+#include "core/Databases.h"
+#include "core/Globals.h"
+#include "core/Program.h"
+#include "core/Router.h"
+#include "core/Session.h"
+#include "core/gui/Host.h"
+#include "history/gui/HistoryWindows.h"
+#include "history/gui/frmHistory.h"
+#include "import/ImportRun.h"
+#include "import/gui/ImportArt.h"
+#include "import/gui/ImportWindows.h"
+#include "import/gui/frmImport.h"
+#include "platform/progress/Progress.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Ui.h"
+#include "shell/gui/frmProgressStatus.h"
+#include "shell/gui/frmVemla.h"
+#include "tests/import/ImportRunSupport.h"
+#include "tests/support/gui/AreaHost.h"
+#include "tests/import/TfWriterSample.h"
+#include "tests/support/TqSample.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+using namespace qor;
+namespace tf = qor::test::tf;
+namespace tq = qor::test::tq;
+
+namespace {
+
+// Labels break lines at "\n" where the texts have CR LF.
+QString shown(const QString& text)
+{
+    return QString(text).replace("\r\n", "\n");
+}
+
+const QString kNoFiles = QStringLiteral(
+    "Não há arquivos Vidariziz no diretório de recebimento.\rCertifique-se que já foi feito o recebimento.");
+
+class WizardTest : public test::ImportRunFixture {
+protected:
+    void SetUp() override
+    {
+        ImportRunFixture::SetUp();
+        settings::SaveSetting("Settings", "ShowFirstScreen", "0");
+        // As the program does: "Concluir" opens the history window through the router.
+        router() = Router();
+        RegisterImportWindows(router());
+        RegisterHistoryWindows(router());
+    }
+    void TearDown() override
+    {
+        if (frmImport* w = frmImport::instance())
+            delete w;
+        if (frmHistory* h = frmHistory::instance())
+            delete h;
+        ImportRunFixture::TearDown();
+    }
+
+    static void flush()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    static int step(const frmImport* w)
+    {
+        int visible = -1;
+        for (int i = 0; i < 4; ++i)
+            if (!w->picStep[i]->isHidden())
+                visible = visible == -1 ? i : 99;
+        return visible;
+    }
+
+    // Next from the welcome step up to the result step.
+    static void importFromWelcome(frmImport* w)
+    {
+        ASSERT_EQ(step(w), 0);
+        w->cmdNext->click();
+        ASSERT_EQ(step(w), 1);
+        ASSERT_TRUE(w->cmdNext->isEnabled());
+        w->cmdNext->click();
+        ASSERT_EQ(step(w), 3);
+    }
+
+    QStringList sources() const { return QDir(reception.path()).entryList(QDir::Files, QDir::Name); }
+
+    // Screenshots of the steps when QOR_WIZARD_SHOTS names a folder.
+    static void shot(QWidget* w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("QOR_WIZARD_SHOTS");
+        if (!dir.isEmpty())
+            w->grab().save(dir + "/wizard-" + name + ".png");
+    }
+};
+
+} // namespace
+
+TEST_F(WizardTest, WelcomeStepAndItsSkipSetting)
+{
+    frmImport* w = frmImport::showWindow();
+    EXPECT_EQ(w->windowTitle(), "Assistente de Importação de Arquivos");
+    EXPECT_EQ(step(w), 0);
+    EXPECT_EQ(w->lblDescription[0]->text(),
+              shown("Bem-vindo ao Assistente de Importação de Arquivos do Sorbela – Vidariziz\r\n\r\nEste assistente "
+                    "irá ajudá-lo a importar os arquivos eletrônicos de sua Conta de cartão Vidariziz de forma rápida "
+                    "e fácil.\r\n\r\nPara iniciar a importação do arquivo, clique em 'Próximo'."));
+    EXPECT_FALSE(w->cmdPrevious->isEnabled());
+    EXPECT_TRUE(w->cmdNext->isEnabled());
+    EXPECT_TRUE(w->cmdCancel->isEnabled());
+    EXPECT_EQ(w->cmdNext->text(), "Próximo >");
+    EXPECT_TRUE(w->cmdNext->isDefault());
+    EXPECT_FALSE(w->chkSkip->isChecked());
+    EXPECT_TRUE(w->txtArqTF->isHidden());
+    EXPECT_TRUE(w->txtArqLW->isHidden());
+    EXPECT_FALSE(w->txtArqEmpresa->isHidden());
+    shot(w, "0-welcome");
+
+    w->chkSkip->click();
+    EXPECT_EQ(settings::GetSetting("Settings", "ShowFirstScreen"), "1");
+    w->cmdCancel->click();
+    flush();
+    EXPECT_EQ(frmImport::instance(), nullptr);
+
+    // Passed over: straight to the file selection, whose empty reception folder is reported.
+    w = frmImport::showWindow();
+    EXPECT_EQ(w->EtapaAtual, 1);
+    EXPECT_EQ(step(w), 1);
+    ASSERT_EQ(ui::testing::shown().size(), 1);
+    EXPECT_EQ(ui::testing::shown()[0].text, kNoFiles);
+    EXPECT_EQ(ui::testing::shown()[0].title, "Aviso !!!");
+    EXPECT_EQ(ui::testing::shown()[0].style, ui::OKOnly | ui::Exclamation);
+    EXPECT_FALSE(w->cmdNext->isEnabled());
+    delete w;
+
+    settings::SaveSetting("Settings", "ShowFirstScreen", "sim");
+    w = frmImport::showWindow();
+    EXPECT_EQ(step(w), 0);
+}
+
+TEST_F(WizardTest, TqStatementImportedEndToEnd)
+{
+    receiveSampleStatement();
+    QByteArray bytes[4];
+    const char* names[] = {"EM___TQ.TXT", "CU___TQ.TXT", "ME___TQ.TXT", "GA___TQ.TXT"};
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = test::readFile(received(names[i]));
+
+    frmImport* w = frmImport::showWindow();
+    w->cmdNext->click();
+    EXPECT_EQ(w->txtArqEmpresa->text(), received("EM___TQ.TXT"));
+    EXPECT_EQ(w->txtArqCentroCusto->text(), received("CU___TQ.TXT"));
+    EXPECT_EQ(w->txtArqCardMember->text(), received("ME___TQ.TXT"));
+    EXPECT_EQ(w->txtArqTransa->text(), received("GA___TQ.TXT"));
+    EXPECT_EQ(w->txtArqTF->text(), "");
+    EXPECT_TRUE(w->cmdNext->isEnabled());
+    shot(w, "1-files");
+
+    // Mid-run: the buttons are off, the animation plays and the window refuses to close.
+    bool seen = false;
+    QObject::connect(w->prgImport, &QProgressBar::valueChanged, w, [&] {
+        if (seen)
+            return;
+        seen = true;
+        EXPECT_EQ(step(w), 2);
+        EXPECT_TRUE(w->importing());
+        EXPECT_FALSE(w->cmdNext->isEnabled() || w->cmdPrevious->isEnabled() || w->cmdCancel->isEnabled());
+        EXPECT_TRUE(w->anmImport->isPlaying());
+        EXPECT_FALSE(w->close());
+        shot(w, "2-import");
+    });
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    w->cmdNext->click();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(step(w), 3);
+    EXPECT_EQ(w->lblDescription[3]->text(), shown(kSucesso));
+    EXPECT_EQ(w->cmdNext->text(), "Concluir");
+    EXPECT_TRUE(w->cmdNext->isEnabled());
+    EXPECT_TRUE(w->cmdPrevious->isEnabled());
+    EXPECT_FALSE(w->cmdCancel->isEnabled());
+    EXPECT_FALSE(w->anmImport->isPlaying());
+    EXPECT_TRUE(w->anmImport->isHidden());
+    EXPECT_TRUE(ui::testing::shown().isEmpty()) << ui::testing::shownTexts().join('|').toStdString();
+    shot(w, "3-result");
+
+    // The statement database, the register, the history and the archive.
+    const QStringList databases = importFolder("Vemla*.DAT");
+    ASSERT_EQ(databases.size(), 1);
+    const QString database = databases[0];
+    EXPECT_TRUE(database.endsWith("20261220.DAT")) << database.toStdString();
+    {
+        db::Database d = openStatement(QDir(importDir).filePath(database), db::Mode::ReadOnly);
+        EXPECT_EQ(d.scalar("SELECT count(*) FROM TRA_Transacao").toInt(), 3);
+        EXPECT_EQ(d.scalar("SELECT count(*) FROM CMR_CardMember").toInt(), 2);
+    }
+    EXPECT_EQ(registerRows(), QStringList({"000123261220|EM___TQ.TXT|" + database}));
+    const QStringList archived = importFolder("*tq.txt");
+    ASSERT_EQ(archived.size(), 4);
+    const QString stamp = archived[0].mid(2, 14);
+    const QDateTime moment = QDateTime::fromString(stamp, "ddMMyyyyHHmmss");
+    EXPECT_TRUE(moment >= before && moment <= QDateTime::currentDateTime()) << stamp.toStdString();
+    const QStringList copies = {"Em" + stamp + "tq.txt", "Cu" + stamp + "tq.txt", "Me" + stamp + "tq.txt",
+                                "Ga" + stamp + "tq.txt"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(test::readFile(QDir(importDir).filePath(copies[i])), bytes[i]) << copies[i].toStdString();
+    EXPECT_EQ(historyRows(), QStringList({copies[0] + "|" + database + "|2026-12-20 00:00:00|0|0|Vidariziz",
+                                          copies[1] + "|" + database + "|2026-12-20 00:00:00|0|0|Vidariziz",
+                                          copies[2] + "|" + database + "|2026-12-20 00:00:00|0|0|Vidariziz",
+                                          copies[3] + "|" + database + "|2026-12-20 00:00:00|4|0|Vidariziz"}));
+    EXPECT_TRUE(sources().isEmpty()) << sources().join(',').toStdString();
+    EXPECT_EQ(gstrArquivoSelecionado(), database);
+
+    // "Concluir" closes the wizard and shows the history with the new statement.
+    w->cmdNext->click();
+    flush();
+    EXPECT_EQ(frmImport::instance(), nullptr);
+    ASSERT_NE(frmHistory::instance(), nullptr);
+    EXPECT_EQ(frmHistory::instance()->lsvHistory->topLevelItemCount(), 1);
+    EXPECT_EQ(settings::GetSetting("Settings", "LastImportedTransa"), received("GA___TQ.TXT"));
+}
+
+TEST_F(WizardTest, TfStatementImportedAndAThenMergedOneOfTheSameDate)
+{
+    tf::Account account;
+    tf::Spend hotel;
+    tf::writeTf(received("TF___.TXT"), account, {hotel.line()});
+    frmImport* w = frmImport::showWindow();
+    w->cmdNext->click();
+    EXPECT_EQ(w->txtArqTF->text(), received("TF___.TXT"));
+    EXPECT_EQ(w->txtArqEmpresa->text(), "");
+    EXPECT_TRUE(w->cmdNext->isEnabled()); // a TF file alone can be imported
+    w->cmdNext->click();
+    ASSERT_EQ(w->lblDescription[3]->text(), shown(kSucesso));
+    const QStringList databases = importFolder("Vemla*_TF.DAT");
+    ASSERT_EQ(databases.size(), 1);
+    EXPECT_EQ(importFolder("TF_*.txt").size(), 1);
+    EXPECT_TRUE(sources().isEmpty());
+    EXPECT_TRUE(historyRows().isEmpty());
+    EXPECT_EQ(registerRows(), QStringList({"TF000000045620250131|TF___.TXT|" + databases[0]}));
+
+    // Back to the selection: nothing is left to import, and the old TF path is gone.
+    w->cmdPrevious->click();
+    EXPECT_EQ(step(w), 1);
+    EXPECT_EQ(ui::testing::shownTexts(), QStringList({kNoFiles}));
+    EXPECT_EQ(w->txtArqTF->text(), "");
+    EXPECT_FALSE(w->cmdNext->isEnabled());
+    w->cmdCancel->click();
+    flush();
+
+    tf::Spend taxi;
+    taxi.establishment = "TAXI";
+    taxi.amount = "0000000004500";
+    tf::writeTf(received("TF_0201.TXT"), account, {hotel.line(), taxi.line()});
+    w = frmImport::showWindow();
+    importFromWelcome(w);
+    ASSERT_EQ(w->lblDescription[3]->text(), shown(kSucesso)) << w->lblDescription[3]->text().toStdString();
+    EXPECT_EQ(importFolder("Vemla*.DAT"), databases);
+    db::Database d = openStatement(QDir(importDir).filePath(databases[0]), db::Mode::ReadOnly);
+    EXPECT_EQ(d.scalar("SELECT count(*) FROM TRA_Transacao").toInt(), 2);
+    EXPECT_EQ(registerRows().size(), 2);
+    EXPECT_TRUE(sources().isEmpty());
+}
+
+TEST_F(WizardTest, RefusedDuplicateFailedFileAndCancelledPick)
+{
+    receiveSampleStatement();
+    frmImport* w = frmImport::showWindow();
+    importFromWelcome(w);
+    ASSERT_EQ(w->lblDescription[3]->text(), shown(kSucesso));
+    const QStringList before = importFolder();
+    const QStringList history = historyRows();
+
+    // The same statement again is refused while it is read.
+    receiveSampleStatement();
+    w->cmdPrevious->click();
+    ASSERT_EQ(step(w), 1);
+    w->cmdNext->click();
+    const QString refused = w->lblDescription[3]->text();
+    EXPECT_TRUE(refused.startsWith(shown(kNaoConcluiu + "\r\n\r\n'O arquivo EM___TQ.TXT Já foi importado em: ")))
+        << refused.toStdString();
+    EXPECT_TRUE(refused.endsWith(shown(kDicaArquivos)));
+    EXPECT_EQ(importFolder(), before);
+    EXPECT_EQ(historyRows(), history);
+    EXPECT_EQ(registerRows().size(), 1);
+    EXPECT_EQ(sources().size(), 4);
+
+    // A cancelled pick keeps the box; a file that is no statement fails the reading.
+    w->cmdPrevious->click();
+    const QString ga = w->txtArqTransa->text();
+    ui::testing::clear();
+    ui::testing::queueFile("");
+    w->cmdArqTransa->click();
+    EXPECT_EQ(w->txtArqTransa->text(), ga);
+    ASSERT_EQ(ui::testing::shown().size(), 1);
+    EXPECT_EQ(ui::testing::shown()[0].kind, "open");
+
+    const QString junk = test::writeFile(reception.filePath("outro/GA_LIXO.TXT"), "261215\r\n\x01\x02 lixo\r\n");
+    ui::testing::queueFile(junk);
+    w->cmdArqTransa->click();
+    EXPECT_EQ(w->txtArqTransa->text(), junk);
+    w->cmdNext->click();
+    EXPECT_TRUE(w->lblDescription[3]->text().startsWith(shown(kNaoConcluiu + "\r\n\r\n'Arquivo GA_LIXO.TXT, linha 2")))
+        << w->lblDescription[3]->text().toStdString();
+    shot(w, "3-failure");
+    EXPECT_EQ(importFolder(), before);
+    EXPECT_TRUE(QFile::exists(junk));
+    EXPECT_EQ(sources().size(), 4);
+}
+
+TEST_F(WizardTest, FilePickedByHandEmptiesTheTfBox)
+{
+    receiveSampleStatement();
+    tf::writeTf(received("TF___.TXT"), tf::Account(), {tf::Spend().line()});
+    frmImport* w = frmImport::showWindow();
+    w->cmdNext->click();
+    EXPECT_EQ(w->txtArqTF->text(), received("TF___.TXT"));
+    EXPECT_EQ(w->txtArqEmpresa->text(), received("EM___TQ.TXT"));
+
+    ui::testing::queueFile(received("EM___TQ.TXT"));
+    w->cmdArqEmpresa->click();
+    EXPECT_EQ(w->txtArqTF->text(), "");
+    EXPECT_TRUE(w->cmdNext->isEnabled());
+    w->cmdNext->click();
+    ASSERT_EQ(w->lblDescription[3]->text(), shown(kSucesso));
+    EXPECT_EQ(importFolder("*tq.txt").size(), 4);
+    EXPECT_EQ(sources(), QStringList({"TF___.TXT"}));
+}
+
+TEST_F(WizardTest, SharedProgressWindowClosesAfterTheRun)
+{
+    InstallProgressWindow();
+    receiveSampleStatement();
+    frmImport* w = frmImport::showWindow();
+    bool open = false;
+    QObject::connect(w->prgImport, &QProgressBar::valueChanged, w,
+                     [&] { open = open || (ProgressWindow() && ProgressWindow()->isVisible()); });
+    importFromWelcome(w);
+    EXPECT_TRUE(open);
+    EXPECT_FALSE(ProgressWindow()->isVisible());
+    SetProgressView(nullptr);
+}
+
+TEST_F(WizardTest, MainWindowOpensOneWizardAndWaitsForItsImport)
+{
+    receiveSampleStatement();
+    frmVemla main;
+    main.show();
+    main.mnuImport->trigger();
+    frmImport* w = frmImport::instance();
+    ASSERT_NE(w, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->mdiArea(), main.mdiArea);
+    EXPECT_FALSE(sub->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    shot(&main, "in-main-window");
+    main.tbrVemla_ButtonClick("import");
+    EXPECT_EQ(frmImport::instance(), w);
+    EXPECT_EQ(main.mdiArea->subWindowList().size(), 1);
+
+    bool tried = false;
+    QObject::connect(w->prgImport, &QProgressBar::valueChanged, w, [&] {
+        if (tried)
+            return;
+        tried = true;
+        EXPECT_FALSE(sub->close());
+        EXPECT_FALSE(main.close());
+        EXPECT_FALSE(programEnded().has_value());
+    });
+    importFromWelcome(w);
+    EXPECT_TRUE(tried);
+    EXPECT_EQ(w->lblDescription[3]->text(), shown(kSucesso));
+
+    // "Concluir" leaves the history window in the main window.
+    w->cmdNext->click();
+    flush();
+    EXPECT_EQ(frmImport::instance(), nullptr);
+    ASSERT_NE(frmHistory::instance(), nullptr);
+    EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(frmHistory::instance()->parentWidget()));
+}
+
+TEST_F(WizardTest, RouterOpensOneWizardInTheHostAndConcluirRefreshesTheHistory)
+{
+    test::AreaHost host;
+    QVector<QVariant> history;
+    router().add(WindowId::History, [&](const QVariant& argument) { history << argument; });
+    receiveSampleStatement();
+
+    router().open(WindowId::Import);
+    router().open(WindowId::Import);
+    frmImport* w = frmImport::instance();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(host.area.subWindowList().size(), 1);
+    EXPECT_EQ(host.area.subWindowList()[0]->widget(), w);
+
+    // The session knows an import is running while it runs, and only then.
+    QVector<bool> importing;
+    QObject::connect(&session(), &Session::importingChanged, w, [&](bool on) { importing << on; });
+    bool seen = false;
+    QObject::connect(w->prgImport, &QProgressBar::valueChanged, w, [&] { seen = seen || session().importing(); });
+    importFromWelcome(w);
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(session().importing());
+    EXPECT_EQ(importing, QVector<bool>({true, false}));
+
+    w->cmdNext->click(); // "Concluir"
+    flush();
+    EXPECT_EQ(frmImport::instance(), nullptr);
+    EXPECT_EQ(history, QVector<QVariant>({kRefreshHistory}));
+    SetHost(nullptr);
+}

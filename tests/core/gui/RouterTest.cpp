@@ -1,0 +1,175 @@
+#include "core/Router.h"
+#include "core/Globals.h"
+#include "core/Session.h"
+#include "core/gui/Host.h"
+#include "platform/ui/Ui.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/gui/AreaHost.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStringList>
+#include <QWidget>
+
+using namespace qor;
+
+namespace {
+
+class RouterTest : public test::UiTest {};
+
+// A main window reduced to what windows may ask of it.
+using test::AreaHost;
+
+} // namespace
+
+TEST_F(RouterTest, AnIdWithoutAWindowSaysSoOnce)
+{
+    Router r;
+    for (WindowId id : {WindowId::Backup, WindowId::Report, WindowId::ExportAssistant}) {
+        ui::testing::clear();
+        EXPECT_FALSE(r.has(id));
+        EXPECT_FALSE(r.open(id));
+        ASSERT_EQ(ui::testing::shown().size(), 1);
+        EXPECT_EQ(ui::testing::shown()[0].text, "Esta função ainda não está disponível.");
+        EXPECT_EQ(ui::testing::shown()[0].style, ui::Information);
+        EXPECT_EQ(ui::testing::shown()[0].title, ui::kAppTitle);
+    }
+}
+
+TEST_F(RouterTest, RegistrationOpensItsWindowWithTheArgument)
+{
+    Router r;
+    QStringList log;
+    r.add(WindowId::History, [&](const QVariant& argument) { log << "history:" + argument.toString(); });
+    r.add(WindowId::Purge, [&] { log << "purge"; });
+    EXPECT_TRUE(r.has(WindowId::History));
+    EXPECT_TRUE(r.open(WindowId::History));
+    EXPECT_TRUE(r.open(WindowId::History, kRefreshHistory));
+    EXPECT_TRUE(r.open(WindowId::Purge, true)); // an opener without argument ignores it
+    EXPECT_EQ(log, QStringList({"history:", "history:refresh", "purge"}));
+    EXPECT_TRUE(ui::testing::shown().isEmpty());
+
+    // A later registration replaces the earlier one; removing it leaves the message.
+    r.add(WindowId::Purge, [&] { log << "purge 2"; });
+    r.open(WindowId::Purge);
+    EXPECT_EQ(log.last(), "purge 2");
+    r.remove(WindowId::Purge);
+    EXPECT_FALSE(r.open(WindowId::Purge));
+    r.add(WindowId::History, std::function<void()>());
+    EXPECT_FALSE(r.has(WindowId::History));
+    EXPECT_EQ(ui::testing::shown().size(), 1);
+}
+
+TEST_F(RouterTest, AnOpenerMayRegisterAgainWhileItRuns)
+{
+    Router r;
+    int runs = 0;
+    r.add(WindowId::About, [&] {
+        ++runs;
+        r.add(WindowId::About, [&] { runs += 10; });
+    });
+    r.open(WindowId::About);
+    r.open(WindowId::About);
+    EXPECT_EQ(runs, 11);
+}
+
+TEST_F(RouterTest, SessionSignalsChangesOnly)
+{
+    Session s;
+    QStringList log;
+    QObject::connect(&s, &Session::statementChanged, [&] { log << "statement"; });
+    QObject::connect(&s, &Session::historyOpenedChanged, [&](bool on) { log << QString("opened %1").arg(on); });
+    QObject::connect(&s, &Session::historyWindowOpenChanged, [&](bool on) { log << QString("window %1").arg(on); });
+    QObject::connect(&s, &Session::cancelledChanged, [&](bool on) { log << QString("cancelled %1").arg(on); });
+    QObject::connect(&s, &Session::importingChanged, [&](bool on) { log << QString("importing %1").arg(on); });
+    QObject::connect(&s, &Session::historyRowClicked, [&] { log << "row"; });
+    QObject::connect(&s, &Session::fileHistoryClosed, [&] { log << "file history"; });
+
+    s.setStatementFile("Vemla001.DAT");
+    s.setStatementFile("Vemla001.DAT");
+    s.setStatementFile("");
+    s.setStatementFile(QString()); // the same: no statement
+    s.setStatementIsLW(true);
+    s.setStatementIsLW(true);
+    s.setHistoryOpened(true);
+    s.setHistoryOpened(true);
+    s.setHistoryWindowOpen(true);
+    s.setHistoryWindowOpen(false);
+    s.setCancelled(true);
+    s.setImporting(true);
+    s.noteHistoryRowClicked();
+    s.noteHistoryRowClicked(); // events, not values: each one is told
+    s.noteFileHistoryClosed();
+    EXPECT_EQ(log, QStringList({"statement", "statement", "statement", "opened 1", "window 1", "window 0",
+                                "cancelled 1", "importing 1", "row", "row", "file history"}));
+
+    log.clear();
+    s.reset();
+    EXPECT_EQ(log, QStringList({"statement", "opened 0", "cancelled 0", "importing 0"}));
+    EXPECT_EQ(s.statementFile(), "");
+    EXPECT_FALSE(s.statementIsLW() || s.historyOpened() || s.cancelled() || s.importing());
+}
+
+TEST_F(RouterTest, TheOldNamesReadTheSession)
+{
+    session().setStatementFile("Vemla002_D_LW.DAT");
+    session().setStatementIsLW(true);
+    session().setHistoryOpened(true);
+    session().setCancelled(true);
+    EXPECT_EQ(gstrArquivoSelecionado(), "Vemla002_D_LW.DAT");
+    EXPECT_TRUE(gblnArquivoLW());
+    EXPECT_TRUE(gblnHistoricoAberto());
+    EXPECT_TRUE(gblnCancelado());
+    session().reset();
+    EXPECT_EQ(gstrArquivoSelecionado(), "");
+    EXPECT_FALSE(gblnArquivoLW() || gblnHistoricoAberto() || gblnCancelado());
+}
+
+TEST_F(RouterTest, BusyBelongsToTheOutermostHolder)
+{
+    Session s;
+    QVector<bool> changes;
+    QObject::connect(&s, &Session::busyChanged, [&](bool busy) { changes << busy; });
+    {
+        BusyGuard outer(s);
+        EXPECT_TRUE(outer.held());
+        EXPECT_TRUE(s.busy());
+        {
+            BusyGuard inner(s); // a second run finds it taken
+            EXPECT_FALSE(inner.held());
+        }
+        EXPECT_TRUE(s.busy()); // the refused one does not let it go
+    }
+    EXPECT_FALSE(s.busy());
+    EXPECT_EQ(changes, QVector<bool>({true, false}));
+
+    BusyGuard again(s); // free again
+    EXPECT_TRUE(again.held());
+}
+
+TEST_F(RouterTest, WindowsReachTheMainWindowOnlyThroughTheHost)
+{
+    EXPECT_EQ(CurrentHost(), nullptr);
+    EXPECT_EQ(DialogParent(), nullptr);
+    auto* alone = new QWidget;
+    ActivateChild(alone); // no frame: only the focus
+    delete alone;
+
+    AreaHost host;
+    EXPECT_EQ(CurrentHost(), &host);
+    EXPECT_EQ(DialogParent(), &host.area);
+    auto* first = new QWidget;
+    auto* second = new QWidget;
+    host.addChild(first, {});
+    host.addChild(second, {});
+    host.area.show();
+    first->show();
+    second->show();
+    ActivateChild(first);
+    ASSERT_TRUE(host.area.activeSubWindow());
+    EXPECT_EQ(host.area.activeSubWindow()->widget(), first);
+    ActivateChild(second);
+    EXPECT_EQ(host.area.activeSubWindow()->widget(), second);
+    SetHost(nullptr);
+    EXPECT_EQ(DialogParent(), nullptr);
+}

@@ -1,0 +1,475 @@
+#include "core/Router.h"
+#include "core/Session.h"
+#include "core/gui/HistoryRows.h"
+#include "core/gui/Host.h"
+#include "history/TestMail.h"
+#include "history/gui/HistoryWindows.h"
+#include "history/gui/frmHistorico.h"
+#include "history/gui/frmHistory.h"
+#include "history/gui/frmPurge.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Ui.h"
+#include "tests/history/HistoryFixtures.h"
+#include "tests/support/SmtpSink.h"
+#include "tests/support/gui/AreaHost.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTreeWidget>
+
+using namespace qor;
+using namespace qor::history;
+using H = qor::test::HistoryInstall;
+
+namespace {
+class HistoryWindow : public test::UiTest {
+protected:
+    void SetUp() override
+    {
+        test::UiTest::SetUp();
+        router() = Router();
+        RegisterHistoryWindows(router());
+    }
+    void TearDown() override
+    {
+        if (frmHistory* w = frmHistory::instance())
+            delete w;
+        test::UiTest::TearDown();
+    }
+    QTreeWidgetItem* item(const QString& file)
+    {
+        QTreeWidget* list = frmHistory::instance()->lsvHistory;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(ColFile) == file)
+                return list->topLevelItem(i);
+        return nullptr;
+    }
+    void select(const QString& file)
+    {
+        QTreeWidgetItem* it = item(file);
+        ASSERT_TRUE(it) << file.toStdString();
+        frmHistory::instance()->lsvHistory->setCurrentItem(it);
+    }
+    QStringList files()
+    {
+        QStringList out;
+        QTreeWidget* list = frmHistory::instance()->lsvHistory;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out << list->topLevelItem(i)->text(ColFile);
+        return out;
+    }
+    const QString selectRow = "Selecione uma linha na tela de Histórico dos Arquivos Importados";
+};
+
+using test::AreaHost;
+} // namespace
+
+TEST_F(HistoryWindow, OpensOnRefreshAndReadersNeverCreateIt)
+{
+    H h;
+    const QString tq = h.statement(test::tqName(1, test::at(2006, 3, 20), QDate(2006, 4, 10)));
+    H::summary("CONTA A", "123", "LW4410 - Real", "2006-03-15", "X.txt");
+
+    EXPECT_EQ(frmHistory::instance(), nullptr);
+    EXPECT_EQ(HistoricoSelecionado(), "");
+    EXPECT_EQ(HistoricoMarcados(), "");
+    EXPECT_EQ(frmHistory::instance(), nullptr);
+
+    RefreshHistory(); // as the import wizard's "Concluir" does
+    frmHistory* w = frmHistory::instance();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), "Histórico dos Arquivos Importados");
+    EXPECT_EQ(files(), QStringList({tq, "VemlaIndex,CONTA A,3,2006,LW4410 - Real"}));
+    EXPECT_TRUE(w->lsvHistory->isColumnHidden(ColSeq));
+    EXPECT_TRUE(w->lsvHistory->isColumnHidden(ColFile));
+    EXPECT_EQ(HistoricoSelecionado(), "");
+
+    item(tq)->setCheckState(0, Qt::Checked);
+    select("VemlaIndex,CONTA A,3,2006,LW4410 - Real");
+    EXPECT_EQ(HistoricoSelecionado(), "VemlaIndex,CONTA A,3,2006,LW4410 - Real");
+    EXPECT_EQ(HistoricoMarcados(), tq);
+    ASSERT_TRUE(w->selectedRow());
+    EXPECT_EQ(w->selectedRow()->group.companyNumber, "123");
+
+    // A new listing clears the selection and the ticks, and sees a file added meanwhile.
+    const QString tf = h.statement(test::tfName(2, test::at(2006, 3, 21), QDate(2006, 4, 10)));
+    RefreshHistory();
+    EXPECT_EQ(frmHistory::instance(), w);
+    EXPECT_EQ(files().size(), 3);
+    EXPECT_EQ(HistoricoSelecionado(), "");
+    EXPECT_EQ(HistoricoMarcados(), "");
+
+    w->close();
+    EXPECT_EQ(frmHistory::instance(), nullptr);
+    EXPECT_EQ(HistoricoSelecionado(), "");
+    Q_UNUSED(tf);
+}
+
+TEST_F(HistoryWindow, DoubleClickSetsTheCurrentStatementAndTheLwFlag)
+{
+    H h;
+    const QString tq = h.statement(test::tqName(1, test::at(2006, 3, 20), QDate(2006, 4, 10)));
+    const QString lw = h.statement(test::lwName(2, test::at(2006, 3, 20), QDate(2006, 4, 10), 'L'));
+    H::summary("CONTA A", "123", "LW4410 - Real", "2006-03-15", "X.txt");
+    frmHistory* w = frmHistory::open();
+
+    w->lsvHistory_DblClick();
+    EXPECT_EQ(ui::testing::shownTexts(), QStringList({selectRow}));
+
+    select(lw);
+    w->lsvHistory_DblClick();
+    EXPECT_EQ(gstrArquivoSelecionado(), lw);
+    EXPECT_TRUE(gblnArquivoLW());
+    select("VemlaIndex,CONTA A,3,2006,LW4410 - Real");
+    w->lsvHistory_DblClick();
+    EXPECT_EQ(gstrArquivoSelecionado(), "VemlaIndex,CONTA A,3,2006,LW4410 - Real");
+    EXPECT_TRUE(gblnArquivoLW()); // a group leaves the flag alone
+    select(tq);
+    w->lsvHistory_DblClick();
+    EXPECT_FALSE(gblnArquivoLW());
+}
+
+TEST_F(HistoryWindow, HeaderClicksToggleTheOrderAndKeepTheTicks)
+{
+    H h;
+    const QString a = h.statement(test::tqName(1, test::at(2006, 3, 20), QDate(2006, 4, 15)), "BETA");
+    const QString b = h.statement(test::tqName(2, test::at(2006, 3, 21), QDate(2006, 5, 1)), "ALFA");
+    const QString c = h.statement(test::tqName(3, test::at(2006, 3, 22), QDate(2006, 4, 10)), "GAMA");
+    frmHistory* w = frmHistory::open();
+    item(b)->setCheckState(0, Qt::Checked);
+
+    w->lsvHistory_ColumnClick(ColDue); // as text, day first
+    EXPECT_EQ(files(), QStringList({b, c, a}));
+    w->lsvHistory_ColumnClick(ColDue);
+    EXPECT_EQ(files(), QStringList({a, c, b}));
+    w->lsvHistory_ColumnClick(ColCompany); // after a descending sort: ascending
+    EXPECT_EQ(files(), QStringList({b, a, c}));
+    EXPECT_EQ(HistoricoMarcados(), b);
+    w->RefreshHistory(); // the order stays on
+    EXPECT_EQ(files(), QStringList({b, a, c}));
+}
+
+TEST_F(HistoryWindow, EscOpensThePerFileHistory)
+{
+    H h;
+    const QString tq = h.statement(test::tqName(1, test::at(2006, 3, 20), QDate(2006, 4, 10)));
+    // Written out of order: listed by ascending reference date.
+    openIndex().exec("INSERT INTO VemlaHistory (NomeArquivo, NomeArquivoGerado, DateVencimento, DataImportacao, "
+                     "QuantidadeRegistros, TipoArquivo) VALUES ('Tr.txt', ?, '2006-04-10', '2006-03-20', 12, "
+                     "'Vidariziz'), ('Em.txt', ?, '2006-02-15', '2006-03-20 10:00:00', 0, 'Vidariziz'), "
+                     "('Cu.txt', ?, '2006-01-01', '2006-03-20', 0, 'Vidariziz')",
+                     {tq, tq, tq});
+    for (int i = 0; i < 5; ++i)
+        H::summary("CONTA A", "123", "LW4410 - Real", "2006-03-1" + QString::number(i), "LW4410_A.txt");
+    H::summary("CONTA A", "123", "LW4410 - Real", "2006-04-01", "LW4410_B.txt"); // another month
+    frmHistory* w = frmHistory::open();
+    QShortcut* esc = nullptr;
+    for (QShortcut* s : w->findChildren<QShortcut*>())
+        if (s->key() == QKeySequence(Qt::Key_Escape))
+            esc = s;
+    ASSERT_TRUE(esc);
+
+    emit esc->activated();
+    EXPECT_EQ(ui::testing::shownTexts(), QStringList({selectRow}));
+
+    QVector<QStringList> seen;
+    auto capture = [&](QDialog* d) {
+        auto* dlg = qobject_cast<frmHistorico*>(d);
+        EXPECT_TRUE(dlg);
+        EXPECT_EQ(dlg->windowTitle(), " Histórico do resumo ");
+        for (int col : {-1, 0, 0}) {
+            if (col >= 0)
+                dlg->lvwHistorico_ColumnClick(col);
+            QStringList rows;
+            for (int i = 0; i < dlg->lvwHistorico->topLevelItemCount(); ++i) {
+                QStringList cells;
+                for (int c = 0; c < 5; ++c)
+                    cells << dlg->lvwHistorico->topLevelItem(i)->text(c);
+                rows << cells.join('|');
+            }
+            seen << rows;
+        }
+        dlg->cmdFechar->click();
+        return int(QDialog::Accepted);
+    };
+    ui::testing::queueDialog(capture);
+    select(tq);
+    emit esc->activated();
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[0],
+              QStringList({"01/01/2006|Cu.txt|20/03/2006|0|Vidariziz", "15/02/2006|Em.txt|20/03/2006|0|Vidariziz",
+                           "10/04/2006|Tr.txt|20/03/2006|12|Vidariziz"}));
+    // By the shown text, day first: ascending, then descending.
+    EXPECT_TRUE(seen[1][0].startsWith("01/01/2006"));
+    EXPECT_TRUE(seen[1][2].startsWith("15/02/2006"));
+    EXPECT_TRUE(seen[2][0].startsWith("15/02/2006"));
+
+    seen.clear();
+    ui::testing::queueDialog(capture);
+    select("VemlaIndex,CONTA A,3,2006,LW4410 - Real");
+    w->cmdHistorico_Click();
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen[0], QStringList({"10/03/2006|LW4410_A.txt|20/03/2006|5|LW4410"}));
+}
+
+TEST_F(HistoryWindow, ExportAsksBeforeAnExportedStatement)
+{
+    H h;
+    const QString tq = h.statement(test::tqName(1, test::at(2006, 3, 20), QDate(2006, 4, 10)));
+    openStatement(h.file(tq)).exec("INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_Export) VALUES (1, 1)");
+    H::summary("CONTA A", "123", "LW4410 - Real", "2006-03-15", "X.txt");
+    frmHistory* w = frmHistory::open();
+
+    w->cmdExportWizard_Click();
+    EXPECT_EQ(ui::testing::shownTexts(), QStringList({selectRow}));
+    ui::testing::clear();
+
+    select("VemlaIndex,CONTA A,3,2006,LW4410 - Real");
+    w->cmdExportWizard_Click();
+    EXPECT_EQ(ui::testing::shownTexts(), QStringList({"Opção inválida para este tipo de arquivo."}));
+    EXPECT_EQ(ui::testing::shown().last().title, "Atenção");
+    ui::testing::clear();
+
+    select(tq);
+    ui::testing::queueAnswer(ui::No);
+    w->cmdExportWizard_Click();
+    EXPECT_EQ(ui::testing::shownTexts(), QStringList({"Arquivo já Exportado. Deseja Exportar Novamente ?"}));
+    EXPECT_EQ(gstrArquivoSelecionado(), tq);
+    // The marks stay until the export writes the file again.
+    ui::testing::queueAnswer(ui::Yes);
+    w->cmdExportWizard_Click();
+    EXPECT_EQ(openStatement(h.file(tq)).scalar("SELECT count(*) FROM TRA_Transacao WHERE TRA_Export = 1").toInt(), 1);
+}
+
+TEST_F(HistoryWindow, DeletionAsksRowByRowAndRefreshesOnEveryPath)
+{
+    H h;
+    const QDate due(2006, 4, 10);
+    const QString s1 = h.statement(test::tqName(1, test::at(2006, 3, 20), due));
+    const QString s2 = h.statement(test::tfName(2, test::at(2006, 3, 21), due));
+    const QString s3 = h.statement(test::tqName(3, test::at(2006, 3, 22), due));
+    frmHistory* w = frmHistory::open();
+
+    select(s1); // selected but not ticked: refused
+    w->cmdExcluir_Click();
+    EXPECT_EQ(ui::testing::shownTexts(), QStringList({selectRow}));
+    EXPECT_TRUE(h.exists(s1));
+    ui::testing::clear();
+
+    for (const QString& f : {s1, s2, s3})
+        item(f)->setCheckState(0, Qt::Checked);
+    ui::testing::queueAnswer(ui::Yes);
+    ui::testing::queueAnswer(ui::No);
+    w->cmdExcluir_Click();
+    EXPECT_EQ(ui::testing::shownTexts().size(), 2); // two questions; the third never asked
+    EXPECT_TRUE(ui::testing::shownTexts()[1].contains("vencimento 10/04/06."));
+    EXPECT_FALSE(h.exists(s1));
+    EXPECT_TRUE(h.exists(s2));
+    EXPECT_EQ(files(), QStringList({s2, s3})); // listed again all the same
+    EXPECT_EQ(gstrArquivoSelecionado(), s2);
+    ui::testing::clear();
+
+    // A file that cannot be found is reported instead of the closing message.
+    H::history("Em22032006100000tq.txt", s3);
+    item(s3)->setCheckState(0, Qt::Checked);
+    ui::testing::queueAnswer(ui::Yes);
+    w->cmdExcluir_Click();
+    const QStringList shown = ui::testing::shownTexts();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[1].contains("Arquivo não encontrado: Em22032006100000tq.txt")) << shown[1].toStdString();
+    EXPECT_FALSE(h.exists(s3));
+    ui::testing::clear();
+
+    item(s2)->setCheckState(0, Qt::Checked);
+    ui::testing::queueAnswer(ui::Yes);
+    w->cmdExcluir_Click();
+    EXPECT_EQ(ui::testing::shownTexts().last(), "Exclusão Concluída.");
+    EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(HistoryWindow, HiddenSpotSendsTheTestEmail)
+{
+    H h;
+    test::SmtpSink sink;
+    ASSERT_TRUE(sink.started());
+    settings::Secrets s = settings::Secrets::load(h.inst.app());
+    s.set(kSmtpServer, "127.0.0.1");
+    s.set(kSmtpPort, QString::number(sink.port()));
+    s.set(kSmtpSender, "financeiro@empresa.com.br");
+    s.set(kSmtpSecurity, "none");
+    ASSERT_TRUE(s.save(h.inst.app()));
+    settings::resetInstallationSecrets();
+    frmHistory* w = frmHistory::open();
+    EXPECT_EQ(w->lblTest->text(), "");
+
+    ui::testing::queueInput({}, false); // cancelled: nothing sent, nothing shown
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(w->lblTest, &dbl);
+    ASSERT_EQ(ui::testing::shown().size(), 1);
+    EXPECT_EQ(ui::testing::shown()[0].kind, "input");
+    EXPECT_EQ(ui::testing::shown()[0].text, "Infome a linha de comando:\r\n1=MAPI 2=OTL APP | email | Assunto | MSG");
+
+    ui::testing::queueInput("1|joao@empresa.com.br|Teste|Corpo");
+    QApplication::sendEvent(w->lblTest, &dbl);
+    EXPECT_EQ(sink.messages().size(), 1);
+    EXPECT_EQ(ui::testing::shown().size(), 2);
+
+    EXPECT_FALSE(w->SendEmailTeste("2|joao@empresa.com.br|Teste|Corpo"));
+    EXPECT_TRUE(ui::testing::shownTexts().last().startsWith("SendEmailTeste\r\n429 - "));
+    EXPECT_EQ(ui::testing::shown().last().style, ui::Critical);
+}
+
+TEST_F(HistoryWindow, PurgeWindow)
+{
+    H h;
+    const QDate today = QDate::currentDate();
+    const QString old = h.statement(test::tqName(1, QDateTime(today.addDays(-10), QTime(9, 0)), today));
+    const QString recent = h.statement(test::tqName(2, QDateTime(today.addDays(-1), QTime(9, 0)), today));
+    frmHistory::open();
+
+    frmPurge p;
+    EXPECT_EQ(p.dtpPurge->date(), today.addDays(-120));
+    EXPECT_EQ(p.dtpPurge2->date(), today);
+
+    p.dtpPurge->setDate(today);
+    p.dtpPurge2->setDate(today.addDays(-1));
+    p.cmdOK_Click();
+    EXPECT_EQ(ui::testing::shownTexts(), QStringList({"A data inicial não pode ser maior que a data final."}));
+    ui::testing::clear();
+
+    p.dtpPurge->setDate(today.addDays(-15));
+    p.dtpPurge2->setDate(today.addDays(-5));
+    ui::testing::queueAnswer(ui::No);
+    p.cmdOK_Click();
+    EXPECT_EQ(ui::testing::shown().size(), 1);
+    EXPECT_EQ(ui::testing::shown()[0].style, ui::YesNoCancel | ui::Question | ui::DefaultButton2);
+    EXPECT_TRUE(h.exists(old));
+    ui::testing::clear();
+
+    ui::testing::queueAnswer(ui::Yes);
+    p.cmdOK_Click();
+    EXPECT_EQ(ui::testing::shownTexts().last(), "Expurgo Concluído");
+    EXPECT_FALSE(h.exists(old));
+    const QString renumbered = "Vemla001" + recent.mid(8);
+    EXPECT_TRUE(h.exists(renumbered));
+    EXPECT_EQ(files(), QStringList({renumbered}));
+
+    frmPurge cancel;
+    session().setCancelled(false);
+    cancel.cmdCancel->click();
+    EXPECT_TRUE(gblnCancelado());
+    session().setCancelled(false);
+}
+
+TEST_F(HistoryWindow, AnUnreadableConfigurationIsReportedNotThrown)
+{
+    H h;
+    const QString tq = h.statement(test::tqName(1, test::at(2006, 3, 20), QDate(2006, 4, 10)));
+    openIndex().exec("DROP TABLE cfg_config");
+
+    frmHistory* w = nullptr;
+    EXPECT_NO_THROW(w = frmHistory::open());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(files(), QStringList({tq})); // the folder read before still serves
+    ASSERT_EQ(ui::testing::shownTexts().size(), 1);
+    EXPECT_TRUE(ui::testing::shownTexts()[0].contains("cfg_config")) << ui::testing::shownTexts()[0].toStdString();
+    ui::testing::clear();
+
+    // The purge stops before its questions, with nothing changed.
+    frmPurge p;
+    EXPECT_NO_THROW(p.cmdOK_Click());
+    ASSERT_EQ(ui::testing::shownTexts().size(), 1);
+    EXPECT_TRUE(ui::testing::shownTexts()[0].startsWith("Erro ao Limpar a Base de Dados\n"));
+    EXPECT_TRUE(h.exists(tq));
+    EXPECT_TRUE(p.cmdOK->isEnabled());
+}
+
+TEST_F(HistoryWindow, RegisteredWindowsOpenInTheHost)
+{
+    H h;
+    const QString tq = h.statement(test::tqName(1, test::at(2006, 3, 20), QDate(2006, 4, 10)));
+    AreaHost host;
+    host.area.show();
+    EXPECT_FALSE(session().historyWindowOpen());
+
+    router().open(WindowId::History);
+    frmHistory* w = frmHistory::instance();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(host.area.subWindowList().size(), 1);
+    EXPECT_EQ(host.area.activeSubWindow()->widget(), w);
+    EXPECT_TRUE(session().historyWindowOpen());
+    EXPECT_EQ(files(), QStringList({tq}));
+
+    // Open again: the same window, listed as it was; a refresh lists again.
+    const QString tf = h.statement(test::tfName(2, test::at(2006, 3, 21), QDate(2006, 4, 10)));
+    router().open(WindowId::History);
+    EXPECT_EQ(frmHistory::instance(), w);
+    EXPECT_EQ(files(), QStringList({tq}));
+    router().open(WindowId::History, kRefreshHistory);
+    EXPECT_EQ(host.area.subWindowList().size(), 1);
+    EXPECT_EQ(files().size(), 2);
+
+    int rowClicks = 0;
+    QObject::connect(&session(), &Session::historyRowClicked, w, [&] { ++rowClicks; });
+    emit w->lsvHistory->itemClicked(item(tq), 0);
+    EXPECT_EQ(rowClicks, 1);
+
+    bool purgeShown = false;
+    ui::testing::queueDialog([&](QDialog* d) {
+        purgeShown = qobject_cast<frmPurge*>(d) && d->parentWidget() == &host.area;
+        return int(QDialog::Rejected);
+    });
+    router().open(WindowId::Purge);
+    EXPECT_TRUE(purgeShown);
+
+    host.area.subWindowList()[0]->close();
+    EXPECT_EQ(frmHistory::instance(), nullptr);
+    EXPECT_FALSE(session().historyWindowOpen());
+
+    // A refresh with no window opens one.
+    router().open(WindowId::History, kRefreshHistory);
+    ASSERT_NE(frmHistory::instance(), nullptr);
+    EXPECT_EQ(host.area.subWindowList().size(), 1);
+    Q_UNUSED(tf);
+}
+
+TEST_F(HistoryWindow, ReportAndExportOpenThroughTheRouter)
+{
+    H h;
+    const QString tq = h.statement(test::tqName(1, test::at(2006, 3, 20), QDate(2006, 4, 10)));
+    const QString done = h.statement(test::tqName(2, test::at(2006, 3, 21), QDate(2006, 4, 10)));
+    openStatement(h.file(done)).exec("INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_Export) VALUES (1, 1)");
+    QStringList opened;
+    router().add(WindowId::Report, [&] { opened << "report " + gstrArquivoSelecionado(); });
+    router().add(WindowId::ExportLayouts,
+                 [&](const QVariant& again) { opened << QString("export %1").arg(again.toBool()); });
+    frmHistory* w = frmHistory::open();
+
+    select(tq);
+    w->lsvHistory_DblClick();
+    w->cmdExportWizard_Click();
+    select(done);
+    ui::testing::queueAnswer(ui::Yes);
+    w->cmdExportWizard_Click();
+    EXPECT_EQ(opened, QStringList({"report " + tq, "export 0", "export 1"}));
+    EXPECT_EQ(ui::testing::shownTexts(), QStringList({"Arquivo já Exportado. Deseja Exportar Novamente ?"}));
+
+    // The per-file history's close tells the session.
+    int closed = 0;
+    QObject::connect(&session(), &Session::fileHistoryClosed, w, [&] { ++closed; });
+    ui::testing::queueDialog([](QDialog* d) {
+        qobject_cast<frmHistorico*>(d)->cmdFechar->click();
+        return int(QDialog::Accepted);
+    });
+    w->cmdHistorico_Click();
+    EXPECT_EQ(closed, 1);
+}

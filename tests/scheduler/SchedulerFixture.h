@@ -1,0 +1,81 @@
+#pragma once
+// One installation per test suite; each test starts with empty run tables, no configuration row
+// and a scheduler whose program starts are recorded instead of made.
+#include "core/Config.h"
+#include "core/Databases.h"
+#include "platform/paths/Paths.h"
+#include "scheduler/Scheduler.h"
+#include "tests/support/TestSupport.h"
+
+#include <QStringList>
+#include <memory>
+
+namespace qor::test {
+
+struct Launch {
+    QString program;
+    QStringList arguments;
+    QString folder;
+};
+
+class SchedulerTest : public UiTest {
+protected:
+    static void SetUpTestSuite() { install() = std::make_unique<TempInstall>(); }
+    static void TearDownTestSuite() { install().reset(); }
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        platform::setInstallation(install()->app());
+        db::Database d = openIndex();
+        for (const char* t : {"cfg_config", "stu_stu", "bkp_bkp", "exp_exp", "sch_scheduler"})
+            d.exec(QString("DELETE FROM %1").arg(t));
+        launches.clear();
+        launchSucceeds = true;
+    }
+    static TempInstall& inst() { return *install(); }
+
+    // Sends the engine's program starts to `launches`.
+    void record(scheduler::Scheduler& engine)
+    {
+        engine.setLauncher([this](const QString& program, const QStringList& args, const QString& folder) {
+            launches.push_back({program, args, folder});
+            return launchSucceeds;
+        });
+    }
+    QStringList launchedWords() const
+    {
+        QStringList out;
+        for (const auto& l : launches)
+            out << l.arguments.join(' ');
+        return out;
+    }
+
+    struct Row {
+        QVariant type, period, time;
+    };
+    // The configuration row with the three schedules (reception, backup, export).
+    static void configure(const Row& stu, const Row& bkp, const Row& exp, const QString& nickname = kProjectNickname)
+    {
+        openIndex().exec(
+            "INSERT INTO cfg_config (cfg_project_nickname, cfg_stu_type, cfg_stu_period, cfg_stu_time,"
+            " cfg_bkp_type, cfg_bkp_period, cfg_bkp_time, cfg_exp_type, cfg_exp_period, cfg_exp_time)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {nickname, stu.type, stu.period, stu.time, bkp.type, bkp.period, bkp.time, exp.type, exp.period, exp.time});
+    }
+    static qint64 count(const QString& table)
+    {
+        return openIndex().scalar("SELECT count(*) FROM " + table).toLongLong();
+    }
+
+    std::vector<Launch> launches;
+    bool launchSucceeds = true;
+
+private:
+    static std::unique_ptr<TempInstall>& install()
+    {
+        static std::unique_ptr<TempInstall> p;
+        return p;
+    }
+};
+
+} // namespace qor::test

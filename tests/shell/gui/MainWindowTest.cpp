@@ -1,0 +1,523 @@
+#include "core/Databases.h"
+#include "core/Globals.h"
+#include "core/Program.h"
+#include "core/Router.h"
+#include "core/gui/HistoryRows.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Ui.h"
+#include "shell/gui/ShellWindows.h"
+#include "shell/gui/frmAbout.h"
+#include "shell/gui/frmUsers.h"
+#include "shell/gui/frmVemla.h"
+#include "tests/shell/SharedInstall.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolBar>
+#include <QTreeWidget>
+
+using namespace qor;
+
+// Qt's own hook for simulated key presses: runs the shortcut map as a real key press would.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(), bool autorep = false, ushort count = 1);
+
+namespace {
+const QString kNotConfigured = QStringLiteral("Sistema não configurado [Sorbela - Vidariziz] \r\n"
+                                              "Para Continuar, você deverá configurá-lo agora.");
+
+// What the settings window does when the user saves an import folder.
+void saveImportFolder(const QString& folder)
+{
+    db::Database d = openIndex();
+    d.exec("DELETE FROM cfg_config");
+    d.exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_corporate_import_directory) VALUES ('Vidariziz', ?)",
+           {folder});
+}
+
+class MainWindowTest : public test::SharedInstallTest {
+protected:
+    void SetUp() override
+    {
+        test::SharedInstallTest::SetUp();
+        gstrImportDirectory = inst().app() + "/IMPORTADOS";
+        session().setHistoryOpened(false);
+        session().setCancelled(false);
+        gstrUserId = "joao";
+        settings::SaveSetting("Settings", "ShowMenuCaption", "True");
+        // As the program does: the shell's windows answer their entries.
+        router() = Router();
+        RegisterShellWindows(router());
+    }
+    void TearDown() override
+    {
+        SetHistoryListSource(nullptr);
+        gstrImportDirectory.clear();
+        test::UiTest::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(MainWindowTest, MenusToolBarAndStatusBarAsDesigned)
+{
+    frmVemla w;
+    EXPECT_EQ(w.windowTitle(), "Sorbela Davonia Vidariziz [Qor]");
+    struct Entry {
+        QAction* action;
+        const char* caption;
+        const char* key;
+        bool visible;
+    } entries[] = {
+        {w.mnuImport, "&Importar...", "Ctrl+I", true},
+        {w.mnuImportLW, "Importar &LW...", "Ctrl+L", true},
+        {w.mnuOpen, "&Abrir...", "Ctrl+O", true},
+        {w.mnuPrint, "&Imprimir...", "Ctrl+P", true},
+        {w.mnu_Receber, "&Receber", "Ctrl+R", true},
+        {w.mnu_ReceberLW, "&Receber LW", "Ctrl+J", true},
+        {w.mnuExit, "Sai&r", "", true},
+        {w.mnuOptions, "&Configurações...", "F3", true},
+        {w.mnuOldImport, "Importar Dados Antigos", "", true},
+        {w.mnuBKP, "BACKUP", "", true},
+        {w.mnuWindowsCascade, "Cascata", "Ctrl+C", true},
+        {w.mnuWindowsTileHorizontal, "Lado a Lado &Horizontal", "Ctrl+H", true},
+        {w.mnuWindowsTileVertical, "Lado a Lado &Vertical", "Ctrl+V", true},
+        {w.mnuWindowsArrangeIcons, "&Arranjar Ícones", "Ctrl+A", true},
+        {w.mnuAbout, "&Sobre o Sorbela - Vidariziz", "F1", true},
+        {w.mnuExport, "&Exportar...", "Ctrl+E", false},
+        {w.mnuTableUsers, "&Usuários", "F8", false},
+        {w.mnuTableEmployees, "&Limites", "F2", false},
+        {w.mnuIndustria, "&Indústrias", "F9", false},
+        {w.mnuCardMembers, "Card &Members", "F7", false},
+        {w.mnuCompanhias, "&Companhias", "F6", false},
+        {w.mnuToolsChangePassword, "Troca de &Senha...", "F5", false},
+        {w.mnuPurge, "&Limpeza do Banco de Dados", "F4", false},
+        {w.mnuCycleTable, "Importar Tabela de Ciclos", "", false},
+    };
+    QList<QAction*> inMenus;
+    for (QMenu* m : {w.mnuFile, w.mnuTools, w.mnuWindows, w.mnuHelp})
+        inMenus << m->actions();
+    for (const auto& e : entries) {
+        EXPECT_EQ(e.action->text(), e.caption);
+        EXPECT_EQ(e.action->shortcut().toString(), e.key) << e.caption;
+        EXPECT_EQ(inMenus.contains(e.action), e.visible) << e.caption;
+    }
+    EXPECT_EQ(w.mnuFile->title(), "&Arquivo");
+    EXPECT_EQ(w.mnuTools->title(), "&Ferramentas");
+    EXPECT_EQ(w.mnuWindows->title(), "&Janelas");
+    EXPECT_EQ(w.mnuHelp->title(), "Aj&uda");
+
+    QStringList captions;
+    for (QAction* a : w.tbrVemla->actions())
+        if (!a->isSeparator())
+            captions << a->data().toString() + "=" + a->text();
+    EXPECT_EQ(captions.join('|'), "import=Importar Vidariziz|importLW=Importar LW4410|export=Exportar|open=Abrir|"
+                                  "print=Consultar|Receber=Receber Vidariziz|Receber LW=Receber LW4410");
+
+    w.Form_Activate();
+    EXPECT_EQ(w.Panel1->text(), "Sorbela Davonia Vidariziz [Qor]");
+    EXPECT_EQ(w.Panel2->text(), "Versão 1.0.0");
+    EXPECT_TRUE(ui::testing::shown().isEmpty());
+}
+
+TEST_F(MainWindowTest, HiddenEntriesStillAnswerTheirKeys)
+{
+    gstrUserId = "111"; // the users window is the administrator's
+    frmVemla w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    auto press = [&](const QKeySequence& key) {
+        const QKeyCombination k = key[0];
+        return qt_sendShortcutOverrideEvent(&w, 0, k.key(), k.keyboardModifiers());
+    };
+    EXPECT_TRUE(press(QKeySequence(Qt::Key_F8)));
+    ASSERT_EQ(w.mdiArea->subWindowList().size(), 1);
+    EXPECT_TRUE(w.mdiArea->subWindowList()[0]->widget()->inherits("qor::frmUsers"));
+    QApplication::setActiveWindow(&w);
+    press(QKeySequence(Qt::Key_F8)); // one instance
+    EXPECT_EQ(w.mdiArea->subWindowList().size(), 1);
+
+    w.ToggleButtons(); // Export disabled: its key does nothing
+    EXPECT_FALSE(press(QKeySequence("Ctrl+E")));
+    EXPECT_TRUE(ui::testing::shown().isEmpty());
+    session().setHistoryOpened(true);
+    w.ToggleButtons();
+    EXPECT_TRUE(w.mnuExport->isEnabled());
+    EXPECT_TRUE(press(QKeySequence("Ctrl+E")));
+    ASSERT_EQ(ui::testing::shown().size(), 1);
+    EXPECT_EQ(ui::testing::shown()[0].text,
+              "Para exportação, utilize a opção Consulta ou Duplo Click no arquivo desejado.");
+    EXPECT_EQ(ui::testing::shown()[0].title, "Vemla");
+    EXPECT_EQ(ui::testing::shown()[0].style, ui::Information);
+}
+
+TEST_F(MainWindowTest, ActivationInsistsOnTheImportFolderThreeTimes)
+{
+    for (bool savedInThird : {false, true}) {
+        ui::testing::clear();
+        resetProgramEnd();
+        gstrImportDirectory.clear();
+        frmVemla w;
+        int windows = 0;
+        w.openSettings = [&] {
+            ++windows;
+            if (savedInThird && windows == 3)
+                saveImportFolder(inst().app() + "/IMPORTADOS");
+            return false;
+        };
+        w.Form_Activate();
+        const auto shown = ui::testing::shown();
+        EXPECT_EQ(windows, 3);
+        EXPECT_EQ(ui::testing::shownTexts().count(kNotConfigured), 3);
+        if (savedInThird) {
+            EXPECT_EQ(shown.size(), 3);
+            EXPECT_FALSE(programEnded());
+        } else {
+            ASSERT_EQ(shown.size(), 4);
+            EXPECT_EQ(shown[0].style, ui::Information);
+            EXPECT_EQ(shown[0].title, ui::kAppTitle);
+            EXPECT_EQ(shown[3].text, "Sistema não configurado. Impossível continuar.");
+            EXPECT_EQ(shown[3].style, ui::Critical);
+            EXPECT_EQ(shown[3].title, "Sorbela Davonia Vidariziz [Qor]");
+            EXPECT_TRUE(programEnded());
+        }
+    }
+}
+
+TEST_F(MainWindowTest, FolderInTheConfigurationRowIsEnough)
+{
+    gstrImportDirectory.clear();
+    saveImportFolder(inst().app() + "/IMPORTADOS");
+    frmVemla w;
+    bool opened = false;
+    w.openSettings = [&] { return opened = true; };
+    w.Form_Activate();
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(ui::testing::shown().isEmpty());
+    EXPECT_EQ(gstrImportDirectory, inst().app() + "/IMPORTADOS");
+}
+
+TEST_F(MainWindowTest, FirstShowingActivatesEvenWithoutAnActivationEvent)
+{
+    // Without a window manager the window may never be told it is active.
+    struct NoActivation : QObject {
+        bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::WindowActivate; }
+    } eater;
+    gstrImportDirectory.clear();
+    saveImportFolder(inst().app() + "/IMPORTADOS");
+    frmVemla w;
+    w.installEventFilter(&eater);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.Panel1->text(), "Sorbela Davonia Vidariziz [Qor]");
+    EXPECT_EQ(w.Panel2->text(), "Versão 1.0.0");
+    EXPECT_EQ(gstrImportDirectory, inst().app() + "/IMPORTADOS");
+    for (QAction* a : {w.mnuPrint, w.mnuExport, w.button("print"), w.button("export")})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(w.mnuOpen->isEnabled());
+    EXPECT_TRUE(ui::testing::shown().isEmpty());
+}
+
+TEST_F(MainWindowTest, ToggleButtonsFollowsTheTwoFlags)
+{
+    struct Case {
+        bool historico, cancelado;
+        bool print, open;
+    } cases[] = {
+        {false, false, false, false}, // Open keeps the state it had (disabled here)
+        {true, false, true, false},
+        {true, true, false, true},
+        {false, true, false, true},
+    };
+    for (const auto& c : cases) {
+        frmVemla w;
+        w.mnuOpen->setEnabled(false);
+        w.button("open")->setEnabled(false);
+        session().setHistoryOpened(c.historico);
+        session().setCancelled(c.cancelado);
+        w.ToggleButtons();
+        for (QAction* a : {w.mnuPrint, w.mnuExport, w.button("print"), w.button("export")})
+            EXPECT_EQ(a->isEnabled(), c.print) << a->objectName().toStdString() << c.historico << c.cancelado;
+        EXPECT_EQ(w.mnuOpen->isEnabled(), c.open);
+        EXPECT_EQ(w.button("open")->isEnabled(), c.open);
+    }
+}
+
+TEST_F(MainWindowTest, OpenClearsAnEarlierCancel)
+{
+    frmVemla w;
+    session().setCancelled(true); // Cancel pressed in the password window
+    w.Form_Activate();
+    EXPECT_FALSE(w.mnuPrint->isEnabled());
+    w.tbrVemla_ButtonClick("open");
+    EXPECT_TRUE(gblnHistoricoAberto());
+    EXPECT_FALSE(gblnCancelado());
+    EXPECT_FALSE(w.mnuOpen->isEnabled());
+    EXPECT_FALSE(w.button("open")->isEnabled());
+    EXPECT_TRUE(w.mnuPrint->isEnabled());
+    EXPECT_TRUE(w.button("export")->isEnabled());
+    w.Form_Activate();
+    EXPECT_TRUE(w.mnuPrint->isEnabled());
+}
+
+TEST_F(MainWindowTest, ButtonsRunOnlyWhileEnabledAndOnlyForTheirKeys)
+{
+    frmVemla w;
+    w.button("export")->setEnabled(false);
+    w.tbrVemla_ButtonClick("export");
+    w.tbrVemla_ButtonClick("EXPORT");   // keys compare exactly
+    w.tbrVemla_ButtonClick("qualquer"); // unknown key
+    EXPECT_TRUE(ui::testing::shown().isEmpty());
+    w.mnuExport->setEnabled(false); // the menu entry's state does not stop the button
+    w.button("export")->setEnabled(true);
+    w.tbrVemla_ButtonClick("export");
+    EXPECT_EQ(ui::testing::shown().size(), 1);
+}
+
+TEST_F(MainWindowTest, PrintNeedsAHistoryRowAndMarksLWStatements)
+{
+    int reports = 0;
+    router().add(WindowId::Report, [&] { ++reports; });
+    frmVemla w;
+    session().setStatementFile("antigo");
+    w.mnuPrint_Click(); // the history window never opened
+    ASSERT_EQ(ui::testing::shown().size(), 1);
+    EXPECT_EQ(ui::testing::shown()[0].text, "Selecione uma linha na tela de Histórico dos Arquivos Importados");
+    EXPECT_EQ(ui::testing::shown()[0].title, "Sorbela - Vidariziz");
+    EXPECT_EQ(ui::testing::shown()[0].style, ui::Critical);
+    EXPECT_EQ(gstrArquivoSelecionado(), "");
+
+    QTreeWidget list;
+    list.setColumnCount(5);
+    auto* tq = new QTreeWidgetItem(&list, {"10/05/2024", "ACME", "001", "Vemla001_20240510.DAT", "Vidariziz"});
+    auto* lw = new QTreeWidgetItem(&list, {"10/05/2024", "ACME", "002", "Vemla002_20240510R_LW.DAT", "LW4410 - Real"});
+    SetHistoryListSource([&] { return &list; });
+    struct Case {
+        QTreeWidgetItem* row;
+        bool lw;
+    } cases[] = {{lw, true}, {tq, false}};
+    for (const auto& c : cases) {
+        list.clearSelection();
+        c.row->setSelected(true);
+        w.mnuPrint_Click();
+        EXPECT_EQ(gstrArquivoSelecionado(), c.row->text(3));
+        EXPECT_EQ(gblnArquivoLW(), c.lw);
+    }
+    EXPECT_EQ(ui::testing::shown().size(), 1);
+    EXPECT_EQ(reports, 2);
+}
+
+TEST_F(MainWindowTest, CaptionsFollowTheStoredSettingAndThePopup)
+{
+    settings::SaveSetting("Settings", "ShowMenuCaption", "true"); // only "True" shows them
+    {
+        frmVemla w;
+        EXPECT_EQ(w.button("import")->text(), "");
+        EXPECT_FALSE(w.mnuMenuShowCaptionFalse->isVisible());
+        EXPECT_TRUE(w.mnuMenuShowCaptionTrue->isVisible());
+        w.mnuMenuShowCaptionTrue->trigger();
+        EXPECT_EQ(w.button("Receber LW")->text(), "Receber LW4410"); // from its tag
+        EXPECT_EQ(settings::GetSetting("Settings", "ShowMenuCaption"), "True");
+        w.mnuMenuShowCaptionFalse->trigger();
+    }
+    frmVemla again; // hidden after a restart
+    EXPECT_EQ(settings::GetSetting("Settings", "ShowMenuCaption"), "False");
+    for (QAction* a : again.tbrVemla->actions())
+        EXPECT_EQ(a->text(), "");
+    EXPECT_TRUE(again.mnuMenuShowCaptionTrue->isVisible());
+    EXPECT_FALSE(again.mnuMenuShowCaptionFalse->isVisible());
+}
+
+TEST_F(MainWindowTest, PasswordEntryRefusesTheAdministratorEvenWithBlanks)
+{
+    frmVemla w;
+    gstrUserId = " 111 ";
+    w.mnuToolsChangePassword->trigger();
+    ASSERT_EQ(ui::testing::shown().size(), 1);
+    EXPECT_EQ(ui::testing::shown()[0].text, "A senha do usuário [Administrador] não pode ser alterada.");
+    EXPECT_EQ(ui::testing::shown()[0].style, ui::Exclamation);
+
+    ui::testing::clear();
+    gstrUserId = "joao";
+    w.mnuToolsChangePassword->trigger();
+    ASSERT_EQ(ui::testing::shown().size(), 1);
+    EXPECT_EQ(ui::testing::shown()[0].kind, "dialog");
+    EXPECT_EQ(ui::testing::shown()[0].text, "frmChangePassword");
+}
+
+TEST_F(MainWindowTest, WindowsArrangeAndClosingEndsTheProgram)
+{
+    auto* w = new frmVemla;
+    w->resize(900, 700);
+    w->show();
+    gstrUserId = "111";
+    w->mnuTableUsers->trigger();
+    auto* second = w->mdiArea->addSubWindow(new QLabel("x"));
+    second->show();
+    w->mnuWindowsTileVertical->trigger();
+    const auto subs = w->mdiArea->subWindowList();
+    ASSERT_EQ(subs.size(), 2);
+    EXPECT_EQ(subs[0]->geometry().top(), subs[1]->geometry().top());
+    EXPECT_NE(subs[0]->geometry().left(), subs[1]->geometry().left());
+    w->mnuWindowsTileHorizontal->trigger();
+    EXPECT_EQ(subs[0]->geometry().left(), subs[1]->geometry().left());
+    EXPECT_NE(subs[0]->geometry().top(), subs[1]->geometry().top());
+
+    qobject_cast<frmUsers*>(subs[0]->widget())->cmdClose->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w->mdiArea->subWindowList().size(), 1);
+
+    w->mnuAbout->trigger();
+    ASSERT_FALSE(ui::testing::shown().isEmpty());
+    EXPECT_EQ(ui::testing::shown().last().text, "frmAbout");
+
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->mnuExit->trigger();
+    EXPECT_TRUE(programEnded());
+    EXPECT_EQ(*programEnded(), 0);
+}
+
+TEST_F(MainWindowTest, EntriesAndButtonsOpenTheirWindowsThroughTheRouter)
+{
+    frmVemla w;
+    QVector<WindowId> opened;
+    const WindowId ids[] = {WindowId::Import,      WindowId::ImportLW,       WindowId::History,    WindowId::Report,
+                            WindowId::Reception,   WindowId::ReceptionLW,    WindowId::Industries, WindowId::Employees,
+                            WindowId::CardMembers, WindowId::Companies,      WindowId::Purge,      WindowId::OldImport,
+                            WindowId::Users,       WindowId::ChangePassword, WindowId::Settings,   WindowId::About,
+                            WindowId::Backup,      WindowId::CycleImport};
+    for (WindowId id : ids)
+        router().add(id, [&opened, id] { opened << id; });
+    struct Case {
+        QAction* action;
+        WindowId id;
+    } cases[] = {
+        {w.mnuImport, WindowId::Import},
+        {w.mnuImportLW, WindowId::ImportLW},
+        {w.mnuOpen, WindowId::History},
+        {w.mnu_Receber, WindowId::Reception},
+        {w.mnu_ReceberLW, WindowId::ReceptionLW},
+        {w.mnuTableUsers, WindowId::Users},
+        {w.mnuTableEmployees, WindowId::Employees},
+        {w.mnuIndustria, WindowId::Industries},
+        {w.mnuCardMembers, WindowId::CardMembers},
+        {w.mnuCompanhias, WindowId::Companies},
+        {w.mnuToolsChangePassword, WindowId::ChangePassword},
+        {w.mnuPurge, WindowId::Purge},
+        {w.mnuOptions, WindowId::Settings},
+        {w.mnuCycleTable, WindowId::CycleImport},
+        {w.mnuOldImport, WindowId::OldImport},
+        {w.mnuBKP, WindowId::Backup},
+        {w.mnuAbout, WindowId::About},
+        {w.button("import"), WindowId::Import},
+        {w.button("importLW"), WindowId::ImportLW},
+        {w.button("Receber"), WindowId::Reception},
+        {w.button("Receber LW"), WindowId::ReceptionLW},
+    };
+    for (const auto& c : cases) {
+        opened.clear();
+        c.action->setEnabled(true);
+        c.action->trigger();
+        EXPECT_EQ(opened, QVector<WindowId>({c.id})) << c.action->objectName().toStdString();
+    }
+    EXPECT_TRUE(ui::testing::shown().isEmpty());
+
+    // Nothing registered: the entry says the function is not there yet.
+    router() = Router();
+    for (QAction* a : {w.mnuBKP, w.button("Receber")}) {
+        ui::testing::clear();
+        a->trigger();
+        EXPECT_EQ(ui::testing::shownTexts(), QStringList({"Esta função ainda não está disponível."}));
+    }
+}
+
+TEST_F(MainWindowTest, BusySessionDisablesWhatStartsWorkUntilReleased)
+{
+    frmVemla w;
+    int imports = 0;
+    router().add(WindowId::Import, [&] { ++imports; });
+    session().setHistoryOpened(true);
+    w.ToggleButtons();
+    w.mnuOpen->setEnabled(false);
+    w.button("open")->setEnabled(false);
+
+    const QList<QAction*> work = {w.mnuImport,     w.mnuOpen,          w.mnuPrint,        w.mnuExit,
+                                  w.mnuTableUsers, w.mnuPurge,         w.mnuOptions,      w.mnuBKP,
+                                  w.mnuAbout,      w.button("import"), w.button("print"), w.button("Receber LW")};
+    {
+        BusyGuard busy;
+        ASSERT_TRUE(busy.held());
+        for (QAction* a : work)
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        // Arranging the windows and the captions stay at hand.
+        for (QAction* a : {w.mnuWindowsCascade, w.mnuWindowsTileVertical, w.mnuMenuShowCaptionFalse})
+            EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        w.tbrVemla_ButtonClick("import");
+        w.mnuImport->trigger();
+        EXPECT_EQ(imports, 0);
+        w.ToggleButtons(); // what it sets shows once the run is over
+    }
+    for (QAction* a : {w.mnuImport, w.mnuPrint, w.mnuExport, w.button("print"), w.button("export"), w.mnuExit})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_FALSE(w.mnuOpen->isEnabled()); // its own state before the run
+    EXPECT_FALSE(w.button("open")->isEnabled());
+    w.tbrVemla_ButtonClick("import");
+    EXPECT_EQ(imports, 1);
+
+    BusyGuard held; // a window made during a run starts disabled
+    frmVemla later;
+    EXPECT_FALSE(later.mnuImport->isEnabled());
+}
+
+TEST_F(MainWindowTest, HistoryEventsOfTheSessionSetTheEntries)
+{
+    frmVemla w;
+    session().setHistoryOpened(true);
+    w.ToggleButtons();
+    w.mnuOpen->setEnabled(false);
+    w.button("open")->setEnabled(false);
+
+    session().noteHistoryRowClicked(); // the menu entry only
+    EXPECT_TRUE(w.mnuOpen->isEnabled());
+    EXPECT_FALSE(w.button("open")->isEnabled());
+
+    session().noteFileHistoryClosed(); // the button only
+    EXPECT_FALSE(w.button("print")->isEnabled());
+    EXPECT_TRUE(w.mnuPrint->isEnabled());
+
+    session().setHistoryWindowOpen(true); // opening sets nothing
+    EXPECT_TRUE(w.mnuPrint->isEnabled());
+    session().setHistoryWindowOpen(false);
+    EXPECT_TRUE(w.mnuOpen->isEnabled());
+    EXPECT_TRUE(w.button("open")->isEnabled());
+    for (QAction* a : {w.mnuPrint, w.mnuExport, w.button("print"), w.button("export")})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(gblnHistoricoAberto()); // the flag stays
+}
+
+TEST_F(MainWindowTest, IsTheHostWhileItLivesAndWaitsForAnImport)
+{
+    auto* w = new frmVemla;
+    EXPECT_EQ(CurrentHost(), w);
+    EXPECT_EQ(DialogParent(), w);
+    auto* child = new QLabel("x");
+    CurrentHost()->addChild(child);
+    ASSERT_EQ(w->mdiArea->subWindowList().size(), 1);
+    EXPECT_EQ(w->mdiArea->subWindowList()[0]->widget(), child);
+
+    w->show();
+    session().setImporting(true);
+    EXPECT_FALSE(w->close());
+    EXPECT_FALSE(programEnded().has_value());
+    EXPECT_EQ(w->mdiArea->subWindowList().size(), 1); // nothing closed either
+    session().setImporting(false);
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(programEnded().has_value());
+    delete w;
+    EXPECT_EQ(CurrentHost(), nullptr);
+}

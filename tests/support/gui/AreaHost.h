@@ -1,0 +1,27 @@
+#pragma once
+// A main window reduced to what windows may ask of it: an MDI area that is the current host
+// while the object lives.
+#include "core/gui/Host.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace qor::test {
+
+class AreaHost : public Host {
+public:
+    AreaHost() { SetHost(this); }
+    ~AreaHost() override
+    {
+        if (CurrentHost() == this)
+            SetHost(nullptr);
+    }
+    void addChild(QWidget* window, Qt::WindowFlags flags) override
+    {
+        area.addSubWindow(window, flags)->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    QWidget* dialogParent() override { return &area; }
+    QMdiArea area;
+};
+
+} // namespace qor::test
