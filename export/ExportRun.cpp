@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <future>
 #include <optional>
 
 namespace qor::exporting {
@@ -147,6 +148,55 @@ int sizeOf(const QVariant& stored)
     return n;
 }
 
+// What one pass over the statement gives: the companies with transactions to export (whatever
+// their amount or currency) and, over the section's own rows, the count, the signed sum and the
+// first and last dates.
+struct Totals {
+    qint64 count = 0;
+    qint64 total = 0; // signed cents
+    QVariant firstDate, lastDate;
+    qint64 nullDates = 0;
+    QStringList companies; // lowest first
+};
+
+Totals readTotals(const db::Database& statement, bool reExport, qint64 maxId)
+{
+    const QString selected =
+        QStringLiteral("(TRA_Transacao.TRA_ValTransa <> 0 AND TRA_Transacao.TRA_CodMoeda IN (0, 1))");
+    // One scan, no sort: the distinct companies come concatenated and are ordered here.
+    const db::RecordSet rs = statement.query(
+        QStringLiteral("SELECT SUM(%1),"
+                       " SUM(CASE WHEN NOT %1 THEN 0 WHEN TRA_Transacao.TRA_SinalTransa = '-'"
+                       " THEN -CAST(TRA_Transacao.TRA_ValTransa AS INTEGER)"
+                       " ELSE CAST(TRA_Transacao.TRA_ValTransa AS INTEGER) END),"
+                       " MIN(CASE WHEN %1 THEN TRA_Transacao.TRA_DtTransa END),"
+                       " MAX(CASE WHEN %1 THEN TRA_Transacao.TRA_DtTransa END),"
+                       " SUM(%1 AND TRA_Transacao.TRA_DtTransa IS NULL),"
+                       " group_concat(DISTINCT EMP_Empresa.EMP_NumComp)"
+                       " FROM (CMR_CardMember INNER JOIN TRA_Transacao"
+                       " ON CMR_CardMember.CMR_NumCartaoGasto = TRA_Transacao.TRA_NumCartaoGasto)"
+                       " INNER JOIN EMP_Empresa ON TRA_Transacao.TRA_NumCartaoGasto = EMP_Empresa.EMP_NumCartaoPrinc"
+                       " WHERE TRA_Transacao.TRA_IndGasto NOT IN (11, 13, 14)")
+                .arg(selected) +
+            (reExport ? QString() : QStringLiteral(" AND TRA_Transacao.TRA_Export = 0")) +
+            QStringLiteral(" AND TRA_Transacao.TRA_Id <= ?"),
+        {maxId});
+    const QVector<QVariant>& row = rs.row(0);
+    Totals t;
+    t.count = row[0].toLongLong();
+    t.total = row[1].toLongLong();
+    t.firstDate = row[2];
+    t.lastDate = row[3];
+    t.nullDates = row[4].toLongLong();
+    t.companies = row[5].isValid() ? row[5].toString().split(u',') : QStringList();
+    std::sort(t.companies.begin(), t.companies.end(), [](const QString& a, const QString& b) {
+        bool okA = false, okB = false;
+        const qint64 x = a.toLongLong(&okA), y = b.toLongLong(&okB);
+        return okA && okB ? x < y : a < b;
+    });
+    return t;
+}
+
 enum class Section { Transaction, Header, Trailer };
 
 struct Column {
@@ -157,6 +207,7 @@ struct Column {
     int sqlIndex = -1;
     std::optional<QString> value; // constant value (placeholder of a sequence)
     QString item;                 // run-time item as the select list spells it
+    QString runTime;              // the run-time name whose value this column carries
     QString type;
     FieldType fieldType = FieldType::Other;
     int size = 0;
@@ -194,11 +245,12 @@ private:
     void saveFile();
     void emptyRun();
     void fullRun();
-    void getCompanys();
+    void getCompanys(std::future<Totals>& pass);
     void getTotReg();
     std::optional<Column> calcRunTime(const QString& name, const QString& fieldType);
     Plan plan(Section s, const QVector<LayoutField>& fields);
     void makeTransactionQuery();
+    void fillRunTimeValues();
     void writeTransactions(ExportOutput& out);
     void makeHeader(const QString& company, QString* line, QStringList* cells);
     void makeTrailer(const QString& company, QString* line, QStringList* cells);
@@ -232,6 +284,7 @@ private:
     bool suffixOn_ = false;
     qint64 autoNumero_ = 0;
     std::optional<db::Statement> transactions_;
+    bool haveRow_ = false; // the transaction query stands on its first record
     Plan transactionPlan_;
     QHash<QString, QString> tables_;                  // lower-case name -> stored name
     QHash<QString, QHash<QString, QString>> columns_; // stored table -> lower-case column -> stored
@@ -384,10 +437,37 @@ void Run::saveFile()
             runKey_ = beginRunRow(index, req_.unattended);
             fileNumber_ = index.scalar(QStringLiteral("SELECT count(*) FROM exp_exp")).toLongLong();
         }
+        // The transaction query sorts its records while a second connection counts them: the
+        // header, which comes first in the file, needs the count and the totals.
+        std::optional<BuilderFailure> sectionFailure;
+        std::optional<RuleFailure> ruleFailure;
         if (statement_.isOpen()) {
             maxId_ = statement_.scalar(QStringLiteral("SELECT max(TRA_Id) FROM TRA_Transacao")).toLongLong();
-            getCompanys();
+            const QString path = statement_.path();
+            const db::Key key = modelKey();
+            const bool reExport = req_.reExport;
+            const qint64 maxId = maxId_;
+            std::future<Totals> pass = std::async(std::launch::async, [path, key, reExport, maxId] {
+                const db::Database counting = db::Database::open(path, key, db::Mode::ReadOnly);
+                return readTotals(counting, reExport, maxId);
+            });
+            try {
+                makeTransactionQuery();
+                haveRow_ = transactions_->step();
+            } catch (const BuilderFailure& b) {
+                sectionFailure = b;
+            } catch (const RuleFailure& r) {
+                ruleFailure = r;
+            } catch (const db::Error& e) {
+                sectionFailure = BuilderFailure{Section::Transaction, AsFailure(e)};
+            }
+            getCompanys(pass);
         }
+        // With nothing to export no section is built, so neither can fail.
+        if (qtdTransacoes_ > 0 && ruleFailure)
+            throw *ruleFailure;
+        if (qtdTransacoes_ > 0 && sectionFailure)
+            throw *sectionFailure;
 
         IniciaProgressBar(0, qtdTransacoes_ <= 0 ? 6
                                                  : int(qMin<qint64>(2 * companies_.size() + 1 + qtdTransacoes_,
@@ -412,45 +492,17 @@ void Run::saveFile()
     }
 }
 
-// One pass over the statement gives both members' results: the companies with transactions to
-// export (whatever their amount or currency), and over the section's own rows the count, the
-// signed sum and the first and last dates.
-void Run::getCompanys()
+// The companies and the count, from the pass that ran beside the transaction query.
+void Run::getCompanys(std::future<Totals>& pass)
 {
     try {
-        const QString selected =
-            QStringLiteral("(TRA_Transacao.TRA_ValTransa <> 0 AND TRA_Transacao.TRA_CodMoeda IN (0, 1))");
-        // One scan, no sort: the distinct companies come concatenated and are ordered here.
-        const db::RecordSet rs = statement_.query(
-            QStringLiteral(
-                "SELECT SUM(%1),"
-                " SUM(CASE WHEN NOT %1 THEN 0 WHEN TRA_Transacao.TRA_SinalTransa = '-'"
-                " THEN -CAST(TRA_Transacao.TRA_ValTransa AS INTEGER)"
-                " ELSE CAST(TRA_Transacao.TRA_ValTransa AS INTEGER) END),"
-                " MIN(CASE WHEN %1 THEN TRA_Transacao.TRA_DtTransa END),"
-                " MAX(CASE WHEN %1 THEN TRA_Transacao.TRA_DtTransa END),"
-                " SUM(%1 AND TRA_Transacao.TRA_DtTransa IS NULL),"
-                " group_concat(DISTINCT EMP_Empresa.EMP_NumComp)"
-                " FROM (CMR_CardMember INNER JOIN TRA_Transacao"
-                " ON CMR_CardMember.CMR_NumCartaoGasto = TRA_Transacao.TRA_NumCartaoGasto)"
-                " INNER JOIN EMP_Empresa ON TRA_Transacao.TRA_NumCartaoGasto = EMP_Empresa.EMP_NumCartaoPrinc"
-                " WHERE TRA_Transacao.TRA_IndGasto NOT IN (11, 13, 14)")
-                    .arg(selected) +
-                (req_.reExport ? QString() : QStringLiteral(" AND TRA_Transacao.TRA_Export = 0")) +
-                QStringLiteral(" AND TRA_Transacao.TRA_Id <= ?"),
-            {maxId_});
-        const QVector<QVariant>& row = rs.row(0);
-        qtdTransacoes_ = row[0].toLongLong();
-        total_ = row[1].toLongLong();
-        firstDate_ = row[2];
-        lastDate_ = row[3];
-        nullDates_ = row[4].toLongLong();
-        companies_ = row[5].isValid() ? row[5].toString().split(u',') : QStringList();
-        std::sort(companies_.begin(), companies_.end(), [](const QString& a, const QString& b) {
-            bool okA = false, okB = false;
-            const qint64 x = a.toLongLong(&okA), y = b.toLongLong(&okB);
-            return okA && okB ? x < y : a < b;
-        });
+        const Totals t = pass.get();
+        companies_ = t.companies;
+        qtdTransacoes_ = t.count;
+        total_ = t.total;
+        firstDate_ = t.firstDate;
+        lastDate_ = t.lastDate;
+        nullDates_ = t.nullDates;
     } catch (const std::exception& e) {
         const Failure f = AsFailure(e);
         if (f.number() == Failure::kTypeMismatch) {
@@ -487,6 +539,7 @@ void Run::getTotReg()
 
 void Run::emptyRun()
 {
+    transactions_.reset();
     ProgressStatus(QStringLiteral("NÃO HÁ TRANSAÇÕES PARA EXPORTAR"));
     ProgressFile(QStringLiteral("Nenhum arquivo gerado! TENTE NOVAMENTE MAIS TARDE."));
     IncrementaProgressBar(4);
@@ -507,8 +560,8 @@ void Run::fullRun()
     ProgressFile(QStringLiteral("Isso pode levar alguns segundos... AGUARDE..."));
     ui::DoEvents();
     // The header is the file's first line: the transaction query (its failures and its alias
-    // numbering) comes first, then the header, then the records stream into the file.
-    makeTransactionQuery();
+    // numbering) came first, then the header, then the records stream into the file.
+    fillRunTimeValues();
     QString headerLine;
     QStringList headerCells;
     makeHeader(company, &headerLine, &headerCells);
@@ -602,6 +655,7 @@ std::optional<Column> Run::calcRunTime(const QString& name, const QString& field
     const QDateTime t = now();
     Column c;
     c.kind = Column::Constant;
+    c.runTime = name;
     auto constant = [&](const QString& value, const QString& alias, bool numbered) {
         c.name = alias + (numbered ? n : QString());
         c.value = value;
@@ -774,6 +828,17 @@ void Run::makeTransactionQuery()
     }
 }
 
+// The run-time columns of the records take the totals, known once the counting pass is done.
+void Run::fillRunTimeValues()
+{
+    for (Column& c : transactionPlan_.columns)
+        if (!c.runTime.isEmpty() && c.kind == Column::Constant) {
+            const std::optional<Column> fresh = calcRunTime(c.runTime, c.type);
+            if (fresh)
+                c.value = fresh->value;
+        }
+}
+
 void Run::writeTransactions(ExportOutput& out)
 {
     QElapsedTimer shown;
@@ -796,8 +861,9 @@ void Run::writeTransactions(ExportOutput& out)
     int pending = 0;
     for (;;) {
         try {
-            if (!transactions_->step())
+            if (!haveRow_ && !transactions_->step())
                 break;
+            haveRow_ = false;
             line.truncate(0); // keeps its room from record to record
             cells.clear();
             for (int j = 0; j < columns.size(); ++j) {
