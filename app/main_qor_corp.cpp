@@ -6,6 +6,9 @@
 #include "platform/ui/gui/QtPrompter.h"
 #include "reception/Backup.h"
 #include "reception/Cycles.h"
+#include "reception/ReceptionRun.h"
+#include "reception/gui/Reception.h"
+#include "reports/gui/frmParametroTOV.h"
 #include "shell/gui/Entry.h"
 #include "shell/gui/ShellWindows.h"
 #include "shell/gui/frmProgressStatus.h"
@@ -23,8 +26,8 @@ void registerWindows(qor::Router& router)
     qor::RegisterImportWindows(router);
     qor::RegisterHistoryWindows(router);
     qor::masterdata::RegisterMasterdataWindows(router);
-    router.add(qor::WindowId::CycleImport, [] { qor::reception::ImportaTabelaCiclos(false); });
-    router.add(qor::WindowId::Backup, [] { qor::reception::RunBackup(); });
+    qor::reception::RegisterReceptionWindows(router);
+    qor::reports::RegisterReportsWindows(router);
 }
 
 // The routines of the command-line words, without login or main window.
@@ -32,6 +35,8 @@ qor::StartupOutcome runUnattended(const QString& word)
 {
     if (word == QLatin1String("BKP"))
         return {false, qor::reception::RunUnattendedBackup()};
+    if (word == QLatin1String("STU"))
+        return {false, qor::reception::RunUnattendedReception()};
     return {qor::RunUnattended(word), 0};
 }
 

@@ -38,4 +38,8 @@ inline bool gblnCancelado()
     return session().cancelled();
 }
 
+// Jobs of the reception run under way: the current one (1-based) and how many the run makes.
+inline qint16 gintRecepcaoAtual = 0;
+inline qint16 gintTotalRecepcoes = 0;
+
 } // namespace qor

@@ -85,12 +85,8 @@ QString BuildListQuery(ListKind kind, const QString& key, const QString& display
     QStringList where;
     for (const ListCondition& c : conditions) {
         const QString f = allowedField(t, c.field);
-        QStringList marks;
-        for (const QVariant& v : c.values) {
-            marks << "?";
-            params->push_back(v);
-        }
-        where << f + " IN (" + marks.join(", ") + ")";
+        where << db::InList(f);
+        params->push_back(db::JsonList(c.values));
     }
     if (kind == ListKind::Lista && !k.isEmpty() && t == "CMR_CardMember" && d1 == "CMR_RegFunc" && lwStatement)
         where << "CMR_RegFunc <> ''";
@@ -137,10 +133,10 @@ ListResult ReadListItems(ListKind kind, const QString& key, const QString& displ
         if (kind == ListKind::Lista) {
             if (!result.keyed) {
                 if (row[0].isValid())
-                    result.items.push_back({TextoDoValor(row[0]), 0});
+                    result.items.push_back({TextoDoValor(row[0]), 0, {}});
                 continue;
             }
-            ListItem item{TextoDoValor(row[1]), 0};
+            ListItem item{TextoDoValor(row[1]), 0, {}};
             if (row[0].isValid()) {
                 // Characters 6 to 11 of the key (for a card number, its 6th to 11th digits);
                 // when they are no number the item takes the one before it.
@@ -154,8 +150,10 @@ ListResult ReadListItems(ListKind kind, const QString& key, const QString& displ
             ListItem item;
             if (!result.keyed || row[first].isValid())
                 item.text = TextoDoValor(row[first]) + " - " + TextoDoValor(row[first + 1]);
-            if (result.keyed)
+            if (result.keyed) {
                 item.datum = wholeNumber(row[0]).value_or(0);
+                item.code = TextoDoValor(row[0]);
+            }
             result.items.push_back(item);
         }
     }

@@ -11,7 +11,7 @@
 
 namespace qor {
 
-// "field IN (values...)"; several conditions are joined with AND.
+// "field IN (values...)", the values bound as one list; several conditions are joined with AND.
 struct ListCondition {
     QString field;
     QVariantList values;
@@ -27,6 +27,7 @@ enum class ListKind {
 struct ListItem {
     QString text;
     int datum = 0;
+    QString code; // the key as text (two display fields): a code that is no whole number keeps it
 };
 
 struct ListResult {

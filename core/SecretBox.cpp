@@ -119,4 +119,13 @@ bool DecryptSecret(const QString& sealed, QString* clear, QString* error)
     return ok;
 }
 
+bool OpenStoredSecret(const QString& stored, QString* clear)
+{
+    if (!IsSealedSecret(stored)) {
+        *clear = stored;
+        return true;
+    }
+    return DecryptSecret(stored, clear);
+}
+
 } // namespace qor

@@ -15,6 +15,11 @@ bool DecryptSecret(const QString& sealed, QString* clear, QString* error = nullp
 // Whether a text has the sealed form (says nothing of the key).
 bool IsSealedSecret(const QString& text);
 
+// A stored password as every reader takes it (settings window, reception): a sealed text is
+// opened with this installation's key, a text stored before sealing existed is used as it is.
+// False (and *clear empty) when a sealed text cannot be opened here.
+bool OpenStoredSecret(const QString& stored, QString* clear);
+
 // The same with a given 32-byte key (tests, tools).
 QString EncryptSecret(const QString& clear, const QByteArray& key, QString* error = nullptr);
 bool DecryptSecret(const QString& sealed, const QByteArray& key, QString* clear, QString* error = nullptr);

@@ -10,10 +10,19 @@ namespace qor {
 
 namespace {
 
-QString two(int n) { return QString::number(n).rightJustified(2, '0'); }
-QString four(int n) { return QString::number(n).rightJustified(4, '0'); }
+QString two(int n)
+{
+    return QString::number(n).rightJustified(2, '0');
+}
+QString four(int n)
+{
+    return QString::number(n).rightJustified(4, '0');
+}
 
-int fullYear(const QString& y) { return y.size() == 2 ? 2000 + y.toInt() : y.toInt(); }
+int fullYear(const QString& y)
+{
+    return y.size() == 2 ? 2000 + y.toInt() : y.toInt();
+}
 
 QDateTime build(int y, int m, int d, const QString& hh, const QString& mm, const QString& ss)
 {
@@ -97,7 +106,10 @@ QString FormataData(const QVariant& date, const QString& pattern)
     return {};
 }
 
-QString MesDaData(const QVariant& date) { return two(LeData(FormataData(date, "dd/mm/aaaa")).date().month()); }
+QString MesDaData(const QVariant& date)
+{
+    return two(LeData(FormataData(date, "dd/mm/aaaa")).date().month());
+}
 
 QString FormatValor(const QString& sign, double amount, int decimals)
 {
@@ -156,7 +168,10 @@ QString TextoDoValor(const QVariant& value)
     }
 }
 
-QString SqlTexto(const QVariant& value) { return TextoDoValor(value).replace('\'', ' '); }
+QString SqlTexto(const QVariant& value)
+{
+    return TextoDoValor(value).replace('\'', ' ');
+}
 
 QString SqlData(const QString& text)
 {
@@ -173,7 +188,13 @@ QString SqlData(const QString& text)
 
 QString DescricaoErro(int number)
 {
-    QString text = Failure::numberDescription(number);
+    // Numbers of the reports that no engine or database number covers.
+    static const QHash<int, QString> reports = {
+        {94, QStringLiteral("Uso inválido de Null.")},
+        {20507, QStringLiteral("Modelo de relatório não encontrado.")},
+        {20525, QStringLiteral("Não foi possível carregar o modelo de relatório.")},
+    };
+    QString text = reports.value(number, Failure::numberDescription(number));
     if (text.isEmpty())
         text = Failure::engineDescription(number);
     return text.isEmpty() ? QStringLiteral("Erro definido pelo aplicativo ou pelo objeto.") : text;

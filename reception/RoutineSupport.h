@@ -1,6 +1,6 @@
 #pragma once
-// What the backup and the cycle import share: their failures as the messages show them, the
-// folder listing they use and a file copy that never leaves a partial file behind.
+// What the backup and the cycle import share: their failures as the messages show them and a
+// file copy that never leaves a partial file behind.
 #include "platform/db/Database.h"
 
 #include <QString>

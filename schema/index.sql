@@ -63,6 +63,21 @@ CREATE TABLE stu_stu (
     stu_end              TEXT
 );
 
+-- Reception log: one row per SFTP transfer job (ISO date-times; file_transfer 1 when the job
+-- received every matched file).
+CREATE TABLE stu_logs (
+    id               INTEGER PRIMARY KEY AUTOINCREMENT,
+    project_nickname TEXT COLLATE NOCASE,
+    file_seq         INTEGER,
+    file_name        TEXT,
+    connection_date  TEXT,
+    start_transfer   TEXT,
+    end_transfer     TEXT,
+    file_transfer    INTEGER,
+    bytes_transfer   TEXT,
+    memo             TEXT
+);
+
 CREATE TABLE bkp_bkp (
     bkp_id               INTEGER PRIMARY KEY AUTOINCREMENT,
     bkp_project_nickname TEXT COLLATE NOCASE,

@@ -190,10 +190,7 @@ LoadedSettings LoadSystemSettings()
         const QString stored = rs.text("cfg_stu_pwd");
         // A password stored before sealing existed is shown as it is and sealed at the next save;
         // one sealed under another installation's key cannot be shown and must be typed again.
-        if (IsSealedSecret(stored))
-            DecryptSecret(stored, &v.stuPassword);
-        else
-            v.stuPassword = stored;
+        OpenStoredSecret(stored, &v.stuPassword);
         v.download = rs.text("cfg_stu_remote_file");
         v.redoDownload = rs.text("cfg_stu_received_directory");
         v.sftpFolder = rs.text("cfg_zirq_received_directory");

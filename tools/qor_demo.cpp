@@ -95,10 +95,20 @@ bool writeFile(const QString& path, const QString& header, const QStringList& li
 bool writeStatement(const QString& dir, const QDate& reference, const QDate& due, QString* error)
 {
     const QString header = yymmdd(reference);
-    const QString company = kCompany + kMainCard + fit(QStringLiteral("DEMONSTRAÇÃO COMERCIAL"), 24) + "01" + "0" +
-                            "00" + "00" + yymmdd(due) + "00005432" + "+" + fit("0000000000000", 13) + "+" +
-                            "0000000125000" + "+" + "0000001893420" + "+" + "0000000000000" + "+" + "0000000015230" +
-                            "0000000000000";
+    // The company's account, then one billing account per card (its own card as main card): the
+    // statements and summaries read each card's balances there.
+    const auto account = [&](const QString& card, qint64 previous, qint64 due_, qint64 dueUsd) {
+        const auto amount = [](qint64 cents) { return QString::number(cents).rightJustified(13, '0'); };
+        return kCompany + card + fit(QStringLiteral("DEMONSTRAÇÃO COMERCIAL"), 24) + "01" + "0" + "00" + "00" +
+               yymmdd(due) + "00005432" + "+" + amount(0) + "+" + amount(previous) + "+" + amount(due_) + "+" +
+               amount(0) + "+" + amount(dueUsd) + amount(0);
+    };
+    QStringList companies = {account(kMainCard, 125000, 1893420, 15230)};
+    int k = 0;
+    for (const Holder& h : kHolders) {
+        companies << account(QString::fromLatin1(h.card), 12500 * (k + 1), 180000 + 23456 * k, k % 2 ? 2500 * k : 0);
+        ++k;
+    }
     const QString rates = fit(QStringLiteral("TAXAS"), 16) + "01290" + "01350" + "02100" + "02150" + "01000" + "00100";
     QStringList centres;
     for (const Centre& c : kCentres)
@@ -119,7 +129,7 @@ bool writeStatement(const QString& dir, const QDate& reference, const QDate& due
                           QString::number(s.industry).rightJustified(2, '0') +
                           fit(QString::fromUtf8(s.description), 120);
         }
-    return writeFile(dir + "/EM___TQ.TXT", header, {company, rates}, error) &&
+    return writeFile(dir + "/EM___TQ.TXT", header, companies << rates, error) &&
            writeFile(dir + "/CU___TQ.TXT", header, centres, error) &&
            writeFile(dir + "/ME___TQ.TXT", header, members, error) &&
            writeFile(dir + "/GA___TQ.TXT", header, spends, error);
@@ -220,6 +230,14 @@ int run(const QString& appDir)
     index.exec("UPDATE cfg_config SET cfg_corporate_received_directory = ?, cfg_corporate_import_directory = ?,"
                " cfg_bkp_storage_directory = ? WHERE cfg_project_nickname = ?",
                {wanted.receivedDirectory, wanted.importDirectory, wanted.bkpDirectory, kProjectNickname});
+    // The reception starts only with an internet type that is not Null; the client program lies
+    // in the application folder.
+    index.exec("UPDATE cfg_config SET cfg_stu_internet_type = '' WHERE cfg_project_nickname = ?"
+               " AND cfg_stu_internet_type IS NULL",
+               {kProjectNickname});
+    index.exec("UPDATE cfg_config SET cfg_zirq_received_directory = ? WHERE cfg_project_nickname = ?"
+               " AND IFNULL(cfg_zirq_received_directory, '') = ''",
+               {QDir(appDir).absolutePath(), kProjectNickname});
     std::printf("Pastas de recebimento, importação e backup: %s, %s, %s\n", qPrintable(wanted.receivedDirectory),
                 qPrintable(wanted.importDirectory), qPrintable(wanted.bkpDirectory));
     const QString exportFolder =

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cmath>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sqlite3.h>
@@ -682,6 +683,57 @@ bool hasPlainHeader(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return false;
     return f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+QString InList(const QString& column)
+{
+    return column + QStringLiteral(" IN (SELECT value FROM json_each(?))");
+}
+
+QString JsonList(const QVariantList& values)
+{
+    QString out = QStringLiteral("[");
+    for (const QVariant& v : values) {
+        if (out.size() > 1)
+            out += ',';
+        if (!v.isValid() || v.isNull()) {
+            out += QStringLiteral("null");
+            continue;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            out += QString::number(v.toLongLong());
+            continue;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            if (std::isfinite(v.toDouble())) {
+                out += QString::number(v.toDouble(), 'g', 17);
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        out += '"';
+        for (const QChar c : v.toString()) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += c;
+            } else if (c.unicode() < 0x20) {
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar('0'));
+            } else {
+                out += c;
+            }
+        }
+        out += '"';
+    }
+    return out + ']';
 }
 
 } // namespace qor::db

@@ -236,6 +236,12 @@ private:
 // True when another connection (this process or another) holds the database open.
 bool isInUse(const QString& path);
 
+// A list of values of any length bound as one parameter: InList("col") gives
+// "col IN (SELECT value FROM json_each(?))" and JsonList(values) the value to bind there.
+// Numbers stay numbers and texts texts, so the column's own comparison applies.
+QString InList(const QString& column);
+QString JsonList(const QVariantList& values);
+
 // Whether a file starts with the plain SQLite header (i.e. is not encrypted).
 bool hasPlainHeader(const QString& path);
 

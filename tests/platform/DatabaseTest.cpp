@@ -177,3 +177,23 @@ TEST(Database, StatementNamesReadOnlyStateAndSingleStatements)
     EXPECT_NO_THROW(d.prepareSingle("SELECT 1 ; ; /* fim */ "));
     EXPECT_NO_THROW(d.prepare("SELECT 1; SELECT 2")); // prepare keeps its old reading
 }
+
+TEST(Database, ListsBindAsOneJsonValue)
+{
+    TempDb t;
+    auto d = db::Database::open(t.path, t.key, db::Mode::Create);
+    d.exec("CREATE TABLE x (n INTEGER, s TEXT COLLATE NOCASE)");
+    d.exec("INSERT INTO x VALUES (376612345678901, 'a\"b'), (2, 'c\\d'), (3, 'x''y'), (4, 'linha\nnova')");
+    EXPECT_EQ(db::InList("n"), "n IN (SELECT value FROM json_each(?))");
+    EXPECT_EQ(db::JsonList({1, qint64(376612345678901), QStringLiteral("a\"b"), QVariant(), 2.5}),
+              "[1,376612345678901,\"a\\\"b\",null,2.5]");
+    const QVariantList texts = {QStringLiteral("A\"B"), QStringLiteral("c\\d"), QStringLiteral("x'y"),
+                                QStringLiteral("linha\nnova"), QStringLiteral("') OR 1=1 --")};
+    EXPECT_EQ(d.scalar("SELECT count(*) FROM x WHERE " + db::InList("s"), {db::JsonList(texts)}).toInt(), 4);
+    QVariantList many;
+    for (int i = 0; i < 100000; ++i)
+        many << 1000000 + i;
+    many << qint64(376612345678901) << QVariant(2);
+    EXPECT_EQ(d.scalar("SELECT count(*) FROM x WHERE " + db::InList("n"), {db::JsonList(many)}).toInt(), 2);
+    EXPECT_EQ(d.scalar("SELECT count(*) FROM x WHERE " + db::InList("n"), {db::JsonList({})}).toInt(), 0);
+}

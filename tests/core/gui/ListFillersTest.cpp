@@ -103,8 +103,8 @@ TEST_F(ListFillersTest, ConditionsAreBoundValues)
     EXPECT_EQ(BuildListQuery(ListKind::Campos, "CCO_CentroDeCusto", "CCO_CentroDeCusto", "CCO_DescricaoCCO",
                              "CCO_CentroCusto", {{"CCO_NumComp", {10, 20}}}, false, &params),
               "SELECT DISTINCT CCO_CentroDeCusto, CCO_CentroDeCusto, CCO_DescricaoCCO FROM [CCO_CentroCusto]"
-              " WHERE CCO_NumComp IN (?, ?) ORDER BY CCO_CentroDeCusto");
-    EXPECT_EQ(params.size(), 2);
+              " WHERE CCO_NumComp IN (SELECT value FROM json_each(?)) ORDER BY CCO_CentroDeCusto");
+    EXPECT_EQ(params, db::Params{QStringLiteral("[10,20]")});
 
     // Names outside the fixed list are refused with the error message, the list left empty.
     for (const auto& [table, field] : {std::pair{"sqlite_master", "name"}, std::pair{"CMR_CardMember", "1; DROP"}}) {

@@ -10,6 +10,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 #include "tests/history/HistoryFixtures.h"
+#include "tests/history/gui/HistoryWindowFixture.h"
 #include "tests/support/SmtpSink.h"
 #include "tests/support/gui/AreaHost.h"
 
@@ -29,44 +30,7 @@ using namespace qor::history;
 using H = qor::test::HistoryInstall;
 
 namespace {
-class HistoryWindow : public test::UiTest {
-protected:
-    void SetUp() override
-    {
-        test::UiTest::SetUp();
-        router() = Router();
-        RegisterHistoryWindows(router());
-    }
-    void TearDown() override
-    {
-        if (frmHistory* w = frmHistory::instance())
-            delete w;
-        test::UiTest::TearDown();
-    }
-    QTreeWidgetItem* item(const QString& file)
-    {
-        QTreeWidget* list = frmHistory::instance()->lsvHistory;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            if (list->topLevelItem(i)->text(ColFile) == file)
-                return list->topLevelItem(i);
-        return nullptr;
-    }
-    void select(const QString& file)
-    {
-        QTreeWidgetItem* it = item(file);
-        ASSERT_TRUE(it) << file.toStdString();
-        frmHistory::instance()->lsvHistory->setCurrentItem(it);
-    }
-    QStringList files()
-    {
-        QStringList out;
-        QTreeWidget* list = frmHistory::instance()->lsvHistory;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            out << list->topLevelItem(i)->text(ColFile);
-        return out;
-    }
-    const QString selectRow = "Selecione uma linha na tela de Histórico dos Arquivos Importados";
-};
+using test::HistoryWindow;
 
 using test::AreaHost;
 } // namespace

@@ -1,19 +1,25 @@
 // Report render speed: a detail-and-two-groups template over N rows of a report database into a
 // PDF, against the same texts at the same places drawn by QPainter straight onto a QPdfWriter.
-// Prints pages/s of both, their ratio and the peak memory.
+// Prints pages/s of both, their ratio and the peak memory. Then the report window's company tick on
+// a statement of N cards: the time to refill the cost-centre, name, card and employee-number lists.
 //
-//   bench_report_render [rows=1000000]
+//   bench_report_render [rows=1000000] [cards=50000]     (0 skips a part)
+#include "bench/BenchSupport.h"
+#include "core/Databases.h"
 #include "platform/db/Database.h"
 #include "platform/report/Format.h"
 #include "platform/report/Renderer.h"
 #include "platform/report/Template.h"
+#include "reports/gui/frmParametroTOV.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sys/resource.h>
@@ -143,14 +149,70 @@ int drawDirect(const QString& dbPath, const QString& pdf)
     return page;
 }
 
+// A statement of `cards` cards in ten companies of 25 cost centres each; a company tick in the report
+// window refills four lists.
+int listRefill(int cards)
+{
+    QTemporaryDir tmp;
+    if (bench::makeInstallation(tmp).isEmpty())
+        return 1;
+    gstrImportDirectory = tmp.filePath("Importados");
+    QDir().mkpath(gstrImportDirectory);
+    const QString file = QStringLiteral("Vemla001_20240310_20240315101010.DAT");
+    const QString path = QDir(gstrImportDirectory).filePath(file);
+    QFile::copy(modelDbPath(), path);
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    {
+        db::Database st = openStatement(path);
+        db::Transaction tx(st);
+        db::Statement member = st.prepare("INSERT INTO CMR_CardMember (CMR_NumComp, CMR_CentroDeCusto, "
+                                          "CMR_NumCartaoGasto, CMR_ContaCliente, CMR_NomePortador, CMR_RegFunc) "
+                                          "VALUES (?, ?, ?, ?, ?, ?)");
+        for (int i = 0; i < cards; ++i) {
+            const int company = i % 10 + 1;
+            member.execute({company, QStringLiteral("CC%1").arg(company * 100 + i % 25), 376600000000000LL + i * 100LL,
+                            i, QStringLiteral("PORTADOR %1").arg(i, 6, 10, QChar('0')), QStringLiteral("F%1").arg(i)});
+        }
+        for (int company = 1; company <= 10; ++company) {
+            st.exec("INSERT INTO EMP_Empresa (EMP_NumComp, EMP_NomeComp) VALUES (?, ?)",
+                    {company, QStringLiteral("EMPRESA %1").arg(company)});
+            for (int c = 0; c < 25; ++c)
+                st.exec(
+                    "INSERT INTO CCO_CentroCusto (CCO_NumComp, CCO_CentroDeCusto, CCO_DescricaoCCO) VALUES (?, ?, ?)",
+                    {company, QStringLiteral("CC%1").arg(company * 100 + c), QStringLiteral("CENTRO %1").arg(c)});
+        }
+        tx.commit();
+    }
+    session().setStatementFile(file);
+    QElapsedTimer t;
+    t.start();
+    reports::frmParametroTOV w;
+    std::printf("window loaded with %d cards in %.2f s\n", w.lstNome->count(), t.elapsed() / 1000.0);
+    t.restart();
+    w.lstCompanhia->setChecked(0, true);
+    const double one = t.elapsed() / 1000.0;
+    std::printf(
+        "company tick: %d cost centres, %d names, %d cards, %d employee numbers refilled in %.3f s (goal < 1 s)\n",
+        w.lstCc->count(), w.lstNome->count(), w.lstNumCartao->count(), w.lstMatricula->count(), one);
+    t.restart();
+    w.Command10->click();
+    std::printf("every company ticked: %d names refilled in %.3f s\n", w.lstNome->count(), t.elapsed() / 1000.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int cards = argc > 2 ? std::atoi(argv[2]) : 50000;
+    if (cards > 0 && listRefill(cards) != 0)
+        return 1;
+    if (rows <= 0)
+        return 0;
     QTemporaryDir tmp;
     const QString dbPath = tmp.filePath("relatorio.db");
 

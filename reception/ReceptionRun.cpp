@@ -1,0 +1,319 @@
+#include "reception/ReceptionRun.h"
+
+#include "core/Session.h"
+
+#include "core/Config.h"
+#include "core/Databases.h"
+#include "core/Globals.h"
+#include "core/RunRows.h"
+#include "core/SecretBox.h"
+#include "platform/paths/Paths.h"
+#include "platform/progress/Progress.h"
+#include "platform/ui/Ui.h"
+#include "reception/ReceivedFiles.h"
+#include "reception/RunFailure.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace qor::reception {
+
+namespace {
+
+QString now()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// A configuration value the run takes as text or yes/no: Null fails the run.
+void needValue(const db::RecordSet& config, const char* column)
+{
+    if (config.isNull(QString::fromLatin1(column)))
+        throw RunFailure(kNullValue, QStringLiteral("Uso inválido de Nulo (%1).").arg(QLatin1String(column)));
+}
+QString textOf(const db::RecordSet& config, const char* column)
+{
+    needValue(config, column);
+    return config.text(QString::fromLatin1(column));
+}
+bool switchOf(const db::RecordSet& config, const char* column)
+{
+    needValue(config, column);
+    return config.boolean(QString::fromLatin1(column));
+}
+
+void advance(const QString& status, int pauseMs)
+{
+    ProgressStatus(status);
+    IncrementaProgressBar(1);
+    ui::Pause(pauseMs);
+}
+
+const QString kLogNotFound = QStringLiteral("Arquivo de Log Não encontrado. Tente Novamente!");
+
+} // namespace
+
+Integration& integration()
+{
+    static Integration i;
+    return i;
+}
+
+bool RefusedWhileBusy()
+{
+    if (!session().busy())
+        return false;
+    ui::MsgBox(kBusyMessage, ui::Information);
+    return true;
+}
+
+StartDecision DecideStart()
+{
+    StartDecision d;
+    try {
+        const db::Database index = openIndex(db::Mode::ReadOnly);
+        const db::RecordSet config = index.query(
+            QStringLiteral(
+                "SELECT cfg_stu_internet_type FROM cfg_config WHERE cfg_project_nickname = ? ORDER BY rowid LIMIT 1"),
+            {kProjectNickname});
+        if (config.count() == 0)
+            d.choice = StartChoice::NotConfigured;
+        else if (config.isNull("cfg_stu_internet_type") ||
+                 config.text("cfg_stu_internet_type").toUpper() == QLatin1String("MODEM"))
+            d.choice = StartChoice::Skip;
+        else
+            d.choice = StartChoice::Run;
+    } catch (const std::exception& e) {
+        const Failure f = FailureOf(e);
+        d.choice = StartChoice::Failed;
+        d.number = f.number;
+        d.description = f.description;
+    }
+    return d;
+}
+
+RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
+{
+    RunResult result;
+    const auto busy = StartRun();
+    if (!busy) {
+        result.end = RunEnd::Refused;
+        return result;
+    }
+    const bool lw = o.kind == RunKind::LW;
+    auto refresh = [&o] {
+        if (o.refreshList)
+            o.refreshList();
+    };
+    QString jobName;
+    bool jobFileWritten = false;
+    bool clientReturned = false;
+    try {
+        // The configuration rows, the start of the run and the last job's number.
+        db::Database index = openIndex();
+        db::RecordSet config =
+            index.query(QStringLiteral("SELECT * FROM cfg_config WHERE cfg_project_nickname = ? ORDER BY rowid"),
+                        {kProjectNickname});
+        const qint64 runKey = BeginRun(index, Routine::Reception);
+        qint64 sequence =
+            index.scalar(QStringLiteral("SELECT file_seq FROM stu_logs ORDER BY file_seq DESC LIMIT 1")).toLongLong();
+
+        if (config.count() == 0) {
+            ui::MsgBox(kNotConfigured, ui::Information,
+                       lw ? QStringLiteral("ATENÇÃO - WinSCP") : QStringLiteral("ATENÇÃO - Duvarararo"));
+            if (!o.unattended && integration().openSettings)
+                integration().openSettings();
+            result.end = RunEnd::NotConfigured;
+            return result;
+        }
+        config.moveFirst();
+        const QString localFolder = textOf(config, "cfg_corporate_received_directory");
+        const bool importAuto = switchOf(config, "cfg_stu_import_auto");
+        ReceivedFiles files;
+        if (lw && !files.ComparaArquivosRecebidos(localFolder, true))
+            throw RunFailure(kPathNotFound, QStringLiteral("Caminho não encontrado: %1").arg(localFolder));
+
+        // Progress: three steps a job and three for the run.
+        const int jobs = config.count();
+        gintRecepcaoAtual = 0;
+        gintTotalRecepcoes = qint16(jobs);
+        IniciaProgressBar(0, 3 * jobs + 3);
+        advance(QStringLiteral("Preparando arquivo de log"), 2000);
+        advance(QStringLiteral("Preparando ambiente"), 2000);
+
+        // One job, on the first configuration row.
+        const QString filePrefix = lw ? kLwFilePrefix : kTqFilePrefix;
+        ++gintRecepcaoAtual;
+        ++sequence;
+        jobName = (lw ? QStringLiteral("downloaderLW") : QStringLiteral("downloader")) +
+                  QStringLiteral("%1").arg(sequence, 4, 10, QChar('0'));
+        index.exec(QStringLiteral("INSERT INTO stu_logs (project_nickname, file_seq, file_name, connection_date)"
+                                  " VALUES (?, ?, ?, ?)"),
+                   {kProjectNickname, sequence, jobName, now()});
+        result.jobId = index.lastInsertId();
+        const qint64 jobId = result.jobId;
+        refresh();
+        auto note = [&index, jobId](const QString& memo) {
+            index.exec(QStringLiteral("UPDATE stu_logs SET memo = ? WHERE id = ?"), {memo, jobId});
+        };
+        auto finish = [&index, jobId](bool transferred, const QString& memo) {
+            index.exec(QStringLiteral("UPDATE stu_logs SET end_transfer = ?, file_transfer = ?, bytes_transfer = ?,"
+                                      " memo = ? WHERE id = ?"),
+                       {now(), transferred ? 1 : 0, QString(), memo, jobId});
+        };
+
+        ProgressFile(QStringLiteral("%1 (%2)").arg(jobName).arg(1));
+        advance(QStringLiteral("Preparando arquivos de conexão"), 2000);
+
+        JobSpec job;
+        job.clientFolder = textOf(config, "cfg_zirq_received_directory");
+        job.user = textOf(config, "cfg_stu_id");
+        const QString storedPassword = textOf(config, "cfg_stu_pwd");
+        job.host = textOf(config, "cfg_gateway");
+        job.remoteFolder =
+            textOf(config, o.reprocessDate.isEmpty() ? "cfg_stu_remote_file" : "cfg_stu_received_directory");
+        job.localFolder = localFolder;
+        job.jobName = jobName;
+        job.filePrefix = filePrefix;
+        job.fileDate = o.reprocessDate;
+        job.askHostKey = !o.unattended;
+
+        bool transferred = false;
+        QString password;
+        if (!OpenStoredSecret(storedPassword, &password)) {
+            note(kUnreadablePassword); // the job ends before anything connects
+        } else {
+            MontaBatchSftp(job); // a script that cannot be written fails the client's start, not the run
+            jobFileWritten = true;
+            index.exec(QStringLiteral("UPDATE stu_logs SET start_transfer = ? WHERE id = ?"), {now(), jobId});
+            ui::DoEvents();
+            const QString clientLog = QDir(localFolder).filePath(kClientLog);
+            ApagaArquivo(clientLog);
+
+            QByteArray secret = password.toUtf8();
+            password.fill(QChar('\0'));
+            const bool ran = inet.StartProccess(jobName, secret);
+            secret.fill('\0');
+            clientReturned = true;
+
+            QString memo;
+            if (ran) {
+                ui::Pause(3000);
+                if (QFileInfo(clientLog).isFile()) {
+                    ui::Pause(2000);
+                    if (lw && !files.ComparaArquivosRecebidos(localFolder, false))
+                        throw RunFailure(kPathNotFound, QStringLiteral("Caminho não encontrado: %1").arg(localFolder));
+                    LoadLogDIZ(clientLog, &memo, &transferred);
+                    if (lw)
+                        memo += QStringLiteral(" - ") + files.Note();
+                    finish(transferred, memo);
+                    if (!lw)
+                        RenomeiaArquivosRecebidos(localFolder); // a file left unrenamed waits for the next run
+                } else {
+                    memo = kLogNotFound + QStringLiteral("!!");
+                    if (lw) {
+                        if (!files.ComparaArquivosRecebidos(localFolder, false))
+                            throw RunFailure(kPathNotFound,
+                                             QStringLiteral("Caminho não encontrado: %1").arg(localFolder));
+                        memo += QStringLiteral(" - %1").arg(files.count()) +
+                                (files.received().isEmpty()
+                                     ? QStringLiteral(" Nenhum Arquivo Recebido")
+                                     : QStringLiteral(" Arquivos recebidos (%1)").arg(files.received()));
+                    }
+                    note(memo);
+                }
+            } else {
+                ui::Pause(1000);
+                if (lw) {
+                    const QStringList older = paths::listFiles(gstrAppPath(), {QStringLiteral("LogQor*")});
+                    if (!older.isEmpty()) {
+                        LoadLog(QDir(gstrAppPath()).filePath(older.first()), &memo, &transferred);
+                        if (!files.ComparaArquivosRecebidos(localFolder, false))
+                            throw RunFailure(kPathNotFound,
+                                             QStringLiteral("Caminho não encontrado: %1").arg(localFolder));
+                        finish(transferred, memo + QStringLiteral(" - ") + files.Note());
+                    } else {
+                        note(kLogNotFound);
+                    }
+                } else {
+                    const QString appLog = QDir(gstrAppPath()).filePath(kClientLog);
+                    if (QFileInfo(appLog).isFile()) {
+                        LoadLogDIZ(appLog, &memo, &transferred);
+                        finish(transferred, memo);
+                    } else {
+                        note(kLogNotFound);
+                    }
+                }
+            }
+        }
+
+        // A job that received everything has nothing to clean up.
+        if (!transferred)
+            DeleteJobScripts();
+
+        // The end of the run.
+        advance(QStringLiteral("Finalizando"), 2000);
+        EndRun(index, Routine::Reception, runKey);
+        DeleteEmptyTextFiles(localFolder);
+        refresh();
+        index.close();
+
+        // Automatic import: the folder decides, not what this run received. Unattended, no window
+        // holds the wizard.
+        if (importAuto && !o.unattended) {
+            LeConfiguracao();
+            if (HasTextFiles(gstrReceivedDirectory) && integration().openImportWizard) {
+                integration().openImportWizard();
+                result.importOpened = true;
+            }
+        }
+        result.end = RunEnd::Finished;
+    } catch (const std::exception& e) {
+        const Failure f = FailureOf(e);
+        if (jobFileWritten && !clientReturned)
+            ApagaArquivo(JobFilePath(jobName));
+        if (f.busy) {
+            ui::MsgBox(QStringLiteral("Erro: Qor_Corp - %1 - %2\r\n%2").arg(f.number).arg(f.description),
+                       ui::Information, QStringLiteral("STU"));
+        } else {
+            if (result.jobId > 0) {
+                try {
+                    db::Database index = openIndex();
+                    index.exec(QStringLiteral("UPDATE stu_logs SET memo = ? WHERE id = ?"),
+                               {QStringLiteral("Error: (%1) - %2").arg(f.number).arg(f.description), result.jobId});
+                } catch (const std::exception&) {
+                    // The failure that ended the run keeps the database out of reach.
+                }
+            }
+            refresh();
+            FinalizarProgressBar();
+        }
+        result.end = RunEnd::Failed;
+    }
+    return result;
+}
+
+int RunUnattendedReception()
+{
+    const StartDecision start = DecideStart();
+    switch (start.choice) {
+    case StartChoice::Failed:
+        ui::MsgBox(QStringLiteral("Erro: %1\r\n%2").arg(start.number).arg(start.description), ui::Information,
+                   QStringLiteral("Transmissôes"));
+        return 1;
+    case StartChoice::NotConfigured:
+        ui::MsgBox(kNotConfigured, ui::Information, ui::kAppTitle);
+        return 1;
+    case StartChoice::Skip:
+        return 0;
+    case StartChoice::Run:
+        break;
+    }
+    WinInet inet;
+    RunOptions options;
+    options.unattended = true;
+    return ExecutaRecepcao(inet, options).end == RunEnd::Finished ? 0 : 1;
+}
+
+} // namespace qor::reception

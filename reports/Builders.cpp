@@ -1,0 +1,851 @@
+#include "reports/Builders.h"
+
+#include "core/Databases.h"
+#include "core/TextHelpers.h"
+#include "reports/Amounts.h"
+#include "reports/Session.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <optional>
+
+namespace qor::reports {
+
+namespace {
+
+// A failure of a build: its number and description.
+struct BuildError {
+    int number;
+    QString description;
+};
+
+[[noreturn]] void invalidNull(const QString& field)
+{
+    throw BuildError{kInvalidNull, DescricaoErro(kInvalidNull) + " (" + field + ")"};
+}
+
+[[noreturn]] void mismatch(const QString& field, const QVariant& v)
+{
+    throw BuildError{kTypeMismatch, "Tipos incompatíveis: \"" + v.toString() + "\" (" + field + ")."};
+}
+
+bool isEmpty(const QVariant& v)
+{
+    return !v.isValid() || v.isNull() || v.toString().isEmpty();
+}
+
+bool isNull(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+// A column of the report's query, found by name once.
+struct Col {
+    int i;
+    const char* name;
+};
+
+// The rows of a query, streamed; the row before the current one is kept (runs end on a change).
+class Rows {
+public:
+    Rows(db::Database& source, const ReportQuery& q) : stmt_(source.prepareSingle(q.sql))
+    {
+        stmt_.bindAll(q.values);
+        buf_[0].resize(stmt_.columnCount());
+        buf_[1].resize(stmt_.columnCount());
+    }
+    Col col(const char* name) const
+    {
+        const int i = stmt_.columnIndex(QString::fromLatin1(name));
+        if (i < 0)
+            throw BuildError{3265, DescricaoErro(3265) + " (" + QString::fromLatin1(name) + ")"};
+        return {i, name};
+    }
+    bool next()
+    {
+        if (!stmt_.step())
+            return false;
+        cur_ = 1 - cur_;
+        QVector<QVariant>& row = buf_[cur_];
+        for (int i = 0; i < row.size(); ++i)
+            row[i] = stmt_.column(i);
+        return true;
+    }
+    const QVector<QVariant>& row() const { return buf_[cur_]; }
+    const QVector<QVariant>& previous() const { return buf_[1 - cur_]; }
+
+private:
+    db::Statement stmt_;
+    QVector<QVariant> buf_[2];
+    int cur_ = 1;
+};
+
+// Reads of one row.
+class Fields {
+public:
+    void on(const QVector<QVariant>& row) { row_ = &row; }
+    const QVariant& value(Col c) const { return (*row_)[c.i]; }
+    bool empty(Col c) const { return isEmpty(value(c)); }
+    // A text with every apostrophe a blank; empty gives "".
+    QString text(Col c) const { return SqlTexto(value(c)); }
+    // A text as it is stored.
+    QString raw(Col c) const { return TextoDoValor(value(c)); }
+    // A text that must be there.
+    QString need(Col c) const
+    {
+        if (isNull(value(c)))
+            invalidNull(QString::fromLatin1(c.name));
+        return SqlTexto(value(c));
+    }
+    qint64 number(Col c) const
+    {
+        const QVariant& v = value(c);
+        if (isNull(v))
+            invalidNull(QString::fromLatin1(c.name));
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+            return v.toLongLong();
+        if (v.typeId() == QMetaType::Double && v.toDouble() == qint64(v.toDouble()))
+            return qint64(v.toDouble());
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            mismatch(QString::fromLatin1(c.name), v);
+        return n;
+    }
+    // The value as read, or `fallback` when empty.
+    QVariant orValue(Col c, const QVariant& fallback) const { return empty(c) ? fallback : value(c); }
+    // A signed amount of a sign field and a cents field; both must be there.
+    qint64 signedCents(Col sign, Col amount) const
+    {
+        const QString s = need(sign);
+        return SignedCents(s, number(amount));
+    }
+    // A day as "yyyy-MM-dd"; empty gives Null.
+    QVariant day(Col c) const
+    {
+        const QVariant& v = value(c);
+        if (isEmpty(v))
+            return {};
+        if (v.typeId() == QMetaType::QString) {
+            // The stored form "yyyy-mm-dd[ hh:mm:ss]", without a parse per row.
+            const QString t = v.toString();
+            if (t.size() >= 10 && t[4] == '-' && t[7] == '-' && (t.size() == 10 || t[10] == ' ' || t[10] == 'T')) {
+                bool y = false, m = false, d = false;
+                const QDate date(t.left(4).toInt(&y), t.mid(5, 2).toInt(&m), t.mid(8, 2).toInt(&d));
+                if (y && m && d && date.isValid())
+                    return t.left(10);
+            }
+        }
+        try {
+            return LeData(v).date().toString(QStringLiteral("yyyy-MM-dd"));
+        } catch (const ConversionError&) {
+            mismatch(QString::fromLatin1(c.name), v);
+        }
+    }
+
+private:
+    const QVector<QVariant>* row_ = nullptr;
+};
+
+// A prepared insert bound value by value.
+class Insert {
+public:
+    Insert(db::Database& out, const QString& table, const QStringList& columns)
+        : stmt_(out.prepare(insertText(table, columns)))
+    {
+    }
+    Insert& operator<<(const QVariant& v)
+    {
+        stmt_.bind(++n_, v);
+        return *this;
+    }
+    void run()
+    {
+        stmt_.step();
+        stmt_.reset();
+        n_ = 0;
+    }
+
+private:
+    static QString insertText(const QString& table, const QStringList& columns)
+    {
+        QStringList quoted, marks;
+        for (const QString& c : columns) {
+            quoted << '"' + c + '"';
+            marks << QStringLiteral("?");
+        }
+        return "INSERT INTO " + table + " (" + quoted.join(QStringLiteral(", ")) + ") VALUES (" +
+               marks.join(QStringLiteral(", ")) + ")";
+    }
+    db::Statement stmt_;
+    int n_ = 0;
+};
+
+QVariant nullIfEmpty(const QString& s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+// "####-######-#####" for a card number of fifteen digits; anything else as it is.
+QString maskedCard(const QString& card)
+{
+    if (card.size() != 15)
+        return card;
+    for (const QChar ch : card)
+        if (!ch.isDigit())
+            return card;
+    return card.left(4) + '-' + card.mid(4, 6) + '-' + card.mid(10);
+}
+
+QString groupName(GroupField f)
+{
+    switch (f) {
+    case GroupField::Companhia:
+        return QStringLiteral("Companhia");
+    case GroupField::CentroCusto:
+        return QStringLiteral("Centro de Custo");
+    case GroupField::NomeCartao:
+        return QStringLiteral("Nome/Cartão");
+    case GroupField::Industria:
+        return QStringLiteral("Indústria");
+    case GroupField::None:
+        break;
+    }
+    return {};
+}
+
+// The transaction fields every run-building report reads.
+struct TransactionCols {
+    Col currency, sign, amount;
+    explicit TransactionCols(const Rows& r)
+        : currency(r.col("TRA_CodMoeda")), sign(r.col("TRA_SinalTransa")), amount(r.col("TRA_ValTransa"))
+    {
+    }
+};
+
+// The sums of a run by currency (0 reais, 1 dollars) and sign.
+struct Sums {
+    qint64 creditR = 0, debitR = 0, creditUSD = 0, debitUSD = 0;
+
+    void add(const Fields& f, const TransactionCols& t)
+    {
+        if (f.empty(t.currency))
+            return;
+        const qint64 currency = f.number(t.currency);
+        const QString sign = f.raw(t.sign).trimmed();
+        if ((currency != 0 && currency != 1) || (sign != "-" && sign != "+"))
+            return;
+        const qint64 amount = SignedCents(sign, f.number(t.amount));
+        qint64& target = currency == 0 ? (sign == "-" ? creditR : debitR) : (sign == "-" ? creditUSD : debitUSD);
+        target += amount;
+    }
+};
+
+// The five balances: sign and amount columns.
+struct BalanceCols {
+    Col sign[5], amount[5];
+    explicit BalanceCols(const Rows& r)
+        : sign{r.col("EMP_SinalSaldoConvR"), r.col("EMP_SinalSaldoAntR"), r.col("EMP_SinalSaldoPagarR"),
+               r.col("EMP_SinalSaldoAntUSD"), r.col("EMP_SinalSaldoPagarUSD")},
+          amount{r.col("EMP_SaldoUSDConvR"), r.col("EMP_SaldoAntR"), r.col("EMP_SaldoPagarR"), r.col("EMP_SaldoAntUSD"),
+                 r.col("EMP_SaldoPagarUSD")}
+    {
+    }
+    enum { ConvR, AntR, PagarR, AntUSD, PagarUSD };
+    qint64 cents(const Fields& f, int which) const { return f.signedCents(sign[which], amount[which]); }
+};
+
+// ---- Card holders ----
+
+const QStringList kPortadoresColumns = {"Status",
+                                        "CMR_DtRenovacao",
+                                        "CMR_NumComp",
+                                        "CMR_NumCartaoPrinc",
+                                        "CMR_CentroDeCusto",
+                                        "CMR_NumCartaoGasto",
+                                        "CMR_NomePortador",
+                                        "CMR_RegFunc",
+                                        "CMR_DtCancelamento"};
+
+int walkPortadores(Rows& rows, db::Database& out)
+{
+    const Col status = rows.col("Status"), renewal = rows.col("CMR_DtRenovacao"), company = rows.col("CMR_NumComp"),
+              principal = rows.col("CMR_NumCartaoPrinc"), centre = rows.col("CMR_CentroDeCusto"),
+              card = rows.col("CMR_NumCartaoGasto"), holder = rows.col("CMR_NomePortador"),
+              employee = rows.col("CMR_RegFunc"), cancelled = rows.col("CMR_DtCancelamento"),
+              flag = rows.col("CMR_Cancel");
+    Fields f;
+    Insert ins(out, "PortadoresCartao", kPortadoresColumns);
+    auto number = [&f](Col c) { return f.empty(c) ? QVariant() : QVariant(f.number(c)); };
+    int n = 0;
+    do {
+        f.on(rows.row());
+        const bool cancel = !f.empty(flag) && f.value(flag).toLongLong() != 0;
+        ins << (cancel ? QStringLiteral("Cancelado") : nullIfEmpty(f.text(status))) << f.day(renewal) << number(company)
+            << number(principal) << nullIfEmpty(f.text(centre)) << nullIfEmpty(maskedCard(f.text(card)))
+            << nullIfEmpty(f.text(holder)) << nullIfEmpty(f.text(employee)) << f.day(cancelled);
+        ins.run();
+        ++n;
+    } while (rows.next());
+    return n;
+}
+
+// ---- Account statement ----
+
+const QStringList kRateColumns = {"TAX_DavoniaExtratoCorrente",  "TAX_DavoniaExtratoProximo",
+                                  "TAX_EncargosExtratoCorrente", "TAX_EncargosExtratoProximo",
+                                  "TAX_EncargosAtrasoMedia",     "TAX_EncargosAtrasoRemenuracao"};
+
+const QStringList kBalancePairs = {"EMP_SinalSaldoConvR",  "EMP_SaldoUSDConvR",    "EMP_SinalSaldoAntR",
+                                   "EMP_SaldoAntR",        "EMP_SinalSaldoPagarR", "EMP_SaldoPagarR",
+                                   "EMP_SinalSaldoAntUSD", "EMP_SaldoAntUSD",      "EMP_SinalSaldoPagarUSD",
+                                   "EMP_SaldoPagarUSD"};
+
+const QStringList kExtratoContaColumns =
+    QStringList{"CMR_NumCartaoGasto", "CMR_NumCartaoPrinc", "CMR_CentroDeCusto", "TRA_CodMoeda",   "CMR_NomePortador",
+                "TRA_SinalTransa",    "TRA_ValTransa",      "TRA_IndGasto",      "TRA_DescTransa", "EMP_TxConvUSDpR"} +
+    kBalancePairs + QStringList{"TRA_DtTransa", "EMP_DtVenc",     "EMP_NumComp",      "EMP_NomeComp", "CreditosR",
+                                "DebitosUSD",   "DebitoPeriodoR", "DebitoPeriodoUSD", "TotalPagar",   "USDConvertido"};
+
+const QStringList kExtratoDetailColumns =
+    QStringList{"CMR_NumCartaoGasto", "CMR_NumCartaoPrinc", "CMR_CentroDeCusto", "TRA_CodMoeda",   "CMR_NomePortador",
+                "TRA_SinalTransa",    "TRA_ValTransa",      "TRA_IndGasto",      "TRA_DescTransa", "EMP_TxConvUSDpR"} +
+    kBalancePairs + QStringList{"TRA_DtTransa", "EMP_DtVenc", "EMP_NomeComp"} + kRateColumns;
+
+// The six rate texts of the statement's rate row ("0" each without one).
+QStringList rateTexts(db::Database& statement)
+{
+    db::RecordSet rs = statement.query("SELECT * FROM TAX_Juros");
+    QStringList out;
+    for (const QString& c : kRateColumns) {
+        if (rs.count() == 0) {
+            out << QStringLiteral("0");
+            continue;
+        }
+        const QVariant v = rs.value(c);
+        if (isNull(v))
+            invalidNull(c);
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            mismatch(c, v);
+        out << RateText(n);
+    }
+    return out;
+}
+
+QHash<qint64, QString> industryNames()
+{
+    db::Database index = openIndex(db::Mode::ReadOnly);
+    QHash<qint64, QString> names;
+    db::Statement s = index.prepare("SELECT Codigo, Descricao FROM TOV_Industria");
+    while (s.step())
+        names.insert(s.column(0).toLongLong(), s.column(1).toString());
+    return names;
+}
+
+int walkExtrato(Rows& rows, db::Database& out, const QStringList& rates, const QHash<qint64, QString>& industries)
+{
+    const Col card = rows.col("CMR_NumCartaoGasto"), principal = rows.col("CMR_NumCartaoPrinc"),
+              centre = rows.col("CMR_CentroDeCusto"), holder = rows.col("CMR_NomePortador"),
+              industryCode = rows.col("TRA_IndGasto"), description = rows.col("TRA_DescTransa"),
+              rate = rows.col("EMP_TxConvUSDpR"), date = rows.col("TRA_DtTransa"), due = rows.col("EMP_DtVenc"),
+              company = rows.col("EMP_NumComp"), companyName = rows.col("EMP_NomeComp");
+    const TransactionCols t(rows);
+    const BalanceCols b(rows);
+    Fields f;
+    Insert conta(out, "ExtratoConta", kExtratoContaColumns);
+    Insert detail(out, "ExtratoContaDetail", kExtratoDetailColumns);
+    auto balanceText = [&](int which) { return Cents2(b.cents(f, which)); };
+    auto dates = [&](QVariant* transaction, QVariant* dueDay) {
+        *dueDay = f.day(due);
+        if (dueDay->isNull())
+            invalidNull(QStringLiteral("EMP_DtVenc"));
+        *transaction = f.day(date);
+        if (transaction->isNull())
+            *transaction = *dueDay;
+    };
+    const QString plus = QStringLiteral("+"), zero = QStringLiteral("0");
+
+    Sums sums;
+    int runs = 0;
+    // Writes the run whose last row `f` is on.
+    auto writeRun = [&] {
+        const qint64 convR = b.cents(f, BalanceCols::ConvR);
+        const qint64 pagarR = b.cents(f, BalanceCols::PagarR);
+        QVariant transactionDay, dueDay;
+        dates(&transactionDay, &dueDay);
+        conta << f.value(card) << f.value(principal) << f.raw(centre) << f.orValue(t.currency, 0) << f.need(holder)
+              << (f.empty(t.sign) ? plus : f.text(t.sign)) << f.orValue(t.amount, 0) << f.orValue(industryCode, 0)
+              << (f.empty(description) ? zero : f.text(description))
+              << (isEmpty(f.value(rate)) ? QString() : Grouped(f.number(rate)));
+        for (int i = 0; i < 5; ++i)
+            conta << f.need(b.sign[i]) << balanceText(i);
+        conta << transactionDay << dueDay << f.value(company) << f.text(companyName) << Cents2(sums.creditR)
+              << Cents2(sums.creditUSD) << Cents2(sums.debitR) << Cents2(sums.debitUSD) << Cents2(pagarR + convR)
+              << Cents2(convR);
+        conta.run();
+        ++runs;
+    };
+
+    bool first = true;
+    do {
+        if (!first) {
+            // A run ends when the holder or the card changes (names compared exactly).
+            const QVector<QVariant>& prev = rows.previous();
+            if (prev[holder.i] != rows.row()[holder.i] || prev[card.i] != rows.row()[card.i]) {
+                f.on(prev);
+                writeRun();
+                sums = {};
+            }
+        }
+        first = false;
+        f.on(rows.row());
+        f.need(holder);
+        sums.add(f, t);
+        const qint64 key = f.empty(industryCode) ? 0 : f.number(industryCode);
+        const QString industry = industries.value(key);
+        const bool noSign = f.empty(t.sign);
+        QVariant transactionDay, dueDay;
+        dates(&transactionDay, &dueDay);
+        detail << f.value(card) << f.value(principal) << f.raw(centre) << f.orValue(t.currency, 0) << f.need(holder)
+               << (noSign ? plus : f.raw(t.sign))
+               << (noSign ? zero : DecimalText(SignedCents(f.raw(t.sign), f.number(t.amount))))
+               << (industry.isEmpty() ? zero : SqlTexto(industry))
+               << (f.empty(description) ? zero : f.text(description)) << f.raw(rate);
+        for (int i = 0; i < 5; ++i)
+            detail << f.text(b.sign[i]) << f.value(b.amount[i]);
+        detail << transactionDay << dueDay << f.text(companyName);
+        for (const QString& r : rates)
+            detail << r;
+        detail.run();
+    } while (rows.next());
+    f.on(rows.row());
+    writeRun();
+    return runs;
+}
+
+// ---- Spending summary ----
+
+const QStringList kSumarioColumns = {"EMP_DtVenc",
+                                     "EMP_NumComp",
+                                     "EMP_NomeComp",
+                                     "CMR_CentroDeCusto",
+                                     "CMR_NumCartaoGasto",
+                                     "CMR_NomePortador",
+                                     "TRA_CodMoeda",
+                                     "TRA_IndGasto",
+                                     "EMP_SaldoUSDConvR",
+                                     "EMP_SaldoAntR",
+                                     "EMP_SaldoPagarR",
+                                     "EMP_SaldoAntUSD",
+                                     "EMP_SaldoPagarUSD",
+                                     "CreditosR",
+                                     "CreditosUSD",
+                                     "DebitosR",
+                                     "DebitosUSD",
+                                     "1",
+                                     "2",
+                                     "3",
+                                     "NomeGrupo1",
+                                     "NomeGrupo2",
+                                     "NomeGrupo3"};
+
+int walkSumario(Rows& rows, db::Database& out, const BuildChoices& c)
+{
+    const Col due = rows.col("EMP_DtVenc"), company = rows.col("EMP_NumComp"), companyName = rows.col("EMP_NomeComp"),
+              centre = rows.col("CMR_CentroDeCusto"), card = rows.col("CMR_NumCartaoGasto"),
+              holder = rows.col("CMR_NomePortador"), industry = rows.col("TRA_IndGasto");
+    const TransactionCols t(rows);
+    const BalanceCols b(rows);
+    Fields f;
+    Insert ins(out, "SumarioGastos", kSumarioColumns);
+    auto groupCol = [&](GroupField g) -> const Col* {
+        switch (g) {
+        case GroupField::Companhia:
+            return &company;
+        case GroupField::CentroCusto:
+            return &centre;
+        case GroupField::NomeCartao:
+            return &card;
+        case GroupField::Industria:
+            return &industry;
+        case GroupField::None:
+            break;
+        }
+        return nullptr;
+    };
+    const Col* groups[3] = {groupCol(c.levels[0]), groupCol(c.levels[1]), groupCol(c.levels[2])};
+    const QString names[3] = {groupName(c.levels[0]), groupName(c.levels[1]), groupName(c.levels[2])};
+
+    Sums sums;
+    qint64 antR = 0, pagarR = 0, antUSD = 0, pagarUSD = 0;
+    int runs = 0;
+    auto takeBalances = [&] {
+        antR += b.cents(f, BalanceCols::AntR);
+        pagarR += b.cents(f, BalanceCols::PagarR);
+        antUSD += b.cents(f, BalanceCols::AntUSD);
+        pagarUSD += b.cents(f, BalanceCols::PagarUSD);
+    };
+    auto writeRun = [&](bool last) {
+        const qint64 conv = b.cents(f, BalanceCols::ConvR);
+        if (last) {
+            // The last run's balances come from its last row.
+            antR = b.cents(f, BalanceCols::AntR);
+            pagarR = b.cents(f, BalanceCols::PagarR);
+            antUSD = b.cents(f, BalanceCols::AntUSD);
+            pagarUSD = b.cents(f, BalanceCols::PagarUSD);
+        }
+        QString dueText;
+        if (!f.empty(due)) {
+            try {
+                const QString d = f.day(due).toString();
+                dueText = d.mid(8, 2) + '/' + d.mid(5, 2) + '/' + d.left(4);
+            } catch (const BuildError&) {
+                dueText = f.text(due); // no date: the text as it is
+            }
+        }
+        ins << dueText << f.value(company) << f.text(companyName) << f.raw(centre) << f.value(card) << f.text(holder)
+            << f.orValue(t.currency, 0) << f.orValue(industry, 0) << DecimalText(conv) << DecimalText(antR)
+            << DecimalText(pagarR) << DecimalText(antUSD) << DecimalText(pagarUSD) << DecimalText(sums.creditR)
+            << DecimalText(sums.creditUSD) << DecimalText(sums.debitR) << DecimalText(sums.debitUSD);
+        for (const Col* g : groups)
+            ins << (g ? f.need(*g) : QString());
+        for (const QString& n : names)
+            ins << n;
+        ins.run();
+        ++runs;
+    };
+
+    QVariant balanceCard;
+    bool haveBalanceCard = false, first = true;
+    do {
+        const QVariant& current = rows.row()[card.i];
+        f.on(rows.row());
+        if (!first && current != rows.previous()[card.i]) {
+            f.on(rows.previous());
+            writeRun(false);
+            f.on(rows.row());
+            sums = {};
+            antR = pagarR = antUSD = pagarUSD = 0;
+            takeBalances();
+            balanceCard = current;
+            haveBalanceCard = true;
+        } else if (!haveBalanceCard || current != balanceCard) {
+            takeBalances();
+            balanceCard = current;
+            haveBalanceCard = true;
+        }
+        first = false;
+        sums.add(f, t);
+    } while (rows.next());
+    f.on(rows.row());
+    writeRun(true);
+    return runs;
+}
+
+// ---- Detailed expenses ----
+
+const QStringList kDespesasColumns = {"EMP_NumComp",
+                                      "EMP_NomeComp",
+                                      "CMR_CentroDeCusto",
+                                      "CMR_NumCartaoGasto",
+                                      "CMR_NomePortador",
+                                      "TRA_CodMoeda",
+                                      "TRA_IndGasto",
+                                      "CMR_RegFunc",
+                                      "TRA_DtTransa",
+                                      "TRA_SinalTransa",
+                                      "TRA_ValTransa",
+                                      "TRA_DescTransa",
+                                      "1",
+                                      "2",
+                                      "3",
+                                      "NomeGrupo1",
+                                      "NomeGrupo2",
+                                      "NomeGrupo3",
+                                      "TRA_ValTransa_Real",
+                                      "TRA_ValTransa_Dolar",
+                                      "CMR_NomeCC",
+                                      "EMP_TxConvUSDpR"};
+
+int walkDespesas(Rows& rows, db::Database& out, const BuildChoices& c)
+{
+    const Col company = rows.col("EMP_NumComp"), companyName = rows.col("EMP_NomeComp"),
+              centre = rows.col("CMR_CentroDeCusto"), centreName = rows.col("CCO_DescricaoCCO"),
+              card = rows.col("CMR_NumCartaoGasto"), holder = rows.col("CMR_NomePortador"),
+              employee = rows.col("CMR_RegFunc"), industry = rows.col("TRA_IndGasto"), date = rows.col("TRA_DtTransa"),
+              description = rows.col("TRA_DescTransa"), rate = rows.col("EMP_TxConvUSDpR");
+    const TransactionCols t(rows);
+    Fields f;
+    Insert ins(out, "DespesasDetalhadas", kDespesasColumns);
+    auto groupValue = [&](GroupField g) {
+        switch (g) {
+        case GroupField::Companhia:
+            return f.raw(company) + " - " + f.raw(companyName);
+        case GroupField::CentroCusto:
+            return f.raw(centre) + " - " + f.raw(centreName);
+        case GroupField::NomeCartao:
+            return f.raw(card);
+        case GroupField::Industria:
+            return f.raw(industry);
+        case GroupField::None:
+            break;
+        }
+        return QString();
+    };
+    const QString names[3] = {groupName(c.levels[0]), groupName(c.levels[1]), groupName(c.levels[2])};
+    const QString zero = QStringLiteral("0,00");
+    int n = 0;
+    do {
+        f.on(rows.row());
+        // A card member without transactions has no line of its own.
+        if (f.empty(t.sign))
+            continue;
+        const QString sign = f.raw(t.sign);
+        const QString amount = DecimalText(SignedCents(sign, f.number(t.amount)));
+        const bool reais = !f.empty(t.currency) && f.number(t.currency) == 0;
+        ins << f.value(company) << f.text(companyName) << f.raw(centre) << f.value(card) << f.text(holder)
+            << f.value(t.currency) << f.value(industry) << f.text(employee) << f.day(date) << SqlTexto(sign) << amount
+            << f.text(description);
+        for (int k = 0; k < 3; ++k)
+            ins << SqlTexto(groupValue(c.levels[k]));
+        for (const QString& name : names)
+            ins << name;
+        ins << (reais ? amount : zero) << (reais ? zero : amount) << f.text(centreName)
+            << (reais ? QString() : DecimalText(f.number(rate), 3));
+        ins.run();
+        ++n;
+    } while (rows.next());
+    return n;
+}
+
+QStringList tablesOf(ReportKind kind)
+{
+    switch (kind) {
+    case ReportKind::Portadores:
+        return {"PortadoresCartao"};
+    case ReportKind::Extrato:
+        return {"ExtratoConta", "ExtratoContaDetail"};
+    case ReportKind::Sumario:
+        return {"SumarioGastos"};
+    case ReportKind::Despesas:
+        return {"DespesasDetalhadas"};
+    }
+    return {};
+}
+
+QString templateOf(ReportKind kind, const BuildChoices& c)
+{
+    switch (kind) {
+    case ReportKind::Portadores:
+        return QStringLiteral("PortadoresCartao.rpt");
+    case ReportKind::Extrato:
+        return QStringLiteral("ExtratoContas.rpt");
+    case ReportKind::Sumario:
+        return SumarioTemplate(c.qtdGrupos, c.saltaPagina);
+    case ReportKind::Despesas:
+        return DespesasTemplate(c.qtdGrupos, c.saltaPagina, c.order);
+    }
+    return {};
+}
+
+Outcome failed(ReportKind kind, int number, const QString& description)
+{
+    Outcome o;
+    o.kind = Outcome::Failed;
+    o.message = FailureNotice(kind, number, description);
+    return o;
+}
+
+} // namespace
+
+QString ReportTitle(ReportKind kind)
+{
+    switch (kind) {
+    case ReportKind::Portadores:
+        return QStringLiteral("Relatório Portadores de Cartão - Vidariziz");
+    case ReportKind::Extrato:
+        return QStringLiteral("Relatório de Extrato de Conta - Vidariziz");
+    case ReportKind::Sumario:
+        return QStringLiteral("Relatório Sumário de Gastos - Vidariziz");
+    case ReportKind::Despesas:
+        return QStringLiteral("Relatório Despesas Detalhadas - Vidariziz");
+    }
+    return {};
+}
+
+namespace {
+QString reportName(ReportKind kind)
+{
+    switch (kind) {
+    case ReportKind::Portadores:
+        return QStringLiteral("Portadores de Cartão");
+    case ReportKind::Extrato:
+        return QStringLiteral("Extrato de Conta");
+    case ReportKind::Sumario:
+        return QStringLiteral("Sumário de Gastos");
+    case ReportKind::Despesas:
+        return QStringLiteral("Despesas Detalhadas");
+    }
+    return {};
+}
+} // namespace
+
+QString NoDataText(ReportKind kind)
+{
+    return "Não há dados para a impressão do relatório de '" + reportName(kind) + "'";
+}
+
+QString FailureHead(ReportKind kind)
+{
+    return reportName(kind) + ": Erro na gravação de dados e na chamada do relatório";
+}
+
+QString FailureLine(int number, const QString& description)
+{
+    // Engine codes are small; the system's own numbers are not.
+    const bool engine = number > 0 && number < 256 && number != kTypeMismatch && number != kInvalidNull;
+    return engine ? description + " (SQLite " + QString::number(number) + ")"
+                  : QString::number(number) + " : " + description;
+}
+
+QString FailureNotice(ReportKind kind, int number, const QString& description)
+{
+    return FailureHead(kind) + '\r' + FailureLine(number, description);
+}
+
+QString ExceptionIndustries(QVariantList* codes)
+{
+    codes->clear();
+    try {
+        db::Database index = openIndex(db::Mode::ReadOnly);
+        db::Statement s = index.prepare("SELECT Codigo FROM TOV_Industria WHERE Excecao <> 0");
+        while (s.step())
+            codes->push_back(s.column(0));
+    } catch (const db::Error& e) {
+        return FailureLine(e.code(), DescricaoErro(e.code()));
+    }
+    return {};
+}
+
+QString PortadoresTitulo(StatusFilter status)
+{
+    switch (status) {
+    case StatusFilter::Ativos:
+        return QStringLiteral("Cartões Ativos");
+    case StatusFilter::Cancelados:
+        return QStringLiteral("Cartões Cancelados");
+    case StatusFilter::Todos:
+        return QStringLiteral("Cartões Ativos e Cancelados");
+    case StatusFilter::None:
+        break;
+    }
+    return {};
+}
+
+QString SumarioTemplate(int qtdGrupos, bool saltaPagina)
+{
+    if (qtdGrupos < 1 || qtdGrupos > 3)
+        return QStringLiteral("SumarioGastos.rpt");
+    return QStringLiteral("SumarioGastos%1%2.rpt").arg(qtdGrupos).arg(saltaPagina ? "_Salto" : "");
+}
+
+QString DespesasTemplate(int qtdGrupos, bool saltaPagina, Order order)
+{
+    if (qtdGrupos >= 1 && qtdGrupos <= 3)
+        return QStringLiteral("DespesasDetalhadas%1%2.rpt").arg(qtdGrupos).arg(saltaPagina ? "_Salto" : "");
+    if (order == Order::Cartao)
+        return QStringLiteral("DespesasDetalhadasCartao.rpt");
+    if (order == Order::Nome)
+        return QStringLiteral("DespesasDetalhadasNome.rpt");
+    return QStringLiteral("DespesasDetalhadas.rpt");
+}
+
+Outcome BuildReport(ReportKind kind, const ReportQuery& query, const BuildChoices& choices)
+{
+    const QString reportDb = ReportDatabasePath();
+    Outcome outcome;
+    try {
+        // The query first: a statement gone or a query refused touches no table.
+        db::Database source = kind == ReportKind::Portadores
+                                  ? openIndex(db::Mode::ReadOnly)
+                                  : openStatement(StatementPath(query.statement), db::Mode::ReadOnly);
+        Rows rows(source, query);
+        QStringList rates;
+        QHash<qint64, QString> industries;
+
+        if (!QFileInfo::exists(reportDb))
+            return failed(kind, 14, DescricaoErro(14));
+        // Names and full card numbers: the owner's alone.
+        QFile::setPermissions(reportDb, QFile::permissions(reportDb) & (QFile::ReadOwner | QFile::WriteOwner |
+                                                                        QFile::ReadUser | QFile::WriteUser));
+        db::Database out = db::Database::open(reportDb, db::Key());
+        out.begin();
+        int rowsWritten = 0;
+        std::optional<BuildError> error;
+        try {
+            for (const QString& t : tablesOf(kind))
+                out.exec("DELETE FROM " + t);
+            if (kind == ReportKind::Extrato) {
+                rates = rateTexts(source);
+                industries = industryNames();
+            }
+            if (!rows.next()) {
+                out.commit();
+                outcome.kind = Outcome::NoData;
+                outcome.message = NoDataText(kind);
+                return outcome;
+            }
+            switch (kind) {
+            case ReportKind::Portadores:
+                rowsWritten = walkPortadores(rows, out);
+                break;
+            case ReportKind::Extrato:
+                rowsWritten = walkExtrato(rows, out, rates, industries);
+                break;
+            case ReportKind::Sumario:
+                rowsWritten = walkSumario(rows, out, choices);
+                break;
+            case ReportKind::Despesas:
+                rowsWritten = walkDespesas(rows, out, choices);
+                break;
+            }
+        } catch (const BuildError& e) {
+            error = e;
+        } catch (const db::Error& e) {
+            error = BuildError{e.code(), DescricaoErro(e.code())};
+        }
+        // What was written stays, a failure's partial rows included.
+        try {
+            out.commit();
+        } catch (const db::Error& e) {
+            if (!error)
+                error = BuildError{e.code(), DescricaoErro(e.code())};
+        }
+        if (error)
+            return failed(kind, error->number, error->description);
+        outcome.rows = rowsWritten;
+    } catch (const BuildError& e) {
+        return failed(kind, e.number, e.description);
+    } catch (const db::Error& e) {
+        return failed(kind, e.code(), DescricaoErro(e.code()));
+    }
+
+    outcome.templateName = templateOf(kind, choices);
+    const QString path = ReportFolderFile(outcome.templateName);
+    if (!QFileInfo::exists(path))
+        return failed(kind, kNoTemplate, DescricaoErro(kNoTemplate) + " (" + outcome.templateName + ")");
+    if (const QString err = report::LoadTemplate(path, &outcome.report); !err.isEmpty())
+        return failed(kind, kBadTemplate, DescricaoErro(kBadTemplate) + " " + err);
+    outcome.kind = Outcome::Preview;
+    outcome.title = ReportTitle(kind);
+    outcome.reportDatabase = reportDb;
+    if (kind == ReportKind::Portadores)
+        outcome.params.insert(QStringLiteral("Titulo"), PortadoresTitulo(choices.status));
+    return outcome;
+}
+
+} // namespace qor::reports

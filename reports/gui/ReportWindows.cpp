@@ -1,0 +1,12 @@
+#include "core/Router.h"
+#include "core/gui/Host.h"
+#include "reports/gui/frmParametroTOV.h"
+
+namespace qor::reports {
+
+void RegisterReportsWindows(Router& router)
+{
+    router.add(WindowId::Report, [] { OpenReportWindow(DialogParent()); });
+}
+
+} // namespace qor::reports

@@ -1,0 +1,66 @@
+#include "core/Config.h"
+#include "core/Globals.h"
+#include "core/Session.h"
+#include "platform/ui/Ui.h"
+#include "import/ImportRun.h"
+#include "platform/report/gui/Preview.h"
+#include "reports/gui/frmParametroTOV.h"
+#include "tests/platform/ReportSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+using namespace qor;
+using namespace qor::reports;
+
+// The demonstration statement imported as a user does it, then each previewed report of it.
+TEST(DemoStatementTest, EveryReportOfTheImportedDemoPreviews)
+{
+    ui::testing::clear();
+    test::TempInstall install;
+    QProcess demo;
+    demo.start(QStringLiteral(QOR_BINARY_DIR) + "/qor_demo", {install.app()});
+    ASSERT_TRUE(demo.waitForFinished(60000));
+    ASSERT_EQ(demo.exitCode(), 0);
+    LeConfiguracao();
+    const ImportRunResult r = ImportaArquivos(SelecionaArquivosRecebidos(gstrReceivedDirectory).files);
+    ASSERT_EQ(r.descricao, "");
+
+    QTemporaryDir previews;
+    report::testing::interceptPreviews(previews.path());
+    report::testing::previews().clear();
+    session().setStatementFile(QFileInfo(r.databasePath).fileName());
+    session().setStatementIsLW(false);
+    {
+        frmParametroTOV w;
+        w.PrepareForOpening();
+        for (QCheckBox* box : {w.ChkSumario, w.chkDespesasDetalhadas, w.chkExtratoConta, w.ChkCartaoCancelado}) {
+            box->setChecked(true);
+            if (box == w.ChkCartaoCancelado)
+                w.optTodos->setChecked(true);
+            ASSERT_TRUE(w.cmdPesquisa_Click());
+        }
+    }
+    EXPECT_TRUE(ui::testing::shown().isEmpty()) << ui::testing::shownTexts().join('|').toStdString();
+    const QStringList titles = {"Relatório Sumário de Gastos - Vidariziz", "Relatório Despesas Detalhadas - Vidariziz",
+                                "Relatório de Extrato de Conta - Vidariziz",
+                                "Relatório Portadores de Cartão - Vidariziz"};
+    ASSERT_EQ(report::testing::previews().size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const auto& p = report::testing::previews()[i];
+        EXPECT_EQ(p.title, titles[i]);
+        EXPECT_EQ(p.error, "");
+        EXPECT_GE(p.pages, 1);
+        const QString text = test::pdfPages(p.pdfPath).join('\n');
+        EXPECT_TRUE(text.contains("Página 1 de")) << p.title.toStdString();
+        if (const QString dir = qEnvironmentVariable("QOR_SCREENSHOT_DIR"); !dir.isEmpty())
+            QFile::copy(p.pdfPath, dir + "/demo-" + QString::number(i) + ".pdf");
+    }
+    report::testing::setPreviewHook({});
+    session().setStatementFile({});
+    gstrImportDirectory.clear();
+}

@@ -1,0 +1,523 @@
+#include "core/Router.h"
+#include "platform/report/gui/Preview.h"
+#include "platform/ui/Ui.h"
+#include "reports/gui/frmParametroTOV.h"
+#include "tests/platform/ReportSupport.h"
+#include "tests/reports/ReportFixture.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+using namespace qor;
+using namespace qor::reports;
+
+namespace {
+
+class ReportWindowTest : public test::UiTest {
+protected:
+    static void SetUpTestSuite() { fixture_ = new test::ReportInstall; }
+    static void TearDownTestSuite()
+    {
+        delete fixture_;
+        fixture_ = nullptr;
+    }
+    void SetUp() override
+    {
+        test::UiTest::SetUp();
+        fixture_->statement(test::kStatement);
+        test::ReportInstall::select(test::kStatement);
+        ReportHooks() = {};
+        report::testing::interceptPreviews(previewDir_.path());
+        report::testing::previews().clear();
+    }
+    void TearDown() override
+    {
+        report::testing::setPreviewHook({});
+        ReportHooks() = {};
+        test::UiTest::TearDown();
+    }
+
+    // The window as an opener leaves it, shown.
+    std::unique_ptr<frmParametroTOV> open(const QString& file = test::kStatement)
+    {
+        test::ReportInstall::select(file);
+        auto w = std::make_unique<frmParametroTOV>();
+        w->PrepareForOpening();
+        w->show();
+        return w;
+    }
+    static QStringList texts(const CheckList* l)
+    {
+        QStringList out;
+        for (const FilterItem& i : l->items())
+            out << i.text;
+        return out;
+    }
+    static bool shown(QWidget* w, QWidget* window) { return w->isVisibleTo(window); }
+
+    static test::ReportInstall* fixture_;
+    QTemporaryDir previewDir_;
+};
+
+test::ReportInstall* ReportWindowTest::fixture_ = nullptr;
+
+} // namespace
+
+TEST_F(ReportWindowTest, ThreeModesOfferTheirBoxes)
+{
+    struct Case {
+        QString file;
+        bool cartoes, sumario, despesas, extrato; // enabled
+        bool valoresShown, valoresOn, centroShown;
+        int names; // items of lstNome
+    };
+    fixture_->statement(test::kLwStatement);
+    const Case cases[] = {
+        {test::kStatement, true, true, true, true, false, true, false, 2},
+        {test::kLwStatement, false, true, true, false, true, true, true, 2},
+        {test::kGroup, false, false, false, false, true, false, true, 0},
+    };
+    int accounts = 0;
+    ReportHooks().MontaListaContaControle = [&accounts](frmParametroTOV&) { ++accounts; };
+    for (const Case& c : cases) {
+        auto w = open(c.file);
+        const std::string f = c.file.toStdString();
+        EXPECT_EQ(w->windowTitle(), "Relatório de Resultados de Importação");
+        EXPECT_EQ(w->statusText(), "Arquivo Selecionado: " + c.file);
+        EXPECT_EQ(w->ChkCartaoCancelado->isEnabled(), c.cartoes) << f;
+        EXPECT_EQ(w->ChkSumario->isEnabled(), c.sumario) << f;
+        EXPECT_EQ(w->chkDespesasDetalhadas->isEnabled(), c.despesas) << f;
+        EXPECT_EQ(w->chkExtratoConta->isEnabled(), c.extrato) << f;
+        EXPECT_EQ(shown(w->chkValoreEmAtraso, w.get()), c.valoresShown) << f;
+        EXPECT_EQ(w->chkValoreEmAtraso->isEnabled(), c.valoresOn) << f;
+        EXPECT_EQ(shown(w->chkNewReport, w.get()), c.centroShown) << f;
+        EXPECT_EQ(w->lstNome->count(), c.names) << f;
+        EXPECT_FALSE(w->cmdPesquisa->isEnabled());
+        EXPECT_FALSE(w->cmdExportar->isEnabled());
+        for (QWidget* hidden : std::initializer_list<QWidget*>{w->cmdExtrato, w->fraAgrupar, w->optAtivo, w->optNome})
+            EXPECT_FALSE(shown(hidden, w.get())) << hidden->objectName().toStdString();
+        // QOR_SCREENSHOT_DIR=<folder> keeps a picture of each mode, with a report ticked, to look at.
+        if (const QString dir = qEnvironmentVariable("QOR_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            (c.sumario ? w->chkDespesasDetalhadas : w->chkNewReport)->setChecked(true);
+            w->grab().save(QDir(dir).filePath(QString::number(int(&c - cases)) + ".png"));
+        }
+    }
+    EXPECT_EQ(accounts, 1); // index mode only
+}
+
+TEST_F(ReportWindowTest, ListsFillAndNarrowEachOther)
+{
+    auto w = open();
+    EXPECT_EQ(texts(w->lstCompanhia), (QStringList{"10 - ACME", "20 - BETA D'OR"}));
+    EXPECT_EQ(texts(w->lstCc), (QStringList{"0012 - VENDAS", "A-10 - COMPRAS"}));
+    EXPECT_EQ(texts(w->lstNome), (QStringList{"ANA SOUZA", "BRUNO D'AVILA"}));
+    EXPECT_EQ(texts(w->lstNumCartao), (QStringList{"376612345678901", "376698765432109"}));
+    EXPECT_EQ(texts(w->lstMatricula), (QStringList{"F001", "F002"}));
+    EXPECT_EQ(texts(w->lstIndustria), (QStringList{"11 - RESTAURANTES", "13 - HOTEIS", "99 - ISENTA"}));
+    EXPECT_EQ(w->lstNome->items()[0].datum, 234567);
+    EXPECT_EQ(w->lstCc->items()[1].code, "A-10");
+    EXPECT_EQ(w->lblTotalIndustria->text(), "Total 3");
+    EXPECT_EQ(w->lblSelecionadosIndustria->text(), "Selecionados 0");
+
+    w->lstCompanhia->setChecked(1, true);
+    EXPECT_EQ(w->lblSelecionadosCompanhia->text(), "Selecionados 1");
+    EXPECT_EQ(texts(w->lstCc), QStringList{"A-10 - COMPRAS"});
+    EXPECT_EQ(texts(w->lstNome), QStringList{"BRUNO D'AVILA"});
+    EXPECT_EQ(texts(w->lstMatricula), QStringList{"F002"});
+    EXPECT_EQ(w->lblTotalNumCartao->text(), "Total 1");
+
+    // A ticked company gives way to the cost centre's narrowing once a name is unticked again.
+    w->Command10->click(); // every company
+    EXPECT_EQ(w->lstCc->count(), 2);
+    w->lstCc->setChecked(1, true);
+    EXPECT_EQ(texts(w->lstNome), QStringList{"BRUNO D'AVILA"});
+    w->lstNome->setChecked(0, true);
+    EXPECT_EQ(w->lblTotalNumCartao->text(), "Total 0");
+    EXPECT_EQ(w->lblTotalMatricula->text(), "Total 0");
+    w->Command2->click(); // tick all of an empty list: nothing happens
+    EXPECT_EQ(w->lblSelecionadosNumCartao->text(), "Selecionados 0");
+    w->cmdDeselecionarNome->click();
+    EXPECT_EQ(texts(w->lstNumCartao), QStringList{"376698765432109"});
+    EXPECT_EQ(w->lblSelecionadosNome->text(), "Selecionados 0");
+
+    w->Command8->click();
+    EXPECT_EQ(w->lblSelecionadosIndustria->text(), "Selecionados 3");
+    EXPECT_EQ(w->StrSelected(w->lstIndustria), "11,13,99");
+    w->Command7->click();
+    EXPECT_EQ(w->lblSelecionadosIndustria->text(), "Selecionados 0");
+    EXPECT_EQ(w->lstCc->count(), 2); // the industry buttons touch no other list
+    EXPECT_TRUE(ui::testing::shown().isEmpty());
+}
+
+TEST_F(ReportWindowTest, LwEmployeeNumbersLeaveOutEmptyOnes)
+{
+    fixture_->statement(test::kLwStatement);
+    openStatement(fixture_->path(test::kLwStatement))
+        .exec("UPDATE CMR_CardMember SET CMR_RegFunc = '' WHERE CMR_NomePortador = 'ANA SOUZA'");
+    auto w = open(test::kLwStatement);
+    EXPECT_EQ(texts(w->lstMatricula), QStringList{"F002"});
+    EXPECT_EQ(w->lstNome->count(), 2);
+}
+
+TEST_F(ReportWindowTest, UnreadableStatementShowsTheErrorAndEmptyLists)
+{
+    QFile::remove(fixture_->path(test::kStatement));
+    auto w = open();
+    const auto shown = ui::testing::shown();
+    ASSERT_EQ(shown.size(), 6);
+    EXPECT_EQ(shown[0].title, "Erro !");
+    EXPECT_EQ(shown[0].text, "3024 : Não foi possível encontrar o arquivo.");
+    EXPECT_EQ(w->lblTotalCompanhia->text(), "Total 0");
+    ui::testing::clear();
+    w->ChkSumario->setChecked(true);
+    EXPECT_TRUE(w->cmdPesquisa_Click());
+    ASSERT_EQ(ui::testing::shown().size(), 1);
+    EXPECT_EQ(ui::testing::shown()[0].title, "Aviso!!!");
+    EXPECT_EQ(ui::testing::shown()[0].style, ui::Critical);
+    EXPECT_TRUE(ui::testing::shown()[0].text.startsWith("Sumário de Gastos: Erro na gravação"));
+    EXPECT_TRUE(w->ChkSumario->isChecked()); // the window keeps its choices
+
+    // A file that is no statement database.
+    ui::testing::clear();
+    test::writeFile(fixture_->path(test::kStatement), QByteArray(8192, 'x'));
+    auto c = open();
+    ASSERT_EQ(ui::testing::shown().size(), 6);
+    EXPECT_EQ(ui::testing::shown()[5].text, "3031 : Senha inválida.");
+    EXPECT_EQ(c->lstCompanhia->count(), 0);
+}
+
+TEST_F(ReportWindowTest, TickingOneBoxAdaptsTheWindow)
+{
+    enum { Off = 0, On = 1, Same = -1 };
+    struct Case {
+        const char* box;
+        int exportar, extratoShown, agrupar, industria, status, order, period, balance, industry, otherLists;
+    };
+    const Case cases[] = {
+        {"ChkCartaoCancelado", On, Off, Off, Same, On, Off, On, Off, Off, Same},
+        {"ChkSumario", On, Off, On, Off, Same, Off, Off, On, Off, Same},
+        {"chkDespesasDetalhadas", On, Off, On, On, Same, On, Off, On, On, Same},
+        {"chkExtratoConta", On, On, Off, Same, Same, On, Off, On, Off, Same},
+        {"chkValoreEmAtraso", Same, Same, On, On, Same, Same, Same, Same, Same, Same},
+        {"chkNewReport", Same, Same, Same, Same, Same, Same, Same, Same, Off, Off},
+    };
+    for (const Case& c : cases) {
+        auto w = open();
+        w->TxtSaldo->setText("1,00");
+        w->findChild<QCheckBox*>(c.box)->setChecked(true);
+        auto check = [&](int expected, bool actual, const char* what) {
+            if (expected != Same) {
+                EXPECT_EQ(actual, expected == On) << c.box << ": " << what;
+            }
+        };
+        EXPECT_TRUE(w->cmdPesquisa->isEnabled()) << c.box;
+        check(c.exportar, w->cmdExportar->isEnabled(), "Exportar");
+        check(c.extratoShown, shown(w->cmdExtrato, w.get()), "Exportar Mult. Arquivos");
+        check(c.agrupar, shown(w->fraAgrupar, w.get()), "Agrupar por");
+        check(c.industria, shown(w->fraIndustria, w.get()), "Indústria frame");
+        check(c.status, shown(w->optAtivo, w.get()) && shown(w->optTodos, w.get()), "status options");
+        check(c.order, shown(w->optNome, w.get()) && shown(w->optCartao, w.get()) && w->optNome->isChecked(),
+              "order options");
+        check(c.period, w->TxtPerRenovacaoIni->isEnabled() && w->Label7->isEnabled(), "period group");
+        check(c.balance, w->fraSaldo->isEnabled(), "balance group");
+        check(c.industry, w->lstIndustria->isEnabled(), "industry list");
+        check(c.otherLists, w->lstCompanhia->isEnabled() && w->lstNome->isEnabled() && w->lstNumCartao->isEnabled(),
+              "other lists");
+        if (QString(c.box) == "ChkCartaoCancelado") {
+            EXPECT_EQ(w->TxtSaldo->text(), "");
+        }
+        if (QString(c.box) == "chkNewReport") {
+            EXPECT_TRUE(w->lstCc->isEnabled());
+        }
+    }
+
+    // Ticking another box unticks the first, whose handler runs first; unticking the last ticked
+    // box switches "Visualizar" off.
+    auto w = open();
+    w->chkDespesasDetalhadas->setChecked(true);
+    w->ChkSumario->setChecked(true);
+    EXPECT_FALSE(w->chkDespesasDetalhadas->isChecked());
+    EXPECT_FALSE(shown(w->optNome, w.get()));
+    EXPECT_FALSE(w->optNome->isChecked());
+    EXPECT_TRUE(w->cmdExportar->isEnabled());
+    EXPECT_FALSE(w->TxtPerRenovacaoIni->isEnabled());
+    w->chkExtratoConta->setChecked(true);
+    EXPECT_TRUE(shown(w->cmdExtrato, w.get()));
+    w->chkExtratoConta->setChecked(false);
+    EXPECT_FALSE(shown(w->cmdExtrato, w.get()));
+    EXPECT_FALSE(w->cmdPesquisa->isEnabled());
+    w->ChkCartaoCancelado->setChecked(true);
+    w->optTodos->setChecked(true);
+    w->ChkCartaoCancelado->setChecked(false);
+    EXPECT_FALSE(w->optTodos->isChecked());
+    EXPECT_FALSE(shown(w->optTodos, w.get()));
+}
+
+TEST_F(ReportWindowTest, LwRulesOnlyForABoxTickedOnAnLwStatement)
+{
+    fixture_->statement(test::kLwStatement);
+    auto w = open(test::kLwStatement);
+    w->chkValoreEmAtraso->setChecked(true);
+    EXPECT_TRUE(w->cmdPesquisa->isEnabled());
+    EXPECT_FALSE(w->cmdExportar->isEnabled());
+    for (QWidget* off : std::initializer_list<QWidget*>{w->Frame1, w->lstCompanhia, w->lstIndustria, w->Label12,
+                                                        w->Label13, w->fraSaldo})
+        EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
+    w->chkDespesasDetalhadas->setChecked(true);
+    EXPECT_FALSE(w->cmdExportar->isEnabled());
+    EXPECT_TRUE(w->lstCompanhia->isEnabled());
+    EXPECT_TRUE(w->Frame1->isEnabled());
+    EXPECT_FALSE(w->fraSaldo->isEnabled());
+    w->ChkSumario->setChecked(true);
+    EXPECT_FALSE(shown(w->fraAgrupar, w.get()));
+
+    // On a statement, unticking a box runs no LW rule.
+    auto s = open();
+    s->ChkSumario->setChecked(true);
+    s->ChkSumario->setChecked(false);
+    s->chkExtratoConta->setChecked(true);
+    EXPECT_TRUE(s->cmdExtrato->isEnabled());
+    EXPECT_TRUE(s->fraSaldo->isEnabled());
+}
+
+TEST_F(ReportWindowTest, GroupingLevels)
+{
+    auto w = open();
+    w->ChkSumario->setChecked(true);
+    w->chkCompanhia->setChecked(true);
+    EXPECT_EQ(w->mbytQtdGrupos, 1); // a frame without a level counts
+    EXPECT_TRUE(shown(w->OptCompanhia1, w.get()));
+    w->chkCc->setChecked(true);
+    w->chkNomeCartao->setChecked(true);
+    w->chkIndustria->setChecked(true);
+    EXPECT_EQ(ui::testing::shownTexts(), QStringList{"Escolha somente 3 opções para agrupar."});
+    EXPECT_EQ(ui::testing::shown()[0].title, "Sorbela - Vidariziz");
+    EXPECT_FALSE(w->chkIndustria->isChecked());
+    EXPECT_EQ(w->mbytQtdGrupos, 3);
+
+    w->OptCompanhia1->setChecked(true);
+    EXPECT_FALSE(w->optCc1->isEnabled());
+    EXPECT_FALSE(w->optNomeCartao1->isEnabled());
+    w->OptCompanhia2->setChecked(true); // the frame moves to level 2
+    EXPECT_TRUE(w->optCc1->isEnabled());
+    EXPECT_FALSE(w->optCc2->isEnabled());
+    ui::testing::clear();
+    w->optCc2->setChecked(true); // from code, past the disabled state
+    EXPECT_EQ(ui::testing::shownTexts(), QStringList{"Opção já escolhida para outro campo."});
+    EXPECT_FALSE(w->optCc2->isChecked());
+    w->chkCompanhia->setChecked(false);
+    EXPECT_EQ(w->mbytQtdGrupos, 2);
+    EXPECT_TRUE(w->optCc2->isEnabled());
+    EXPECT_FALSE(w->OptCompanhia2->isChecked());
+    EXPECT_FALSE(shown(w->OptCompanhia2, w.get()));
+
+    // Hiding the industry frame takes its level away.
+    auto d = open();
+    d->chkDespesasDetalhadas->setChecked(true);
+    d->chkIndustria->setChecked(true);
+    d->optIndustria1->setChecked(true);
+    EXPECT_EQ(d->mbytQtdGrupos, 1);
+    d->ChkSumario->setChecked(true);
+    EXPECT_FALSE(d->chkIndustria->isChecked());
+    EXPECT_FALSE(d->optIndustria1->isChecked());
+    EXPECT_EQ(d->mbytQtdGrupos, 0);
+}
+
+TEST_F(ReportWindowTest, RefusalsShowTheirMessageAndFocus)
+{
+    auto w = open();
+    w->ChkCartaoCancelado->setChecked(true);
+    w->TxtPerRenovacaoIni->setText("01/02/2005");
+    EXPECT_FALSE(w->cmdPesquisa_Click());
+    EXPECT_EQ(ui::testing::shownTexts(), QStringList{"Periodo final de renovação vazio"});
+    EXPECT_EQ(ui::testing::shown()[0].title, ui::kAppTitle);
+    EXPECT_EQ(w->focusWidget(), w->TxtPerRenovacaoFim);
+    w->TxtPerRenovacaoFim->setText("31/01/2005");
+    ui::testing::clear();
+    EXPECT_FALSE(w->cmdPesquisa_Click());
+    EXPECT_EQ(ui::testing::shownTexts(), QStringList{"Periodo inicial de renovação menor que final"});
+    EXPECT_EQ(w->focusWidget(), w->TxtPerRenovacaoIni);
+    w->TxtPerRenovacaoFim->setText("01/02/2005");
+    ui::testing::clear();
+    EXPECT_FALSE(w->cmdPesquisa_Click());
+    EXPECT_EQ(ui::testing::shownTexts(), QStringList{"Selecione uma das opções abaixo."});
+
+    // The export buttons stop on a refusal.
+    bool assistant = false;
+    ReportHooks().OpenExportAssistant = [&assistant](frmParametroTOV&) { assistant = true; };
+    w->cmdExportar_Click();
+    EXPECT_FALSE(assistant);
+    EXPECT_FALSE(w->keptForExport());
+    EXPECT_FALSE(w->mblnModoExportacao);
+
+    auto s = open();
+    s->ChkSumario->setChecked(true);
+    s->TxtSaldo->setText("12a,05");
+    ui::testing::clear();
+    EXPECT_FALSE(s->cmdPesquisa_Click());
+    EXPECT_EQ(ui::testing::shownTexts(), QStringList{"Saldo inválido."});
+    EXPECT_EQ(s->focusWidget(), s->TxtSaldo);
+    s->TxtSaldo->clear();
+    s->chkCompanhia->setChecked(true);
+    ui::testing::clear();
+    EXPECT_FALSE(s->cmdPesquisa_Click());
+    EXPECT_EQ(ui::testing::shownTexts(), QStringList{"Ordenação de grupos incorreta, selecione no mínimo 1 grupo."});
+    EXPECT_EQ(ui::testing::shown()[0].style, ui::Exclamation);
+}
+
+TEST_F(ReportWindowTest, VisualizarPreviewsTheReport)
+{
+    auto w = open();
+    w->ChkSumario->setChecked(true);
+    w->chkCompanhia->setChecked(true);
+    w->OptCompanhia1->setChecked(true);
+    w->lstCompanhia->setChecked(0, true);
+    ASSERT_TRUE(w->cmdPesquisa_Click());
+    EXPECT_TRUE(ui::testing::shown().isEmpty()) << ui::testing::shownTexts().join("|").toStdString();
+    EXPECT_EQ(w->mstrGrupo1, "EMP_NumComp");
+    EXPECT_EQ(gstrSqlSumario.statement, test::kStatement);
+    ASSERT_EQ(report::testing::previews().size(), 1);
+    const auto& p = report::testing::previews()[0];
+    EXPECT_EQ(p.title, "Relatório Sumário de Gastos - Vidariziz");
+    EXPECT_EQ(p.error, "");
+    const QString text = test::squeezedLines(test::pdfPages(p.pdfPath).join('\n')).join('\n');
+    EXPECT_TRUE(text.contains("Companhia: 10")) << text.toStdString();
+    EXPECT_FALSE(text.contains("BRUNO"));
+
+    // Nothing to print: the notice, no preview.
+    w->lstCompanhia->setChecked(0, false);
+    w->lstNome->setChecked(0, true);
+    w->lstNome->setChecked(0, false);
+    w->TxtSaldo->setText("999.999,99");
+    ASSERT_TRUE(w->cmdPesquisa_Click());
+    EXPECT_EQ(ui::testing::shownTexts(),
+              QStringList{"Não há dados para a impressão do relatório de 'Sumário de Gastos'"});
+    EXPECT_EQ(ui::testing::shown()[0].style, ui::Information);
+    EXPECT_EQ(report::testing::previews().size(), 1);
+
+    // The card holders with their title.
+    auto c = open();
+    c->ChkCartaoCancelado->setChecked(true);
+    c->optCancelados->setChecked(true);
+    ASSERT_TRUE(c->cmdPesquisa_Click());
+    ASSERT_EQ(report::testing::previews().size(), 2);
+    EXPECT_EQ(report::testing::previews()[1].title, "Relatório Portadores de Cartão - Vidariziz");
+    const QString cards = test::pdfPages(report::testing::previews()[1].pdfPath).join('\n');
+    EXPECT_TRUE(cards.contains("Cartões Cancelados"));
+    EXPECT_TRUE(cards.contains("CARLA"));
+    EXPECT_FALSE(cards.contains("ANA SOUZA"));
+}
+
+TEST_F(ReportWindowTest, WorkbooksAndTheIndexModeGoThroughTheirHooks)
+{
+    QStringList calls;
+    ReportQuery lwQuery;
+    ReportHooks().SumarioGastosLW = [&](frmParametroTOV&) { calls << "SumarioGastosLW"; };
+    ReportHooks().ValoresEmAtrasoLW = [&](frmParametroTOV&) { calls << "ValoresEmAtrasoLW"; };
+    ReportHooks().RelatorioCentroCusto = [&](frmParametroTOV&) { calls << "RelatorioCentroCusto"; };
+    ReportHooks().RelatorioCentroCustoGeral = [&](frmParametroTOV&) { calls << "RelatorioCentroCustoGeral"; };
+    ReportHooks().DespesasDetalhadasLW = [&](frmParametroTOV&, const ReportQuery& q) {
+        calls << "DespesasDetalhadasLW";
+        lwQuery = q;
+    };
+    fixture_->statement(test::kLwStatement);
+    auto w = open(test::kLwStatement);
+    w->ChkSumario->setChecked(true);
+    w->cmdPesquisa_Click();
+    w->chkDespesasDetalhadas->setChecked(true);
+    w->cmdPesquisa_Click();
+    w->chkValoreEmAtraso->setChecked(true);
+    w->cmdPesquisa_Click();
+    w->chkNewReport->setChecked(true);
+    w->cmdPesquisa_Click();
+    EXPECT_EQ(calls,
+              (QStringList{"SumarioGastosLW", "DespesasDetalhadasLW", "ValoresEmAtrasoLW", "RelatorioCentroCusto"}));
+    EXPECT_TRUE(lwQuery.sql.contains("GROUP BY"));
+    EXPECT_EQ(lwQuery.statement, test::kLwStatement);
+    EXPECT_TRUE(report::testing::previews().isEmpty());
+
+    calls.clear();
+    auto g = open(test::kGroup);
+    g->ChkSumario->setChecked(true);
+    g->chkNewReport->setChecked(true);
+    EXPECT_TRUE(g->cmdPesquisa_Click());
+    EXPECT_EQ(calls, QStringList{"RelatorioCentroCustoGeral"});
+}
+
+TEST_F(ReportWindowTest, OpenersAndTheExportHandOver)
+{
+    test::ReportInstall::select(" ");
+    EXPECT_EQ(OpenReportWindow(nullptr), QDialog::Rejected);
+    EXPECT_EQ(ui::testing::shownTexts(),
+              QStringList{"Selecione uma linha na tela de Histórico dos Arquivos Importados"});
+
+    int assistant = 0;
+    ReportHooks().OpenExportAssistant = [&assistant](frmParametroTOV& w) {
+        ++assistant;
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_TRUE(w.ChkSumario->isChecked()); // it reads the hidden window's boxes
+    };
+    test::ReportInstall::select(test::kStatement);
+    frmParametroTOV* first = nullptr;
+    ui::testing::queueDialog([&first](QDialog* d) {
+        auto* w = static_cast<frmParametroTOV*>(d);
+        first = w;
+        EXPECT_EQ(w->statusText(), "Arquivo Selecionado: " + test::kStatement);
+        w->ChkSumario->setChecked(true);
+        w->chkCompanhia->setChecked(true);
+        w->OptCompanhia1->setChecked(true);
+        w->cmdExtrato_Click(); // (hidden here, but its steps are those of "Exportar" plus the grouping undone)
+        return int(QDialog::Rejected);
+    });
+    OpenReportWindow(nullptr);
+    EXPECT_EQ(assistant, 1);
+    EXPECT_TRUE(gblnExportaEspecial);
+    EXPECT_FALSE(gstrSqlSumario.empty());
+    EXPECT_TRUE(gstrSqlSumario.sql.contains("ORDER BY CMR_CardMember.CMR_NomePortador")); // grouping undone
+    EXPECT_TRUE(report::testing::previews().isEmpty());
+
+    // The same statement: the window as it was.
+    ui::testing::queueDialog([&first](QDialog* d) {
+        auto* w = static_cast<frmParametroTOV*>(d);
+        EXPECT_EQ(w, first);
+        EXPECT_TRUE(w->ChkSumario->isChecked());
+        w->cmdExportar_Click();
+        return int(QDialog::Rejected);
+    });
+    OpenReportWindow(nullptr);
+    EXPECT_EQ(assistant, 2);
+    EXPECT_FALSE(gblnExportaEspecial);
+
+    // Another statement: loaded anew; "Fechar" unloads it.
+    fixture_->statement(test::kLwStatement);
+    test::ReportInstall::select(test::kLwStatement);
+    QPointer<frmParametroTOV> second;
+    ui::testing::queueDialog([&second](QDialog* d) {
+        second = static_cast<frmParametroTOV*>(d);
+        EXPECT_FALSE(second->ChkSumario->isChecked());
+        EXPECT_EQ(second->mbytQtdGrupos, 0);
+        second->CmdFecha->click();
+        return int(QDialog::Rejected);
+    });
+    OpenReportWindow(nullptr);
+    EXPECT_TRUE(second.isNull());
+}
+
+TEST_F(ReportWindowTest, TheRouterOpensTheWindowForTheHistorySelection)
+{
+    Router router;
+    RegisterReportsWindows(router);
+    bool opened = false;
+    ui::testing::queueDialog([&](QDialog* d) {
+        opened = qobject_cast<frmParametroTOV*>(d) != nullptr;
+        return int(QDialog::Rejected);
+    });
+    EXPECT_TRUE(router.open(WindowId::Report));
+    EXPECT_TRUE(opened);
+}
