@@ -1,5 +1,6 @@
 #include "core/Router.h"
 #include "core/Startup.h"
+#include "export/ExportRoutines.h"
 #include "history/gui/HistoryWindows.h"
 #include "import/gui/ImportWindows.h"
 #include "masterdata/gui/MasterDataWindows.h"
@@ -38,7 +39,9 @@ qor::StartupOutcome runUnattended(const QString& word)
         return {false, qor::reception::RunUnattendedBackup()};
     if (word == QLatin1String("STU"))
         return {false, qor::reception::RunUnattendedReception()};
-    return {qor::RunUnattended(word), 0};
+    if (word == QLatin1String("EXP"))
+        return {false, qor::exporting::RunUnattendedExport()};
+    return {false, 0}; // Startup only hands over the three words above
 }
 
 void showMainWindow()
@@ -61,6 +64,7 @@ int main(int argc, char** argv)
     // Every run, attended or not, shows its long operations in the progress window.
     qor::InstallProgressWindow();
     registerWindows(qor::router());
+    qor::exporting::InstallAutomaticExport();
 
     qor::StartupHooks hooks;
     hooks.login = &qor::RunLogin;
