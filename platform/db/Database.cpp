@@ -359,6 +359,7 @@ QString Statement::columnText(int i) const
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt_, i)) : QString();
 }
 
+bool Statement::columnIsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
 int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
 QString Statement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(stmt_, i)); }
 

@@ -124,6 +124,7 @@ public:
     // Typed reads of the current row: Null gives 0 or the null QString.
     qint64 columnInt64(int i) const;
     QString columnText(int i) const;
+    bool columnIsNull(int i) const;
     int columnCount() const;
     QString columnName(int i) const;
     int columnIndex(const QString& name) const; // case-blind; -1 when absent
