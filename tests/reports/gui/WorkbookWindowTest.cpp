@@ -224,3 +224,73 @@ TEST_F(WorkbookWindowTest, HistoryRowCarriesItsGroup)
     session().setStatementFile(test::kLwStatement);
     EXPECT_FALSE(CurrentSelection().group.has_value());
 }
+
+// The three LW statement workbooks through "Visualizar", filtered by the ticked lists.
+TEST_F(WorkbookWindowTest, LwStatementWorkbooksThroughTheDispatch)
+{
+    {
+        db::Database d = openStatement(install_->path(test::kLwStatement));
+        test::insertRow(d, "TB_Transactions_Summary2",
+                        test::memberRow({{"CardmemberEmbossedName", "ANA SOUZA"},
+                                         {"CardMemberAccountNumber", QString::number(test::kCardA)},
+                                         {"CardmemberBalance", "000000000012345"},
+                                         {"CardmemberBalanceof30days", "000000000000100"}}));
+        test::insertRow(d, "TB_Transactions_Summary2",
+                        test::memberRow({{"CardmemberEmbossedName", "BRUNO D'AVILA"},
+                                         {"CardMemberAccountNumber", QString::number(test::kCardB)},
+                                         {"CardmemberStatusCode", "C2"},
+                                         {"CurrencyIndicator", "840"},
+                                         {"CardmemberBalanceof60days", "000000000000200"}}));
+    }
+    auto w = open(test::kLwStatement);
+    EXPECT_FALSE(w->chkExtratoConta->isEnabled());
+    ASSERT_TRUE(w->chkValoreEmAtraso->isEnabled());
+
+    const struct {
+        QCheckBox* box;
+        int nameTicked; // item of lstNome, or -1
+        QString stem, title;
+        QStringList columnA; // records
+    } cases[] = {
+        {w->ChkSumario, -1, "PlanilhaSumarioGastos", "Sumário de gastos - Sintético", {"ANA SOUZA", "BRUNO D'AVILA"}},
+        {w->ChkSumario, 1, "PlanilhaSumarioGastos", "Sumário de gastos - Sintético", {"BRUNO D'AVILA"}},
+        {w->chkValoreEmAtraso,
+         -1,
+         "PlanilhaValoresEmAtraso",
+         "Valores em atraso - Sintético",
+         {"ANA SOUZA", "BRUNO D'AVILA"}},
+        {w->chkDespesasDetalhadas,
+         -1,
+         "PlanilhaDespesasDetalhadas",
+         "Despesas detalhadas",
+         {QString::number(test::kCardA), QString::number(test::kCardA), QString::number(test::kCardB),
+          QString::number(test::kCardB)}},
+        {w->chkDespesasDetalhadas,
+         0,
+         "PlanilhaDespesasDetalhadas",
+         "Despesas detalhadas",
+         {QString::number(test::kCardA), QString::number(test::kCardA)}},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.stem.toStdString();
+        w->lstNome->setAllChecked(false);
+        if (c.nameTicked >= 0)
+            w->lstNome->setChecked(c.nameTicked, true);
+        c.box->setChecked(true);
+        ASSERT_TRUE(w->cmdPesquisa->isEnabled()) << what;
+        ui::testing::clear();
+        ui::testing::queueOpenDocument(true);
+        w->cmdPesquisa->click();
+        const QString path = handedOver();
+        EXPECT_TRUE(test::handOverName(path, c.stem)) << path.toStdString();
+        EXPECT_TRUE(test::pointerRestored());
+        const XlsxReadBack x = test::readBack(path);
+        EXPECT_EQ(test::valueAt(x, "A1"), c.title) << what;
+        QStringList columnA;
+        for (int r = 4; r < 4 + c.columnA.size(); ++r)
+            columnA << test::valueAt(x, QStringLiteral("A%1").arg(r));
+        EXPECT_EQ(columnA, c.columnA) << what;
+        EXPECT_EQ(x.sheet().maxRow, 5 + c.columnA.size()) << what;
+        c.box->setChecked(false);
+    }
+}
