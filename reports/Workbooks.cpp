@@ -27,20 +27,39 @@ sheet::Style withFormat(sheet::Style s, const QString& numFormat)
 
 // ---- Reading ----
 
+// Who a row belongs to, put into words only when one of its values fails.
+struct Who {
+    enum Kind { Account, Member, Card };
+    Kind kind;
+    QString first, second;
+    QString text() const
+    {
+        switch (kind) {
+        case Account:
+            return QStringLiteral("conta \"%1\"").arg(first);
+        case Member:
+            return QStringLiteral("associado \"%1\" (cartão %2)").arg(first, second);
+        case Card:
+            break;
+        }
+        return QStringLiteral("cartão %1").arg(first);
+    }
+};
+
 // A failure of a stored value, told with its column and the row it belongs to.
-Failure nullValue(const QString& column, const QString& who)
+Failure nullValue(const QString& column, const Who& who)
 {
     return Failure(kInvalidNull,
-                   QStringLiteral("Uso inválido de Null: a coluna %1 de %2 está vazia.").arg(column, who));
+                   QStringLiteral("Uso inválido de Null: a coluna %1 de %2 está vazia.").arg(column, who.text()));
 }
 
-Failure notNumber(const QString& column, const QString& who, const QString& value)
+Failure notNumber(const QString& column, const Who& who, const QString& value)
 {
     QString shown = value;
     if (shown.size() > 40)
         shown = shown.left(40) + QStringLiteral("...");
     return ConversionError(QStringLiteral("Tipos incompatíveis: a coluna %1 de %2 tem \"%3\", que não é um número.")
-                               .arg(column, who, shown));
+                               .arg(column, who.text(), shown));
 }
 
 // Columns of the running statement found once by name (letter case blind), values read from its
@@ -62,14 +81,14 @@ public:
     // Null gives the null text.
     QString trimmed(int i) const { return isNull(i) ? QString() : st_.columnText(i).trimmed(); }
     // A text that must be there.
-    QString required(int i, const QString& who) const
+    QString required(int i, const Who& who) const
     {
         if (isNull(i))
             throw nullValue(names_[i], who);
         return st_.columnText(i).trimmed();
     }
     // An amount column compared with zero: Null or no number is a failure.
-    qint64 tested(int i, const QString& who) const
+    qint64 tested(int i, const Who& who) const
     {
         const QString t = required(i, who);
         const std::optional<qint64> v = ReadWhole(t);
@@ -78,7 +97,7 @@ public:
         return *v;
     }
     // The signed amount of a positive amount column and its sign column.
-    SignedAmount signedAmount(int amount, int sign, const QString& who) const
+    SignedAmount signedAmount(int amount, int sign, const Who& who) const
     {
         return SignedAmountOf(required(amount, who), required(sign, who));
     }
@@ -88,17 +107,6 @@ private:
     db::Statement& st_;
     QVector<QString> names_;
 };
-
-// "conta 0012", "associado ANA (cartão 3766...)".
-QString accountWho(const QString& account)
-{
-    return QStringLiteral("conta \"%1\"").arg(account);
-}
-
-QString memberWho(const QString& name, const QString& card)
-{
-    return QStringLiteral("associado \"%1\" (cartão %2)").arg(name, card);
-}
 
 // A list of values bound as one parameter.
 struct Where {
@@ -212,7 +220,7 @@ void statusCell(FrameWriter& w, int col, const Fields& f, db::Statement& st, int
 }
 
 // The amount cell of a column tested for being positive.
-void positiveAmount(FrameWriter& w, int col, const Fields& f, int amount, int sign, const QString& who)
+void positiveAmount(FrameWriter& w, int col, const Fields& f, int amount, int sign, const Who& who)
 {
     if (f.tested(amount, who) > 0)
         w.amount(col, f.signedAmount(amount, sign, who));
@@ -243,7 +251,7 @@ WorkbookOutcome controlAccountSheet(const QString& path, const db::Key& key, con
             do {
                 const QString code = f.trimmed(account);
                 textCell(w, 1, code);
-                const QString who = accountWho(code);
+                const Who who{Who::Account, code, {}};
                 for (int k = 0; k < 4; ++k)
                     positiveAmount(w, 2 + k, f, balances[k], signs[k], who);
             } while (w.nextRow() && st.step());
@@ -277,21 +285,20 @@ struct MemberColumns {
           status(f.need(QStringLiteral("CardmemberStatusCode")))
     {
     }
-    QString write(FrameWriter& w, const Fields& f, db::Statement& st) const
+    Who write(FrameWriter& w, const Fields& f, db::Statement& st) const
     {
-        const QString n = f.trimmed(name);
-        const QString c = f.trimmed(card);
-        textCell(w, 1, n);
-        w.card(2, c);
+        Who who{Who::Member, f.trimmed(name), f.trimmed(card)};
+        textCell(w, 1, who.first);
+        w.card(2, who.second);
         textCell(w, 3, f.trimmed(employee));
         textCell(w, 4, f.trimmed(centre));
         statusCell(w, 5, f, st, status);
-        return memberWho(n, c);
+        return who;
     }
 };
 
 // The rate of a row in hundredths: nothing when empty or not above zero.
-std::optional<qint64> usableRate(const Fields& f, int rate, const QString& who)
+std::optional<qint64> usableRate(const Fields& f, int rate, const Who& who)
 {
     const QString t = f.trimmed(rate);
     if (t.isEmpty())
@@ -303,12 +310,12 @@ std::optional<qint64> usableRate(const Fields& f, int rate, const QString& who)
 }
 
 // Dollar cents times a rate in hundredths: reais cents, a half rounded to the even cent.
-qint64 converted(qint64 dollarCents, qint64 rate, const QString& who)
+qint64 converted(qint64 dollarCents, qint64 rate, const Who& who)
 {
     qint64 product = 0;
     if (__builtin_mul_overflow(dollarCents, rate, &product))
         throw Failure(kOverflow,
-                      QStringLiteral("Estouro de capacidade na conversão do saldo em dólar de %1.").arg(who));
+                      QStringLiteral("Estouro de capacidade na conversão do saldo em dólar de %1.").arg(who.text()));
     qint64 q = product / 100;
     const qint64 r = product % 100;
     if (r > 50 || (r == 50 && q % 2 != 0))
@@ -526,7 +533,7 @@ WorkbookOutcome ValoresEmAtrasoWorkbook(const QString& file, const LwChoices& ch
         FrameWriter w(ValoresEmAtrasoFrame(), options);
         if (w.begin().isEmpty()) {
             do {
-                const QString who = member.write(w, f, st);
+                const Who who = member.write(w, f, st);
                 for (int k = 0; k < 6; ++k)
                     positiveAmount(w, 6 + k, f, amounts[k], signs[k], who);
             } while (w.nextRow() && st.step());
@@ -586,13 +593,14 @@ WorkbookOutcome SumarioGastosWorkbook(const QString& file, const LwChoices& choi
         FrameWriter w(SumarioGastosFrame(), options);
         if (w.begin().isEmpty()) {
             do {
-                const QString who = member.write(w, f, st);
+                const Who who = member.write(w, f, st);
                 // F: the positive stored amounts added up, their signs left aside.
                 qint64 total = 0;
                 for (int column : {balance, late[0], late[1], late[2], late[3]}) {
                     const qint64 v = f.tested(column, who);
                     if (v > 0 && __builtin_add_overflow(total, v, &total))
-                        throw Failure(kOverflow, QStringLiteral("Estouro de capacidade no saldo de %1.").arg(who));
+                        throw Failure(kOverflow,
+                                      QStringLiteral("Estouro de capacidade no saldo de %1.").arg(who.text()));
                 }
                 w.cents(6, total);
                 const std::optional<qint64> rateCents = usableRate(f, rate, who);
@@ -663,8 +671,8 @@ WorkbookOutcome DespesasDetalhadasWorkbook(const QString& file, const ReportQuer
                 // A card member without transactions has no line of its own.
                 if (f.isNull(amount) && f.isNull(sign))
                     continue;
-                const QString number = f.trimmed(card);
-                w.card(1, number);
+                const Who who{Who::Card, f.trimmed(card), {}};
+                w.card(1, who.first);
                 textCell(w, 2, f.trimmed(holder));
                 textCell(w, 3, f.trimmed(company));
                 dayOrText(w, 4, f.trimmed(day));
@@ -672,7 +680,6 @@ WorkbookOutcome DespesasDetalhadasWorkbook(const QString& file, const ReportQuer
                 textCell(w, 5, text);
                 textCell(w, 6, f.trimmed(centre));
                 textCell(w, 7, f.trimmed(employee));
-                const QString who = QStringLiteral("cartão %1").arg(number);
                 const SignedAmount a = f.signedAmount(amount, sign, who);
                 bool reais = false;
                 if (!f.isNull(currency)) {
