@@ -9,6 +9,15 @@ void Session::setStatementFile(const QString& file)
     if (file == statementFile_)
         return;
     statementFile_ = file;
+    statementGroup_.reset();
+    emit statementChanged();
+}
+
+void Session::setStatementGroup(const std::optional<StatementGroup>& group)
+{
+    if (group == statementGroup_)
+        return;
+    statementGroup_ = group;
     emit statementChanged();
 }
 
@@ -63,6 +72,7 @@ void Session::setBusy(bool busy)
 void Session::reset()
 {
     setStatementFile({});
+    setStatementGroup(std::nullopt);
     setStatementIsLW(false);
     setHistoryOpened(false);
     setHistoryWindowOpen(false);

@@ -5,8 +5,20 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace qor {
+
+// An account-summary group of the index database as the history list shows it: values as read,
+// month and year of import as whole numbers.
+struct StatementGroup {
+    QString fileType;
+    QString company;
+    QString account;
+    int month = 0;
+    int year = 0;
+    bool operator==(const StatementGroup&) const = default;
+};
 
 class Session : public QObject {
     Q_OBJECT
@@ -18,6 +30,10 @@ public:
     // The current statement is an LW statement.
     bool statementIsLW() const { return statementIsLW_; }
     void setStatementIsLW(bool lw);
+    // The group of the current statement when it is an account-summary group ("VemlaIndex,...").
+    // A new statement file drops it; the opener sets it after the file.
+    const std::optional<StatementGroup>& statementGroup() const { return statementGroup_; }
+    void setStatementGroup(const std::optional<StatementGroup>& group);
 
     // Open has shown the history window (the program never sets it back).
     bool historyOpened() const { return historyOpened_; }
@@ -60,6 +76,7 @@ private:
 
     QString statementFile_;
     bool statementIsLW_ = false;
+    std::optional<StatementGroup> statementGroup_;
     bool historyOpened_ = false;
     bool historyWindowOpen_ = false;
     bool cancelled_ = false;

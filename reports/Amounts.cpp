@@ -1,5 +1,8 @@
 #include "reports/Amounts.h"
 
+#include <QLocale>
+#include <limits>
+
 namespace qor::reports {
 
 namespace {
@@ -32,7 +35,7 @@ QString Cents2(qint64 cents)
     return cents < 0 ? '-' + text : text;
 }
 
-QString DecimalText(qint64 units, int decimals)
+QString DecimalText(qint64 units, int decimals, const QString& separator)
 {
     quint64 scale = 1;
     for (int i = 0; i < decimals; ++i)
@@ -43,7 +46,7 @@ QString DecimalText(qint64 units, int decimals)
     while (fraction.endsWith('0'))
         fraction.chop(1);
     if (!fraction.isEmpty())
-        text += ',' + fraction;
+        text += separator + fraction;
     return units < 0 ? '-' + text : text;
 }
 
@@ -57,6 +60,85 @@ QString Grouped(qint64 whole)
 QString RateText(qint64 hundredths)
 {
     return Cents2(hundredths) + '%';
+}
+
+std::optional<qint64> ReadWhole(const QString& text)
+{
+    const QString t = text.trimmed();
+    const QString point = QLocale().decimalPoint();
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    bool negative = false;
+    if (i < n && (t[i] == '+' || t[i] == '-'))
+        negative = t[i++] == '-';
+    // The magnitude is gathered as a negative number, so the most negative value fits too.
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    qint64 whole = 0;
+    int digits = 0;
+    for (; i < n && t[i].isDigit() && t[i].unicode() < 128; ++i, ++digits) {
+        const int d = t[i].unicode() - '0';
+        if (whole < (kMin + d) / 10)
+            return std::nullopt;
+        whole = whole * 10 - d;
+    }
+    bool up = false;
+    if (i < n && !point.isEmpty() && t.mid(i, point.size()) == point) {
+        i += point.size();
+        int first = -1;
+        bool restNonZero = false;
+        for (; i < n && t[i].isDigit() && t[i].unicode() < 128; ++i, ++digits) {
+            const int d = t[i].unicode() - '0';
+            if (first < 0)
+                first = d;
+            else if (d != 0)
+                restNonZero = true;
+        }
+        const bool odd = (whole % 2) != 0;
+        up = first > 5 || (first == 5 && (restNonZero || odd));
+    }
+    if (i != n || digits == 0)
+        return std::nullopt;
+    if (up) {
+        if (whole == kMin)
+            return std::nullopt;
+        --whole;
+    }
+    if (negative)
+        return whole;
+    if (whole == kMin)
+        return std::nullopt;
+    return -whole;
+}
+
+SignedAmount SignedAmountOf(const QString& amount, const QString& sign)
+{
+    SignedAmount a;
+    if (amount.isEmpty())
+        return a;
+    const std::optional<qint64> value = ReadWhole(amount);
+    const bool negate = sign == QLatin1String("-");
+    if (!value || (negate && *value == std::numeric_limits<qint64>::min())) {
+        a.kind = SignedAmount::Unchanged;
+        a.text = amount;
+        return a;
+    }
+    a.kind = SignedAmount::Cents;
+    a.cents = negate ? -*value : *value;
+    return a;
+}
+
+QString ValorComSinal(const QString& amount, const QString& sign)
+{
+    const SignedAmount a = SignedAmountOf(amount, sign);
+    switch (a.kind) {
+    case SignedAmount::Empty:
+        return {};
+    case SignedAmount::Unchanged:
+        return a.text;
+    case SignedAmount::Cents:
+        break;
+    }
+    return DecimalText(a.cents, 2, QLocale().decimalPoint());
 }
 
 } // namespace qor::reports

@@ -9,7 +9,7 @@ namespace qor::reports {
 
 Selection CurrentSelection()
 {
-    return {session().statementFile(), session().statementIsLW()};
+    return {session().statementFile(), session().statementIsLW(), session().statementGroup()};
 }
 
 QString StatementPath(const QString& file)

@@ -18,6 +18,9 @@ const QTreeWidget* historyList()
 {
     return source() ? source()() : nullptr;
 }
+
+// A group row carries its values in this role of its first column.
+constexpr int kGroupRole = Qt::UserRole + 2;
 } // namespace
 
 void SetHistoryListSource(std::function<QTreeWidget*()> s)
@@ -29,6 +32,32 @@ QString HistoricoSelecionado()
 {
     return HistoricoSelecionado(historyList());
 }
+std::optional<StatementGroup> HistoricoGrupoSelecionado()
+{
+    return HistoricoGrupoSelecionado(historyList());
+}
+
+void SetHistoryRowGroup(QTreeWidgetItem* item, const StatementGroup& g)
+{
+    item->setData(0, kGroupRole, QVariantList{g.fileType, g.company, g.account, g.month, g.year});
+}
+
+std::optional<StatementGroup> HistoricoGrupoSelecionado(const QTreeWidget* list)
+{
+    if (!list)
+        return std::nullopt;
+    const QTreeWidgetItem* selected = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->isSelected())
+            selected = list->topLevelItem(i);
+    if (!selected)
+        return std::nullopt;
+    const QVariantList v = selected->data(0, kGroupRole).toList();
+    if (v.size() != 5)
+        return std::nullopt;
+    return StatementGroup{v[0].toString(), v[1].toString(), v[2].toString(), v[3].toInt(), v[4].toInt()};
+}
+
 QString HistoricoMarcados()
 {
     return HistoricoMarcados(historyList());

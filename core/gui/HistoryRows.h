@@ -1,10 +1,14 @@
 #pragma once
 // Readers of the history window's list of imported statements, and the folder picker of the
 // folder buttons.
+#include "core/Session.h"
+
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace qor {
@@ -23,8 +27,14 @@ QString HistoricoMarcados();
 // Row number (from 1) of the selected row, as text, or "".
 QString HistoricoLinhaSelecionada();
 
+// The account-summary group of the selected row, or nothing (no row, or a statement's row).
+std::optional<StatementGroup> HistoricoGrupoSelecionado();
+// The history window marks a group row with its group when it fills the list.
+void SetHistoryRowGroup(QTreeWidgetItem* item, const StatementGroup& group);
+
 // The same, over a given list.
 QString HistoricoSelecionado(const QTreeWidget* list);
+std::optional<StatementGroup> HistoricoGrupoSelecionado(const QTreeWidget* list);
 QString HistoricoMarcados(const QTreeWidget* list);
 QString HistoricoLinhaSelecionada(const QTreeWidget* list);
 

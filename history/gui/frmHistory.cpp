@@ -38,10 +38,7 @@ const QString kSelectRow = QStringLiteral("Selecione uma linha na tela de Histó
 const QString kValidationTitle = QStringLiteral("Sorbela - Vidariziz");
 constexpr int kRowRole = Qt::UserRole + 1;
 
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
+using ui::WaitCursor;
 
 // Twips of the original design, in pixels.
 int px(int twips)
@@ -211,6 +208,9 @@ void frmHistory::fillList()
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
         item->setData(0, kRowRole, i);
+        if (r.kind == RowKind::SummaryGroup)
+            SetHistoryRowGroup(
+                item, {r.group.fileTypeName, r.group.companyNumber, r.group.accountName, r.group.month, r.group.year});
         items << item;
     }
     lsvHistory->addTopLevelItems(items);
@@ -311,6 +311,7 @@ void frmHistory::lsvHistory_DblClick()
     }
     if (!gstrArquivoSelecionado().contains(QLatin1String("VemlaIndex")))
         session().setStatementIsLW(gstrArquivoSelecionado().contains(QLatin1String("LW")));
+    session().setStatementGroup(HistoricoGrupoSelecionado());
     ShowReportWindow();
 }
 

@@ -387,6 +387,7 @@ void Statement::bindColumn(int index, const Statement& source, int column)
         fail(db_, rc);
 }
 
+bool Statement::columnIsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
 int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
 QString Statement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(stmt_, i)); }
 

@@ -131,6 +131,7 @@ public:
     std::string_view columnUtf8(int i) const;
     // Binds the value of `source`'s column in its current row as it is stored (type and bytes).
     void bindColumn(int index, const Statement& source, int column);
+    bool columnIsNull(int i) const;
     int columnCount() const;
     QString columnName(int i) const;
     int columnIndex(const QString& name) const; // case-blind; -1 when absent

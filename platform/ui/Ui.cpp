@@ -259,3 +259,24 @@ void queueOpenDocument(bool opened)
 } // namespace testing
 
 } // namespace qor::ui
+
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace qor::ui {
+
+WaitCursor::WaitCursor()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    set_ = true;
+}
+
+WaitCursor::~WaitCursor()
+{
+    if (set_)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace qor::ui

@@ -2,8 +2,8 @@
 // Message boxes, input boxes, pickers and pauses. Every caller goes through these so that
 // tests can queue answers and read back what was shown; a headless test never blocks. This
 // header needs no widgets: the program installs the dialogs that show them (SetPrompter).
-#include <QString>
 #include <QPair>
+#include <QString>
 #include <QStringList>
 #include <QVector>
 #include <functional>
@@ -56,8 +56,7 @@ int CancelAnswer(int style);
 int MsgBox(const QString& text, int style = OKOnly, const QString& title = {});
 
 // Returns the text typed, or an empty text and *ok = false on Cancel.
-QString InputBox(const QString& prompt, const QString& title = {}, const QString& defaultText = {},
-                 bool* ok = nullptr);
+QString InputBox(const QString& prompt, const QString& title = {}, const QString& defaultText = {}, bool* ok = nullptr);
 
 // Empty text when the user cancels.
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
@@ -108,5 +107,23 @@ bool OpenDocument(const QString& path);
 namespace testing {
 void queueOpenDocument(bool opened);
 } // namespace testing
+
+} // namespace qor::ui
+
+// The busy pointer while a long step runs on the window's thread.
+namespace qor::ui {
+
+// Shows the hourglass for its lifetime (nothing in a program without a GUI application); the
+// pointer is back to what it was however the step ends.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool set_ = false;
+};
 
 } // namespace qor::ui

@@ -442,6 +442,7 @@ void frmVemla::mnuPrint_Click()
         return;
     }
     session().setStatementIsLW(gstrArquivoSelecionado().contains(QLatin1String("LW"), Qt::CaseSensitive));
+    session().setStatementGroup(HistoricoGrupoSelecionado());
     router().open(WindowId::Report);
 }
 

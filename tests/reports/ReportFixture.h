@@ -4,8 +4,8 @@
 // cancelled by its flag alone.
 #include "core/Databases.h"
 #include "core/Globals.h"
-#include "core/Session.h"
 #include "core/ReportQueries.h"
+#include "core/Session.h"
 #include "core/SetupFolders.h"
 #include "platform/paths/Paths.h"
 #include "reports/Session.h"

@@ -101,9 +101,13 @@ TEST_F(HistoryWindow, DoubleClickSetsTheCurrentStatementAndTheLwFlag)
     w->lsvHistory_DblClick();
     EXPECT_EQ(gstrArquivoSelecionado(), "VemlaIndex,CONTA A,3,2006,LW4410 - Real");
     EXPECT_TRUE(gblnArquivoLW()); // a group leaves the flag alone
+    // The group's values go with it, for the report window.
+    ASSERT_TRUE(session().statementGroup().has_value());
+    EXPECT_EQ(*session().statementGroup(), (StatementGroup{"LW4410 - Real", "123", "CONTA A", 3, 2006}));
     select(tq);
     w->lsvHistory_DblClick();
     EXPECT_FALSE(gblnArquivoLW());
+    EXPECT_FALSE(session().statementGroup().has_value());
 }
 
 TEST_F(HistoryWindow, HeaderClicksToggleTheOrderAndKeepTheTicks)

@@ -297,20 +297,24 @@ TEST_F(MainWindowTest, PrintNeedsAHistoryRowAndMarksLWStatements)
     list.setColumnCount(5);
     auto* tq = new QTreeWidgetItem(&list, {"10/05/2024", "ACME", "001", "Vemla001_20240510.DAT", "Vidariziz"});
     auto* lw = new QTreeWidgetItem(&list, {"10/05/2024", "ACME", "002", "Vemla002_20240510R_LW.DAT", "LW4410 - Real"});
+    auto* group = new QTreeWidgetItem(&list, {"03/2024", "100 - CONTA", "100", "VemlaIndex,CONTA,3,2024,LW", "LW"});
+    SetHistoryRowGroup(group, {"LW", "100", "CONTA", 3, 2024});
     SetHistoryListSource([&] { return &list; });
     struct Case {
         QTreeWidgetItem* row;
         bool lw;
-    } cases[] = {{lw, true}, {tq, false}};
+        bool grouped;
+    } cases[] = {{lw, true, false}, {group, true, true}, {tq, false, false}};
     for (const auto& c : cases) {
         list.clearSelection();
         c.row->setSelected(true);
         w.mnuPrint_Click();
         EXPECT_EQ(gstrArquivoSelecionado(), c.row->text(3));
         EXPECT_EQ(gblnArquivoLW(), c.lw);
+        EXPECT_EQ(session().statementGroup().has_value(), c.grouped);
     }
     EXPECT_EQ(ui::testing::shown().size(), 1);
-    EXPECT_EQ(reports, 2);
+    EXPECT_EQ(reports, 3);
 }
 
 TEST_F(MainWindowTest, CaptionsFollowTheStoredSettingAndThePopup)
