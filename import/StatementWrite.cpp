@@ -175,6 +175,19 @@ QString ReceivedFileOfArchive(const QString& receivedDir, const QString& archive
 void RecoverInterruptedImports(const QString& importDir)
 {
     recoverArchives(importDir);
+    // A statement whose write failed without a rollback (a full disk) is rolled back by opening it
+    // for writing: the windows that only read it could not.
+    if (!importDir.trimmed().isEmpty())
+        for (const QString& journal : paths::listFiles(importDir, {"Vemla*.DAT-journal"})) {
+            const QString statement = QDir(importDir).filePath(journal.chopped(8));
+            if (QFileInfo::exists(statement) && !db::isInUse(statement)) {
+                try {
+                    openStatement(statement).close();
+                } catch (const db::Error&) {
+                    // A damaged statement stays as it is; its own import reports it.
+                }
+            }
+        }
     const QStringList pending = paths::listFiles(importDir, {"Vemla*.DAT" + kPendingDatabaseSuffix});
     if (pending.isEmpty())
         return;
