@@ -164,7 +164,7 @@ private:
         write->registerImport({file_.numeroCia, file_.dataArquivo, file_.nomeArquivo}, momento_, file_.dataVencimento,
                               QString(file_.tipoArquivo));
         status(QStringLiteral("Gravando o arquivo LW Importado"));
-        SaveDataLW4410(conn, file_, context_);
+        SaveDataLW4410(conn, file_, write->created(), context_);
 
         status(QStringLiteral("Atualizando dados layouts 2,3 e 4."));
         if (file_.qtdLayout2 > 0 || file_.qtdLayout3 > 0) {

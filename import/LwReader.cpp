@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
@@ -254,7 +255,10 @@ Layout1Values convert(const LwLayout1Record& r, const QString& fileName)
     if (!QDate::isValid(year, month, day))
         badDate();
     v.hasTransaction = true;
-    v.date = QDate(year, month, day).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+    std::copy_n("YYYY-MM-DD 00:00:00", 19, v.date);
+    std::copy_n(d.data(), 4, v.date);
+    std::copy_n(d.data() + 4, 2, v.date + 5);
+    std::copy_n(d.data() + 6, 2, v.date + 8);
     return v;
 }
 

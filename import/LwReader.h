@@ -41,7 +41,8 @@ struct Layout1Values {
     qint64 company = 0;
     qint32 conta = 0;
     bool hasTransaction = false; // the date's year is above 0000
-    QString date;                // "yyyy-mm-dd 00:00:00" when hasTransaction
+    char date[19];               // "yyyy-mm-dd 00:00:00" when hasTransaction
+    std::string_view dateText() const { return {date, sizeof date}; }
 };
 // Converts the fields that can fail; throws ConversionError naming file, line and columns.
 Layout1Values convert(const LwLayout1Record& r, const QString& fileName);

@@ -41,14 +41,6 @@ QString isoDay(const QDate& d)
     return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
 }
 
-// The four description lines, each trimmed, one blank between each two, cut to 120.
-QString description(const LwLayout1Record& r)
-{
-    return (r.Descricao1.trimmed() + ' ' + r.Descricao2.trimmed() + ' ' + r.Descricao3.trimmed() + ' ' +
-            r.Descricao4.trimmed())
-        .left(120);
-}
-
 } // namespace
 
 qint64 NumeroLW(std::string_view field, const QString& fileName, int line, int start, const char* what)
@@ -89,12 +81,68 @@ QString DataVencimentoLW(const LwFile& file)
 
 namespace {
 
+std::string_view trimmedBytes(std::string_view s)
+{
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+// 64-bit FNV-1a over byte runs, each closed by a separator.
+class Fingerprint {
+public:
+    Fingerprint& operator<<(std::string_view bytes)
+    {
+        for (char c : bytes)
+            mix(static_cast<unsigned char>(c));
+        mix(0x1F);
+        return *this;
+    }
+    Fingerprint& operator<<(qint64 v)
+    {
+        for (int i = 0; i < 8; ++i)
+            mix(static_cast<unsigned char>(quint64(v) >> (8 * i)));
+        return *this;
+    }
+    quint64 value() const { return h_; }
+
+private:
+    void mix(unsigned char c)
+    {
+        h_ ^= c;
+        h_ *= 1099511628211ull;
+    }
+    quint64 h_ = 14695981039346656037ull;
+};
+
+// A text value: the file's bytes without apostrophes, as UTF-8 (bound in place).
+class Text {
+public:
+    std::string_view of(std::string_view bytes)
+    {
+        bytes_.clear();
+        for (char c : bytes)
+            if (c != '\'')
+                bytes_.push_back(c);
+        cp1252::toUtf8(bytes_.data(), qsizetype(bytes_.size()), utf8_);
+        return utf8_;
+    }
+    const std::string& bytes() const { return bytes_; }
+
+private:
+    std::string bytes_, utf8_;
+};
+
 // Writes the records one by one. A master row that this file already wrote with the same values
-// is not written again: the database ends as if it were.
+// is not written again, and in a database this import created nothing is looked up that this file
+// did not write: the database ends as if every record had been written in full.
 class Layout1Writer {
 public:
-    Layout1Writer(db::Database& conn, const LwFile& file)
-        : conn_(conn), file_(file), dataArq_(DataArquivoLW(file)), dtVenc_(DataVencimentoLW(file)),
+    Layout1Writer(db::Database& conn, const LwFile& file, bool created)
+        : conn_(conn), file_(file), created_(created), dataArq_(DataArquivoLW(file).toStdString()),
+          dtVenc_(DataVencimentoLW(file).toStdString()),
           cardUpdate_(conn.prepare("UPDATE CMR_CardMember SET CMR_NumComp = ?, CMR_NumCartaoPrinc = ?,"
                                    " CMR_CentroDeCusto = ?, CMR_NumCartaoGasto = ?, CMR_ContaCliente = ?,"
                                    " CMR_NomePortador = ?, CMR_RegFunc = ? WHERE CMR_NumCartaoGasto = ?")),
@@ -121,61 +169,93 @@ public:
               " TRA_ValTransa, TRA_IndGasto, TRA_DescTransa, TRA_NomeEstab, TRA_DataArq, Transaction_Number,"
               " TraDataVencimento) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))
     {
+        for (auto it = file.vencimentoCiclo.begin(); it != file.vencimentoCiclo.end(); ++it)
+            due_.insert(it.key(), it.value().toStdString());
     }
 
     void write(const LwLayout1Record& r)
     {
         const lw::Layout1Values v = lw::convert(r, file_.nomeArquivo);
-        const QString centre = withoutApostrophes(r.CentroDeCusto.trimmed());
-        const QString holder = withoutApostrophes(r.NomePortador.trimmed());
-        const QString regFunc = tq::numeroTexto(r.RegFunc.raw());
+        const std::string_view centreBytes = trimmedBytes(r.CentroDeCusto.raw());
+        const std::string_view centre = centre_.of(centreBytes);
+        const std::string_view holder = holder_.of(trimmedBytes(r.NomePortador.raw()));
+        qint64 registration = 0;
+        lw::numero(r.RegFunc.raw(), &registration);
+        const std::string regFunc = std::to_string(registration);
 
         // Card member.
-        QString written = QStringLiteral("%1|%2|%3|%4").arg(v.company).arg(centre, holder, regFunc);
-        if (cards_.value(v.card) != written) {
-            cardUpdate_.run(v.company, v.card, centre, v.card, qint64(v.conta), holder, regFunc, v.card);
-            if (conn_.changes() == 0)
-                cardInsert_.run(v.company, v.card, centre, v.card, qint64(v.conta), holder, regFunc);
-            cards_.insert(v.card, written);
+        quint64 print = (Fingerprint() << v.company << centre << holder << regFunc).value();
+        const auto card = cards_.find(v.card);
+        if (card == cards_.end() || *card != print) {
+            const bool seen = card != cards_.end();
+            if (!created_ || seen)
+                cardUpdate_.run(v.company, v.card, centre, v.card, qint64(v.conta), holder, std::string_view(regFunc),
+                                v.card);
+            if ((!created_ || seen ? conn_.changes() : 0) == 0)
+                cardInsert_.run(v.company, v.card, centre, v.card, qint64(v.conta), holder, std::string_view(regFunc));
+            cards_.insert(v.card, print);
         }
 
         // Company: one row per card; the company's placeholder goes once it has one.
-        const QString companyName = withoutApostrophes(r.NomeComp.trimmed());
         if (!placeholdersGone_.contains(v.company)) {
-            placeholderDelete_.run(v.company);
+            if (!created_)
+                placeholderDelete_.run(v.company);
             placeholdersGone_.insert(v.company);
         }
-        written = QStringLiteral("%1|%2").arg(v.company).arg(companyName);
-        if (companies_.value(v.card) != written) {
-            companyUpdate_.run(v.company, v.card, companyName, dtVenc_, v.card);
-            if (conn_.changes() == 0)
-                companyInsert_.run(v.company, v.card, companyName, dtVenc_);
-            companies_.insert(v.card, written);
+        const std::string_view companyName = companyName_.of(trimmedBytes(r.NomeComp.raw()));
+        print = (Fingerprint() << v.company << companyName).value();
+        const auto company = companies_.find(v.card);
+        if (company == companies_.end() || *company != print) {
+            const bool seen = company != companies_.end();
+            if (!created_ || seen)
+                companyUpdate_.run(v.company, v.card, companyName, std::string_view(dtVenc_), v.card);
+            if ((!created_ || seen ? conn_.changes() : 0) == 0)
+                companyInsert_.run(v.company, v.card, companyName, std::string_view(dtVenc_));
+            companies_.insert(v.card, print);
         }
 
         // Cost centre: the last record written with it decides its row.
-        const QString centreText = withoutApostrophes(r.DescricaoCCO.trimmed().left(20));
-        written = QStringLiteral("%1|%2|%3").arg(v.company).arg(v.card).arg(centreText);
-        if (centres_.value(centre) != written) {
-            centreUpdate_.run(v.company, v.card, centre, centreText, centre);
-            if (conn_.changes() == 0)
+        const std::string_view centreText =
+            centreText_.of(trimmedBytes(trimmedBytes(r.DescricaoCCO.raw()).substr(0, 20)));
+        print = (Fingerprint() << v.company << v.card << centreText).value();
+        const quint64 centreKey = (Fingerprint() << centreBytes).value();
+        const auto known = centres_.find(centreKey);
+        if (known == centres_.end() || *known != print) {
+            const bool seen = known != centres_.end();
+            if (!created_ || seen)
+                centreUpdate_.run(v.company, v.card, centre, centreText, centre);
+            if ((!created_ || seen ? conn_.changes() : 0) == 0)
                 centreInsert_.run(v.company, v.card, centre, centreText);
-            centres_.insert(centre, written);
+            centres_.insert(centreKey, print);
         }
 
         if (!v.hasTransaction)
             return;
-        const QString sign = withoutApostrophes(r.SinalTransa.trimmed());
+        const std::string_view sign = sign_.of(trimmedBytes(r.SinalTransa.raw()));
         const qint64 amount = NumeroLW(r.ValTransa.raw(), file_.nomeArquivo, r.line, 246, "valor da transação");
-        const qint64 currency = r.CodMoeda.trimmed() == QLatin1String("986") ? 0 : 1;
+        const qint64 currency = trimmedBytes(r.CodMoeda.raw()) == "986" ? 0 : 1;
         const qint64 industry = NumeroLW(r.IndGasto.raw(), file_.nomeArquivo, r.line, 431, "tipo de gasto");
-        const QString text = withoutApostrophes(description(r));
-        const QString establishment = withoutApostrophes(r.NomeEstab.trimmed());
-        const QString number = withoutApostrophes(r.Transaction_Number.trimmed());
-        transactionUpdate_.run(v.card, currency, v.date, sign, amount, industry, text, establishment, dataArq_, number);
-        if (conn_.changes() == 0) {
-            transactionInsert_.run(v.card, currency, v.date, sign, amount, industry, text, establishment, dataArq_,
-                                   number, file_.vencimentoCiclo.value(r.cycle(), QStringLiteral("//")));
+        description_.clear();
+        for (const auto* line : {&r.Descricao1, &r.Descricao2, &r.Descricao3, &r.Descricao4}) {
+            if (line != &r.Descricao1)
+                description_.push_back(' ');
+            description_.append(trimmedBytes(line->raw()));
+        }
+        const std::string_view text = text_.of(std::string_view(description_).substr(0, 120));
+        const std::string_view establishment = establishment_.of(trimmedBytes(r.NomeEstab.raw()));
+        const std::string_view number = number_.of(trimmedBytes(r.Transaction_Number.raw()));
+        const quint64 key = (Fingerprint() << v.card << currency << v.dateText() << sign << amount << number).value();
+        const bool seen = transactions_.contains(key);
+        if (!created_ || seen)
+            transactionUpdate_.run(v.card, currency, v.dateText(), sign, amount, industry, text, establishment,
+                                   std::string_view(dataArq_), number);
+        if ((!created_ || seen ? conn_.changes() : 0) == 0) {
+            const auto due = due_.find(r.cycle());
+            transactionInsert_.run(v.card, currency, v.dateText(), sign, amount, industry, text, establishment,
+                                   std::string_view(dataArq_), number,
+                                   std::string_view(due == due_.end() ? std::string("//") : *due));
+            if (created_)
+                transactions_.insert(key);
             ++inserted;
         } else {
             ++updated;
@@ -188,20 +268,27 @@ public:
 private:
     db::Database& conn_;
     const LwFile& file_;
-    const QString dataArq_, dtVenc_;
+    const bool created_;
+    const std::string dataArq_, dtVenc_;
     db::Statement cardUpdate_, cardInsert_, companyUpdate_, companyInsert_, placeholderDelete_, centreUpdate_,
         centreInsert_, transactionUpdate_, transactionInsert_;
-    // What this file last wrote for each card and cost centre.
-    QHash<qint64, QString> cards_, companies_;
-    QHash<QString, QString> centres_;
+    // What this file last wrote for each card and cost centre, as fingerprints of the values.
+    QHash<qint64, quint64> cards_, companies_;
+    QHash<quint64, quint64> centres_;
     QSet<qint64> placeholdersGone_;
+    // Transactions this file added to a database it created (a fingerprint may match another
+    // transaction: it is then looked up in the database).
+    QSet<quint64> transactions_;
+    QHash<char, std::string> due_;
+    Text centre_, holder_, companyName_, centreText_, sign_, text_, establishment_, number_;
+    std::string description_;
 };
 
 } // namespace
 
-void SaveDataLW4410(db::Database& conn, const LwFile& file, LwWriteContext& context)
+void SaveDataLW4410(db::Database& conn, const LwFile& file, bool created, LwWriteContext& context)
 {
-    Layout1Writer writer(conn, file);
+    Layout1Writer writer(conn, file, created);
     const int total = file.qtdRegistros;
     int done = 0;
     context.section(total);

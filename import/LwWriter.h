@@ -43,9 +43,9 @@ void GarantirIndicesLW(db::Database& conn);
 QString DataArquivoLW(const LwFile& file);
 QString DataVencimentoLW(const LwFile& file);
 
-// Writes the layout-1 records of `file` into the LW statement database (main of `conn`). Stages
-// "rows-midway" and "rows-written".
-void SaveDataLW4410(db::Database& conn, const LwFile& file, LwWriteContext& context);
+// Writes the layout-1 records of `file` into the LW statement database (main of `conn`), which
+// this import `created` or merges into. Stages "rows-midway" and "rows-written".
+void SaveDataLW4410(db::Database& conn, const LwFile& file, bool created, LwWriteContext& context);
 
 // Master rows the layout-2 records name and the statement lacks (inserted only).
 void InsereCardMemberLW(db::Database& conn, const LwFile& file, LwWriteContext& context);
