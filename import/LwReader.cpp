@@ -421,7 +421,9 @@ QString LeArquivoLW4410(const QString& path, LwFile& file, const LwStage& stage)
                 break;
             case '4':
                 if (firstFour) {
-                    file.contaRequisitante.cut(l, 141);
+                    Fixed<35> name;
+                    name.cut(l, 141);
+                    file.contaRequisitante = name.text();
                     firstFour = false;
                 }
                 file.layout4.emplace_back();

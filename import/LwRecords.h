@@ -171,8 +171,8 @@ struct LwFile {
     std::vector<LwLayout2Record> layout2;
     std::vector<LwLayout3Record> layout3;
     std::vector<LwLayout4Record> layout4; // kept only with a due date
-    // Columns 141-175 of the first "4" line (also without a due date); blank without one.
-    Fixed<35> contaRequisitante;
+    // Columns 141-175 of the first "4" line, kept also without a due date; empty without one.
+    QString contaRequisitante;
     // Due date dd/mm/yyyy of each billing-cycle number met in layout 1 ("//": no cycle row).
     QHash<char, QString> vencimentoCiclo;
 
