@@ -123,11 +123,17 @@ public:
     }
 
 private:
-    // The archive copy of a file that was not committed.
+    // The archive copy of a file that was not committed goes; the earlier import's archives get
+    // their names back.
     void dropPending()
     {
-        if (!result_.committed && !pending_.isEmpty())
+        if (result_.committed)
+            return;
+        if (!pending_.isEmpty())
             QFile::remove(pending_);
+        for (const QString& aside : setAside_)
+            QFile::rename(aside, aside.chopped(kRemovingSuffix.size()));
+        setAside_.clear();
     }
 
     void status(const QString& text)
@@ -259,6 +265,18 @@ private:
     {
         if (importDir_.trimmed().isEmpty() || !QFileInfo(importDir_).isDir())
             throw LoopFailure(76, QStringLiteral("A pasta de importação não existe: ") + importDir_);
+        // The earlier import's archives are set aside until the commit decides: deleted after it,
+        // named again otherwise (also by the recovery, by their history rows).
+        for (const QString& name : earlier_) {
+            const QString file = QDir(importDir_).filePath(name);
+            if (!plainName(name) || name == result_.archiveName || !QFileInfo::exists(file))
+                continue;
+            QFile::remove(file + kRemovingSuffix);
+            if (!QFile::rename(file, file + kRemovingSuffix))
+                throw Failure(75,
+                              QStringLiteral("Não foi possível apagar o arquivo %1 da importação anterior.").arg(name));
+            setAside_ << file + kRemovingSuffix;
+        }
         pending_ = QDir(importDir_).filePath(result_.archiveName + kPendingDatabaseSuffix);
         copyPending(path_, pending_);
         context_.reached("archive-copied");
@@ -282,13 +300,9 @@ private:
                                   .arg(file_.nomeArquivo, result_.archiveName);
         context_.reached("archive-named");
         QStringList kept;
-        for (const QString& name : earlier_) {
-            if (!plainName(name) || name == result_.archiveName)
-                continue;
-            const QString file = QDir(importDir_).filePath(name);
-            if (QFileInfo::exists(file) && !QFile::remove(file))
-                kept << name;
-        }
+        for (const QString& aside : setAside_)
+            if (!QFile::remove(aside))
+                kept << QFileInfo(aside).fileName();
         if (!kept.isEmpty())
             result_.avisos << QStringLiteral("Não foi possível apagar os arquivos da importação anterior: %1.")
                                   .arg(kept.join(QStringLiteral(", ")));
@@ -302,7 +316,7 @@ private:
     LwWriteContext context_;
     LwFileResult result_;
     QString typeName_, importDir_, pending_;
-    QStringList earlier_;
+    QStringList earlier_, setAside_;
 };
 
 } // namespace

@@ -121,20 +121,33 @@ bool sameBytes(const QString& a, const QString& b)
     return fb.atEnd();
 }
 
-// Pending LW archive copies: finished when their history row was committed, else removed.
+// Pending LW archive copies: finished when their history row was committed, else removed; the
+// earlier import's archives they replace, deleted or named again likewise.
 void recoverArchives(const QString& importDir)
 {
     if (importDir.trimmed().isEmpty())
         return;
     const QStringList pending = paths::listFiles(importDir, {"*.txt" + kPendingDatabaseSuffix});
-    if (pending.isEmpty())
+    const QStringList aside = paths::listFiles(importDir, {"*.txt" + kRemovingSuffix});
+    if (pending.isEmpty() && aside.isEmpty())
         return;
     db::Database index = openIndex();
     const QDir dir(importDir);
+    const auto named = [&](const QString& archive) {
+        return index.scalar("SELECT count(*) FROM VemlaHistory WHERE NomeArquivo = ?", {archive}).toInt() > 0;
+    };
+    // An earlier import's archive set aside: its history row still there means the replacing
+    // import was not committed.
+    for (const QString& name : aside) {
+        const QString original = name.chopped(kRemovingSuffix.size());
+        if (named(original) && !dir.exists(original))
+            QFile::rename(dir.filePath(name), dir.filePath(original));
+        else
+            QFile::remove(dir.filePath(name));
+    }
     for (const QString& name : pending) {
         const QString final = name.chopped(kPendingDatabaseSuffix.size());
-        const bool committed =
-            index.scalar("SELECT count(*) FROM VemlaHistory WHERE NomeArquivo = ?", {final}).toInt() > 0;
+        const bool committed = named(final);
         if (!committed) {
             QFile::remove(dir.filePath(name));
             continue;

@@ -93,7 +93,9 @@ void removePending(const QString& pendingPath);
 // process): one whose import was registered is given its name; any other is deleted. The same for
 // the pending archive copies of LW files ("<archive>.txt" + kPendingDatabaseSuffix): one that a
 // history row names was committed, so the received file with the same bytes (in
-// gstrReceivedDirectory) is deleted and the copy named; any other is deleted. The index database
+// gstrReceivedDirectory) is deleted and the copy named; any other is deleted. An earlier import's
+// archive set aside ("<archive>" + kRemovingSuffix) is named again while its history row is there,
+// else deleted. The index database
 // is opened first, so its own interrupted transaction is rolled back before. Every statement
 // write starts with it.
 void RecoverInterruptedImports(const QString& importDir);

@@ -527,8 +527,18 @@ TEST_F(LwImportTest, RecoveryFinishesOrRemovesInterruptedLwImports)
     pending("LW_C_010120240000001.txt");
     receive("LW_C.txt", "outro");
 
+    // An earlier import's archive set aside: named again while its history row is there, else
+    // deleted (the import that replaced it was committed).
+    test::writeFile(QDir(importDir).filePath("LW_D_010120240000001.txt" + kRemovingSuffix), bytes);
+    test::writeFile(QDir(importDir).filePath("LW_E_010120240000001.txt" + kRemovingSuffix), bytes);
+    {
+        db::Database index = openIndex();
+        index.exec("INSERT INTO VemlaHistory (NomeArquivo) VALUES ('LW_D_010120240000001.txt')");
+    }
+
     RecoverInterruptedImports(importDir);
-    EXPECT_EQ(importFolder(), (QStringList{"LW_A_010120240000001.txt", "LW_C_010120240000001.txt"}));
+    EXPECT_EQ(importFolder(),
+              (QStringList{"LW_A_010120240000001.txt", "LW_C_010120240000001.txt", "LW_D_010120240000001.txt"}));
     EXPECT_EQ(receptionFiles(), (QStringList{"LW_B.txt", "LW_C.txt"}));
 }
 

@@ -50,7 +50,9 @@ QByteArray noDueDateFile(const std::string& company)
 {
     s::AccountSummary a;
     a.cycleAccount = "";
-    return s::file({s::header(company), s::layout1({}), s::layout3(a), s::layout4({})});
+    s::AccountSummary b = a;
+    b.account = "CONTA02";
+    return s::file({s::header(company), s::layout1({}), s::layout3(a), s::layout3(b), s::layout4({})});
 }
 
 // Files of a folder, by name, with their bytes.
@@ -165,7 +167,7 @@ protected:
         receive(name, bytes);
         ASSERT_EQ(ImportaArquivosLW().descricao, "");
         const State after = state();
-        ASSERT_GT(after.history, before.history);
+        ASSERT_FALSE(after.reception.contains(name));
 
         for (const QString& stage : stages) {
             SCOPED_TRACE(stage.toStdString());
@@ -177,9 +179,11 @@ protected:
             ASSERT_TRUE(run.stopped) << run.output.toStdString();
             recover();
             const State now = state();
-            // From the commit on, the file is in.
-            EXPECT_EQ(now.history == after.history, stages.indexOf(stage) >= stages.indexOf("committed"));
-            if (now.history == after.history) { // committed: finished by the recovery
+            // From the commit on, the file is in: the recovery finishes it, the received file goes.
+            const bool committed = !now.reception.contains(name);
+            EXPECT_EQ(committed, stages.indexOf(stage) >= stages.indexOf("committed"));
+            if (committed) {
+                EXPECT_EQ(now.history, after.history);
                 EXPECT_EQ(now.registered, after.registered);
                 EXPECT_EQ(now.indexSummaries, after.indexSummaries);
                 EXPECT_EQ(now.reception, after.reception);
@@ -241,11 +245,16 @@ TEST(LwKillChild, DISABLED_Batch)
 
 TEST_F(LwKillTest, NewDatabase)
 {
-    killAtEachStage("LW_NOVO.txt", bigFile("20240315", 3000),
-                    {"lines-loaded", "database-created", "rows-midway", "rows-written", "earlier-removed",
-                     "summary2-written", "master-rows-written", "summary3-written", "summary4-written",
-                     "history-written", "archive-copied", "committed", "database-named", "received-deleted",
-                     "archive-named", "earlier-archives-deleted", "renamed", "exported"});
+    killAtEachStage("LW_NOVO.txt", bigFile("20240315", 3000), {"lines-loaded",     "database-created",
+                                                               "rows-midway",      "rows-written",
+                                                               "earlier-removed",  "summary2-midway",
+                                                               "summary2-written", "master-rows-written",
+                                                               "summary3-midway",  "summary3-written",
+                                                               "summary4-written", "history-written",
+                                                               "archive-copied",   "committed",
+                                                               "database-named",   "received-deleted",
+                                                               "archive-named",    "earlier-archives-deleted",
+                                                               "renamed",          "exported"});
 }
 
 TEST_F(LwKillTest, ExistingDatabase)
@@ -253,8 +262,8 @@ TEST_F(LwKillTest, ExistingDatabase)
     receive("LW_PRIMEIRO.txt", bigFile("20240312", 500));
     ASSERT_EQ(ImportaArquivosLW().descricao, "");
     killAtEachStage("LW_SEGUNDO.txt", bigFile("20240315", 3000),
-                    {"rows-midway", "rows-written", "summary2-written", "master-rows-written", "summary4-written",
-                     "archive-copied", "committed", "database-named", "received-deleted"});
+                    {"rows-midway", "rows-written", "summary2-midway", "summary2-written", "master-rows-written",
+                     "summary4-written", "archive-copied", "committed", "database-named", "received-deleted"});
 }
 
 TEST_F(LwKillTest, FileWithoutDueDate)
@@ -263,8 +272,9 @@ TEST_F(LwKillTest, FileWithoutDueDate)
     receive("LW_ANTES.txt", noDueDateFile("123456789"));
     ASSERT_EQ(ImportaArquivosLW().descricao, "");
     killAtEachStage("LW_SEM.txt", noDueDateFile("123456789"),
-                    {"lines-loaded", "earlier-removed", "summary3-index-written", "history-written", "archive-copied",
-                     "committed", "received-deleted", "archive-named", "earlier-archives-deleted"});
+                    {"lines-loaded", "earlier-removed", "summary3-index-midway", "summary3-index-written",
+                     "history-written", "archive-copied", "committed", "received-deleted", "archive-named",
+                     "earlier-archives-deleted"});
 }
 
 // Out of room while writing the database or the archive: the file stays, nothing is written.
