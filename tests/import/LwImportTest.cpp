@@ -607,3 +607,33 @@ TEST_F(LwImportTest, DatabaseFailuresKeepTheFile)
     EXPECT_EQ(test::readFile(path), statement);
     EXPECT_EQ(batch().descricao, "");
 }
+
+TEST_F(LwImportTest, AReceivedFileThatStaysAfterItsCommitEndsTheBatch)
+{
+    receive("LW_A.txt", sampleA());
+    receive("LW_B.txt", s::file({s::header("123456789", "20240318"), s::layout1({}), s::layout2({})}));
+    // Once the first file is committed its name is taken by a folder, which cannot be deleted as a file.
+    const LwBatchResult r = batch([&](const char* stage) {
+        if (QString(stage) == "committed" && QFile::exists(received("LW_A.txt"))) {
+            QFile::remove(received("LW_A.txt"));
+            QDir().mkpath(received("LW_A.txt/dentro"));
+        }
+    });
+    EXPECT_TRUE(r.descricao.contains(
+        "'O arquivo LW_A.txt foi importado, mas não foi possível apagá-lo da pasta de recebimento.'"))
+        << r.descricao.toStdString();
+    ASSERT_EQ(ui::testing::shown().size(), 1);
+    EXPECT_EQ(ui::testing::shown()[0].title, "Erro");
+    EXPECT_EQ(ui::testing::shown()[0].style, ui::Critical);
+    EXPECT_TRUE(ui::testing::shown()[0].text.startsWith("Erro : O arquivo LW_A.txt foi importado"));
+    // The second file waits; the first is registered and has its history row.
+    EXPECT_EQ(receptionFiles(), QStringList{"LW_B.txt"});
+    EXPECT_EQ(registerRows().size(), 1);
+    EXPECT_EQ(historyRows().size(), 1);
+    EXPECT_EQ(importFolder("*" + kPendingDatabaseSuffix).size(), 1);
+    // The next import finishes the first (its copy named) and takes the second.
+    QDir(received("LW_A.txt")).removeRecursively();
+    EXPECT_EQ(batch().descricao, "");
+    EXPECT_EQ(importFolder("*.txt").size(), 2);
+    EXPECT_TRUE(importFolder("*" + kPendingDatabaseSuffix).isEmpty());
+}
