@@ -2,6 +2,7 @@
 // merged), one commit per file, the removal of an earlier import, archive names and recovery.
 #include "import/LwImport.h"
 #include "core/Session.h"
+#include "import/AutoExport.h"
 #include "import/ImportRun.h"
 #include "import/LwReader.h"
 #include "import/StatementDatabase.h"
@@ -636,4 +637,25 @@ TEST_F(LwImportTest, AReceivedFileThatStaysAfterItsCommitEndsTheBatch)
     EXPECT_EQ(batch().descricao, "");
     EXPECT_EQ(importFolder("*.txt").size(), 2);
     EXPECT_TRUE(importFolder("*" + kPendingDatabaseSuffix).isEmpty());
+}
+
+TEST_F(LwImportTest, TheAutomaticExportSeesTheCommittedStatement)
+{
+    configure(reception.path(), true);
+    QStringList exported;
+    SetAutomaticExport([&] {
+        const QString name = session().statementFile();
+        db::Database d = openStatement(QDir(importDir).filePath(name), db::Mode::ReadOnly);
+        exported << name + "|" + d.scalar("SELECT count(*) FROM TRA_Transacao").toString();
+        throw Failure(71, "destino indisponível");
+    });
+    receive("LW_A.txt", sampleA());
+    const LwBatchResult r = batch();
+    SetAutomaticExport({});
+    // The failed export does not undo the import; it says so itself.
+    EXPECT_EQ(r.descricao, "");
+    EXPECT_EQ(exported, QStringList{lwDatabases().value(0) + "|3"});
+    ASSERT_EQ(ui::testing::shown().size(), 1);
+    EXPECT_TRUE(ui::testing::shown()[0].text.contains("exportação automática falhou"));
+    EXPECT_TRUE(receptionFiles().isEmpty());
 }
