@@ -659,3 +659,22 @@ TEST_F(LwImportTest, TheAutomaticExportSeesTheCommittedStatement)
     EXPECT_TRUE(ui::testing::shown()[0].text.contains("exportação automática falhou"));
     EXPECT_TRUE(receptionFiles().isEmpty());
 }
+
+TEST_F(LwImportTest, AFileThatCannotBeReadFailsAlsoWhenIgnored)
+{
+    receive("LW_A.txt", sampleA());
+    LwFile file;
+    ASSERT_EQ(LeArquivoLW4410(received("LW_A.txt"), file), "");
+    for (const int answer : {int(ui::Ignore), int(ui::Abort)}) {
+        SCOPED_TRACE(answer);
+        ui::testing::clear();
+        ui::testing::queueAnswer(answer);
+        const QString error = LeArquivoLW4410(received("LW_FALTA.txt"), file);
+        EXPECT_TRUE(error.startsWith("Arquivo não encontrado: ")) << error.toStdString();
+        ASSERT_EQ(ui::testing::shown().size(), 1);
+        EXPECT_TRUE(ui::testing::shown()[0].text.startsWith("Ocorreu o seguinte erro de importação (LW4410) :"));
+        EXPECT_EQ(ui::testing::shown()[0].style, ui::AbortRetryIgnore | ui::Exclamation);
+        // The lines of the file read before are still those of the scratch table.
+        EXPECT_EQ(indexRows("SELECT count(*) FROM ImportaTexto"), QStringList{"6"});
+    }
+}

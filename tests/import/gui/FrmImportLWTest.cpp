@@ -73,6 +73,14 @@ protected:
 
     QStringList receptionFiles() const { return QDir(reception.path()).entryList(QDir::Files, QDir::Name); }
 
+    // Screenshots of the steps when QOR_WIZARD_SHOTS names a folder.
+    static void shot(QWidget* w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("QOR_WIZARD_SHOTS");
+        if (!dir.isEmpty())
+            w->grab().save(dir + "/lw-wizard-" + name + ".png");
+    }
+
     test::AreaHost host;
     QStringList historyOpened;
 };
@@ -95,6 +103,7 @@ TEST_F(FrmImportLWTest, WelcomeSkipAndAnEmptyReceptionFolder)
     EXPECT_FALSE(w->cmdPrevious->isEnabled());
     EXPECT_EQ(w->cmdNext->text(), "Próximo >");
     EXPECT_EQ(w->cmdCancel->toolTip(), "Fechar");
+    shot(w, "0-welcome");
 
     w->chkSkip->click();
     EXPECT_EQ(settings::GetSetting("Settings", "ShowFirstScreen"), "1");
@@ -131,6 +140,7 @@ TEST_F(FrmImportLWTest, TheListIsInNameOrderWithoutRegardToCase)
     EXPECT_EQ(step(w), 1);
     EXPECT_EQ(listed(w), (QStringList{"a_lw_2.txt", "B_LW_1.TXT", "xLWy.TXT"}));
     EXPECT_EQ(w->lblTotalArquivos->text(), "3");
+    shot(w, "1-list");
     EXPECT_EQ(w->Label2->text(), "Arquivo(s)");
     EXPECT_TRUE(w->cmdNext->isEnabled());
 }
@@ -175,6 +185,7 @@ TEST_F(FrmImportLWTest, ABatchOfNewMergedNoDueDateAndFailingFiles)
     ASSERT_EQ(frmImportLW::instance(), w);
 
     ASSERT_EQ(step(w), 3);
+    shot(w, "3-failure");
     EXPECT_EQ(w->cmdNext->text(), "Concluir");
     EXPECT_FALSE(w->cmdCancel->isEnabled());
     EXPECT_TRUE(w->cmdPrevious->isEnabled());
