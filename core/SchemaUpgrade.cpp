@@ -85,6 +85,26 @@ QString columnDefinition(const db::FieldInfo& f)
     return def;
 }
 
+// The shipped indexes of a table that the working database lacks (by name). One that the rows
+// already there refuse (a unique index over duplicates) is left out; the others still come.
+void addMissingIndexes(db::Database& work, const db::Database& shipped, const QString& table)
+{
+    db::RecordSet have = work.query("SELECT name FROM sqlite_master WHERE type = 'index'");
+    QStringList names;
+    for (have.moveFirst(); !have.eof(); have.moveNext())
+        names << have.text("name");
+    db::RecordSet idx = shipped.query(
+        "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL", {table});
+    for (idx.moveFirst(); !idx.eof(); idx.moveNext()) {
+        if (!findNoCase(names, idx.text("name")).isEmpty())
+            continue;
+        try {
+            work.execScript(idx.text("sql") + ";");
+        } catch (const db::Error&) {
+        }
+    }
+}
+
 } // namespace
 
 void FillFieldProperties(db::Database& d)
@@ -139,6 +159,7 @@ QString UpgradeSchema(const QString& shippedPath, const QString& workingPath, co
                         workFields << f.name;
                     }
                 }
+                addMissingIndexes(work, shipped, st);
             }
             if (shippedHasProps) {
                 QStringList workFields;

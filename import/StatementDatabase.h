@@ -7,6 +7,8 @@ namespace qor {
 // is committed, so that an import cut short never leaves a statement behind
 // (RecoverInterruptedImports finishes or removes such files).
 inline const QString kPendingDatabaseSuffix = QStringLiteral(".importando");
+// An earlier LW import's archive, set aside while the import that replaces it is not committed.
+inline const QString kRemovingSuffix = QStringLiteral(".removendo");
 
 // Creates a statement database: a copy of the working model database, with the model's key, as
 // `fileName` in `importDir`. Never replaces an existing file. Returns an error text (empty on

@@ -70,11 +70,20 @@ void StatementWrite::registerImport(const ImportKey& key, const QDateTime& momen
                   finalName_, kIndexSchema);
 }
 
-void StatementWrite::commit()
+void StatementWrite::registerImport(const ImportKey& key, const QDateTime& momento, const QDate& dataExpurgo,
+                                    const QString& tipoArquivo)
+{
+    registry::add(conn_, key.numeroCia, key.dataArquivo, key.nomeArquivo, momento, dataExpurgo, tipoArquivo, finalName_,
+                  kIndexSchema);
+}
+
+void StatementWrite::commit(const std::function<void()>& committed)
 {
     conn_.commit();
     committed_ = true;
     conn_.close();
+    if (committed)
+        committed();
     if (created() && !QFile::rename(pendingPath_, databasePath()))
         throw Failure(75, QStringLiteral("Não foi possível dar o nome %1 ao banco de dados.").arg(finalName_));
 }
@@ -97,8 +106,101 @@ void removePending(const QString& pendingPath)
         QFile::remove(dir.filePath(f));
 }
 
+namespace {
+
+bool sameBytes(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    while (!fa.atEnd()) {
+        const QByteArray x = fa.read(1 << 20), y = fb.read(1 << 20);
+        if (x != y || x.isEmpty())
+            return false;
+    }
+    return fb.atEnd();
+}
+
+// Pending LW archive copies: finished when their history row was committed, else removed; the
+// earlier import's archives they replace, deleted or named again likewise.
+void recoverArchives(const QString& importDir)
+{
+    if (importDir.trimmed().isEmpty())
+        return;
+    const QStringList pending = paths::listFiles(importDir, {"*.txt" + kPendingDatabaseSuffix});
+    const QStringList aside = paths::listFiles(importDir, {"*.txt" + kRemovingSuffix});
+    if (pending.isEmpty() && aside.isEmpty())
+        return;
+    db::Database index = openIndex();
+    const QDir dir(importDir);
+    const auto named = [&](const QString& archive) {
+        return index.scalar("SELECT count(*) FROM VemlaHistory WHERE NomeArquivo = ?", {archive}).toInt() > 0;
+    };
+    // An earlier import's archive set aside: its history row still there means the replacing
+    // import was not committed.
+    for (const QString& name : aside) {
+        const QString original = name.chopped(kRemovingSuffix.size());
+        if (named(original) && !dir.exists(original))
+            QFile::rename(dir.filePath(name), dir.filePath(original));
+        else
+            QFile::remove(dir.filePath(name));
+    }
+    for (const QString& name : pending) {
+        const QString final = name.chopped(kPendingDatabaseSuffix.size());
+        const bool committed = named(final);
+        if (!committed) {
+            QFile::remove(dir.filePath(name));
+            continue;
+        }
+        const QString received =
+            gstrReceivedDirectory.trimmed().isEmpty()
+                ? QString()
+                : ReceivedFileOfArchive(paths::resolveExisting(gstrReceivedDirectory), final, dir.filePath(name));
+        if (!received.isEmpty()) {
+            paths::setReadOnly(received, false);
+            if (!QFile::remove(received))
+                continue; // the copy keeps marking the import unfinished
+        }
+        QFile::remove(dir.filePath(final));
+        QFile::rename(dir.filePath(name), dir.filePath(final));
+    }
+}
+
+} // namespace
+
+QString ReceivedFileOfArchive(const QString& receivedDir, const QString& archiveName, const QString& copy)
+{
+    // <NAME>_<14 digits><count>.txt: the received name upper-cased without ".TXT" comes first.
+    const qsizetype cut = archiveName.lastIndexOf('_');
+    if (cut <= 0 || receivedDir.isEmpty())
+        return {};
+    const QString prefix = archiveName.left(cut);
+    for (const QString& f : paths::listFiles(receivedDir)) {
+        if (f.toUpper().remove(QStringLiteral(".TXT")) != prefix)
+            continue;
+        const QString path = QDir(receivedDir).filePath(f);
+        if (sameBytes(path, copy))
+            return path;
+    }
+    return {};
+}
+
 void RecoverInterruptedImports(const QString& importDir)
 {
+    recoverArchives(importDir);
+    // A statement whose write failed without a rollback (a full disk) is rolled back by opening it
+    // for writing: the windows that only read it could not.
+    if (!importDir.trimmed().isEmpty())
+        for (const QString& journal : paths::listFiles(importDir, {"Vemla*.DAT-journal"})) {
+            const QString statement = QDir(importDir).filePath(journal.chopped(8));
+            if (QFileInfo::exists(statement) && !db::isInUse(statement)) {
+                try {
+                    openStatement(statement).close();
+                } catch (const db::Error&) {
+                    // A damaged statement stays as it is; its own import reports it.
+                }
+            }
+        }
     const QStringList pending = paths::listFiles(importDir, {"Vemla*.DAT" + kPendingDatabaseSuffix});
     if (pending.isEmpty())
         return;

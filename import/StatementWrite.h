@@ -66,9 +66,13 @@ public:
     db::Database& connection() { return conn_; }
     // The register row of the import, in the same transaction.
     void registerImport(const ImportKey& key, const QDateTime& momento);
+    // The same with a purge date and a file-type letter (LW imports).
+    void registerImport(const ImportKey& key, const QDateTime& momento, const QDate& dataExpurgo,
+                        const QString& tipoArquivo);
     // Commits and closes; then gives a new database its name (Failure 75 when that fails: the
     // next import finishes the naming). Statements prepared on the connection must be gone.
-    void commit();
+    // `committed` runs between the commit and the naming.
+    void commit(const std::function<void()>& committed = {});
     bool committed() const { return committed_; }
     // Rolls back and closes; a new database not committed is removed with its journals.
     // Statements prepared on the connection must be gone.
@@ -86,9 +90,18 @@ private:
 void removePending(const QString& pendingPath);
 
 // Statement databases left behind by an import that was cut short (power loss, a killed
-// process): one whose import was registered is given its name; any other is deleted. The index
-// database is opened first, so its own interrupted transaction is rolled back before. Every
-// statement write starts with it.
+// process): one whose import was registered is given its name; any other is deleted. The same for
+// the pending archive copies of LW files ("<archive>.txt" + kPendingDatabaseSuffix): one that a
+// history row names was committed, so the received file with the same bytes (in
+// gstrReceivedDirectory) is deleted and the copy named; any other is deleted. An earlier import's
+// archive set aside ("<archive>" + kRemovingSuffix) is named again while its history row is there,
+// else deleted. The index database
+// is opened first, so its own interrupted transaction is rolled back before. Every statement
+// write starts with it.
 void RecoverInterruptedImports(const QString& importDir);
+
+// The received file an LW archive name was made from, in `receivedDir`, with the same bytes as
+// `copy`; empty when there is none.
+QString ReceivedFileOfArchive(const QString& receivedDir, const QString& archiveName, const QString& copy);
 
 } // namespace qor

@@ -124,6 +124,9 @@ CREATE TABLE TB_Transactions_Summary2 (
     SomaPagamentos                                   TEXT COLLATE NOCASE
 );
 CREATE INDEX TB_Transactions_Summary2_Account ON TB_Transactions_Summary2 (CardMemberAccountNumber);
+-- The LW import finds a card member's row by account and embossed name without their blanks.
+CREATE INDEX TB_Transactions_Summary2_Trimmed ON TB_Transactions_Summary2
+    (trim(CardMemberAccountNumber) COLLATE NOCASE, trim(CardmemberEmbossedName) COLLATE NOCASE);
 
 CREATE TABLE TB_Account_Transactions_Summary3 (
     BasicControlAccountNumber                                    TEXT COLLATE NOCASE,

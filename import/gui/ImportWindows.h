@@ -1,5 +1,5 @@
 #pragma once
-// The import subsystem's windows in the router: the import wizard.
+// The import subsystem's windows in the router: the import wizard and the LW import wizard.
 namespace qor {
 
 class Router;

@@ -209,6 +209,34 @@ TEST_F(StartupTest, UpgradeAddsTablesAndFieldsKeepingData)
     EXPECT_EQ(w.scalar("SELECT required FROM qor_field_props WHERE field_name='NOME'").toInt(), 1);
 }
 
+TEST_F(StartupTest, UpgradeAddsTheShippedIndexesAnExistingTableLacks)
+{
+    test::TempInstall inst(true);
+    const QString shipped = inst.path("upgrade-shipped.DAT");
+    const QString working = inst.path("upgrade-working.DAT");
+    const db::Key key = modelKey();
+    {
+        auto s = db::Database::open(shipped, key, db::Mode::Create);
+        s.execScript("CREATE TABLE Resumo (Conta TEXT, Nome TEXT);"
+                     "CREATE INDEX Resumo_Conta ON Resumo (Conta);"
+                     "CREATE INDEX Resumo_Aparado ON Resumo (trim(Conta) COLLATE NOCASE, trim(Nome) COLLATE NOCASE);"
+                     "CREATE UNIQUE INDEX Resumo_Unico ON Resumo (Nome);");
+    }
+    {
+        auto w = db::Database::open(working, key, db::Mode::Create);
+        // An index of the same name kept as it is; rows that the unique index refuses.
+        w.execScript("CREATE TABLE Resumo (Conta TEXT, Nome TEXT);"
+                     "CREATE INDEX RESUMO_CONTA ON Resumo (Nome);"
+                     "INSERT INTO Resumo VALUES ('1', 'A'), ('2', 'A');");
+    }
+    EXPECT_EQ(UpgradeSchema(shipped, working, key), "");
+    EXPECT_EQ(UpgradeSchema(shipped, working, key), "");
+    auto w = db::Database::open(working, key, db::Mode::ReadOnly);
+    EXPECT_EQ(w.query("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Resumo'").count(), 2);
+    EXPECT_EQ(w.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'Resumo_Aparado'").toInt(), 1);
+    EXPECT_EQ(w.scalar("SELECT count(*) FROM Resumo").toInt(), 2);
+}
+
 TEST_F(StartupTest, UpgradeFailureShowsItsMessageAndChangesNothing)
 {
     test::TempInstall inst(true);

@@ -1,0 +1,249 @@
+// LW4410 import throughput: generates an LW file, imports it through the batch's GUI-free code
+// (reader, LW statement database, summaries, archive, register and history) and, in the same run,
+// inserts the same transaction rows and lines raw into fresh keyed databases (prepared INSERTs,
+// one transaction), and the card-member summary rows with one plain SELECT per card of the
+// columns the sums read. Prints both rates of each, their ratio, the peak memory of the import
+// and the growth of the index database.
+//
+//   bench_lw_import [layout-1 records=200000] [cards=20000] [cost centres=20]
+#include "bench/BenchSupport.h"
+#include "bench/LwGenerator.h"
+#include "core/Databases.h"
+#include "core/Globals.h"
+#include "import/Cp1252.h"
+#include "import/LwImport.h"
+#include "import/LwReader.h"
+#include "import/StatementDatabase.h"
+#include "import/TextLines.h"
+#include "import/TqConversions.h"
+#include "platform/ui/Ui.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <map>
+#include <sys/resource.h>
+
+using namespace qor;
+
+namespace {
+
+double peakMegabytes()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+struct RawTransaction {
+    qint64 card, currency, amount, industry;
+    QString date, sign, description, establishment, number, due;
+};
+
+// The transaction rows and the lines inserted raw; the seconds the inserts and commits took.
+double rawImport(const QString& file, const QString& dir, double* linesSeconds)
+{
+    QString rowsPath, linesPath;
+    if (!createStatementDatabase(dir, "raw_rows.DAT", &rowsPath).isEmpty() ||
+        !createStatementDatabase(dir, "raw_lines.DAT", &linesPath).isEmpty())
+        return -1;
+    QElapsedTimer t;
+    qint64 ms = 0;
+    {
+        db::Database lines = openStatement(linesPath);
+        lines.exec("CREATE TABLE Linhas (ID INTEGER, DescLine TEXT)");
+        t.start();
+        lines.begin();
+        db::Statement insert = lines.prepare("INSERT INTO Linhas (ID, DescLine) VALUES (?, ?)");
+        std::string utf8;
+        qint64 id = 0;
+        textfile::forEachLine(file, [&](std::string_view l) {
+            cp1252::toUtf8(l.data(), qsizetype(l.size()), utf8);
+            insert.bindInt64(1, ++id);
+            insert.bindUtf8(2, utf8);
+            insert.step();
+            insert.reset();
+            return true;
+        });
+        insert = lines.prepare("SELECT 1");
+        lines.commit();
+        ms += t.elapsed();
+        *linesSeconds = ms / 1e3;
+    }
+    db::Database rows = openStatement(rowsPath);
+    rows.exec("PRAGMA cache_size = -65536");
+    db::Statement insert =
+        rows.prepare("INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa, TRA_SinalTransa,"
+                     " TRA_ValTransa, TRA_IndGasto, TRA_DescTransa, TRA_NomeEstab, TRA_DataArq, Transaction_Number,"
+                     " TraDataVencimento) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '2024-03-15 00:00:00', ?, ?)");
+    rows.begin();
+    std::vector<RawTransaction> slice;
+    const auto flush = [&] {
+        t.restart();
+        for (const RawTransaction& r : slice)
+            insert.run(r.card, r.currency, r.date, r.sign, r.amount, r.industry, r.description, r.establishment,
+                       r.number, r.due);
+        ms += t.elapsed();
+        slice.clear();
+    };
+    textfile::forEachLine(file, [&](std::string_view l) {
+        if (l.empty() || l[0] != '1')
+            return true;
+        LwLayout1Record r;
+        r.cut(l);
+        qint64 card = 0;
+        lw::numero(r.NumCartao.raw(), &card);
+        slice.push_back({card, r.CodMoeda.trimmed() == "986" ? 0 : 1, tq::numero(r.ValTransa.raw()),
+                         tq::numero(r.IndGasto.raw()),
+                         QString::fromLatin1(r.DtTransa.raw().data(), 4) + '-' +
+                             QString::fromLatin1(r.DtTransa.raw().data() + 4, 2) + '-' +
+                             QString::fromLatin1(r.DtTransa.raw().data() + 6, 2) + " 00:00:00",
+                         r.SinalTransa.trimmed(),
+                         (r.Descricao1.trimmed() + ' ' + r.Descricao2.trimmed() + ' ' + r.Descricao3.trimmed() + ' ' +
+                          r.Descricao4.trimmed())
+                             .left(120),
+                         r.NomeEstab.trimmed(), r.Transaction_Number.trimmed(), QStringLiteral("10/04/2024")});
+        if (slice.size() == 50000)
+            flush();
+        return true;
+    });
+    flush();
+    t.restart();
+    insert = rows.prepare("SELECT 1");
+    rows.commit();
+    ms += t.elapsed();
+    return ms / 1e3;
+}
+
+// The 34-column summary rows by one prepared statement in one transaction, and one plain SELECT
+// per card of the transaction columns the sums read, on the database rawImport filled.
+double rawSummaries(const QString& file, const QString& dir, long long* records)
+{
+    db::Database rows = openStatement(QDir(dir).filePath("raw_rows.DAT"));
+    QString columns, marks;
+    for (const db::FieldInfo& f : rows.fields("TB_Transactions_Summary2")) {
+        columns += (columns.isEmpty() ? "" : ", ") + f.name;
+        marks += marks.isEmpty() ? "?" : ", ?";
+    }
+    db::Statement insert =
+        rows.prepare("INSERT INTO TB_Transactions_Summary2 (" + columns + ") VALUES (" + marks + ")");
+    db::Statement sums = rows.prepare("SELECT TRA_SinalTransa, TRA_CodMoeda, TRA_ValTransa, TRA_DescTransa FROM "
+                                      "TRA_Transacao WHERE TRA_NumCartaoGasto = ?");
+    std::vector<LwLayout2Record> layout2;
+    textfile::forEachLine(file, [&](std::string_view l) {
+        if (!l.empty() && l[0] == '2') {
+            layout2.emplace_back();
+            layout2.back().cut(l);
+        }
+        return true;
+    });
+    *records = qint64(layout2.size());
+    QElapsedTimer t;
+    t.start();
+    rows.begin();
+    qint64 seen = 0;
+    for (const LwLayout2Record& r : layout2) {
+        qint64 card = 0;
+        lw::numero(r.CardMemberAccountNumber.raw(), &card);
+        sums.bindInt64(1, card);
+        while (sums.step())
+            seen += sums.columnInt64(2) + sums.columnText(3).size();
+        sums.reset();
+        const QString text = r.CardMemberDebits.text();
+        for (int i = 1; i <= 34; ++i)
+            insert.bindText(i, text);
+        insert.step();
+        insert.reset();
+    }
+    insert = rows.prepare("SELECT 1");
+    sums = rows.prepare("SELECT 1");
+    rows.commit();
+    if (seen < 0)
+        std::printf("?\n");
+    return t.elapsed() / 1e3;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir tmp;
+    qputenv("XDG_CONFIG_HOME", tmp.path().toUtf8());
+    // The renaming update's fixed pauses wait for the user's eyes, not for work.
+    qputenv("QOR_PAUSE_SCALE", "0");
+    QCoreApplication app(argc, argv);
+    const int records = argc > 1 ? std::atoi(argv[1]) : 200000;
+    const int cards = argc > 2 ? std::atoi(argv[2]) : 20000;
+    const int costCentres = argc > 3 ? std::atoi(argv[3]) : 20;
+
+    QTemporaryDir installation;
+    if (bench::makeInstallation(installation).isEmpty())
+        return 1;
+    const QString received = installation.filePath("recebidos");
+    const QString importDir = installation.filePath("Qor_Corp/IMPORTADOS");
+    QDir().mkpath(received);
+    {
+        db::Database index = openIndex();
+        index.exec("DELETE FROM cfg_config");
+        index.exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_corporate_received_directory,"
+                   " cfg_corporate_import_directory) VALUES ('Vidariziz', ?, ?)",
+                   {received, importDir});
+        index.exec("INSERT INTO Cycles (behavior, cycle_year, cycle_month, cycle_number, due_date, cut_off_date)"
+                   " VALUES ('A', '2024', '3', '5', '2024-04-10', '2024-03-20')");
+    }
+    const QString file = QDir(received).filePath("LW_BENCH.txt");
+    const QString copy = installation.filePath("LW_BENCH.copy");
+    bench::lw::Counts counts;
+    QElapsedTimer t;
+    t.start();
+    if (!bench::lw::writeLwFile(file, records, cards, costCentres, &counts) || !QFile::copy(file, copy))
+        return 1;
+    std::printf("generated %lld layout-1, %lld layout-2, %lld layout-3, %lld layout-4 records (%d cards, %.0f MB) in "
+                "%.2f s\n",
+                counts.layout1, counts.layout2, counts.layout3, counts.layout4, cards,
+                QFileInfo(file).size() / 1048576.0, t.elapsed() / 1e3);
+
+    const qint64 indexBefore = QFileInfo(indexDbPath()).size();
+    std::map<std::string, qint64> at;
+    LwImportOptions options;
+    options.stage = [&](const char* stage) { at[stage] = t.elapsed(); };
+    t.restart();
+    const LwFileResult r = ImportaArquivoLW(file, QDateTime::currentDateTime(), options);
+    const double importSeconds = t.elapsed() / 1e3;
+    const double importPeak = peakMegabytes();
+    if (!r.error.isEmpty()) {
+        std::fprintf(stderr, "import: %s | %s\n", qPrintable(r.error),
+                     qPrintable(ui::testing::shownTexts().join(" | ")));
+        return 1;
+    }
+    const qint64 indexGrowth = QFileInfo(indexDbPath()).size() - indexBefore;
+    const auto phase = [&](const char* from, const char* to) { return (at[to] - at[from]) / 1e3; };
+
+    double rawLines = 0;
+    const double rawSeconds = rawImport(copy, importDir, &rawLines);
+    if (rawSeconds < 0)
+        return 1;
+    long long layout2 = 0;
+    const double rawSummarySeconds = rawSummaries(copy, importDir, &layout2);
+
+    const double importRate = counts.layout1 / importSeconds, rawRate = counts.layout1 / rawSeconds;
+    std::printf("import: %.2f s end to end, %.0f layout-1 records/s\n", importSeconds, importRate);
+    std::printf("  read %.2f s, layout-1 rows %.2f s, card-member summaries %.2f s, master rows %.2f s, "
+                "other summaries and history %.2f s, commit and after %.2f s\n",
+                at["lines-loaded"] / 1e3, phase("lines-loaded", "rows-written"),
+                phase("earlier-removed", "summary2-written"), phase("summary2-written", "master-rows-written"),
+                phase("master-rows-written", "archive-copied"), phase("archive-copied", "exported"));
+    std::printf("raw:    %.2f s, %.0f layout-1 records/s (lines %.2f s, transaction rows %.2f s)\n", rawSeconds,
+                rawRate, rawLines, rawSeconds - rawLines);
+    std::printf("ratio:  %.2f (import / raw)\n", importRate / rawRate);
+    const double summarySeconds = phase("earlier-removed", "summary2-written");
+    std::printf("card-member summaries: %.0f layout-2 records/s; raw %.0f/s; ratio %.2f\n", layout2 / summarySeconds,
+                layout2 / rawSummarySeconds, rawSummarySeconds / summarySeconds);
+    std::printf("peak memory of the import %.0f MB; index database grew %.1f MB\n", importPeak,
+                indexGrowth / 1048576.0);
+    return 0;
+}

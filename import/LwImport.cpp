@@ -1,0 +1,414 @@
+#include "import/LwImport.h"
+
+#include "core/Config.h"
+#include "core/Databases.h"
+#include "core/Globals.h"
+#include "import/AutoExport.h"
+#include "import/ImportRegister.h"
+#include "import/ImportRun.h"
+#include "import/LwSummaries.h"
+#include "import/Renaming.h"
+#include "import/StatementDatabase.h"
+#include "import/StatementNames.h"
+#include "import/StatementWrite.h"
+#include "platform/paths/Paths.h"
+#include "platform/progress/Progress.h"
+#include "platform/ui/Ui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <optional>
+
+namespace qor {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString failureText(const QString& error)
+{
+    return kNaoConcluiu + kCrLf + kCrLf + '\'' + error + '\'' + kCrLf + kCrLf + kDicaGravacao;
+}
+
+// A failure of the batch itself rather than of a file's rows: shown in the "Erro" box.
+class LoopFailure : public Failure {
+public:
+    using Failure::Failure;
+};
+
+void showLoopFailure(const std::exception& e)
+{
+    ui::MsgBox(QStringLiteral("Erro : ") + FailureDescription(e) + QStringLiteral(" - Error Code : ") +
+                   QString::number(FailureNumber(e)),
+               ui::Critical, QStringLiteral("Erro"));
+}
+
+// The copy of the received file under its pending name, checked by size. A failed or partial copy
+// leaves nothing.
+void copyPending(const QString& source, const QString& pending)
+{
+    QFile::remove(pending);
+    QString error;
+    if (!paths::copyKeepingTime(source, pending, true, &error)) {
+        QFile::remove(pending);
+        throw LoopFailure(75, error);
+    }
+    if (QFileInfo(pending).size() != QFileInfo(source).size()) {
+        QFile::remove(pending);
+        throw LoopFailure(75, QStringLiteral("A cópia de %1 em %2 ficou incompleta.").arg(source, pending));
+    }
+}
+
+bool plainName(const QString& name)
+{
+    return !name.trimmed().isEmpty() && !name.contains('/') && !name.contains('\\') && name != "." && name != "..";
+}
+
+class Run {
+public:
+    Run(const QString& path, const QDateTime& momento, const LwImportOptions& o) : path_(path), momento_(momento), o_(o)
+    {
+        context_.stage = o.stage;
+        if (o.view)
+            context_.progress = [v = o.view](int value, int maximum) { v->setValue(value, maximum); };
+    }
+
+    LwFileResult go()
+    {
+        QString text;
+        try {
+            text = LeArquivoLW4410(path_, file_, o_.stage);
+        } catch (const std::exception& e) {
+            // The index database could not be opened.
+            showLoopFailure(e);
+            result_.error = FormatFailure(e, FailureLayout::TextNumber);
+            return result_;
+        }
+        try {
+            if (o_.view) {
+                o_.view->setArquivo(QString());
+                o_.view->setDescricao(QStringLiteral("Salvando dados em arquivo de trabalho..."));
+            }
+            if (!text.isEmpty()) {
+                result_.error = text;
+                return result_;
+            }
+            typeName_ = TipoArquivoLWNome(file_.tipoArquivo);
+            result_.archiveName = NomeArquivoLW(file_.nomeArquivo, momento_, o_.listCount);
+            if (file_.temVencimento())
+                withStatement();
+            else
+                indexOnly();
+        } catch (const LoopFailure& e) {
+            dropPending();
+            showLoopFailure(e);
+            result_.error = FailureDescription(e);
+            return result_;
+        } catch (const std::exception& e) {
+            dropPending();
+            if (result_.committed) {
+                showLoopFailure(e);
+                result_.error = FailureDescription(e);
+                return result_;
+            }
+            // Nothing of the file was kept.
+            ui::MsgBox(FormatFailure(e, FailureLayout::TextNumber));
+            result_.error = kErroDesconhecidoArquivo + file_.nomeArquivo + QStringLiteral(" linha ") +
+                            QString::number(context_.line);
+            return result_;
+        }
+        return result_;
+    }
+
+private:
+    // The archive copy of a file that was not committed goes; the earlier import's archives get
+    // their names back.
+    void dropPending()
+    {
+        if (result_.committed)
+            return;
+        if (!pending_.isEmpty())
+            QFile::remove(pending_);
+        for (const QString& aside : setAside_)
+            QFile::rename(aside, aside.chopped(kRemovingSuffix.size()));
+        setAside_.clear();
+    }
+
+    void status(const QString& text)
+    {
+        ProgressStatus(text);
+        ui::DoEvents();
+    }
+
+    void withStatement()
+    {
+        std::optional<StatementWrite> write;
+        write.emplace();
+        importDir_ = write->importDir();
+        const QString existing =
+            findStatementDatabase(importDir_, StatementKind::LW, file_.dataVencimento, file_.tipoArquivo);
+        if (existing.isEmpty()) {
+            StatementName name;
+            name.kind = StatementKind::LW;
+            name.sequence = nextStatementSequence(importDir_);
+            name.imported = QDateTime::currentDateTime();
+            name.due = file_.dataVencimento;
+            name.currency = file_.tipoArquivo;
+            write->create(buildStatementName(name));
+            context_.reached("database-created");
+        } else {
+            if (db::isInUse(QDir(importDir_).filePath(existing)))
+                throw Failure(75, QStringLiteral("O banco de dados %1 está em uso. Feche as telas que o utilizam e "
+                                                 "tente novamente.")
+                                      .arg(existing));
+            write->reuse(existing);
+        }
+        db::Database& conn = write->begin();
+        GarantirIndicesLW(conn);
+        write->registerImport({file_.numeroCia, file_.dataArquivo, file_.nomeArquivo}, momento_, file_.dataVencimento,
+                              QString(file_.tipoArquivo));
+        status(QStringLiteral("Gravando o arquivo LW Importado"));
+        SaveDataLW4410(conn, file_, write->created(), context_);
+
+        status(QStringLiteral("Atualizando dados layouts 2,3 e 4."));
+        if (file_.qtdLayout2 > 0 || file_.qtdLayout3 > 0) {
+            earlier_ = RemoveImportacaoAnterior(conn, StatementWrite::kIndexSchema, file_);
+            context_.reached("earlier-removed");
+        }
+        if (file_.qtdLayout2 > 0) {
+            GarantirIndicesResumoLW(conn);
+            AtualizaLayout2(conn, file_, context_);
+            context_.reached("summary2-written");
+            InsereCardMemberLW(conn, file_, context_);
+            InsereCentroCustoLW(conn, file_, context_);
+            InsereEmpresaLW(conn, file_);
+            context_.reached("master-rows-written");
+        }
+        if (file_.qtdLayout3 > 0) {
+            AtualizaLayout3(conn, file_, context_);
+            context_.reached("summary3-written");
+        }
+        if (file_.qtdLayout4 > 0) {
+            AtualizaLayout4(conn, file_, context_);
+            context_.reached("summary4-written");
+        }
+        registry::addHistory(conn, result_.archiveName, write->finalName(), file_.dataArquivoDate, momento_,
+                             file_.qtdRegistros, false, typeName_, StatementWrite::kIndexSchema);
+        context_.reached("history-written");
+        archivePending();
+
+        try {
+            write->commit([this] {
+                result_.committed = true;
+                context_.reached("committed");
+            });
+        } catch (const std::exception& e) {
+            if (!write->committed())
+                throw;
+            // The next import gives the database its name.
+            result_.avisos << FailureDescription(e);
+        }
+        result_.databasePath = write->databasePath();
+        context_.reached("database-named");
+        afterCommit();
+
+        AtualizaCadastros(write->finalName());
+        context_.reached("renamed");
+        try {
+            LeConfiguracao();
+            if (gblnExportaAuto) {
+                session().setStatementFile(write->finalName());
+                ExportNowHook();
+            }
+        } catch (const std::exception& e) {
+            ui::MsgBox(QStringLiteral("A importação foi concluída, mas a exportação automática falhou:\r\n") +
+                           FormatFailure(e, FailureLayout::TextNumber),
+                       ui::Exclamation);
+        }
+        context_.reached("exported");
+    }
+
+    // Without a due date only the index database holds the file: its earlier import removed,
+    // its control-account summaries and its history row, in one transaction.
+    void indexOnly()
+    {
+        openIndex().close();
+        LeConfiguracao();
+        importDir_ = gstrImportDirectory;
+        RecoverInterruptedImports(importDir_);
+        db::Database index = openIndex();
+        {
+            db::Transaction tx(index);
+            status(QStringLiteral("Atualizando dados layouts 2,3 e 4."));
+            if (file_.qtdLayout2 > 0 || file_.qtdLayout3 > 0) {
+                earlier_ = RemoveImportacaoAnterior(index, QStringLiteral("main"), file_);
+                context_.reached("earlier-removed");
+            }
+            if (file_.qtdLayout3 > 0) {
+                AtualizaLayout3Index(index, QStringLiteral("main"), file_, momento_, result_.archiveName, context_);
+                context_.reached("summary3-index-written");
+            }
+            registry::addHistory(index, result_.archiveName, QString(), file_.dataArquivoDate, momento_,
+                                 file_.qtdRegistros, false, typeName_);
+            context_.reached("history-written");
+            archivePending();
+            tx.commit();
+        }
+        result_.committed = true;
+        context_.reached("committed");
+        afterCommit();
+    }
+
+    void archivePending()
+    {
+        if (importDir_.trimmed().isEmpty() || !QFileInfo(importDir_).isDir())
+            throw LoopFailure(76, QStringLiteral("A pasta de importação não existe: ") + importDir_);
+        // The earlier import's archives are set aside until the commit decides: deleted after it,
+        // named again otherwise (also by the recovery, by their history rows).
+        for (const QString& name : earlier_) {
+            const QString file = QDir(importDir_).filePath(name);
+            if (!plainName(name) || name == result_.archiveName || !QFileInfo::exists(file))
+                continue;
+            QFile::remove(file + kRemovingSuffix);
+            if (!QFile::rename(file, file + kRemovingSuffix))
+                throw Failure(75,
+                              QStringLiteral("Não foi possível apagar o arquivo %1 da importação anterior.").arg(name));
+            setAside_ << file + kRemovingSuffix;
+        }
+        pending_ = QDir(importDir_).filePath(result_.archiveName + kPendingDatabaseSuffix);
+        copyPending(path_, pending_);
+        context_.reached("archive-copied");
+    }
+
+    // In order: the received file goes, the copy gets its name (till then it marks the import
+    // unfinished), the earlier import's archives go. A received file left behind ends the batch.
+    void afterCommit()
+    {
+        paths::setReadOnly(path_, false);
+        if (!QFile::remove(path_))
+            throw LoopFailure(75, QStringLiteral("O arquivo %1 foi importado, mas não foi possível apagá-lo da pasta "
+                                                 "de recebimento.")
+                                      .arg(file_.nomeArquivo));
+        context_.reached("received-deleted");
+        const QString archive = QDir(importDir_).filePath(result_.archiveName);
+        QFile::remove(archive);
+        if (!QFile::rename(pending_, archive))
+            result_.avisos << QStringLiteral("A cópia de %1 não pôde receber o nome %2; a próxima importação o "
+                                             "fará.")
+                                  .arg(file_.nomeArquivo, result_.archiveName);
+        context_.reached("archive-named");
+        QStringList kept;
+        for (const QString& aside : setAside_)
+            if (!QFile::remove(aside))
+                kept << QFileInfo(aside).fileName();
+        if (!kept.isEmpty())
+            result_.avisos << QStringLiteral("Não foi possível apagar os arquivos da importação anterior: %1.")
+                                  .arg(kept.join(QStringLiteral(", ")));
+        context_.reached("earlier-archives-deleted");
+    }
+
+    const QString path_;
+    const QDateTime momento_;
+    const LwImportOptions& o_;
+    LwFile file_;
+    LwWriteContext context_;
+    LwFileResult result_;
+    QString typeName_, importDir_, pending_;
+    QStringList earlier_, setAside_;
+};
+
+} // namespace
+
+QStringList ListaArquivosLW(const QString& receivedDirectory)
+{
+    if (receivedDirectory.trimmed().isEmpty())
+        return {};
+    return paths::listFiles(paths::resolveExisting(receivedDirectory), {QStringLiteral("*LW*.txt")});
+}
+
+QString NomeArquivoLW(const QString& fileName, const QDateTime& momento, int listCount)
+{
+    return fileName.toUpper().remove(QStringLiteral(".TXT")) + '_' +
+           momento.toString(QStringLiteral("ddMMyyyyHHmmss")) + QString::number(listCount) + QStringLiteral(".txt");
+}
+
+LwFileResult ImportaArquivoLW(const QString& path, const QDateTime& momento, const LwImportOptions& options)
+{
+    return Run(path, momento, options).go();
+}
+
+LwBatchResult ImportaArquivosLW(LwImportView* view, const LwStage& stage)
+{
+    LwBatchResult result;
+    const auto busy = StartRun();
+    if (!busy) {
+        result.refused = true;
+        return result;
+    }
+    LwImportView none;
+    LwImportView& v = view ? *view : none;
+    v.setRunning(true);
+    v.setAnimation(true);
+    v.setDescricao(QStringLiteral("Lendo dados do arquivo..."));
+    try {
+        LeConfiguracao();
+        const QString dir = paths::resolveExisting(gstrReceivedDirectory);
+        QStringList names = ListaArquivosLW(gstrReceivedDirectory);
+        if (!names.isEmpty())
+            IniciaProgressBar(0, int(names.size()) + 1);
+        ui::DoEvents();
+        for (;;) {
+            names = ListaArquivosLW(gstrReceivedDirectory);
+            v.showList(names);
+            if (names.isEmpty())
+                break;
+            const QDateTime now = QDateTime::currentDateTime();
+            const QDateTime momento(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
+            v.setValue(0, 100);
+            ProgressStatus(QStringLiteral("Lendo arquivo LW"));
+            IncrementaProgressBar(1);
+            ProgressFile(names.first());
+            ui::DoEvents();
+
+            LwImportOptions options;
+            options.view = &v;
+            options.stage = stage;
+            options.listCount = int(names.size());
+            const LwFileResult r = ImportaArquivoLW(QDir(dir).filePath(names.first()), momento, options);
+            result.avisos << r.avisos;
+            if (!r.error.isEmpty()) {
+                result.descricao = failureText(r.error);
+                break;
+            }
+            result.imported << names.first();
+        }
+    } catch (const std::exception& e) {
+        showLoopFailure(e);
+        result.descricao = failureText(FormatFailure(e, FailureLayout::TextNumber));
+    }
+    if (!result.descricao.isEmpty())
+        result.avisos.clear();
+    v.setAnimation(false);
+    ProgressStatus(QStringLiteral("Finalizando Processo"));
+    ui::DoEvents();
+    ui::Pause(1000);
+    IncrementaProgressBar(1);
+    FinalizarProgressBar();
+    ui::DoEvents();
+    v.setRunning(false);
+    return result;
+}
+
+QString ResultadoImportacaoLW(const LwBatchResult& result)
+{
+    if (!result.descricao.isEmpty())
+        return result.descricao;
+    QString text = kSucesso;
+    for (const QString& aviso : result.avisos)
+        text += kCrLf + kCrLf + QStringLiteral("Aviso: ") + aviso;
+    return text;
+}
+
+} // namespace qor

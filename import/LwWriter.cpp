@@ -1,0 +1,388 @@
+#include "import/LwWriter.h"
+
+#include "import/TqConversions.h"
+#include "platform/ui/Ui.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace qor {
+
+void LwWriteContext::section(int maximum)
+{
+    maximum_ = maximum;
+    timer_.start();
+    show(0);
+}
+
+void LwWriteContext::at(int value)
+{
+    if ((++calls_ & 255) == 0 && timer_.elapsed() >= 200)
+        show(value);
+}
+
+void LwWriteContext::show(int value)
+{
+    if (progress)
+        progress(value, maximum_);
+    ui::DoEvents();
+    timer_.restart();
+}
+
+namespace {
+
+QString withoutApostrophes(QString s)
+{
+    return s.remove(QLatin1Char('\''));
+}
+
+QString isoDay(const QDate& d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+}
+
+} // namespace
+
+qint64 NumeroLW(std::string_view field, const QString& fileName, int line, int start, const char* what)
+{
+    qint64 v = 0;
+    if (!lw::numero(field, &v))
+        throw ConversionError(lw::lineText(fileName, line,
+                                           QStringLiteral("%1 (colunas %2 a %3) grande demais: \"%4\".")
+                                               .arg(QString::fromUtf8(what))
+                                               .arg(start)
+                                               .arg(start + int(field.size()) - 1)
+                                               .arg(cp1252::decode(field.data(), qsizetype(field.size())))));
+    return v;
+}
+
+void GarantirIndicesLW(db::Database& conn)
+{
+    conn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS main.TRA_Transacao_NumCartaoGasto ON TRA_Transacao "
+                             "(TRA_NumCartaoGasto)"));
+    conn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS main.CMR_CardMember_NumCartaoGasto ON CMR_CardMember "
+                             "(CMR_NumCartaoGasto)"));
+    conn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS main.EMP_Empresa_NumCartaoPrinc ON EMP_Empresa "
+                             "(EMP_NumCartaoPrinc)"));
+    conn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS main.EMP_Empresa_NumComp ON EMP_Empresa (EMP_NumComp)"));
+    conn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS main.CCO_CentroCusto_CentroDeCusto ON CCO_CentroCusto "
+                             "(CCO_CentroDeCusto)"));
+}
+
+QString DataArquivoLW(const LwFile& file)
+{
+    return isoDay(file.dataArquivoDate);
+}
+
+QString DataVencimentoLW(const LwFile& file)
+{
+    return isoDay(file.dataVencimento);
+}
+
+namespace {
+
+std::string_view trimmedBytes(std::string_view s)
+{
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+// 64-bit FNV-1a over byte runs, each closed by a separator.
+class Fingerprint {
+public:
+    Fingerprint& operator<<(std::string_view bytes)
+    {
+        for (char c : bytes)
+            mix(static_cast<unsigned char>(c));
+        mix(0x1F);
+        return *this;
+    }
+    Fingerprint& operator<<(qint64 v)
+    {
+        for (int i = 0; i < 8; ++i)
+            mix(static_cast<unsigned char>(quint64(v) >> (8 * i)));
+        return *this;
+    }
+    quint64 value() const { return h_; }
+
+private:
+    void mix(unsigned char c)
+    {
+        h_ ^= c;
+        h_ *= 1099511628211ull;
+    }
+    quint64 h_ = 14695981039346656037ull;
+};
+
+// A text value: the file's bytes without apostrophes, as UTF-8 (bound in place).
+class Text {
+public:
+    std::string_view of(std::string_view bytes)
+    {
+        bytes_.clear();
+        for (char c : bytes)
+            if (c != '\'')
+                bytes_.push_back(c);
+        cp1252::toUtf8(bytes_.data(), qsizetype(bytes_.size()), utf8_);
+        return utf8_;
+    }
+    const std::string& bytes() const { return bytes_; }
+
+private:
+    std::string bytes_, utf8_;
+};
+
+// Writes the records one by one. A master row that this file already wrote with the same values
+// is not written again, and in a database this import created nothing is looked up that this file
+// did not write: the database ends as if every record had been written in full.
+class Layout1Writer {
+public:
+    Layout1Writer(db::Database& conn, const LwFile& file, bool created)
+        : conn_(conn), file_(file), created_(created), dataArq_(DataArquivoLW(file).toStdString()),
+          dtVenc_(DataVencimentoLW(file).toStdString()),
+          cardUpdate_(conn.prepare("UPDATE CMR_CardMember SET CMR_NumComp = ?, CMR_NumCartaoPrinc = ?,"
+                                   " CMR_CentroDeCusto = ?, CMR_NumCartaoGasto = ?, CMR_ContaCliente = ?,"
+                                   " CMR_NomePortador = ?, CMR_RegFunc = ? WHERE CMR_NumCartaoGasto = ?")),
+          cardInsert_(conn.prepare("INSERT INTO CMR_CardMember (CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto,"
+                                   " CMR_NumCartaoGasto, CMR_ContaCliente, CMR_NomePortador, CMR_RegFunc)"
+                                   " VALUES (?, ?, ?, ?, ?, ?, ?)")),
+          companyUpdate_(conn.prepare("UPDATE EMP_Empresa SET EMP_NumComp = ?, EMP_NumCartaoPrinc = ?,"
+                                      " EMP_NomeComp = ?, EMP_DtVenc = ? WHERE EMP_NumCartaoPrinc = ?")),
+          companyInsert_(conn.prepare("INSERT INTO EMP_Empresa (EMP_NumComp, EMP_NumCartaoPrinc, EMP_NomeComp,"
+                                      " EMP_DtVenc) VALUES (?, ?, ?, ?)")),
+          // By the card index: a company's placeholders have card 0, its cards are many.
+          placeholderDelete_(conn.prepare("DELETE FROM EMP_Empresa WHERE EMP_NumCartaoPrinc = 0 AND +EMP_NumComp = ?")),
+          centreUpdate_(conn.prepare("UPDATE CCO_CentroCusto SET CCO_NumComp = ?, CCO_NumCartaoPrinc = ?,"
+                                     " CCO_CentroDeCusto = ?, CCO_DescricaoCCO = ? WHERE CCO_CentroDeCusto = ?")),
+          centreInsert_(conn.prepare("INSERT INTO CCO_CentroCusto (CCO_NumComp, CCO_NumCartaoPrinc,"
+                                     " CCO_CentroDeCusto, CCO_DescricaoCCO) VALUES (?, ?, ?, ?)")),
+          transactionUpdate_(conn.prepare(
+              "UPDATE TRA_Transacao SET TRA_NumCartaoGasto = ?1, TRA_CodMoeda = ?2, TRA_DtTransa = ?3,"
+              " TRA_SinalTransa = ?4, TRA_ValTransa = ?5, TRA_IndGasto = ?6, TRA_DescTransa = ?7,"
+              " TRA_NomeEstab = ?8, TRA_DataArq = ?9 WHERE TRA_NumCartaoGasto = ?1 AND TRA_DtTransa = ?3 AND"
+              " TRA_CodMoeda = ?2 AND TRA_ValTransa = ?5 AND TRA_SinalTransa = ?4 AND Transaction_Number = ?10")),
+          transactionInsert_(conn.prepare(
+              "INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa, TRA_SinalTransa,"
+              " TRA_ValTransa, TRA_IndGasto, TRA_DescTransa, TRA_NomeEstab, TRA_DataArq, Transaction_Number,"
+              " TraDataVencimento) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))
+    {
+        for (auto it = file.vencimentoCiclo.begin(); it != file.vencimentoCiclo.end(); ++it)
+            due_.insert(it.key(), it.value().toStdString());
+    }
+
+    void write(const LwLayout1Record& r)
+    {
+        const lw::Layout1Values v = lw::convert(r, file_.nomeArquivo);
+        const std::string_view centreBytes = trimmedBytes(r.CentroDeCusto.raw());
+        const std::string_view centre = centre_.of(centreBytes);
+        const std::string_view holder = holder_.of(trimmedBytes(r.NomePortador.raw()));
+        qint64 registration = 0;
+        lw::numero(r.RegFunc.raw(), &registration);
+        const std::string regFunc = std::to_string(registration);
+
+        // Card member.
+        quint64 print = (Fingerprint() << v.company << centre << holder << regFunc).value();
+        const auto card = cards_.find(v.card);
+        if (card == cards_.end() || *card != print) {
+            const bool seen = card != cards_.end();
+            if (!created_ || seen)
+                cardUpdate_.run(v.company, v.card, centre, v.card, qint64(v.conta), holder, std::string_view(regFunc),
+                                v.card);
+            if ((!created_ || seen ? conn_.changes() : 0) == 0)
+                cardInsert_.run(v.company, v.card, centre, v.card, qint64(v.conta), holder, std::string_view(regFunc));
+            cards_.insert(v.card, print);
+        }
+
+        // Company: one row per card; the company's placeholder goes once it has one.
+        if (!placeholdersGone_.contains(v.company)) {
+            if (!created_)
+                placeholderDelete_.run(v.company);
+            placeholdersGone_.insert(v.company);
+        }
+        const std::string_view companyName = companyName_.of(trimmedBytes(r.NomeComp.raw()));
+        print = (Fingerprint() << v.company << companyName).value();
+        const auto company = companies_.find(v.card);
+        if (company == companies_.end() || *company != print) {
+            const bool seen = company != companies_.end();
+            if (!created_ || seen)
+                companyUpdate_.run(v.company, v.card, companyName, std::string_view(dtVenc_), v.card);
+            if ((!created_ || seen ? conn_.changes() : 0) == 0)
+                companyInsert_.run(v.company, v.card, companyName, std::string_view(dtVenc_));
+            companies_.insert(v.card, print);
+        }
+
+        // Cost centre: the last record written with it decides its row.
+        const std::string_view centreText =
+            centreText_.of(trimmedBytes(trimmedBytes(r.DescricaoCCO.raw()).substr(0, 20)));
+        print = (Fingerprint() << v.company << v.card << centreText).value();
+        const quint64 centreKey = (Fingerprint() << centreBytes).value();
+        const auto known = centres_.find(centreKey);
+        if (known == centres_.end() || *known != print) {
+            const bool seen = known != centres_.end();
+            if (!created_ || seen)
+                centreUpdate_.run(v.company, v.card, centre, centreText, centre);
+            if ((!created_ || seen ? conn_.changes() : 0) == 0)
+                centreInsert_.run(v.company, v.card, centre, centreText);
+            centres_.insert(centreKey, print);
+        }
+
+        if (!v.hasTransaction)
+            return;
+        const std::string_view sign = sign_.of(trimmedBytes(r.SinalTransa.raw()));
+        const qint64 amount = NumeroLW(r.ValTransa.raw(), file_.nomeArquivo, r.line, 246, "valor da transação");
+        const qint64 currency = trimmedBytes(r.CodMoeda.raw()) == "986" ? 0 : 1;
+        const qint64 industry = NumeroLW(r.IndGasto.raw(), file_.nomeArquivo, r.line, 431, "tipo de gasto");
+        description_.clear();
+        for (const auto* line : {&r.Descricao1, &r.Descricao2, &r.Descricao3, &r.Descricao4}) {
+            if (line != &r.Descricao1)
+                description_.push_back(' ');
+            description_.append(trimmedBytes(line->raw()));
+        }
+        const std::string_view text = text_.of(std::string_view(description_).substr(0, 120));
+        const std::string_view establishment = establishment_.of(trimmedBytes(r.NomeEstab.raw()));
+        const std::string_view number = number_.of(trimmedBytes(r.Transaction_Number.raw()));
+        const quint64 key = (Fingerprint() << v.card << currency << v.dateText() << sign << amount << number).value();
+        const bool seen = transactions_.contains(key);
+        if (!created_ || seen)
+            transactionUpdate_.run(v.card, currency, v.dateText(), sign, amount, industry, text, establishment,
+                                   std::string_view(dataArq_), number);
+        if ((!created_ || seen ? conn_.changes() : 0) == 0) {
+            const auto due = due_.find(r.cycle());
+            transactionInsert_.run(v.card, currency, v.dateText(), sign, amount, industry, text, establishment,
+                                   std::string_view(dataArq_), number,
+                                   std::string_view(due == due_.end() ? std::string("//") : *due));
+            if (created_)
+                transactions_.insert(key);
+            ++inserted;
+        } else {
+            ++updated;
+        }
+    }
+
+    int inserted = 0;
+    int updated = 0;
+
+private:
+    db::Database& conn_;
+    const LwFile& file_;
+    const bool created_;
+    const std::string dataArq_, dtVenc_;
+    db::Statement cardUpdate_, cardInsert_, companyUpdate_, companyInsert_, placeholderDelete_, centreUpdate_,
+        centreInsert_, transactionUpdate_, transactionInsert_;
+    // What this file last wrote for each card and cost centre, as fingerprints of the values.
+    QHash<qint64, quint64> cards_, companies_;
+    QHash<quint64, quint64> centres_;
+    QSet<qint64> placeholdersGone_;
+    // Transactions this file added to a database it created (a fingerprint may match another
+    // transaction: it is then looked up in the database).
+    QSet<quint64> transactions_;
+    QHash<char, std::string> due_;
+    Text centre_, holder_, companyName_, centreText_, sign_, text_, establishment_, number_;
+    std::string description_;
+};
+
+} // namespace
+
+void SaveDataLW4410(db::Database& conn, const LwFile& file, bool created, LwWriteContext& context)
+{
+    Layout1Writer writer(conn, file, created);
+    const int total = file.qtdRegistros;
+    int done = 0;
+    context.section(total);
+    ForEachLayout1(file, [&](const LwLayout1Record& r) {
+        context.line = r.line;
+        writer.write(r);
+        ++done;
+        if (done == total / 2)
+            context.reached("rows-midway");
+        context.at(done);
+    });
+    context.line = 0;
+    context.reached("rows-written");
+}
+
+void InsereCardMemberLW(db::Database& conn, const LwFile& file, LwWriteContext& context)
+{
+    const qint64 company = NumeroLW(file.numeroCia.toLatin1().constData(), file.nomeArquivo, 0, 3, "empresa");
+    db::Statement find = conn.prepare("SELECT 1 FROM CMR_CardMember WHERE CMR_NumCartaoGasto = ? LIMIT 1");
+    db::Statement insert = conn.prepare("INSERT INTO CMR_CardMember (CMR_NumComp, CMR_NumCartaoPrinc,"
+                                        " CMR_CentroDeCusto, CMR_NumCartaoGasto, CMR_ContaCliente, CMR_NomePortador,"
+                                        " CMR_RegFunc) VALUES (?, ?, ?, ?, ?, ?, '')");
+    for (const LwLayout2Record& r : file.layout2) {
+        context.line = r.line;
+        const qint64 card =
+            NumeroLW(r.CardMemberAccountNumber.raw(), file.nomeArquivo, r.line, 21, "conta do card member");
+        find.reset();
+        find.bindInt64(1, card);
+        const bool found = find.step();
+        find.reset();
+        if (found)
+            continue;
+        qint32 conta = 0;
+        if (!lw::contaCliente(card, &conta))
+            throw ConversionError(lw::lineText(file.nomeArquivo, r.line,
+                                               QStringLiteral("conta do card member (colunas 21 a 39) sem conta "
+                                                              "cliente nos caracteres 6 a 11: \"%1\".")
+                                                   .arg(r.CardMemberAccountNumber.text())));
+        insert.run(company, card, withoutApostrophes(r.BasicControlAccountNumber.trimmed()), card, qint64(conta),
+                   withoutApostrophes(r.CardmemberEmbossedName.trimmed()));
+    }
+    context.line = 0;
+}
+
+void InsereCentroCustoLW(db::Database& conn, const LwFile& file, LwWriteContext& context)
+{
+    const qint64 company = NumeroLW(file.numeroCia.toLatin1().constData(), file.nomeArquivo, 0, 3, "empresa");
+    db::Statement find = conn.prepare("SELECT 1 FROM CCO_CentroCusto WHERE CCO_CentroDeCusto = ? LIMIT 1");
+    db::Statement insert = conn.prepare("INSERT INTO CCO_CentroCusto (CCO_NumComp, CCO_NumCartaoPrinc,"
+                                        " CCO_CentroDeCusto, CCO_DescricaoCCO) VALUES (?, ?, ?, ?)");
+    for (const LwLayout2Record& r : file.layout2) {
+        context.line = r.line;
+        const QString account = withoutApostrophes(r.BasicControlAccountNumber.trimmed());
+        find.reset();
+        find.bindText(1, account);
+        const bool found = find.step();
+        find.reset();
+        if (found)
+            continue;
+        const qint64 card =
+            NumeroLW(r.CardMemberAccountNumber.raw(), file.nomeArquivo, r.line, 21, "conta do card member");
+        insert.run(company, card, account, account);
+    }
+    context.line = 0;
+}
+
+void InsereEmpresaLW(db::Database& conn, const LwFile& file)
+{
+    const qint64 company = NumeroLW(file.numeroCia.toLatin1().constData(), file.nomeArquivo, 0, 3, "empresa");
+    if (conn.scalar(QStringLiteral("SELECT 1 FROM EMP_Empresa WHERE EMP_NumComp = ? LIMIT 1"), {company}).isValid())
+        return;
+    conn.exec(QStringLiteral("INSERT INTO EMP_Empresa (EMP_NumComp, EMP_NumCartaoPrinc, EMP_NomeComp, EMP_DtVenc)"
+                             " VALUES (?, 0, ?, ?)"),
+              {company, withoutApostrophes(file.numeroCia), DataVencimentoLW(file)});
+}
+
+QStringList RemoveImportacaoAnterior(db::Database& conn, const QString& schema, const LwFile& file)
+{
+    const QString table = db::quoteIdentifier(schema) + QStringLiteral(".TB_Account_Transactions_Summary3");
+    const QString where = QStringLiteral(" WHERE CompanyNumber = ? AND strftime('%Y-%m', DataImportacaoArquivo) = ?"
+                                         " AND FileTypeName = ?");
+    const db::Params params{file.numeroCia, file.dataArquivoDate.toString(QStringLiteral("yyyy-MM")),
+                            TipoArquivoLWNome(file.tipoArquivo)};
+    QStringList archives;
+    db::RecordSet rs = conn.query(QStringLiteral("SELECT DISTINCT OriginalFileName FROM ") + table + where, params);
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const QString original = rs.text(QStringLiteral("OriginalFileName"));
+        conn.exec(QStringLiteral("DELETE FROM ") + db::quoteIdentifier(schema) +
+                      QStringLiteral(".VemlaHistory WHERE NomeArquivo = ?"),
+                  {original});
+        archives << original;
+    }
+    conn.exec(QStringLiteral("DELETE FROM ") + table + where, params);
+    return archives;
+}
+
+} // namespace qor
