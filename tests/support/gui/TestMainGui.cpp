@@ -1,5 +1,6 @@
 // Starts a test program whose tests open windows.
 #include "platform/ui/Ui.h"
+#include "tests/support/Child.h"
 #include "platform/ui/gui/QtPrompter.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     qor::ui::testing::enable();
     qor::ui::InstallQtPrompter();
+    if (int code = 0; qor::test::runChildFromArguments(argc, argv, &code))
+        return code;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
