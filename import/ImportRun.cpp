@@ -165,7 +165,7 @@ QString run(const ImportSelection& sel, const QDateTime& momento, ImportRunView&
     result.databasePath = written.databasePath;
     result.key = written.key;
     if (written.failed)
-        error += written.failedFile + QStringLiteral(" linha ") + QString::number(written.failedLine);
+        error += written.failurePlace();
     if (!error.isEmpty())
         return failureText(error, kDicaGravacao);
     if (!notice.isEmpty())
