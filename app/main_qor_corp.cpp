@@ -1,5 +1,6 @@
 #include "core/Router.h"
 #include "core/Startup.h"
+#include "history/FileRemoval.h"
 #include "history/gui/HistoryWindows.h"
 #include "import/gui/ImportWindows.h"
 #include "masterdata/gui/MasterDataWindows.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     hooks.login = &qor::RunLogin;
     hooks.showMainWindow = &showMainWindow;
     hooks.runUnattended = &runUnattended;
+    hooks.recoverInterrupted = &qor::history::RecoverImportFolder;
     hooks.importCycles = [] { qor::reception::ImportaTabelaCiclos(true); };
 
     QStringList args = QApplication::arguments();

@@ -289,9 +289,9 @@ TEST_F(StartupTest, InteractiveStartRunsItsStepsThroughTheHooks)
         bool keepRunning;
         const char* steps;
     } cases[] = {
-        {true, true, "cycles|login|main window"},
+        {true, true, "recovery|cycles|login|main window"},
         // A cancelled login ends the program.
-        {false, false, "cycles|login"},
+        {false, false, "recovery|cycles|login"},
     };
     for (const auto& c : cases) {
         ReleaseInstanceLock();
@@ -299,6 +299,7 @@ TEST_F(StartupTest, InteractiveStartRunsItsStepsThroughTheHooks)
         gstrUserId.clear();
         QStringList steps;
         StartupHooks hooks;
+        hooks.recoverInterrupted = [&] { steps << "recovery"; };
         hooks.importCycles = [&] { steps << "cycles"; };
         hooks.login = [&](QString* user) {
             steps << "login";
