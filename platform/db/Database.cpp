@@ -3,7 +3,6 @@
 #include "platform/paths/Paths.h"
 
 #include <QAtomicInt>
-#include <atomic>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
@@ -12,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

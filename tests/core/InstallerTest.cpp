@@ -1,5 +1,5 @@
-#include "core/Databases.h"
 #include "core/Installer.h"
+#include "core/Databases.h"
 #include "core/PasswordHash.h"
 #include "core/SetupFolders.h"
 #include "platform/report/Renderer.h"
@@ -113,11 +113,11 @@ TEST(Installer, ShippedDatabasesAreReplacedByOneRenameAndNeverWrittenInPlace)
         for (char* p = buffer; p < buffer + n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(p);
             const QString name = e->len ? QString::fromUtf8(e->name) : QString();
-            const char* what = e->mask & IN_CREATE      ? "criado"
-                               : e->mask & IN_DELETE    ? "apagado"
-                               : e->mask & IN_MODIFY    ? "gravado"
-                               : e->mask & IN_MOVED_TO  ? "renomeado para"
-                                                        : "renomeado de";
+            const char* what = e->mask & IN_CREATE     ? "criado"
+                               : e->mask & IN_DELETE   ? "apagado"
+                               : e->mask & IN_MODIFY   ? "gravado"
+                               : e->mask & IN_MOVED_TO ? "renomeado para"
+                                                       : "renomeado de";
             for (const QString db : {"VemlaIndex.DAT", "VemlaModelCorporate.DAT"})
                 if (name.startsWith(db))
                     events[name] << QString::fromLatin1(what);

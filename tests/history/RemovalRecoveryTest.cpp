@@ -47,9 +47,9 @@ QOR_TEST_CHILD(RemovalCutShort)
     if (run[0] == "delete")
         error = DeleteStatement(importDir, run[1]).error;
     else
-        error = PurgeImportedData(importDir, QDate::fromString(run[1], Qt::ISODate),
-                                  QDate::fromString(run[2], Qt::ISODate))
-                    .error;
+        error =
+            PurgeImportedData(importDir, QDate::fromString(run[1], Qt::ISODate), QDate::fromString(run[2], Qt::ISODate))
+                .error;
     std::printf("ERROR %s\n", QString(error).replace('\n', '|').toUtf8().constData());
     return 0;
 }
@@ -141,9 +141,8 @@ TEST(RemovalRecovery, PurgeCutShortIsUndoneBeforeItsCommitAndFinishedAfterIt)
         const QString n2 = "Vemla001" + s2.mid(8), n3 = "Vemla002" + s3.mid(8);
         if (c.committed) {
             EXPECT_EQ(folder(h), QStringList({n2, n3}));
-            EXPECT_EQ(H::count("SELECT count(*) FROM TOV_ArquivosImportados WHERE TOV_ArquivoGerado IN (?, ?)",
-                               {n2, n3}),
-                      2);
+            EXPECT_EQ(
+                H::count("SELECT count(*) FROM TOV_ArquivosImportados WHERE TOV_ArquivoGerado IN (?, ?)", {n2, n3}), 2);
         } else {
             EXPECT_EQ(folder(h), before);
             EXPECT_EQ(H::count("SELECT count(*) FROM TOV_ArquivosImportados"), 3);

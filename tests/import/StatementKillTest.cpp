@@ -20,8 +20,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
-#include <sqlite3.h>
 #include <cstdio>
+#include <sqlite3.h>
 
 using namespace qor;
 
@@ -144,10 +144,8 @@ TEST(StatementKill, TqWriteKilledAtEachStageLeavesExactlyThatStage)
         // statement under its name.
         bool pending, journal, named;
     } cases[] = {
-        {WriteStage::PendingCreated, false, true, false, false},
-        {WriteStage::RowsWritten, false, true, true, false},
-        {WriteStage::IndexesBuilt, false, true, true, false},
-        {WriteStage::Committed, true, true, false, false},
+        {WriteStage::PendingCreated, false, true, false, false}, {WriteStage::RowsWritten, false, true, true, false},
+        {WriteStage::IndexesBuilt, false, true, true, false},    {WriteStage::Committed, true, true, false, false},
         {WriteStage::Renamed, true, false, false, true},
     };
     for (const Case& c : cases) {

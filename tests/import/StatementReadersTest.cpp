@@ -329,14 +329,18 @@ TEST_F(StatementReaders, OversizedAndNonTextFilesAreRefusedBeforeAnyTableIsFille
         {"ten megabytes without a line end", "GA", QByteArray(10 << 20, 'A'),
          "Arquivo GA___TQ.TXT, linha 1: linha com mais de 4096 caracteres (o arquivo não é um arquivo texto do "
          "emissor)."},
-        {"a binary file", "ME", header + QByteArray("\x7F""ELF\x02\x01\x01\0\0\0", 10) + QByteArray(300, '\0'),
+        {"a binary file", "ME",
+         header +
+             QByteArray("\x7F"
+                        "ELF\x02\x01\x01\0\0\0",
+                        10) +
+             QByteArray(300, '\0'),
          "Arquivo ME___TQ.TXT, linha 2: caractere inválido na coluna 1 (o arquivo não é um arquivo texto do emissor)."},
         {"a long line deep in the file", "CU", header + QByteArray(5000, 'X') + "\r\n",
          "Arquivo CU___TQ.TXT, linha 2: linha com mais de 4096 caracteres"},
         {"a companies file that is no text", "EM", header + QByteArray(200, '\x01'),
          "Arquivo EM___TQ.TXT, linha 2: caractere inválido na coluna 1"},
-        {"millions of blank lines", "GA",
-         header + ga + QByteArray(int(readersMaxGaLines()), '\n'),
+        {"millions of blank lines", "GA", header + ga + QByteArray(int(readersMaxGaLines()), '\n'),
          QStringLiteral("O arquivo GA___TQ.TXT é grande demais para ser importado: tem mais de %1 linhas.")
              .arg(readersMaxGaLines())},
     };

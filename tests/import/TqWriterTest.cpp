@@ -598,11 +598,10 @@ QOR_TEST_CHILD(TqImportOnAFullDisk)
 TEST_F(TqWriterTest, AFullDiskAtTheCommitLeavesNothingAndNamesTheDatabase)
 {
     const tq::Paths p = tq::writeLargeStatement(src.path(), 30000, 3000);
-    const QString registerBefore = tq::rowsText(*std::make_unique<db::Database>(openIndex()),
-                                                "SELECT * FROM Vidariziz ORDER BY rowid");
+    const QString registerBefore =
+        tq::rowsText(*std::make_unique<db::Database>(openIndex()), "SELECT * FROM Vidariziz ORDER BY rowid");
     // Room for the model's copy and the journals, not for the statement's rows.
-    const qint64 limit =
-        2 * std::max(QFileInfo(indexDbPath()).size(), QFileInfo(modelDbPath()).size()) + (256 << 10);
+    const qint64 limit = 2 * std::max(QFileInfo(indexDbPath()).size(), QFileInfo(modelDbPath()).size()) + (256 << 10);
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QOR_FULL_APP", install.app());
@@ -620,7 +619,8 @@ TEST_F(TqWriterTest, AFullDiskAtTheCommitLeavesNothingAndNamesTheDatabase)
     const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(out.size(), 2) << out.join('\n').toStdString();
     EXPECT_EQ(out[0], "ERROR " + kErroDesconhecidoArquivo);
-    EXPECT_TRUE(QRegularExpression("^PLACE Vemla\\d{25}\\.DAT \\(gravação do banco de dados\\)$").match(out[1]).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^PLACE Vemla\\d{25}\\.DAT \\(gravação do banco de dados\\)$").match(out[1]).hasMatch())
         << out[1].toStdString();
     const QString shown = out.mid(2).join('\n');
     EXPECT_TRUE(shown.contains(Failure::engineDescription(10)) || shown.contains(Failure::engineDescription(13)))

@@ -4,9 +4,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -245,7 +245,8 @@ TEST(Database, KeysAreRawAndDerivedOncePerProcess)
     for (int i = 0; i < 1000; ++i)
         EXPECT_EQ(db::Key::fromPassword(password).pragmaLiteral(), first.pragmaLiteral());
     EXPECT_EQ(db::testing::keyDerivations(), before + 1);
-    EXPECT_TRUE(QRegularExpression("^\"x'[0-9a-f]{64}'\"$").match(QString::fromLatin1(first.pragmaLiteral())).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^\"x'[0-9a-f]{64}'\"$").match(QString::fromLatin1(first.pragmaLiteral())).hasMatch())
         << first.pragmaLiteral().size();
     for (int i = 0; i < 100; ++i) {
         auto d = db::Database::open(t.path, db::Key::fromPassword("segredo-de-teste"), db::Mode::ReadOnly);

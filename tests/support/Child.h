@@ -9,10 +9,10 @@ namespace qor::test {
 bool registerChild(const char* name, int (*run)());
 
 // Defines the child `name`: its body returns the child's exit code.
-#define QOR_TEST_CHILD(name)                                                                                         \
-    static int qorTestChild_##name();                                                                                \
-    [[maybe_unused]] static const bool qorTestChildRegistered_##name =                                               \
-        ::qor::test::registerChild(#name, &qorTestChild_##name);                                                     \
+#define QOR_TEST_CHILD(name)                                                                                           \
+    static int qorTestChild_##name();                                                                                  \
+    [[maybe_unused]] static const bool qorTestChildRegistered_##name =                                                 \
+        ::qor::test::registerChild(#name, &qorTestChild_##name);                                                       \
     static int qorTestChild_##name()
 
 // Starts this test program as the child `name` (environment and modifier set on `process` first).

@@ -17,9 +17,9 @@
 #include "shell/gui/frmProgressStatus.h"
 #include "shell/gui/frmVemla.h"
 #include "tests/import/ImportRunSupport.h"
-#include "tests/support/gui/AreaHost.h"
 #include "tests/import/TfWriterSample.h"
 #include "tests/support/TqSample.h"
+#include "tests/support/gui/AreaHost.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -442,10 +442,10 @@ TEST_F(WizardTest, DuringAnImportEveryLongEntryPointRefusesAndTheHistoryButtonsR
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
         const int before = int(ui::testing::shown().size());
         frmPurge purge;
-        purge.cmdOK_Click();                  // F4 and OK
-        history->cmdExcluir_Click();          // "Limpar Dados"
-        history->ApplyRenamings();            // "Atualizar Dados"
-        history->lsvHistory_DblClick();       // the report window
+        purge.cmdOK_Click();            // F4 and OK
+        history->cmdExcluir_Click();    // "Limpar Dados"
+        history->ApplyRenamings();      // "Atualizar Dados"
+        history->lsvHistory_DblClick(); // the report window
         EXPECT_FALSE(history->SendEmailTeste("1|a@b|x|y"));
         QStringList said;
         for (int i = before; i < ui::testing::shown().size(); ++i)

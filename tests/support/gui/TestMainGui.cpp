@@ -1,7 +1,7 @@
 // Starts a test program whose tests open windows.
 #include "platform/ui/Ui.h"
-#include "tests/support/Child.h"
 #include "platform/ui/gui/QtPrompter.h"
+#include "tests/support/Child.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
