@@ -3,6 +3,7 @@
 #include "platform/db/Database.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>

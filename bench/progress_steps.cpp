@@ -3,6 +3,7 @@
 #include "platform/progress/Progress.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <cstdio>
 #include <cstdlib>
