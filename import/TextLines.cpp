@@ -79,8 +79,8 @@ WalkEnd forEachLine(const QString& path, const LineFn& onLine, const AskFn& ask,
         while (p < end) {
             const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
             if (!nl) {
-                // A line is never gathered past the cap (and its line end).
-                if (pending.size() + size_t(end - p) > kMaxLineBytes + 1)
+                // A line is never gathered past the cap (and its CR and end-of-file character).
+                if (pending.size() + size_t(end - p) > kMaxLineBytes + 2)
                     return WalkEnd::LineTooLong;
                 pending.append(p, size_t(end - p));
                 break;
@@ -89,7 +89,7 @@ WalkEnd forEachLine(const QString& path, const LineFn& onLine, const AskFn& ask,
             if (pending.empty()) {
                 line = withoutCr(p, size_t(nl - p));
             } else {
-                if (pending.size() + size_t(nl - p) > kMaxLineBytes + 1)
+                if (pending.size() + size_t(nl - p) > kMaxLineBytes + 2)
                     return WalkEnd::LineTooLong;
                 pending.append(p, size_t(nl - p));
                 line = withoutCr(pending.data(), pending.size());
