@@ -1,6 +1,7 @@
 #include "core/Router.h"
 #include "core/Startup.h"
 #include "export/ExportRoutines.h"
+#include "history/FileRemoval.h"
 #include "history/gui/HistoryWindows.h"
 #include "import/gui/ImportWindows.h"
 #include "masterdata/gui/MasterDataWindows.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
     hooks.login = &qor::RunLogin;
     hooks.showMainWindow = &showMainWindow;
     hooks.runUnattended = &runUnattended;
+    hooks.recoverInterrupted = &qor::history::RecoverImportFolder;
     hooks.importCycles = [] { qor::reception::ImportaTabelaCiclos(true); };
 
     QStringList args = QApplication::arguments();

@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
 
 namespace qor {
 
@@ -47,19 +50,44 @@ void writeIfChanged(const QString& path, const QByteArray& content, QFileDevice:
         QFile::setPermissions(path, perms);
 }
 
-void buildDatabase(const QString& target, const QString& schemaFile, const db::Key& key)
+// Builds a shipped database complete under a temporary name (schema, field properties, then
+// `fill`), then puts it in place by one rename over the old copy: the shipped database is never
+// missing nor half-made, whatever stops the installer.
+void buildDatabase(const QString& target, const QString& schemaFile, const db::Key& key,
+                   const std::function<void(db::Database&)>& fill = {})
 {
-    QString tmp = target + ".new";
+    const QString tmp = QFileInfo(target).dir().filePath("." + QFileInfo(target).fileName() + ".new");
     QFile::remove(tmp);
-    {
+    QFile::remove(tmp + "-journal");
+    try {
         db::Database d = db::Database::open(tmp, key, db::Mode::Create);
         d.execScript(QString::fromUtf8(readFile(schemaFile)));
         FillFieldProperties(d);
+        if (fill)
+            fill(d);
+    } catch (...) {
+        QFile::remove(tmp);
+        throw;
     }
-    paths::setReadOnly(target, false);
-    QFile::remove(target);
-    if (!QFile::rename(tmp, target))
-        throw Failure(0, "Não foi possível gravar " + target);
+    paths::setReadOnly(tmp, true);
+    const QString error = paths::renameDurably(tmp, target);
+    if (!error.isEmpty()) {
+        QFile::remove(tmp);
+        throw Failure(0, error);
+    }
+}
+
+// The report database holds card holders and amounts without a key: only its owner reads it.
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kGroupOrOthers = QFileDevice::Permissions::fromInt(0x0077);
+
+void createOwnerOnly(const QString& path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw Failure(0, "Não foi possível gravar " + path);
+    ::close(fd);
 }
 
 // A template that no window opens yet: its name as a heading over no rows.
@@ -127,22 +155,18 @@ InstallResult Install(const InstallOptions& o)
         }
 
         const QString schema = QDir(o.sourceDir).filePath("schema");
-        buildDatabase(shippedIndex, QDir(schema).filePath("index.sql"), indexKey);
-        {
-            db::Database d = db::Database::open(shippedIndex, indexKey);
+        buildDatabase(shippedIndex, QDir(schema).filePath("index.sql"), indexKey, [&adminHash](db::Database& d) {
             d.exec("INSERT OR REPLACE INTO VemlaUser (UserID, UserName, UserPassword) VALUES ('111', ?, ?)",
                    {QStringLiteral("Administrador"), adminHash});
-        }
+        });
         // The transfer file is the installation's to fill; the program only applies and empties it.
         if (!QFileInfo::exists(paths::resolve(app, kTransferFileName))) {
             db::Database schema = db::Database::open(shippedIndex, indexKey, db::Mode::ReadOnly);
             CreateTransferFile(QDir(app).filePath(kTransferFileName),
                                db::Key::fromPassword(secrets.value(settings::kTransferPassword)), schema);
         }
-        paths::setReadOnly(shippedIndex, true);
         const QString shippedModel = paths::resolve(app, "VemlaModelCorporate.DAT");
         buildDatabase(shippedModel, QDir(schema).filePath("model.sql"), modelKey);
-        paths::setReadOnly(shippedModel, true);
 
         const QString templates = QDir(o.sourceDir).filePath("reports/templates");
         for (const QString& name : reportFiles()) {
@@ -158,12 +182,17 @@ InstallResult Install(const InstallOptions& o)
         const QByteArray stamp = QCryptographicHash::hash(reportSchema, QCryptographicHash::Sha256).toHex();
         if (!QFileInfo::exists(reportDb) || !QFile::exists(stampFile) || readFile(stampFile) != stamp) {
             QFile::remove(reportDb);
+            QFile::remove(reportDb + "-journal");
+            createOwnerOnly(reportDb); // its journals take the same mode
             db::Database d = db::Database::open(reportDb, db::Key(), db::Mode::Create);
             d.execScript(QString::fromUtf8(reportSchema));
             FillFieldProperties(d);
             d.close();
             writeIfChanged(stampFile, stamp);
         }
+        // An installation made before it was owner-only.
+        if ((QFile::permissions(reportDb) & kGroupOrOthers) && !QFile::setPermissions(reportDb, kOwnerOnly))
+            throw Failure(0, "Não foi possível proteger " + reportDb);
     } catch (const Failure& f) {
         result.error = f.text();
     } catch (const std::exception& e) {

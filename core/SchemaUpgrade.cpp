@@ -129,6 +129,8 @@ QString UpgradeSchema(const QString& shippedPath, const QString& workingPath, co
     try {
         db::Database work = db::Database::open(workingPath, key, db::Mode::ReadWrite);
         db::Database shipped = db::Database::open(shippedPath, key, db::Mode::ReadOnly);
+        // All or nothing: an upgrade that stops half-way would leave a structure no release has.
+        db::Transaction tx(work);
         ensurePropsTable(work);
         const bool shippedHasProps = shipped.hasTable(kProps);
         QStringList workTables = work.tables();
@@ -169,6 +171,7 @@ QString UpgradeSchema(const QString& shippedPath, const QString& workingPath, co
                     copyProperties(work, shipped, st, wt, f.name, findNoCase(workFields, f.name));
             }
         }
+        tx.commit();
         return {};
     } catch (const db::Error& e) {
         return e.text();

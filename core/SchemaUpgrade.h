@@ -6,8 +6,9 @@
 namespace qor {
 
 // Brings the working database up to the structure of its shipped copy: missing tables and fields
-// are added, the field properties are rewritten; nothing is removed, no row is touched.
-// Returns an error text, empty on success.
+// are added, the field properties are rewritten; nothing is removed, no row is touched. One
+// transaction: a failure leaves the working database as it was. Returns an error text, empty on
+// success.
 QString UpgradeSchema(const QString& shippedPath, const QString& workingPath, const db::Key& key);
 
 // Start-up entry points: they show their own failure message and never stop the program.

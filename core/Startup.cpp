@@ -109,6 +109,8 @@ StartupOutcome Main(const QString& programDir, const QString& commandLine, const
         EndOnFailure(0, QString::fromUtf8(e.what()));
         return {false, 1};
     }
+    if (hooks.recoverInterrupted)
+        hooks.recoverInterrupted();
     if (hooks.importCycles)
         hooks.importCycles();
     VerificaEstruturaBancoModel(shippedModelPath(), modelDbPath(), modelKey());

@@ -21,6 +21,9 @@ struct StartupHooks {
     // Runs the routine of "STU", "BKP" or "EXP": keepRunning when it ends the program itself,
     // otherwise the program ends on return with the routine's exit code.
     std::function<StartupOutcome(const QString& word)> runUnattended;
+    // Finishes or undoes what a write cut short (an import, a deletion, a purge) left in the
+    // import folder, before anything else uses it.
+    std::function<void()> recoverInterrupted;
     // The billing-cycle import in its automatic form.
     std::function<void()> importCycles;
 };

@@ -1,7 +1,16 @@
 #include "history/FileRemoval.h"
 
+#include "core/Config.h"
+#include "core/Databases.h"
+#include "core/Globals.h"
+#include "import/StatementWrite.h"
+#include "platform/failure/Failure.h"
+#include "platform/ui/Ui.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <cerrno>
@@ -12,11 +21,42 @@
 namespace qor::history {
 
 namespace {
+const QString kTable = QString::fromLatin1(kAsideTable);
+
+// ".<name>.<tag>-<12 hex digits>" beside the file: listings skip it, and it keeps the name.
 QString asideName(const QString& path, const char* tag)
 {
     const QFileInfo fi(path);
     return fi.absolutePath() + "/." + fi.fileName() + "." + tag + "-" +
            QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+// The name an aside name keeps, or empty for any other name.
+QString originalOf(const QString& asideFileName)
+{
+    static const QRegularExpression re(QStringLiteral("^\\.(.+)\\.(excluir|renomear)-[0-9a-f]{12}$"));
+    const QRegularExpressionMatch m = re.match(asideFileName);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+void ensureTable(db::Database& index)
+{
+    index.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (path TEXT PRIMARY KEY, target TEXT)").arg(kTable));
+}
+
+void record(db::Database& index, const QString& aside, const QString& target)
+{
+    index.exec(QStringLiteral("INSERT OR REPLACE INTO %1 (path, target) VALUES (?, ?)").arg(kTable),
+               {aside, target.isEmpty() ? QVariant() : QVariant(target)});
+}
+
+void forget(db::Database& index, const QString& aside)
+{
+    try {
+        index.exec(QStringLiteral("DELETE FROM %1 WHERE path = ?").arg(kTable), {aside});
+    } catch (const db::Error&) {
+        // The record of a finished file only makes the next start look at a file that is gone.
+    }
 }
 
 // rename(2) without replacing an existing target.
@@ -39,7 +79,40 @@ bool renameNoReplace(const QString& from, const QString& to, QString* error)
                              : QString::fromLocal8Bit(std::strerror(errno));
     return false;
 }
+
+QString putBack(const QString& aside, const QString& original)
+{
+    QString error;
+    if (renameNoReplace(aside, original, &error))
+        return {};
+    return QStringLiteral("Não foi possível devolver o arquivo %1 ao seu nome (%2): %3")
+        .arg(QFileInfo(original).fileName(), QFileInfo(aside).fileName(), error);
+}
+
+std::function<void(RemovalStage)>& stageHook()
+{
+    static std::function<void(RemovalStage)> hook;
+    return hook;
+}
 } // namespace
+
+void ReachRemovalStage(RemovalStage stage)
+{
+    if (stageHook())
+        stageHook()(stage);
+}
+
+namespace testing {
+void setRemovalStageHook(std::function<void(RemovalStage)> hook)
+{
+    stageHook() = std::move(hook);
+}
+} // namespace testing
+
+FileRemoval::FileRemoval(db::Database& index) : index_(index)
+{
+    ensureTable(index_);
+}
 
 FileRemoval::~FileRemoval()
 {
@@ -53,26 +126,36 @@ QString FileRemoval::setAside(const QString& path)
     if (!renameNoReplace(path, aside, &error))
         return QStringLiteral("Não foi possível excluir o arquivo %1: %2").arg(QFileInfo(path).fileName(), error);
     moved_.append({path, aside});
+    record(index_, aside, {});
     return {};
 }
 
-void FileRemoval::restore()
+QStringList FileRemoval::restore()
 {
-    for (int i = moved_.size() - 1; i >= 0; --i) {
-        QString ignored;
-        renameNoReplace(moved_[i].aside, moved_[i].original, &ignored);
-    }
+    QStringList failed;
+    for (int i = moved_.size() - 1; i >= 0; --i)
+        if (const QString e = putBack(moved_[i].aside, moved_[i].original); !e.isEmpty())
+            failed << e;
     moved_.clear();
+    return failed;
 }
 
 QStringList FileRemoval::finish()
 {
     QStringList failed;
-    for (const Moved& m : moved_)
+    for (const Moved& m : moved_) {
         if (!QFile::remove(m.aside) && QFileInfo::exists(m.aside))
             failed << QStringLiteral("Não foi possível excluir o arquivo %1.").arg(QFileInfo(m.original).fileName());
+        else
+            forget(index_, m.aside);
+    }
     moved_.clear();
     return failed;
+}
+
+FileRenames::FileRenames(db::Database& index) : index_(index)
+{
+    ensureTable(index_);
 }
 
 FileRenames::~FileRenames()
@@ -82,45 +165,116 @@ FileRenames::~FileRenames()
 
 QString FileRenames::apply()
 {
-    // Two passes through temporary names, so that one file may take a name another one leaves.
-    QString error;
-    int temped = 0;
-    for (; temped < plan_.size(); ++temped) {
-        Step& s = plan_[temped];
+    QString error, failedName;
+    for (; temped_ < plan_.size(); ++temped_) {
+        Step& s = plan_[temped_];
         s.temp = asideName(s.from, "renomear");
-        if (!renameNoReplace(s.from, s.temp, &error))
+        if (!renameNoReplace(s.from, s.temp, &error)) {
+            failedName = QFileInfo(s.from).fileName();
             break;
+        }
+        record(index_, s.temp, s.to);
     }
-    if (temped == plan_.size()) {
-        for (; done_ < plan_.size(); ++done_)
-            if (!renameNoReplace(plan_[done_].temp, plan_[done_].to, &error))
+    // With every file aside, a new name still taken belongs to a file outside the plan.
+    if (failedName.isEmpty()) {
+        for (const Step& s : plan_)
+            if (QFileInfo::exists(s.to)) {
+                failedName = QFileInfo(s.from).fileName();
+                error = QStringLiteral("já existe um arquivo com o nome %1").arg(QFileInfo(s.to).fileName());
                 break;
-        if (done_ == plan_.size())
-            return {};
+            }
     }
-    const QString failedName = QFileInfo(plan_[temped < plan_.size() ? temped : done_].from).fileName();
-    rollback(temped);
-    return QStringLiteral("Não foi possível renomear o arquivo %1: %2").arg(failedName, error);
+    if (failedName.isEmpty())
+        return {};
+    QStringList lines{QStringLiteral("Não foi possível renomear o arquivo %1: %2").arg(failedName, error)};
+    lines << undo();
+    return lines.join('\n');
 }
 
-void FileRenames::undo()
+QStringList FileRenames::finish()
 {
-    rollback(done_);
-}
-
-void FileRenames::rollback(int temped)
-{
-    // Back to the old names: the finished ones first, then those still under a temporary name.
-    for (int i = done_ - 1; i >= 0; --i) {
-        QString ignored;
-        renameNoReplace(plan_[i].to, plan_[i].temp, &ignored);
+    QStringList failed;
+    for (int i = 0; i < temped_; ++i) {
+        QString error;
+        if (renameNoReplace(plan_[i].temp, plan_[i].to, &error))
+            forget(index_, plan_[i].temp);
+        else
+            failed << QStringLiteral("Não foi possível dar o nome %1 ao arquivo %2: %3")
+                          .arg(QFileInfo(plan_[i].to).fileName(), QFileInfo(plan_[i].from).fileName(), error);
     }
-    for (int i = temped - 1; i >= 0; --i) {
-        QString ignored;
-        renameNoReplace(plan_[i].temp, plan_[i].from, &ignored);
-    }
-    done_ = 0;
+    temped_ = 0;
     plan_.clear();
+    return failed;
+}
+
+QStringList FileRenames::undo()
+{
+    QStringList failed;
+    for (int i = temped_ - 1; i >= 0; --i)
+        if (const QString e = putBack(plan_[i].temp, plan_[i].from); !e.isEmpty())
+            failed << e;
+    temped_ = 0;
+    plan_.clear();
+    return failed;
+}
+
+QStringList RecoverSetAsideFiles(const QString& importDir)
+{
+    QStringList failed;
+    // Opened for writing first: a change cut short before its commit is rolled back, records and all.
+    db::Database index = openIndex();
+    ensureTable(index);
+
+    // Committed: each file to its end.
+    QStringList recorded;
+    db::RecordSet rs = index.query(QStringLiteral("SELECT path, target FROM %1 ORDER BY rowid").arg(kTable));
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        const QString aside = rs.text("path"), target = rs.text("target");
+        recorded << QFileInfo(aside).absoluteFilePath();
+        if (!QFileInfo::exists(aside)) {
+            forget(index, aside);
+            continue;
+        }
+        QString error;
+        if (target.isEmpty() ? QFile::remove(aside) : renameNoReplace(aside, target, &error)) {
+            forget(index, aside);
+            continue;
+        }
+        const QString name = originalOf(QFileInfo(aside).fileName());
+        failed << (target.isEmpty() ? QStringLiteral("Não foi possível excluir o arquivo %1.").arg(name)
+                                    : QStringLiteral("Não foi possível dar o nome %1 ao arquivo %2: %3")
+                                          .arg(QFileInfo(target).fileName(), name, error));
+    }
+
+    // Never committed: back under the name it keeps.
+    const QDir dir(importDir);
+    if (importDir.isEmpty() || !dir.exists())
+        return failed;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        const QString original = originalOf(name);
+        if (original.isEmpty() || recorded.contains(QFileInfo(dir.filePath(name)).absoluteFilePath()))
+            continue;
+        if (const QString e = putBack(dir.filePath(name), dir.filePath(original)); !e.isEmpty())
+            failed << e;
+    }
+    return failed;
+}
+
+void RecoverImportFolder()
+{
+    QStringList failed;
+    try {
+        LeConfiguracao();
+        if (!gstrImportDirectory.trimmed().isEmpty())
+            RecoverInterruptedImports(gstrImportDirectory);
+        failed = RecoverSetAsideFiles(gstrImportDirectory);
+    } catch (const std::exception& e) {
+        failed << FormatFailure(e, FailureLayout::TextNumber);
+    }
+    if (!failed.isEmpty())
+        ui::MsgBox(QStringLiteral("Não foi possível concluir a recuperação da pasta de importação:\n") +
+                       failed.join('\n'),
+                   ui::Exclamation);
 }
 
 } // namespace qor::history

@@ -1,25 +1,39 @@
 #pragma once
-// Deleting a set of files together with database changes: every file is first moved aside in
-// its own folder, so that a failure before the commit can put all of them back.
+// Deleting and renaming a set of files together with database changes. Every file is first moved
+// aside in its own folder, under a hidden name that keeps its own, and the index database records
+// in the same transaction what becomes of it; only after the commit is it deleted or given its new
+// name. A crash before the commit leaves files that the next start puts back; one after it leaves
+// records that the next start finishes (RecoverSetAsideFiles).
+#include "platform/db/Database.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 namespace qor::history {
 
+// The index database's record of the files set aside by committed changes: the aside path and
+// the path it goes to (empty: deleted).
+inline constexpr const char* kAsideTable = "qor_aside";
+
 class FileRemoval {
 public:
-    FileRemoval() = default;
+    // `index`: the connection whose transaction the deletion belongs to.
+    explicit FileRemoval(db::Database& index);
     FileRemoval(const FileRemoval&) = delete;
     FileRemoval& operator=(const FileRemoval&) = delete;
     // Puts back whatever was moved aside and not finished.
     ~FileRemoval();
 
-    // Moves `path` aside. Returns an error text, empty on success.
+    // Moves `path` aside and records its deletion in the open transaction. Returns an error text,
+    // empty on success.
     QString setAside(const QString& path);
-    // Puts every file moved aside back under its name.
-    void restore();
-    // Deletes the files moved aside; returns a line for each one that could not be deleted.
+    // Before the commit: puts every file moved aside back under its name. Returns a line for each
+    // one that could not go back.
+    QStringList restore();
+    // After the commit: deletes the files moved aside; returns a line for each one that could not
+    // be deleted (the next start tries again).
     QStringList finish();
     int count() const { return moved_.size(); }
 
@@ -28,39 +42,56 @@ private:
         QString original;
         QString aside;
     };
+    db::Database& index_;
     QVector<Moved> moved_;
 };
 
 // Renames files to new names in the same folder without overwriting anything; all or none.
 class FileRenames {
 public:
-    FileRenames() = default;
+    explicit FileRenames(db::Database& index);
     FileRenames(const FileRenames&) = delete;
     FileRenames& operator=(const FileRenames&) = delete;
     ~FileRenames();
 
     void add(const QString& from, const QString& to) { plan_.append({from, to, {}}); }
-    // Returns an error text, empty when every file has its new name; on failure nothing is renamed.
+    // Before the commit: moves every file aside and records its new name in the open transaction;
+    // a new name that another file holds is refused. Returns an error text, empty on success; on
+    // failure every file is back under its old name (the lines of those that are not follow).
     QString apply();
-    // Gives every renamed file its old name back.
-    void undo();
-    // Keeps the new names (the database changes that go with them were committed).
-    void keep()
-    {
-        plan_.clear();
-        done_ = 0;
-    }
+    // After the commit: gives every file its new name; returns a line for each one that could not
+    // take it (the next start tries again).
+    QStringList finish();
+    // Before the commit: gives every file its old name back; returns the failures.
+    QStringList undo();
 
 private:
-    // Gives the old names back to the finished steps and to the first `temped` steps.
-    void rollback(int temped);
     struct Step {
         QString from;
         QString to;
         QString temp;
     };
+    db::Database& index_;
     QVector<Step> plan_;
-    int done_ = 0; // steps whose file carries its new name
+    int temped_ = 0; // steps whose file is under its temporary name
 };
+
+// At start-up, before anything else touches the import folder: gives the files that committed
+// changes set aside their end (deleted, or their new name), and puts back under their own names
+// the files set aside by changes that never committed. Returns a line per file it could not handle.
+QStringList RecoverSetAsideFiles(const QString& importDir);
+
+// The start-up's recovery of the configured import folder: the imports cut short, then the files
+// set aside. What it cannot handle is told to the user.
+void RecoverImportFolder();
+
+// Points of a deletion or purge: every file set aside, and the commit done.
+enum class RemovalStage { SetAside, Committed };
+void ReachRemovalStage(RemovalStage stage);
+
+namespace testing {
+// Called at each stage a deletion or purge reaches (a test stops the process there); empty for none.
+void setRemovalStageHook(std::function<void(RemovalStage)> hook);
+} // namespace testing
 
 } // namespace qor::history

@@ -37,6 +37,16 @@ QString removeExpected(FileRemoval& removal, const QDir& dir, const QString& nam
     return removal.setAside(path);
 }
 
+// A failure before the commit: the files set aside go back, and those that cannot are told with it.
+DeleteResult failedWith(DeleteResult& r, FileRemoval& removal, const QString& error)
+{
+    r.error = error;
+    const QStringList back = removal.restore();
+    if (!back.isEmpty())
+        r.error += '\n' + back.join('\n');
+    return r;
+}
+
 // Statement databases of the folder imported on `day`.
 int statementsOfDay(const QDir& dir, const QDate& day)
 {
@@ -121,82 +131,93 @@ DeleteResult DeleteStatement(const QString& importDir, const QString& rawName)
 
     try {
         db::Database index = openIndex();
-        FileRemoval removal;
-        db::Transaction t(index);
+        FileRemoval removal(index);
+        try {
+            db::Transaction t(index);
 
-        QStringList archived;
-        db::RecordSet hist = index.query(
-            QStringLiteral("SELECT NomeArquivo FROM VemlaHistory WHERE NomeArquivoGerado = ? ORDER BY rowid"), {name});
-        for (; !hist.eof(); hist.moveNext())
-            archived << hist.text("NomeArquivo").trimmed();
+            QStringList archived;
+            db::RecordSet hist = index.query(
+                QStringLiteral("SELECT NomeArquivo FROM VemlaHistory WHERE NomeArquivoGerado = ? ORDER BY rowid"),
+                {name});
+            for (; !hist.eof(); hist.moveNext())
+                archived << hist.text("NomeArquivo").trimmed();
 
-        index.exec(QStringLiteral("DELETE FROM TOV_ArquivosImportados WHERE TOV_ArquivoGerado = ?"), {name});
+            index.exec(QStringLiteral("DELETE FROM TOV_ArquivosImportados WHERE TOV_ArquivoGerado = ?"), {name});
 
-        if (lw) {
-            for (const QString& a : archived) {
-                QString received;
-                if (IsLwArchive(a, &received)) {
-                    // Rows registered before the register named the statement database.
-                    index.exec(QStringLiteral("DELETE FROM TOV_ArquivosImportados WHERE TOV_NomeArq = ? COLLATE NOCASE "
-                                              "AND COALESCE(TOV_ArquivoGerado, '') = ''"),
-                               {received});
-                } else if (!a.isEmpty()) {
-                    r.notes << QStringLiteral("O arquivo arquivado %1 não segue o padrão de nomes; "
-                                              "seu registro de importação não foi localizado.")
-                                   .arg(a);
+            if (lw) {
+                for (const QString& a : archived) {
+                    QString received;
+                    if (IsLwArchive(a, &received)) {
+                        // Rows registered before the register named the statement database.
+                        index.exec(
+                            QStringLiteral("DELETE FROM TOV_ArquivosImportados WHERE TOV_NomeArq = ? COLLATE NOCASE "
+                                           "AND COALESCE(TOV_ArquivoGerado, '') = ''"),
+                            {received});
+                    } else if (!a.isEmpty()) {
+                        r.notes << QStringLiteral("O arquivo arquivado %1 não segue o padrão de nomes; "
+                                                  "seu registro de importação não foi localizado.")
+                                       .arg(a);
+                    }
+                    if (const QString e = removeExpected(removal, dir, a, &r.notes); !e.isEmpty())
+                        return failedWith(r, removal, e);
                 }
-                if ((r.error = removeExpected(removal, dir, a, &r.notes)).size())
-                    return r;
-            }
-            index.exec(QStringLiteral("DELETE FROM VemlaHistory WHERE NomeArquivoGerado = ?"), {name});
-        } else if (parsed) {
-            const QDate day = parsed->imported.date();
-            const db::Params dayRange = {isoDay(day), isoDay(day.addDays(1))};
-            const QString unlinked =
-                QStringLiteral("COALESCE(TOV_ArquivoGerado, '') = '' AND COALESCE(File_type_indicator, '') = '' "
-                               "AND TOV_DataExpurgo >= ? AND TOV_DataExpurgo < ?");
-            const int sameDay = statementsOfDay(dir, day);
-            const qint64 oldRows =
-                index.scalar(QStringLiteral("SELECT count(*) FROM TOV_ArquivosImportados WHERE ") + unlinked, dayRange)
-                    .toLongLong();
-            if (oldRows > 0) {
-                if (sameDay == 1)
-                    index.exec(QStringLiteral("DELETE FROM TOV_ArquivosImportados WHERE ") + unlinked, dayRange);
-                else
-                    r.notes << QStringLiteral("Os registros de importação de %1 não foram excluídos: "
-                                              "há mais de um arquivo importado nesse dia.")
-                                   .arg(day.toString(QStringLiteral("dd/MM/yyyy")));
-            }
-            if (parsed->kind == StatementKind::TQ) {
-                for (const QString& a : archived)
-                    if (IsTqArchive(a) && (r.error = removeExpected(removal, dir, a, &r.notes)).size())
-                        return r;
-                if (archived.isEmpty()) {
-                    // Statements imported before the history named their archives.
-                    if (sameDay == 1) {
-                        const QStringList txt = paths::listFiles(dir.path(), {QStringLiteral("*.txt")});
-                        for (const QString prefix : {"Cu", "Em", "Ga", "Me"}) {
-                            for (const QString& f : txt) {
-                                QDate d;
-                                if (f.startsWith(prefix, Qt::CaseInsensitive) && IsTqArchive(f, &d) && d == day) {
-                                    if ((r.error = removal.setAside(dir.filePath(f))).size())
-                                        return r;
-                                    break;
-                                }
-                            }
-                        }
-                    } else {
-                        r.notes << QStringLiteral("Os arquivos arquivados de %1 não foram excluídos: "
+                index.exec(QStringLiteral("DELETE FROM VemlaHistory WHERE NomeArquivoGerado = ?"), {name});
+            } else if (parsed) {
+                const QDate day = parsed->imported.date();
+                const db::Params dayRange = {isoDay(day), isoDay(day.addDays(1))};
+                const QString unlinked =
+                    QStringLiteral("COALESCE(TOV_ArquivoGerado, '') = '' AND COALESCE(File_type_indicator, '') = '' "
+                                   "AND TOV_DataExpurgo >= ? AND TOV_DataExpurgo < ?");
+                const int sameDay = statementsOfDay(dir, day);
+                const qint64 oldRows =
+                    index
+                        .scalar(QStringLiteral("SELECT count(*) FROM TOV_ArquivosImportados WHERE ") + unlinked,
+                                dayRange)
+                        .toLongLong();
+                if (oldRows > 0) {
+                    if (sameDay == 1)
+                        index.exec(QStringLiteral("DELETE FROM TOV_ArquivosImportados WHERE ") + unlinked, dayRange);
+                    else
+                        r.notes << QStringLiteral("Os registros de importação de %1 não foram excluídos: "
                                                   "há mais de um arquivo importado nesse dia.")
                                        .arg(day.toString(QStringLiteral("dd/MM/yyyy")));
+                }
+                if (parsed->kind == StatementKind::TQ) {
+                    for (const QString& a : archived)
+                        if (const QString e = IsTqArchive(a) ? removeExpected(removal, dir, a, &r.notes) : QString();
+                            !e.isEmpty())
+                            return failedWith(r, removal, e);
+                    if (archived.isEmpty()) {
+                        // Statements imported before the history named their archives.
+                        if (sameDay == 1) {
+                            const QStringList txt = paths::listFiles(dir.path(), {QStringLiteral("*.txt")});
+                            for (const QString prefix : {"Cu", "Em", "Ga", "Me"}) {
+                                for (const QString& f : txt) {
+                                    QDate d;
+                                    if (f.startsWith(prefix, Qt::CaseInsensitive) && IsTqArchive(f, &d) && d == day) {
+                                        if (const QString e = removal.setAside(dir.filePath(f)); !e.isEmpty())
+                                            return failedWith(r, removal, e);
+                                        break;
+                                    }
+                                }
+                            }
+                        } else {
+                            r.notes << QStringLiteral("Os arquivos arquivados de %1 não foram excluídos: "
+                                                      "há mais de um arquivo importado nesse dia.")
+                                           .arg(day.toString(QStringLiteral("dd/MM/yyyy")));
+                        }
                     }
                 }
             }
-        }
 
-        if ((r.error = removeExpected(removal, dir, name, &r.notes)).size())
-            return r;
-        t.commit();
+            if (const QString e = removeExpected(removal, dir, name, &r.notes); !e.isEmpty())
+                return failedWith(r, removal, e);
+            ReachRemovalStage(RemovalStage::SetAside);
+            t.commit();
+        } catch (const db::Error& e) {
+            return failedWith(r, removal, FormatFailure(e, FailureLayout::NumberColonText));
+        }
+        ReachRemovalStage(RemovalStage::Committed);
         r.notes << removal.finish();
     } catch (const db::Error& e) {
         r.error = FormatFailure(e, FailureLayout::NumberColonText);
@@ -213,23 +234,29 @@ DeleteResult DeleteSummaryGroup(const QString& importDir, const SummaryGroup& gr
     const QDir dir(folder);
     try {
         db::Database index = openIndex();
-        FileRemoval removal;
-        db::Transaction t(index);
-        db::Params params;
-        const QString where = GroupCondition(group, &params);
-        db::RecordSet rs = index.query(
-            QStringLiteral("SELECT DISTINCT OriginalFileName FROM TB_Account_Transactions_Summary3 WHERE ") + where,
-            params);
-        for (; !rs.eof(); rs.moveNext()) {
-            const QString original = rs.text("OriginalFileName").trimmed();
-            if (original.isEmpty())
-                continue;
-            index.exec(QStringLiteral("DELETE FROM VemlaHistory WHERE NomeArquivo = ?"), {original});
-            if ((r.error = removeExpected(removal, dir, original, &r.notes)).size())
-                return r;
+        FileRemoval removal(index);
+        try {
+            db::Transaction t(index);
+            db::Params params;
+            const QString where = GroupCondition(group, &params);
+            db::RecordSet rs = index.query(
+                QStringLiteral("SELECT DISTINCT OriginalFileName FROM TB_Account_Transactions_Summary3 WHERE ") + where,
+                params);
+            for (; !rs.eof(); rs.moveNext()) {
+                const QString original = rs.text("OriginalFileName").trimmed();
+                if (original.isEmpty())
+                    continue;
+                index.exec(QStringLiteral("DELETE FROM VemlaHistory WHERE NomeArquivo = ?"), {original});
+                if (const QString e = removeExpected(removal, dir, original, &r.notes); !e.isEmpty())
+                    return failedWith(r, removal, e);
+            }
+            index.exec(QStringLiteral("DELETE FROM TB_Account_Transactions_Summary3 WHERE ") + where, params);
+            ReachRemovalStage(RemovalStage::SetAside);
+            t.commit();
+        } catch (const db::Error& e) {
+            return failedWith(r, removal, FormatFailure(e, FailureLayout::NumberColonText));
         }
-        index.exec(QStringLiteral("DELETE FROM TB_Account_Transactions_Summary3 WHERE ") + where, params);
-        t.commit();
+        ReachRemovalStage(RemovalStage::Committed);
         r.notes << removal.finish();
     } catch (const db::Error& e) {
         r.error = FormatFailure(e, FailureLayout::NumberColonText);

@@ -125,30 +125,44 @@ PurgeResult PurgeImportedData(const QString& importDir, const QDate& start, cons
 
     try {
         db::Database index = openIndex();
-        FileRemoval removal;
-        FileRenames renames;
-        db::Transaction t(index);
-        // Purge dates are compared by day: [start, end + 1).
-        const db::Params window = {start.toString(QStringLiteral("yyyy-MM-dd")),
-                                   end.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))};
-        index.exec(
-            QStringLiteral("DELETE FROM TOV_ArquivosImportados WHERE TOV_DataExpurgo >= ? AND TOV_DataExpurgo < ?"),
-            window);
-        index.exec(
-            QStringLiteral("DELETE FROM AIM_ArquivosImportados WHERE AIM_DataExpurgo >= ? AND AIM_DataExpurgo < ?"),
-            window);
-        index.exec(QStringLiteral("DELETE FROM Vidariziz WHERE CMR_DataExpurgo >= ? AND CMR_DataExpurgo < ?"), window);
-
-        for (const QString& name : toDelete)
-            if ((r.error = removal.setAside(dir.filePath(name))).size())
-                return r;
-        for (auto it = renamed.cbegin(); it != renamed.cend(); ++it)
-            renames.add(dir.filePath(it.key()), dir.filePath(it.value()));
-        if ((r.error = renames.apply()).size())
+        FileRemoval removal(index);
+        FileRenames renames(index);
+        // A failure before the commit: every file back, and those that cannot are told with it.
+        const auto failed = [&](const QString& error) {
+            QStringList back = renames.undo();
+            back << removal.restore();
+            r.error = back.isEmpty() ? error : error + '\n' + back.join('\n');
             return r;
-        renameReferences(index, renamed);
-        t.commit();
-        renames.keep();
+        };
+        try {
+            db::Transaction t(index);
+            // Purge dates are compared by day: [start, end + 1).
+            const db::Params window = {start.toString(QStringLiteral("yyyy-MM-dd")),
+                                       end.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))};
+            index.exec(
+                QStringLiteral("DELETE FROM TOV_ArquivosImportados WHERE TOV_DataExpurgo >= ? AND TOV_DataExpurgo < ?"),
+                window);
+            index.exec(
+                QStringLiteral("DELETE FROM AIM_ArquivosImportados WHERE AIM_DataExpurgo >= ? AND AIM_DataExpurgo < ?"),
+                window);
+            index.exec(QStringLiteral("DELETE FROM Vidariziz WHERE CMR_DataExpurgo >= ? AND CMR_DataExpurgo < ?"),
+                       window);
+
+            for (const QString& name : toDelete)
+                if (const QString e = removal.setAside(dir.filePath(name)); !e.isEmpty())
+                    return failed(e);
+            for (auto it = renamed.cbegin(); it != renamed.cend(); ++it)
+                renames.add(dir.filePath(it.key()), dir.filePath(it.value()));
+            if (const QString e = renames.apply(); !e.isEmpty())
+                return failed(e);
+            renameReferences(index, renamed);
+            ReachRemovalStage(RemovalStage::SetAside);
+            t.commit();
+        } catch (const db::Error& e) {
+            return failed(FormatFailure(e, FailureLayout::NumberJoined));
+        }
+        ReachRemovalStage(RemovalStage::Committed);
+        r.notes << renames.finish();
         r.notes << removal.finish();
     } catch (const db::Error& e) {
         r.error = FormatFailure(e, FailureLayout::NumberJoined);

@@ -165,7 +165,7 @@ QString run(const ImportSelection& sel, const QDateTime& momento, ImportRunView&
     result.databasePath = written.databasePath;
     result.key = written.key;
     if (written.failed)
-        error += written.failedFile + QStringLiteral(" linha ") + QString::number(written.failedLine);
+        error += written.failurePlace();
     if (!error.isEmpty())
         return failureText(error, kDicaGravacao);
     if (!notice.isEmpty())
@@ -193,9 +193,14 @@ QString run(const ImportSelection& sel, const QDateTime& momento, ImportRunView&
         for (int i = 0; i < 4; ++i)
             copies.push_back({sources[i], importDir.filePath(names[i])});
         const QString archived = archive(copies);
+        // A history row names its archive only when the copy is there: the deletion and the
+        // per-file history read these names.
+        QStringList kept;
+        for (int i = 0; i < 4; ++i)
+            kept << (QFileInfo(copies[i].target).isFile() ? names[i] : QString());
         const QDate due = QDate::fromString("20" + written.key.dataArquivo.trimmed(), QStringLiteral("yyyyMMdd"));
         const QString history =
-            writeHistory(names, ExtraiNomeArquivo(result.databasePath), due, momento, int(tables.ga.size()));
+            writeHistory(kept, ExtraiNomeArquivo(result.databasePath), due, momento, int(tables.ga.size()));
         if (!history.isEmpty())
             result.avisos << QStringLiteral("O histórico da importação não foi gravado: %1").arg(history);
         removeArchived(copies, archived, result);

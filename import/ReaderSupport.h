@@ -104,6 +104,49 @@ inline QString walk(const QString& path, const textfile::AskFn& ask, const textf
     return failure ? FormatFailure(*failure, FailureLayout::TextNumber) : QString();
 }
 
+// A table holds one element per line of its file: the lines a file may have keep its table within
+// this much memory.
+inline constexpr qint64 kTableBudgetBytes = qint64(512) << 20;
+template <class Rec> constexpr qint64 maxLines()
+{
+    return kTableBudgetBytes / qint64(sizeof(Rec));
+}
+
+// The first pass over a file, before its table is sized: counts its lines in *count and refuses a
+// file that is no text file of the issuer (a line past the cap, a byte such a file never holds)
+// or that has more than `most` lines, before any table is filled. `onLine` sees each line that
+// passed. Returns an error text as walk() does.
+inline QString survey(const QString& path, const textfile::AskFn& ask, qint64 most, qint64* count,
+                      const textfile::LineFn& onLine = {})
+{
+    LineCheck check(ExtraiNomeArquivo(path));
+    bool tooMany = false;
+    std::optional<Failure> failure;
+    const textfile::WalkEnd end = textfile::forEachLine(
+        path,
+        [&](std::string_view line) {
+            if (++check.line > most) {
+                tooMany = true;
+                return false;
+            }
+            return check.text(line) && (!onLine || onLine(line));
+        },
+        ask, &failure);
+    *count = check.line;
+    if (failure)
+        return FormatFailure(*failure, FailureLayout::TextNumber);
+    if (end == textfile::WalkEnd::LineTooLong) {
+        ++check.line;
+        check.fail(QStringLiteral("linha com mais de %1 caracteres (o arquivo não é um arquivo texto do emissor).")
+                       .arg(textfile::kMaxLineBytes));
+    } else if (tooMany) {
+        return QStringLiteral("O arquivo %1 é grande demais para ser importado: tem mais de %2 linhas.")
+            .arg(check.fileName)
+            .arg(most);
+    }
+    return check.error;
+}
+
 // The second pass: line i fills table[i - 1], the table being sized by the first pass. Every
 // line must be text; `fill(element, line, check)` cuts its fields and returns false on a fault.
 // Returns an error text; the table is emptied on any failure.

@@ -24,7 +24,6 @@ using readers::changedWhileRead;
 using readers::fillTable;
 using readers::LineCheck;
 using readers::trimmedLength;
-using readers::walk;
 
 const QString kAskTq = QStringLiteral("Ocorreu o seguinte erro de importação :");
 const QString kSalvando = QStringLiteral("Salvando dados em arquivo de trabalho...");
@@ -61,10 +60,7 @@ QString readTable(const QString& path, const QString& status, std::vector<Rec>& 
     announce(status, path, progress);
     const auto ask = readers::askUser(kAskTq);
     qint64 count = 0;
-    const QString error = walk(path, ask, [&](std::string_view) {
-        ++count;
-        return true;
-    });
+    const QString error = readers::survey(path, ask, readers::maxLines<Rec>(), &count);
     if (!error.isEmpty())
         return error;
     if (count == 0)
@@ -231,8 +227,7 @@ QString LeArquivoEmpresa(const QString& path, ImportTables& tables, ImportProgre
     // First pass: lines and company-list entries.
     qint64 count = 0, entries = 0;
     std::string previous(kNoCompany);
-    QString error = walk(path, ask, [&](std::string_view line) {
-        ++count;
+    QString error = readers::survey(path, ask, readers::maxLines<EmCompanyLine>(), &count, [&](std::string_view line) {
         if (trimmedLength(line) > kCompanyOver && firstSix(line) != previous)
             ++entries;
         previous.assign(firstSix(line));

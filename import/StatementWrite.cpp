@@ -15,6 +15,34 @@ namespace qor {
 
 const QString StatementWrite::kIndexSchema = QStringLiteral("idx");
 
+namespace {
+std::function<void(WriteStage, db::Database*)>& stageHook()
+{
+    static std::function<void(WriteStage, db::Database*)> hook;
+    return hook;
+}
+} // namespace
+
+namespace testing {
+void setWriteStageHook(std::function<void(WriteStage, db::Database*)> hook)
+{
+    stageHook() = std::move(hook);
+}
+} // namespace testing
+
+void StatementWrite::reached(WriteStage stage)
+{
+    if (stageHook())
+        stageHook()(stage, conn_.isOpen() ? &conn_ : nullptr);
+}
+
+QString StatementWriteResult::failurePlace() const
+{
+    if (failedInDatabase)
+        return failedFile + QStringLiteral(" (gravação do banco de dados)");
+    return failedFile + QStringLiteral(" linha ") + QString::number(failedLine);
+}
+
 StatementWrite::StatementWrite()
 {
     openIndex().close();
@@ -39,6 +67,7 @@ void StatementWrite::create(const QString& finalName)
         throw Failure(75, error);
     finalName_ = finalName;
     pendingPath_ = path;
+    reached(WriteStage::PendingCreated);
 }
 
 void StatementWrite::reuse(const QString& finalName)
@@ -81,11 +110,15 @@ void StatementWrite::commit(const std::function<void()>& committed)
 {
     conn_.commit();
     committed_ = true;
+    reached(WriteStage::Committed);
     conn_.close();
     if (committed)
         committed();
-    if (created() && !QFile::rename(pendingPath_, databasePath()))
+    if (!created())
+        return;
+    if (!QFile::rename(pendingPath_, databasePath()))
         throw Failure(75, QStringLiteral("Não foi possível dar o nome %1 ao banco de dados.").arg(finalName_));
+    reached(WriteStage::Renamed);
 }
 
 void StatementWrite::abandon()

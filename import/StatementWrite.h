@@ -29,11 +29,27 @@ struct StatementWriteResult {
     QString databasePath; // full path of the statement database written
     ImportKey key;        // the key the statement is registered under
     // The writer's failure handling ran: the name of the file and the line (from 1; 0 for none)
-    // it was writing, which the run adds to its failure text.
+    // it was writing, which the run adds to its failure text. A failure after every line was
+    // written (indexes, register, commit) is the statement database's: failedInDatabase, with
+    // its name as failedFile.
     bool failed = false;
     QString failedFile;
     int failedLine = 0;
+    bool failedInDatabase = false;
+    // What the run adds to its failure text: "<file> linha <n>", or "<database> (gravação do banco
+    // de dados)".
+    QString failurePlace() const;
 };
+
+// Points a statement write passes, in this order (a merge into an existing database has no
+// pending file and no rename; only the TQ writer builds indexes).
+enum class WriteStage { PendingCreated, RowsWritten, IndexesBuilt, Committed, Renamed };
+
+namespace testing {
+// Called at every stage a write reaches, with the write's connection while it is open, so that a
+// test can stop the process there; empty for none.
+void setWriteStageHook(std::function<void(WriteStage, db::Database* connection)> hook);
+} // namespace testing
 
 class StatementWrite {
 public:
@@ -77,6 +93,8 @@ public:
     // Rolls back and closes; a new database not committed is removed with its journals.
     // Statements prepared on the connection must be gone.
     void abandon();
+    // The writer has reached `stage` (the test hook).
+    void reached(WriteStage stage);
 
 private:
     QString importDir_;

@@ -79,17 +79,25 @@ WalkEnd forEachLine(const QString& path, const LineFn& onLine, const AskFn& ask,
         while (p < end) {
             const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
             if (!nl) {
+                // A line is never gathered past the cap (and its CR and end-of-file character).
+                if (pending.size() + size_t(end - p) > kMaxLineBytes + 2)
+                    return WalkEnd::LineTooLong;
                 pending.append(p, size_t(end - p));
                 break;
             }
-            bool go;
+            std::string_view line;
             if (pending.empty()) {
-                go = onLine(withoutCr(p, size_t(nl - p)));
+                line = withoutCr(p, size_t(nl - p));
             } else {
+                if (pending.size() + size_t(nl - p) > kMaxLineBytes + 2)
+                    return WalkEnd::LineTooLong;
                 pending.append(p, size_t(nl - p));
-                go = onLine(withoutCr(pending.data(), pending.size()));
-                pending.clear();
+                line = withoutCr(pending.data(), pending.size());
             }
+            if (line.size() > kMaxLineBytes)
+                return WalkEnd::LineTooLong;
+            const bool go = onLine(line);
+            pending.clear();
             if (!go)
                 return WalkEnd::Stopped;
             p = nl + 1;
@@ -97,6 +105,8 @@ WalkEnd forEachLine(const QString& path, const LineFn& onLine, const AskFn& ask,
     }
     if (!pending.empty() && pending.back() == '\x1A')
         pending.pop_back();
+    if (withoutCr(pending.data(), pending.size()).size() > kMaxLineBytes)
+        return WalkEnd::LineTooLong;
     if (!pending.empty() && !onLine(withoutCr(pending.data(), pending.size())))
         return WalkEnd::Stopped;
     return WalkEnd::End;

@@ -15,7 +15,12 @@ using AskFn = std::function<int(const Failure&)>;
 // Gets each line without its line end; returns false to stop the walk.
 using LineFn = std::function<bool(std::string_view line)>;
 
-enum class WalkEnd { End, Stopped, Aborted };
+// The longest line read, far above the longest layout of the issuer (under 300 characters): a
+// longer one is no line of the issuer's text files, and is never gathered in memory.
+inline constexpr size_t kMaxLineBytes = 4096;
+
+// LineTooLong: the next line runs past kMaxLineBytes; the walk stops there without asking.
+enum class WalkEnd { End, Stopped, Aborted, LineTooLong };
 
 // Walks the lines of a file. CR LF and LF both end a line; a last line without a line end counts;
 // an end-of-file character (0x1A) as the file's last byte is dropped. Without `ask` every

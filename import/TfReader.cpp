@@ -82,8 +82,7 @@ QString LeArquivoTF(const QString& path, ImportTables& tables)
     const auto ask = readers::askUser(QStringLiteral("Ocorreu o seguinte erro de importação [TransactionFile] :"));
 
     qint64 lines = 0, records = 0;
-    QString error = readers::walk(path, ask, [&](std::string_view line) {
-        ++lines;
+    QString error = readers::survey(path, ask, readers::maxLines<TfRecord>(), &lines, [&](std::string_view line) {
         records += recordType(line) != 0;
         return true;
     });

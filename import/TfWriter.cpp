@@ -216,6 +216,7 @@ TfSaveResult SaveDataTransactionFile(const ImportTables& tables, const QString& 
     const QString tfName = ExtraiNomeArquivo(tfPath);
     std::optional<StatementWrite> write;
     int line = 0;
+    bool inDatabase = false; // every record written: a failure is the database's
 
     try {
         // Without its statement date the file would be merged into another statement's database.
@@ -269,6 +270,8 @@ TfSaveResult SaveDataTransactionFile(const ImportTables& tables, const QString& 
                 }
             }
             line = 0;
+            inDatabase = true;
+            write->reached(WriteStage::RowsWritten);
             write->registerImport(result.key, momento);
             result.inserted = writer.inserted;
             result.updated = writer.updated;
@@ -278,11 +281,13 @@ TfSaveResult SaveDataTransactionFile(const ImportTables& tables, const QString& 
             options.progress(value, total);
     } catch (const std::exception& e) {
         const bool committed = write && write->committed();
+        const QString database = write ? write->finalName() : QString();
         write.reset();
         ui::MsgBox(FormatFailure(e, FailureLayout::TextNumber));
         result.failed = true;
-        result.failedFile = tfName;
-        result.failedLine = line;
+        result.failedFile = inDatabase ? database : tfName;
+        result.failedLine = inDatabase ? 0 : line;
+        result.failedInDatabase = inDatabase;
         if (!committed) {
             result.databasePath.clear();
             result.inserted = result.updated = 0;

@@ -312,8 +312,9 @@ TqSaveResult SaveDataCorporate(const ImportTables& tables, const ImportFiles& fi
     // Where a failure happened: before the writer runs, the companies file.
     QString failedFile = ExtraiNomeArquivo(files.empresa);
     int failedLine = 0;
+    bool inDatabase = false;
     const auto notePosition = [&] {
-        if (writer && writer->file) {
+        if (!inDatabase && writer && writer->file) {
             failedFile = *writer->file;
             failedLine = writer->line;
         }
@@ -349,15 +350,19 @@ TqSaveResult SaveDataCorporate(const ImportTables& tables, const ImportFiles& fi
             conn.exec("DROP INDEX main." + db::quoteIdentifier(indexes.text("name")));
         writer.emplace(conn, tables, files, options);
         writer->run();
+        // From here on a failure is the database's, not a line's.
+        notePosition();
+        inDatabase = true;
+        write->reached(WriteStage::RowsWritten);
         for (indexes.moveFirst(); !indexes.eof(); indexes.moveNext())
             conn.execScript(indexes.text("sql") + ";");
+        write->reached(WriteStage::IndexesBuilt);
         result.key = tables.key;
         write->registerImport(result.key, momento);
         CancelaCartaoMenor(conn, StatementWrite::kIndexSchema);
         result.transactions = writer->transactions;
         result.unmatched = writer->unmatched;
         result.notice = writer->notice;
-        notePosition();
         writer.reset();
         write->commit();
     } catch (const Refusal&) {
@@ -368,8 +373,9 @@ TqSaveResult SaveDataCorporate(const ImportTables& tables, const ImportFiles& fi
     } catch (const std::exception& e) {
         notePosition();
         result.failed = true;
-        result.failedFile = failedFile;
-        result.failedLine = failedLine;
+        result.failedFile = inDatabase ? write->finalName() : failedFile;
+        result.failedLine = inDatabase ? 0 : failedLine;
+        result.failedInDatabase = inDatabase;
         writer.reset();
         const bool committed = write && write->committed();
         write.reset();

@@ -165,6 +165,14 @@ frmHistory::frmHistory(QWidget* parent) : QWidget(parent)
     connect(lsvHistory->header(), &QHeaderView::sectionClicked, this, &frmHistory::lsvHistory_ColumnClick);
     connect(lsvHistory, &QTreeWidget::itemClicked, this, [] { session().noteHistoryRowClicked(); });
 
+    // A long run pumps events: its buttons rest until the run ends.
+    const auto followBusy = [this](bool busy) {
+        for (QPushButton* b : {cmdHistorico, cmdExcluir, cmdUpdate, cmdExportWizard, cmdClose})
+            b->setEnabled(!busy);
+    };
+    connect(&session(), &Session::busyChanged, this, followBusy);
+    followBusy(session().busy());
+
     // The readers of the selection see this window while it is open, and nothing otherwise.
     SetHistoryListSource([]() -> QTreeWidget* { return gHistory ? gHistory->lsvHistory : nullptr; });
 }
@@ -304,6 +312,9 @@ void frmHistory::cmdHistorico_Click()
 
 void frmHistory::lsvHistory_DblClick()
 {
+    // The report window works on the statement a run may be writing.
+    if (!StartRun())
+        return;
     session().setStatementFile(HistoricoSelecionado());
     if (gstrArquivoSelecionado().trimmed().isEmpty()) {
         ui::MsgBox(kSelectRow, ui::Critical, kValidationTitle);
@@ -355,6 +366,9 @@ void frmHistory::cmdExportWizard_Click()
 
 void frmHistory::cmdExcluir_Click()
 {
+    const auto run = StartRun();
+    if (!run)
+        return;
     if (HistoricoMarcados().trimmed().isEmpty()) {
         ui::MsgBox(kSelectRow, ui::Critical, kValidationTitle);
         return;
@@ -400,6 +414,9 @@ void frmHistory::lblTest_DblClick()
 
 bool frmHistory::SendEmailTeste(const QString& command)
 {
+    const auto run = StartRun();
+    if (!run)
+        return false;
     TestMailResult result;
     {
         WaitCursor wait;
@@ -421,6 +438,9 @@ void frmHistory::ShowExportWizard(bool again)
 }
 void frmHistory::ApplyRenamings()
 {
+    const auto run = StartRun();
+    if (!run)
+        return;
     AtualizaCadastros({}, [] { return HistoricoSelecionado(); });
 }
 

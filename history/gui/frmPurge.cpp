@@ -2,6 +2,7 @@
 
 #include "core/Config.h"
 #include "core/Globals.h"
+#include "core/Session.h"
 #include "core/gui/WindowPlacement.h"
 #include "history/Purge.h"
 #include "history/gui/frmHistory.h"
@@ -81,6 +82,9 @@ frmPurge::frmPurge(QWidget* parent) : QDialog(parent)
 
 void frmPurge::cmdOK_Click()
 {
+    const auto run = StartRun();
+    if (!run)
+        return;
     try {
         LeConfiguracao();
     } catch (const db::Error& e) {
@@ -106,12 +110,14 @@ void frmPurge::cmdOK_Click()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const history::PurgeResult result = history::PurgeImportedData(gstrImportDirectory, start, end);
     QApplication::restoreOverrideCursor();
+    // Whatever the outcome the window answers again: after a failure the user may try again or
+    // leave (OK, Cancel and Esc).
+    cmdOK->setEnabled(true);
+    cmdCancel->setEnabled(true);
     if (!result.error.isEmpty()) {
         ui::MsgBox(QStringLiteral("Erro ao Limpar a Base de Dados\n") + result.error, ui::OKOnly);
         return;
     }
-    cmdOK->setEnabled(true);
-    cmdCancel->setEnabled(true);
     hide();
     RefreshHistory();
     if (!result.notes.isEmpty())

@@ -321,6 +321,11 @@ ImportSelection frmImport::selection() const
 
 void frmImport::MostraEtapa(int etapa)
 {
+    showStep(etapa, true);
+}
+
+void frmImport::showStep(int etapa, bool act)
+{
     for (int i = 0; i < 4; ++i)
         picStep[i]->setVisible(i == etapa);
     if (etapa <= 1) {
@@ -336,6 +341,8 @@ void frmImport::MostraEtapa(int etapa)
         cmdNext->setText(kProximo);
         cmdCancel->setEnabled(true);
     }
+    if (!act)
+        return;
     if (etapa == 0 && skipWelcome()) {
         cmdNext_Click();
         return;
@@ -345,11 +352,20 @@ void frmImport::MostraEtapa(int etapa)
     case 1:
         SelecaoAutomatica();
         break;
-    case 2:
+    case 2: {
+        // Another run holds the program: the files stay chosen on the selection step.
+        auto run = StartRun();
+        if (!run) {
+            EtapaAtual = 1;
+            showStep(1, false);
+            break;
+        }
         ImportaArquivos();
+        run.reset();
         EtapaAtual = 3;
         MostraEtapa(3);
         break;
+    }
     case 3:
         if (lblDescription[3]->text().isEmpty())
             lblDescription[3]->setText(shown(ResultadoImportacao(result_)));

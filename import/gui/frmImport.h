@@ -85,6 +85,8 @@ private:
     explicit frmImport(QWidget* parent = nullptr);
     void Form_Load();
     void MostraEtapa(int etapa);
+    // The step's pictures and buttons, and with `act` what entering it does.
+    void showStep(int etapa, bool act);
     void SelecaoAutomatica();
     void ImportaArquivos();
     void pick(QLineEdit* box, QLabel* label);

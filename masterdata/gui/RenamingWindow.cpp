@@ -1,7 +1,7 @@
-#include "core/Session.h"
 #include "masterdata/gui/RenamingWindow.h"
 
 #include "core/Globals.h"
+#include "core/Session.h"
 #include "core/gui/WindowPlacement.h"
 #include "masterdata/Renamings.h"
 #include "platform/ui/Ui.h"
@@ -128,6 +128,10 @@ void RenamingWindow::lsvHistory_Click()
     const QString file = chosenFile();
     // No statement: nothing to copy.
     if (file.isEmpty())
+        return;
+    // The copy writes the index database, which a run (an import) holds.
+    const auto run = StartRun();
+    if (!run)
         return;
     writeCurrentStatement();
     showChosen();

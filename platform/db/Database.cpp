@@ -1,5 +1,7 @@
 #include "platform/db/Database.h"
 
+#include "platform/paths/Paths.h"
+
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDate>
@@ -9,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -177,6 +180,14 @@ struct StmtGuard {
 
 // ---- Key -------------------------------------------------------------------------------------
 
+namespace {
+std::atomic<int> gDerivations{0};
+}
+
+namespace testing {
+int keyDerivations() { return gDerivations; }
+} // namespace testing
+
 Key Key::fromPassword(const QString& password)
 {
     Key k;
@@ -197,6 +208,7 @@ Key Key::fromPassword(const QString& password)
         crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(pw.constData()), pw.size(),
                            reinterpret_cast<const unsigned char*>(context), sizeof context - 1);
         it = cache.insert(password, QByteArray(reinterpret_cast<char*>(out), sizeof out).toHex());
+        ++gDerivations;
         sodium_memzero(out, sizeof out);
     }
     k.hex_ = *it;
@@ -447,40 +459,68 @@ void Database::close()
     }
 }
 
+namespace {
+// One attempt at opening: the file, its key, then the schema, which proves both. On failure the
+// connection is closed and the engine's extended code and own message are left for the caller.
+int tryOpen(sqlite3** db, const QByteArray& path, const Key& key, int flags, int busyTimeoutMs, int* code,
+            QString* message)
+{
+    auto failed = [&](int rc) {
+        *code = *db ? sqlite3_extended_errcode(*db) : rc;
+        *message = *db ? QString::fromUtf8(sqlite3_errmsg(*db)) : QString();
+        sqlite3_close_v2(*db);
+        *db = nullptr;
+        return rc;
+    };
+    int rc = sqlite3_open_v2(path.constData(), db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK)
+        return failed(rc);
+    sqlite3_busy_timeout(*db, busyTimeoutMs);
+    if (!key.empty()) {
+        QByteArray pragma = "PRAGMA key = " + key.pragmaLiteral() + ";";
+        rc = sqlite3_exec(*db, pragma.constData(), nullptr, nullptr, nullptr);
+        sodium_memzero(pragma.data(), pragma.size());
+        if (rc != SQLITE_OK)
+            return failed(rc);
+    }
+    rc = sqlite3_exec(*db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return failed(rc);
+    return SQLITE_OK;
+}
+} // namespace
+
 Database Database::open(const QString& path, const Key& key, Mode mode, int busyTimeoutMs)
 {
     if (mode != Mode::Create && !QFile::exists(path))
         throw Error("Arquivo não encontrado: " + path, Failure::kFileNotFound);
     Database d;
     d.path_ = path;
-    int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY
-                : mode == Mode::Create ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
-                                       : SQLITE_OPEN_READWRITE;
-    QByteArray p = path.toUtf8();
-    int rc = sqlite3_open_v2(p.constData(), &d.db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const int code = d.db_ ? sqlite3_extended_errcode(d.db_) : rc;
-        const QString msg = d.db_ ? QString::fromUtf8(sqlite3_errmsg(d.db_)) : QString();
-        d.close();
-        throw Error::engine(code, msg, "Não foi possível abrir o banco de dados " + path);
+    const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY
+                      : mode == Mode::Create ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+                                             : SQLITE_OPEN_READWRITE;
+    const QByteArray p = path.toUtf8();
+    const QString context = "Não foi possível abrir o banco de dados " + path;
+    int code = 0;
+    QString message;
+    int rc = tryOpen(&d.db_, p, key, flags, busyTimeoutMs, &code, &message);
+    if (rc != SQLITE_OK && code == SQLITE_READONLY_ROLLBACK) {
+        // A write cut short (a killed import) left a hot journal, which only a connection that
+        // may write can play back: it is undone once, then the file is opened read-only again.
+        sqlite3* writer = nullptr;
+        int writerCode = 0;
+        QString writerMessage;
+        if (tryOpen(&writer, p, key, SQLITE_OPEN_READWRITE, busyTimeoutMs, &writerCode, &writerMessage) !=
+            SQLITE_OK)
+            throw Error::engine(writerCode, writerMessage,
+                                context + " (a gravação interrompida nele não pôde ser desfeita)");
+        sqlite3_close_v2(writer);
+        rc = tryOpen(&d.db_, p, key, flags, busyTimeoutMs, &code, &message);
     }
-    sqlite3_busy_timeout(d.db_, busyTimeoutMs);
-    if (!key.empty()) {
-        QByteArray pragma = "PRAGMA key = " + key.pragmaLiteral() + ";";
-        rc = sqlite3_exec(d.db_, pragma.constData(), nullptr, nullptr, nullptr);
-        sodium_memzero(pragma.data(), pragma.size());
-        if (rc != SQLITE_OK) {
-            d.close();
-            throw Error::engine(rc, {}, "Não foi possível abrir o banco de dados " + path);
-        }
-    }
-    // Reading the schema proves the key (or that the file is a database at all).
-    rc = sqlite3_exec(d.db_, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        d.close();
-        if (rc == SQLITE_NOTADB)
+        if ((code & 0xff) == SQLITE_NOTADB)
             throw Error("Senha inválida ou arquivo não é um banco de dados: " + path, Failure::kBadPassword);
-        throw Error::engine(rc, {}, "Não foi possível abrir o banco de dados " + path);
+        throw Error::engine(code, message, context);
     }
     d.lockFd_ = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
     if (d.lockFd_ >= 0)
@@ -669,13 +709,11 @@ void Database::backupTo(const QString& target, const Key& key) const
         dropTemp();
         throw;
     }
-    const QByteArray from = QFile::encodeName(temp);
-    const QByteArray to = QFile::encodeName(target);
-    if (::rename(from.constData(), to.constData()) != 0) {
-        const int err = errno;
+    // Flushed before it takes the target's name, so that a power cut leaves the old copy or the new one.
+    const QString error = paths::renameDurably(temp, target);
+    if (!error.isEmpty()) {
         dropTemp();
-        throw Error(QStringLiteral("Não foi possível gravar %1: %2").arg(target, QString::fromLocal8Bit(strerror(err))),
-                    SQLITE_CANTOPEN);
+        throw Error(error, SQLITE_CANTOPEN);
     }
 }
 

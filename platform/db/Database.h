@@ -253,6 +253,11 @@ QString JsonList(const QVariantList& values);
 // Whether a file starts with the plain SQLite header (i.e. is not encrypted).
 bool hasPlainHeader(const QString& path);
 
+namespace testing {
+// Key derivations done in this process (each password is derived once).
+int keyDerivations();
+} // namespace testing
+
 // Properties of fields that the engine has no place for; kept in a table of each database.
 inline constexpr const char* kFieldPropsTable = "qor_field_props";
 

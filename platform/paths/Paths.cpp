@@ -6,6 +6,13 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace qor::platform {
 namespace {
 QString gInstallation;
@@ -143,5 +150,37 @@ bool setReadOnly(const QString& path, bool readOnly)
     const auto write = QFileDevice::WriteOwner | QFileDevice::WriteUser;
     return f.setPermissions(readOnly ? (perms & ~write) : (perms | write));
 }
+
+namespace {
+std::atomic<int> gSyncs{0};
+}
+
+bool syncFile(const QString& path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    if (ok)
+        ++gSyncs;
+    return ok;
+}
+
+QString renameDurably(const QString& from, const QString& to)
+{
+    if (!syncFile(from))
+        return QStringLiteral("Não foi possível gravar %1: %2").arg(from, QString::fromLocal8Bit(std::strerror(errno)));
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return QStringLiteral("Não foi possível gravar %1: %2").arg(to, QString::fromLocal8Bit(std::strerror(errno)));
+    // The new name itself outlives a power cut only once its folder is on the disk.
+    syncFile(QFileInfo(to).absolutePath());
+    return {};
+}
+
+namespace testing {
+int syncs() { return gSyncs; }
+} // namespace testing
 
 } // namespace qor::paths

@@ -36,4 +36,16 @@ bool copyKeepingTime(const QString& source, const QString& target, bool overwrit
 // Sets or clears the owner's write permission.
 bool setReadOnly(const QString& path, bool readOnly);
 
+// Flushes a file's data, or a folder's entries, to the disk. False when that fails.
+bool syncFile(const QString& path);
+// Gives `from` the name `to` in one step (rename(2) over a target that exists, so the target is
+// never missing), with the file's data flushed before and its folder's entry after. Both lie in one
+// folder. Returns an error text, empty on success; on failure `from` stays as it was.
+QString renameDurably(const QString& from, const QString& to);
+
+namespace testing {
+// Number of syncFile() calls that reached the disk in this process.
+int syncs();
+} // namespace testing
+
 } // namespace qor::paths

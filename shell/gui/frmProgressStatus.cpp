@@ -54,12 +54,32 @@ public:
         gWindow->ProgressBar->setValue(s.value);
         gWindow->lblPercentagem->setText(s.percent);
     }
-    void setCaption(const QString& text) override { gWindow->setWindowTitle(text); }
-    void setStatus(const QString& text) override { gWindow->lblStatus->setText(text); }
-    void setFile(const QString& text) override { gWindow->lblFile->setText(text); }
-    void setLetter(int index, const QString& letter) override { gWindow->lbl[index]->setText(letter); }
+    // The window may be gone while a run is open (its main window closed and deleted): every
+    // setter asks first.
+    void setCaption(const QString& text) override
+    {
+        if (gWindow)
+            gWindow->setWindowTitle(text);
+    }
+    void setStatus(const QString& text) override
+    {
+        if (gWindow)
+            gWindow->lblStatus->setText(text);
+    }
+    void setFile(const QString& text) override
+    {
+        if (gWindow)
+            gWindow->lblFile->setText(text);
+    }
+    void setLetter(int index, const QString& letter) override
+    {
+        if (gWindow && index >= 0 && index < 10)
+            gWindow->lbl[index]->setText(letter);
+    }
     void toFront() override
     {
+        if (!gWindow)
+            return;
         gWindow->raise();
         gWindow->activateWindow();
     }

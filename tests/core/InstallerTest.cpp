@@ -1,5 +1,5 @@
-#include "core/Databases.h"
 #include "core/Installer.h"
+#include "core/Databases.h"
 #include "core/PasswordHash.h"
 #include "core/SetupFolders.h"
 #include "platform/report/Renderer.h"
@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace qor;
 
@@ -108,4 +110,59 @@ TEST(Installer, MakesTheMigrationAccessCodeOnceAndKeepsIt)
     ASSERT_EQ(again.error, "");
     EXPECT_TRUE(again.generatedMigrationCode.isEmpty());
     EXPECT_EQ(settings::Secrets::load(inst.app()).value(settings::kMigrationAccessCode), code);
+}
+
+TEST(Installer, ShippedDatabasesAreReplacedByOneRenameAndNeverWrittenInPlace)
+{
+    test::TempInstall inst(false);
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(inotify_add_watch(fd, QFile::encodeName(inst.app()).constData(),
+                                IN_CREATE | IN_DELETE | IN_MODIFY | IN_MOVED_TO | IN_MOVED_FROM),
+              0);
+    ASSERT_EQ(installAgain(inst, QStringLiteral("outra-senha-adm")).error, "");
+
+    // What happened to each shipped database's own name, in order.
+    QMap<QString, QStringList> events;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            const QString name = e->len ? QString::fromUtf8(e->name) : QString();
+            const char* what = e->mask & IN_CREATE     ? "criado"
+                               : e->mask & IN_DELETE   ? "apagado"
+                               : e->mask & IN_MODIFY   ? "gravado"
+                               : e->mask & IN_MOVED_TO ? "renomeado para"
+                                                       : "renomeado de";
+            for (const QString db : {"VemlaIndex.DAT", "VemlaModelCorporate.DAT"})
+                if (name.startsWith(db))
+                    events[name] << QString::fromLatin1(what);
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    ::close(fd);
+    EXPECT_EQ(events.value("VemlaIndex.DAT").join(", ").toStdString(), "renomeado para");
+    EXPECT_EQ(events.value("VemlaModelCorporate.DAT").join(", ").toStdString(), "renomeado para");
+    EXPECT_FALSE(events.contains("VemlaIndex.DAT-journal"));
+    EXPECT_TRUE(VerifyPassword("outra-senha-adm", shippedAdminHash(inst)));
+    EXPECT_EQ(QFileInfo(inst.path("VemlaIndex.DAT")).permissions() & QFileDevice::WriteOwner, 0);
+    EXPECT_TRUE(QDir(inst.app()).entryList(QStringList{"*.new"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(Installer, TheReportDatabaseIsOwnerOnly)
+{
+    test::TempInstall inst(true);
+    const auto groupOrOthers = QFileDevice::Permissions::fromInt(0x0077);
+    // Its copy for the report window keeps the mode.
+    for (const char* tail : {"RelatoriosVemla_Corporate.mdb", "RELATORIOS/RelatoriosVemla_Corporate.mdb"}) {
+        const QFileInfo f(inst.path(tail));
+        ASSERT_TRUE(f.exists()) << tail;
+        EXPECT_EQ(f.permissions() & groupOrOthers, 0) << tail;
+        EXPECT_TRUE(f.permissions() & QFileDevice::ReadOwner) << tail;
+    }
+    // An installation made before gets it at its next update.
+    ASSERT_TRUE(QFile::setPermissions(inst.path("RelatoriosVemla_Corporate.mdb"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    ASSERT_EQ(installAgain(inst, {}).error, "");
+    EXPECT_EQ(QFileInfo(inst.path("RelatoriosVemla_Corporate.mdb")).permissions() & groupOrOthers, 0);
 }

@@ -4,8 +4,8 @@
 #include "import/AutoExport.h"
 #include "import/ImportRegister.h"
 #include "import/TqWriter.h"
-#include "platform/ui/Ui.h"
 #include "platform/progress/Progress.h"
+#include "platform/ui/Ui.h"
 #include "tests/import/ImportRunSupport.h"
 #include "tests/import/TfWriterSample.h"
 #include "tests/support/TqSample.h"
@@ -196,6 +196,14 @@ TEST_F(ImportRunTest, FailedArchiveKeepsTheSourcesAndIsReported)
     EXPECT_EQ(sources().size(), 4);
     EXPECT_EQ(registerRows().size(), 1);
     EXPECT_EQ(historyRows().size(), 4);
+    // The rows name only the archives that exist: Em, Cu and Me were copied, Ga was not.
+    const QStringList named = rows("SELECT NomeArquivo FROM VemlaHistory ORDER BY rowid");
+    ASSERT_EQ(named.size(), 4);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(QFileInfo(QDir(importDir).filePath(named[i])).isFile()) << named[i].toStdString();
+        EXPECT_TRUE(named[i].startsWith(QStringList({"Em", "Cu", "Me"})[i])) << named[i].toStdString();
+    }
+    EXPECT_EQ(named[3], "");
 
     // TF: the import folder of the configuration is re-read after the commit; when it is gone the
     // copy fails and the file stays where it was picked.

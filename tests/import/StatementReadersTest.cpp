@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "import/Cp1252.h"
 #include "import/ImportRegister.h"
+#include "import/ReaderSupport.h"
 #include "import/TextLines.h"
 #include "platform/ui/Ui.h"
 #include "tests/support/TestSupport.h"
@@ -19,6 +20,12 @@ namespace {
 QString fx(const char* name)
 {
     return fixture(QStringLiteral("import/") + name);
+}
+
+// Lines a transaction file may have (its table's memory budget).
+qint64 readersMaxGaLines()
+{
+    return readers::maxLines<GaTransactionLine>();
 }
 
 QString pad(const QString& s, int width)
@@ -104,15 +111,54 @@ TEST(TextLines, LineEndsAndEndOfFileCharacter)
         EXPECT_EQ(end, textfile::WalkEnd::End);
         EXPECT_EQ(got, c.lines) << c.bytes.toStdString();
     }
-    // Lines longer than one read of the file come whole.
-    const QByteArray longLine(3 << 20, 'x');
-    const QString path = writeFile(tmp.filePath("long.txt"), longLine + "\nend");
-    QList<size_t> sizes;
+    // A line that one read of the file cuts in two comes whole (reads are of 1 MiB).
+    QByteArray many;
+    for (int i = 0; many.size() < (3 << 20); ++i)
+        many += QByteArray(99, char('a' + i % 26)) + '\n';
+    const QString path = writeFile(tmp.filePath("many.txt"), many + "end");
+    qsizetype total = 0;
+    int whole = 0;
     textfile::forEachLine(path, [&](std::string_view l) {
-        sizes << l.size();
+        whole += l.size() == 99 && l.find_first_not_of(l.front()) == std::string_view::npos;
+        total += qsizetype(l.size()) + 1;
         return true;
     });
-    EXPECT_EQ(sizes, (QList<size_t>{size_t(longLine.size()), 3}));
+    EXPECT_EQ(whole, many.size() / 100);
+    EXPECT_EQ(total, many.size() + 4);
+}
+
+TEST(TextLines, ALineIsNeverGatheredPastItsCap)
+{
+    QTemporaryDir tmp;
+    const size_t cap = textfile::kMaxLineBytes;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        textfile::WalkEnd end;
+        int lines; // handed to the caller before the end
+    } cases[] = {
+        {"ten megabytes without a line end", QByteArray(10 << 20, 'A'), textfile::WalkEnd::LineTooLong, 0},
+        {"a line at the cap", QByteArray(int(cap), 'A') + "\r\nB", textfile::WalkEnd::End, 2},
+        {"a last line at the cap", "A\n" + QByteArray(int(cap), 'A'), textfile::WalkEnd::End, 2},
+        {"one past the cap", "A\n" + QByteArray(int(cap) + 1, 'A') + "\n", textfile::WalkEnd::LineTooLong, 1},
+        {"a last line past the cap", "A\n" + QByteArray(int(cap) + 1, 'A'), textfile::WalkEnd::LineTooLong, 1},
+        {"past the cap across reads", QByteArray((1 << 20) - 10, '\n') + QByteArray(int(cap) + 20, 'A') + "\n",
+         textfile::WalkEnd::LineTooLong, (1 << 20) - 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(tmp.filePath("f.txt"), c.bytes);
+        int lines = 0;
+        size_t longest = 0;
+        const auto end = textfile::forEachLine(path, [&](std::string_view l) {
+            ++lines;
+            longest = std::max(longest, l.size());
+            return true;
+        });
+        EXPECT_EQ(end, c.end);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_LE(longest, cap);
+    }
 }
 
 TEST_F(StatementReaders, ReadsTheFourTqFiles)
@@ -266,6 +312,58 @@ TEST_F(StatementReaders, BadFilesAreRefused)
     // Trailing blanks beyond the layout are no fault.
     std::vector<GaTransactionLine> table;
     EXPECT_EQ(LeArquivoTransacoes(file("ok.txt", "261215\r\n" + ga + QByteArray(140, ' ')), table), "");
+}
+
+// A picked file that is no text file of the issuer, or one too large to hold, is refused by the
+// first pass with its own text: no table is sized or filled.
+TEST_F(StatementReaders, OversizedAndNonTextFilesAreRefusedBeforeAnyTableIsFilled)
+{
+    const QByteArray header = "261215\r\n";
+    const QByteArray ga = "376612345678901026120 +000000001234505\r\n";
+    struct Case {
+        const char* name;
+        const char* kind;
+        QByteArray bytes;
+        QString expected;
+    } cases[] = {
+        {"ten megabytes without a line end", "GA", QByteArray(10 << 20, 'A'),
+         "Arquivo GA___TQ.TXT, linha 1: linha com mais de 4096 caracteres (o arquivo não é um arquivo texto do "
+         "emissor)."},
+        {"a binary file", "ME",
+         header +
+             QByteArray("\x7F"
+                        "ELF\x02\x01\x01\0\0\0",
+                        10) +
+             QByteArray(300, '\0'),
+         "Arquivo ME___TQ.TXT, linha 2: caractere inválido na coluna 1 (o arquivo não é um arquivo texto do emissor)."},
+        {"a long line deep in the file", "CU", header + QByteArray(5000, 'X') + "\r\n",
+         "Arquivo CU___TQ.TXT, linha 2: linha com mais de 4096 caracteres"},
+        {"a companies file that is no text", "EM", header + QByteArray(200, '\x01'),
+         "Arquivo EM___TQ.TXT, linha 2: caractere inválido na coluna 1"},
+        {"millions of blank lines", "GA", header + ga + QByteArray(int(readersMaxGaLines()), '\n'),
+         QStringLiteral("O arquivo GA___TQ.TXT é grande demais para ser importado: tem mais de %1 linhas.")
+             .arg(readersMaxGaLines())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder progress;
+        ImportTables t;
+        const QString path = file(QString(c.kind) + "___TQ.TXT", c.bytes);
+        const QString kind(c.kind);
+        const QString error = kind == "GA"   ? LeArquivoTransacoes(path, t.ga, &progress)
+                              : kind == "CU" ? LeArquivoCentroCusto(path, t.cu, &progress)
+                              : kind == "ME" ? LeArquivoCardMember(path, t.me, &progress)
+                                             : LeArquivoEmpresa(path, t, &progress);
+        EXPECT_TRUE(error.startsWith(c.expected)) << error.toStdString();
+        EXPECT_EQ(progress.maximum, -1); // the fill never started
+        EXPECT_TRUE(t.ga.empty() && t.cu.empty() && t.me.empty() && t.em.empty() && t.companies.empty());
+    }
+    // The TF reader alike.
+    ImportTables t;
+    EXPECT_TRUE(LeArquivoTF(file("TF___.TXT", QByteArray(10 << 20, 'A')), t)
+                    .startsWith("Arquivo TF___.TXT, linha 1: linha com mais de 4096 caracteres"));
+    EXPECT_TRUE(t.tf.empty());
+    EXPECT_TRUE(ui::testing::shown().isEmpty());
 }
 
 TEST_F(StatementReaders, DispatcherReadsOnlyWhatItIsGiven)

@@ -3,13 +3,22 @@
 #include "core/Globals.h"
 #include "import/CardRegister.h"
 #include "import/StatementReaders.h"
+#include "platform/failure/Failure.h"
 #include "platform/paths/Paths.h"
+#include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
+#include "tests/support/Child.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TqSample.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
 
 using namespace qor;
 namespace tq = qor::test::tq;
@@ -395,15 +404,16 @@ TEST_F(TqWriterTest, AnyFailureLeavesNothing)
          "EM___TQ.TXT",
          2,
          "Data inválida: \"251340\"(13)"},
+        // Every line was written: the failure is the statement database's, not the last line's.
         {"register row refused at the end",
          {tq::Company().line()},
          {good.line()},
          manyGood,
          "CREATE TRIGGER no_register BEFORE INSERT ON TOV_ArquivosImportados"
-         " BEGIN SELECT RAISE(ABORT, 'disco cheio'); END;",
-         "CU___TQ.TXT",
-         2,
-         "disco cheio"},
+         " BEGIN SELECT RAISE(ABORT, 'registro recusado'); END;",
+         nullptr,
+         0,
+         "registro recusado"},
         {"card register update fails",
          {tq::Company().line()},
          {good.line()},
@@ -424,7 +434,15 @@ TEST_F(TqWriterTest, AnyFailureLeavesNothing)
         EXPECT_EQ(r.error, kErroDesconhecidoArquivo);
         EXPECT_EQ(r.databasePath, "");
         EXPECT_TRUE(r.failed);
-        EXPECT_EQ(r.failedFile, c.file);
+        EXPECT_EQ(r.failedInDatabase, c.file == nullptr);
+        if (c.file) {
+            EXPECT_EQ(r.failedFile, c.file);
+            EXPECT_EQ(r.failurePlace(), QStringLiteral("%1 linha %2").arg(c.file).arg(c.line));
+        } else {
+            EXPECT_TRUE(QRegularExpression("^Vemla\\d{25}\\.DAT$").match(r.failedFile).hasMatch())
+                << r.failedFile.toStdString();
+            EXPECT_EQ(r.failurePlace(), r.failedFile + " (gravação do banco de dados)");
+        }
         EXPECT_EQ(r.failedLine, c.line);
         EXPECT_TRUE(statements().isEmpty()) << statements().join(' ').toStdString();
         const auto shown = ui::testing::shown();
@@ -546,4 +564,80 @@ TEST_F(TqWriterTest, InterruptedImportsAreFinishedOrRemoved)
     RecoverInterruptedImports(importDir);
     EXPECT_EQ(statements(), QStringList{registered});
     EXPECT_EQ(test::readFile(importDir + "/" + registered), "committed");
+}
+
+namespace {
+// The child: imports the statement of QOR_FULL_FILES into the installation QOR_FULL_APP and tells
+// the outcome, one line per item.
+QOR_TEST_CHILD(TqImportOnAFullDisk)
+{
+    platform::setInstallation(qEnvironmentVariable("QOR_FULL_APP"));
+    settings::resetInstallationSecrets();
+    gstrImportDirectory = qEnvironmentVariable("QOR_FULL_IMPORT");
+    const QString dir = qEnvironmentVariable("QOR_FULL_FILES");
+    ImportFiles files;
+    files.empresa = dir + "/EM___TQ.TXT";
+    files.centroCusto = dir + "/CU___TQ.TXT";
+    files.cardMember = dir + "/ME___TQ.TXT";
+    files.transacoes = dir + "/GA___TQ.TXT";
+    ImportTables tables;
+    if (const QString read = LeArquivosImportacao(files, tables); !read.isEmpty()) {
+        std::printf("READ %s\n", read.toUtf8().constData());
+        return 1;
+    }
+    const TqSaveResult r = SaveDataCorporate(tables, files);
+    std::printf("ERROR %s\nPLACE %s\n", r.error.toUtf8().constData(), r.failurePlace().toUtf8().constData());
+    for (const auto& shown : ui::testing::shown())
+        std::printf("SHOWN %s\n", QString(shown.text).replace('\n', ' ').replace('\r', ' ').toUtf8().constData());
+    return 0;
+}
+} // namespace
+
+// A disk that fills up while the statement is committed (a file-size limit in a child process):
+// nothing of the statement stays, and the failure names the statement database, not a line.
+TEST_F(TqWriterTest, AFullDiskAtTheCommitLeavesNothingAndNamesTheDatabase)
+{
+    const tq::Paths p = tq::writeLargeStatement(src.path(), 30000, 3000);
+    const QString registerBefore =
+        tq::rowsText(*std::make_unique<db::Database>(openIndex()), "SELECT * FROM Vidariziz ORDER BY rowid");
+    // Room for the model's copy and the journals, not for the statement's rows.
+    const qint64 limit = 2 * std::max(QFileInfo(indexDbPath()).size(), QFileInfo(modelDbPath()).size()) + (256 << 10);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QOR_FULL_APP", install.app());
+    env.insert("QOR_FULL_IMPORT", importDir);
+    env.insert("QOR_FULL_FILES", src.path());
+    child.setProcessEnvironment(env);
+    child.setChildProcessModifier([limit] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r{rlim_t(limit), rlim_t(limit)};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    });
+    test::startChild(child, "TqImportOnAFullDisk");
+    ASSERT_TRUE(child.waitForFinished(180000));
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
+    const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(out.size(), 2) << out.join('\n').toStdString();
+    EXPECT_EQ(out[0], "ERROR " + kErroDesconhecidoArquivo);
+    EXPECT_TRUE(
+        QRegularExpression("^PLACE Vemla\\d{25}\\.DAT \\(gravação do banco de dados\\)$").match(out[1]).hasMatch())
+        << out[1].toStdString();
+    const QString shown = out.mid(2).join('\n');
+    EXPECT_TRUE(shown.contains(Failure::engineDescription(10)) || shown.contains(Failure::engineDescription(13)))
+        << shown.toStdString();
+
+    // Nothing of it stays: no statement database, no register row, the card register as it was.
+    EXPECT_TRUE(statements().isEmpty()) << statements().join(' ').toStdString();
+    {
+        db::Database index = openIndex();
+        EXPECT_EQ(index.scalar("PRAGMA integrity_check").toString(), "ok");
+        EXPECT_EQ(index.scalar("SELECT count(*) FROM TOV_ArquivosImportados").toInt(), 0);
+        EXPECT_EQ(tq::rowsText(index, "SELECT * FROM Vidariziz ORDER BY rowid"), registerBefore);
+    }
+    // With room again the same statement goes in.
+    ImportTables tables;
+    ASSERT_EQ(LeArquivosImportacao(files, tables), "");
+    const TqSaveResult again = SaveDataCorporate(tables, files);
+    ASSERT_EQ(again.error, "");
+    EXPECT_EQ(again.transactions, 30000);
 }

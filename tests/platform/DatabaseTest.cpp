@@ -1,9 +1,18 @@
 #include "platform/db/Database.h"
+#include "platform/paths/Paths.h"
+#include "tests/support/Child.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
 
 using namespace qor;
 
@@ -13,7 +22,81 @@ struct TempDb {
     QString path = dir.filePath("t.DAT");
     db::Key key = db::Key::fromPassword("segredo-de-teste");
 };
+// A write cut short: the file and its journal as a kill leaves them, taken in the middle of a
+// transaction whose pages already reached the file. `rows` rows stay committed.
+QString cutShortWrite(TempDb& t, int rows)
+{
+    {
+        auto d = db::Database::open(t.path, t.key, db::Mode::Create);
+        d.exec("CREATE TABLE x (a)");
+        for (int i = 0; i < rows; ++i)
+            d.exec("INSERT INTO x VALUES (?)", {i});
+    }
+    const QString cut = t.dir.filePath("cortado.DAT");
+    auto d = db::Database::open(t.path, t.key);
+    d.exec("PRAGMA cache_size = 5"); // the changed pages spill into the file before the commit
+    d.begin();
+    for (int i = 0; i < 300; ++i)
+        d.exec("INSERT INTO x VALUES (randomblob(600))");
+    d.exec("UPDATE x SET a = -1");
+    EXPECT_GT(QFileInfo(t.path + "-journal").size(), 0);
+    EXPECT_TRUE(QFile::copy(t.path, cut));
+    EXPECT_TRUE(QFile::copy(t.path + "-journal", cut + "-journal"));
+    d.rollback();
+    return cut;
+}
+
+// Opens the database named by the environment read-only and says how it went.
+QOR_TEST_CHILD(ReadOnlyOpen)
+{
+    try {
+        db::Database::open(qEnvironmentVariable("QOR_DB_CHILD_PATH"), db::Key::fromPassword("segredo-de-teste"),
+                           db::Mode::ReadOnly);
+        std::printf("ABERTO\n");
+    } catch (const db::Error& e) {
+        std::printf("FALHA %d %s\n", e.engineCode(), e.text().toUtf8().constData());
+    }
+    return 0;
+}
 } // namespace
+
+TEST(Database, ReadOnlyOpenPlaysBackAWriteCutShortOnce)
+{
+    TempDb t;
+    const QString cut = cutShortWrite(t, 20);
+    // The way every reader (the history listing) opens a statement database.
+    auto d = db::Database::open(cut, t.key, db::Mode::ReadOnly);
+    EXPECT_EQ(d.scalar("SELECT count(*) FROM x").toInt(), 20);
+    EXPECT_EQ(d.scalar("SELECT sum(a) FROM x").toInt(), 190);
+    EXPECT_EQ(d.scalar("PRAGMA integrity_check").toString(), "ok");
+    EXPECT_FALSE(QFileInfo::exists(cut + "-journal"));
+}
+
+TEST(Database, AWriteCutShortThatCannotBeUndoneKeepsTheEnginesReason)
+{
+    TempDb t;
+    const QString cut = cutShortWrite(t, 20);
+    // Playing the journal back writes into the file: a file-size limit makes that write fail.
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QOR_DB_CHILD_PATH", cut);
+    child.setProcessEnvironment(env);
+    child.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    });
+    test::startChild(child, "ReadOnlyOpen");
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    EXPECT_TRUE(out.startsWith("FALHA 10 Não foi possível abrir o banco de dados " + cut +
+                               " (a gravação interrompida nele não pôde ser desfeita): "))
+        << out.toStdString();
+    EXPECT_TRUE(out.endsWith(Failure::engineDescription(10))) << out.toStdString();
+    // Without the limit the next open undoes it.
+    EXPECT_TRUE(QFileInfo::exists(cut + "-journal"));
+    EXPECT_EQ(db::Database::open(cut, t.key, db::Mode::ReadOnly).scalar("SELECT count(*) FROM x").toInt(), 20);
+}
 
 TEST(Database, FileIsEncryptedAndNeedsItsKey)
 {
@@ -110,9 +193,15 @@ TEST(Database, OnlineBackupKeepsKeyAndRows)
     d.exec("CREATE TABLE x (a)");
     d.exec("INSERT INTO x VALUES (42)");
     QString copy = t.dir.filePath("copy.DAT");
+    test::writeFile(copy, "cópia anterior");
+    const int syncs = paths::testing::syncs();
     d.backupTo(copy, t.key);
+    // The copy reaches the disk under its temporary name, then takes the target's name in one
+    // step, and its folder's entry follows it to the disk.
+    EXPECT_GE(paths::testing::syncs(), syncs + 2);
     EXPECT_FALSE(db::hasPlainHeader(copy));
     EXPECT_EQ(db::Database::open(copy, t.key).scalar("SELECT a FROM x").toInt(), 42);
+    EXPECT_EQ(QDir(t.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"copy.DAT", "t.DAT"}));
 }
 
 TEST(Database, OnlineBackupWaitsForALockOnlyUpToTheBusyTimeout)
@@ -141,20 +230,29 @@ TEST(Database, OnlineBackupWaitsForALockOnlyUpToTheBusyTimeout)
     EXPECT_TRUE(db::Database::open(copy, t.key).hasTable("x"));
 }
 
-TEST(Database, ThousandEncryptedOpensAreCheap)
+TEST(Database, KeysAreRawAndDerivedOncePerProcess)
 {
+    // Each open hands the engine a raw key (no key derivation per open); the password is derived
+    // once, however often it opens a file. Timing: bench/db_open.
     TempDb t;
     {
         auto d = db::Database::open(t.path, t.key, db::Mode::Create);
         d.exec("CREATE TABLE x (a)");
     }
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < 1000; ++i) {
+    const QString password = QStringLiteral("derivada-uma-vez");
+    const int before = db::testing::keyDerivations();
+    const db::Key first = db::Key::fromPassword(password);
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(db::Key::fromPassword(password).pragmaLiteral(), first.pragmaLiteral());
+    EXPECT_EQ(db::testing::keyDerivations(), before + 1);
+    EXPECT_TRUE(
+        QRegularExpression("^\"x'[0-9a-f]{64}'\"$").match(QString::fromLatin1(first.pragmaLiteral())).hasMatch())
+        << first.pragmaLiteral().size();
+    for (int i = 0; i < 100; ++i) {
         auto d = db::Database::open(t.path, db::Key::fromPassword("segredo-de-teste"), db::Mode::ReadOnly);
-        d.scalar("SELECT count(*) FROM x");
+        EXPECT_EQ(d.scalar("SELECT count(*) FROM x").toInt(), 0);
     }
-    EXPECT_LT(timer.elapsed(), 2000) << "1000 opens took " << timer.elapsed() << " ms";
+    EXPECT_EQ(db::testing::keyDerivations(), before + 1);
 }
 
 TEST(Database, StatementNamesReadOnlyStateAndSingleStatements)

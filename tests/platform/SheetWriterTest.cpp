@@ -1,6 +1,7 @@
 #include "platform/sheet/SheetWriter.h"
 #include "platform/sheet/HandOver.h"
 #include "platform/ui/Ui.h"
+#include "tests/support/Child.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XlsxReadBack.h"
 
@@ -481,11 +482,9 @@ TEST_F(SheetWriterTest, HandOverOpensTheFileOrSaysWhereItIs)
 }
 
 // Run in a child process whose files may not grow past a few kilobytes (a full disk).
-TEST(SheetWriterChild, WritesUntilTheDiskIsFull)
+QOR_TEST_CHILD(SheetWriterFillsTheDisk)
 {
     const QString target = qEnvironmentVariable("QOR_SHEET_CHILD_TARGET");
-    if (target.isEmpty())
-        GTEST_SKIP() << "run by DiskFullLeavesNothing";
     Writer w;
     QString e = target == "handover" ? w.openHandOver("Cheia") : w.open(target);
     for (int r = 1; e.isEmpty() && r <= 20000; ++r)
@@ -494,6 +493,7 @@ TEST(SheetWriterChild, WritesUntilTheDiskIsFull)
     if (e.isEmpty())
         e = w.close();
     std::printf("CHILD-RESULT:%s\n", e.toUtf8().constData());
+    return 0;
 }
 
 TEST_F(SheetWriterTest, DiskFullLeavesNothing)
@@ -510,8 +510,7 @@ TEST_F(SheetWriterTest, DiskFullLeavesNothing)
             rlimit r{64 * 1024, 64 * 1024};
             ::setrlimit(RLIMIT_FSIZE, &r);
         });
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=SheetWriterChild.WritesUntilTheDiskIsFull"});
+        test::startChild(child, "SheetWriterFillsTheDisk");
         ASSERT_TRUE(child.waitForFinished(120000));
         const QString out = QString::fromUtf8(child.readAllStandardOutput());
         const qsizetype at = out.indexOf("CHILD-RESULT:");

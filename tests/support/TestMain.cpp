@@ -1,5 +1,6 @@
 // Starts a test program without windows.
 #include "platform/ui/Ui.h"
+#include "tests/support/Child.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     qor::ui::testing::enable();
+    if (int code = 0; qor::test::runChildFromArguments(argc, argv, &code))
+        return code;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -6,6 +6,7 @@
 #include "core/gui/Host.h"
 #include "history/gui/HistoryWindows.h"
 #include "history/gui/frmHistory.h"
+#include "history/gui/frmPurge.h"
 #include "import/ImportRun.h"
 #include "import/gui/ImportArt.h"
 #include "import/gui/ImportWindows.h"
@@ -507,4 +508,71 @@ TEST_F(WizardTest, OpensNormalAndCentredOverAMaximisedHistory)
         EXPECT_TRUE(history->isMaximized());
     }
     gstrUserId = before;
+}
+
+// The import pumps events: anything the user reaches meanwhile (a key, a window left open) that
+// starts another long run is refused with the message, and the history window's buttons rest.
+TEST_F(WizardTest, DuringAnImportEveryLongEntryPointRefusesAndTheHistoryButtonsRest)
+{
+    receiveSampleStatement();
+    test::AreaHost host;
+    router().open(WindowId::History);
+    frmHistory* history = frmHistory::instance();
+    ASSERT_NE(history, nullptr);
+    const QList<QPushButton*> buttons = {history->cmdHistorico, history->cmdExcluir, history->cmdUpdate,
+                                         history->cmdExportWizard, history->cmdClose};
+    frmImport* w = frmImport::showWindow();
+
+    bool tried = false;
+    QObject::connect(w->prgImport, &QProgressBar::valueChanged, w, [&] {
+        if (tried)
+            return;
+        tried = true;
+        EXPECT_TRUE(session().busy());
+        for (QPushButton* b : buttons)
+            EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        const int before = int(ui::testing::shown().size());
+        frmPurge purge;
+        purge.cmdOK_Click();            // F4 and OK
+        history->cmdExcluir_Click();    // "Limpar Dados"
+        history->ApplyRenamings();      // "Atualizar Dados"
+        history->lsvHistory_DblClick(); // the report window
+        EXPECT_FALSE(history->SendEmailTeste("1|a@b|x|y"));
+        QStringList said;
+        for (int i = before; i < ui::testing::shown().size(); ++i)
+            said << ui::testing::shown()[i].text;
+        EXPECT_EQ(said, QStringList(5, kBusyMessage));
+    });
+    importFromWelcome(w);
+    EXPECT_TRUE(tried);
+    EXPECT_EQ(w->lblDescription[3]->text(), shown(kSucesso));
+    EXPECT_FALSE(session().busy());
+    for (QPushButton* b : buttons)
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    SetHost(nullptr);
+}
+
+// An import asked for while another run holds the program is refused: the files stay chosen.
+TEST_F(WizardTest, AnImportDuringAnotherRunIsRefusedAndKeepsTheFilesChosen)
+{
+    receiveSampleStatement();
+    frmImport* w = frmImport::showWindow();
+    w->cmdNext->click();
+    ASSERT_EQ(step(w), 1);
+    const QString chosen = w->txtArqTransa->text();
+    ASSERT_FALSE(chosen.isEmpty());
+    {
+        BusyGuard backup;
+        ui::testing::clear();
+        w->cmdNext->click();
+        ASSERT_EQ(ui::testing::shown().size(), 1);
+        EXPECT_EQ(ui::testing::shown()[0].text, kBusyMessage);
+        EXPECT_EQ(step(w), 1);
+        EXPECT_EQ(w->txtArqTransa->text(), chosen);
+        EXPECT_EQ(sources().size(), 4);
+        EXPECT_TRUE(importFolder("Vemla*.DAT").isEmpty());
+    }
+    w->cmdNext->click();
+    ASSERT_EQ(step(w), 3);
+    EXPECT_EQ(w->lblDescription[3]->text(), shown(kSucesso));
 }

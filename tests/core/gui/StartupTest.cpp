@@ -241,14 +241,38 @@ TEST_F(StartupTest, UpgradeFailureShowsItsMessageAndChangesNothing)
 {
     test::TempInstall inst(true);
     const QString working = inst.path("BD/VemlaIndex.DAT");
+    // A release whose last new table cannot be made: its index takes a name the working database
+    // already gives another index. Every table before it is upgraded first.
+    const QString shipped = inst.path("upgrade-shipped.DAT");
+    ASSERT_TRUE(QFile::copy(inst.path("VemlaIndex.DAT"), shipped));
+    paths::setReadOnly(shipped, false);
+    {
+        auto s = db::Database::open(shipped, indexKey());
+        s.execScript("CREATE TABLE Primeira (Codigo INTEGER); CREATE TABLE Segunda (Codigo INTEGER);"
+                     "CREATE INDEX ix_conflito ON Segunda (Codigo);");
+        FillFieldProperties(s);
+        s.exec("UPDATE qor_field_props SET validation_text = 'novo texto'");
+    }
+    openIndex().exec("CREATE INDEX ix_conflito ON VemlaUser (UserName)");
     const QByteArray before = test::readFile(working);
-    VerificaEstruturaBanco(inst.path("VemlaIndex.DAT"), working, db::Key::fromPassword("senha-errada"));
+
+    VerificaEstruturaBanco(shipped, working, indexKey());
     ASSERT_EQ(ui::testing::shown().size(), 1);
     const auto& m = ui::testing::shown()[0];
     EXPECT_EQ(m.title, "Erro !!!");
     EXPECT_EQ(m.style, ui::Critical);
+    EXPECT_TRUE(m.text.contains("ix_conflito")) << m.text.toStdString();
     EXPECT_TRUE(m.text.endsWith("\r\rErro na função VerificaEstruturaBanco.\rEntre em contato com o seu revendedor."));
-    EXPECT_EQ(test::readFile(working), before);
+    EXPECT_TRUE(test::readFile(working) == before);
+    auto w = openIndex(db::Mode::ReadOnly);
+    EXPECT_FALSE(w.hasTable("Primeira"));
+    EXPECT_EQ(w.scalar("SELECT count(*) FROM qor_field_props WHERE validation_text = 'novo texto'").toInt(), 0);
+
+    // A wrong key fails at the start, also without a change.
+    ui::testing::clear();
+    VerificaEstruturaBanco(inst.path("VemlaIndex.DAT"), working, db::Key::fromPassword("senha-errada"));
+    ASSERT_EQ(ui::testing::shown().size(), 1);
+    EXPECT_TRUE(test::readFile(working) == before);
 
     ui::testing::clear();
     VerificaEstruturaBancoModel(inst.path("nao-existe.DAT"), inst.path("BD/VemlaModelCorporate.DAT"), modelKey());
@@ -293,9 +317,9 @@ TEST_F(StartupTest, InteractiveStartRunsItsStepsThroughTheHooks)
         bool keepRunning;
         const char* steps;
     } cases[] = {
-        {true, true, "cycles|login|main window"},
+        {true, true, "recovery|cycles|login|main window"},
         // A cancelled login ends the program.
-        {false, false, "cycles|login"},
+        {false, false, "recovery|cycles|login"},
     };
     for (const auto& c : cases) {
         ReleaseInstanceLock();
@@ -303,6 +327,7 @@ TEST_F(StartupTest, InteractiveStartRunsItsStepsThroughTheHooks)
         gstrUserId.clear();
         QStringList steps;
         StartupHooks hooks;
+        hooks.recoverInterrupted = [&] { steps << "recovery"; };
         hooks.importCycles = [&] { steps << "cycles"; };
         hooks.login = [&](QString* user) {
             steps << "login";

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -339,6 +340,35 @@ TEST_F(HistoryWindow, PurgeWindow)
     frmPurge cancel;
     session().setCancelled(false);
     cancel.cmdCancel->click();
+    EXPECT_TRUE(gblnCancelado());
+    session().setCancelled(false);
+}
+
+TEST_F(HistoryWindow, AFailedPurgeLeavesBothButtonsAndEscWorking)
+{
+    H h;
+    const QDate today = QDate::currentDate();
+    const QString held = h.statement(test::tqName(1, QDateTime(today.addDays(-10), QTime(9, 0)), today));
+    frmPurge p;
+    p.show();
+    {
+        db::Database open = openStatement(h.file(held)); // another window uses it: the purge fails
+        ui::testing::queueAnswer(ui::Yes);
+        p.cmdOK_Click();
+    }
+    ASSERT_EQ(ui::testing::shownTexts().size(), 2);
+    EXPECT_TRUE(ui::testing::shownTexts()[1].startsWith("Erro ao Limpar a Base de Dados\n"));
+    EXPECT_TRUE(ui::testing::shownTexts()[1].contains("em uso"));
+    EXPECT_TRUE(h.exists(held));
+    EXPECT_TRUE(p.cmdOK->isEnabled());
+    EXPECT_TRUE(p.cmdCancel->isEnabled());
+    EXPECT_TRUE(p.isVisible());
+
+    session().setCancelled(false);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&p, &esc);
+    EXPECT_FALSE(p.isVisible());
+    EXPECT_EQ(p.result(), QDialog::Rejected);
     EXPECT_TRUE(gblnCancelado());
     session().setCancelled(false);
 }

@@ -1,4 +1,5 @@
 #include "masterdata/Renamings.h"
+#include "core/Session.h"
 #include "history/gui/frmHistory.h"
 #include "masterdata/gui/MasterDataWindows.h"
 #include "masterdata/gui/frmCardMember.h"
@@ -263,6 +264,22 @@ TEST_F(RenamingsTest, ALockedStatementIsReportedAfterTheWait)
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages()[0].endsWith("(SQLite 5)")) << messages()[0].toStdString();
     EXPECT_EQ(count("SELECT count(*) FROM CDM_CardMember WHERE CDM_File = ?", {stem(locked)}), 0);
+}
+
+TEST_F(RenamingsTest, ACopyDuringAnotherRunIsRefused)
+{
+    statement(test::tq(1), {{376611111111111, "ANA"}});
+    const QString second = statement(test::tq(2), {{376622222222222, "BIA"}});
+    auto* w = open<frmCardMember>(&OpenCardMembers);
+    ui::testing::clear();
+    {
+        BusyGuard run; // an import holds the index database
+        choose(w, second);
+    }
+    ASSERT_EQ(messages(), QStringList{kBusyMessage});
+    EXPECT_EQ(count("SELECT count(*) FROM CDM_CardMember WHERE CDM_File = ?", {stem(second)}), 0);
+    choose(w, second);
+    EXPECT_EQ(count("SELECT count(*) FROM CDM_CardMember WHERE CDM_File = ?", {stem(second)}), 1);
 }
 
 TEST_F(RenamingsTest, NoStatementCopiesNothingAndAnUnsetFolderIsTold)

@@ -3,7 +3,6 @@
 #include "shell/gui/frmProgressStatus.h"
 #include "tests/support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -122,16 +121,35 @@ TEST_F(ProgressTest, StepPastTheMaximumStopsThereAndEmptyRangeIsComplete)
 
 TEST_F(ProgressTest, LongRunRepaintsOncePerPercent)
 {
+    // The mechanism, not the clock (timing: bench/progress_steps): one repaint per new percentage.
     CountingView view;
     SetProgressView(&view);
     const int n = 2'000'000;
-    QElapsedTimer t;
-    t.start();
     IniciaProgressBar(0, n);
     for (int i = 0; i < n; ++i)
         IncrementaProgressBar(1);
-    EXPECT_LE(view.values, 101); // the start, then each new percentage
+    EXPECT_EQ(view.values, 101); // the start, then each new percentage
     EXPECT_EQ(view.yields, n);
     EXPECT_EQ(view.holds, 1);
-    EXPECT_LT(t.elapsed(), 10000); // loose: about 0.2 s in a release build
+}
+
+TEST_F(ProgressTest, TextsReachingAWindowThatIsGoneAreDropped)
+{
+    IniciaProgressBar(0, 10);
+    ASSERT_NE(ProgressWindow(), nullptr);
+    delete ProgressWindow(); // its main window closed and took it along
+    ASSERT_EQ(ProgressWindow(), nullptr);
+    ASSERT_TRUE(CurrentProgress().open);
+    ProgressCaption("Backup");
+    ProgressStatus("Copiando...");
+    ProgressFile("VemlaIndex.DAT");
+    ProgressLetter(3, "X");
+    ProgressToFront();
+    IncrementaProgressBar(1);
+    EXPECT_EQ(CurrentProgress().value, 1);
+    // The next run opens a window again.
+    FinalizarProgressBar();
+    ProgressStatus("De novo");
+    ASSERT_NE(ProgressWindow(), nullptr);
+    EXPECT_EQ(ProgressWindow()->lblStatus->text(), "De novo");
 }

@@ -2,6 +2,7 @@
 #include "platform/ui/Ui.h"
 #include "platform/ui/gui/QtPrompter.h"
 #include "platform/ui/gui/Translation.h"
+#include "tests/support/Child.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
     qor::ui::InstallPortuguese();
     qor::ui::testing::enable();
     qor::ui::InstallQtPrompter();
+    if (int code = 0; qor::test::runChildFromArguments(argc, argv, &code))
+        return code;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
