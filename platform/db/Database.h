@@ -70,7 +70,7 @@ public:
     int position() const { return row_; }
     QVariant value(const QString& field) const;
     QVariant value(int column) const;
-    QString text(const QString& field) const;  // Null gives ""
+    QString text(const QString& field) const;   // Null gives ""
     qint64 integer(const QString& field) const; // Null gives 0
     bool boolean(const QString& field) const;   // any non-zero is true
     bool isNull(const QString& field) const;
@@ -124,6 +124,8 @@ public:
     // Typed reads of the current row: Null gives 0 or the null QString.
     qint64 columnInt64(int i) const;
     QString columnText(int i) const;
+    // Whether the column of the current row is Null (ask before any typed read of it).
+    bool columnIsNull(int i) const;
     int columnCount() const;
     QString columnName(int i) const;
     int columnIndex(const QString& name) const; // case-blind; -1 when absent
