@@ -10,9 +10,9 @@
 #include <QHash>
 #include <QMutex>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cmath>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sqlite3.h>
@@ -350,14 +350,8 @@ void Statement::execute(const Params& params)
     reset();
 }
 
-QVariant Statement::column(int i) const
-{
-    return columnValue(stmt_, i);
-}
-qint64 Statement::columnInt64(int i) const
-{
-    return sqlite3_column_int64(stmt_, i);
-}
+QVariant Statement::column(int i) const { return columnValue(stmt_, i); }
+qint64 Statement::columnInt64(int i) const { return sqlite3_column_int64(stmt_, i); }
 
 QString Statement::columnText(int i) const
 {
@@ -365,19 +359,10 @@ QString Statement::columnText(int i) const
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt_, i)) : QString();
 }
 
-bool Statement::columnIsNull(int i) const
-{
-    return sqlite3_column_type(stmt_, i) == SQLITE_NULL;
-}
+bool Statement::columnIsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
 
-int Statement::columnCount() const
-{
-    return sqlite3_column_count(stmt_);
-}
-QString Statement::columnName(int i) const
-{
-    return QString::fromUtf8(sqlite3_column_name(stmt_, i));
-}
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+QString Statement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(stmt_, i)); }
 
 int Statement::columnIndex(const QString& name) const
 {
@@ -387,10 +372,7 @@ int Statement::columnIndex(const QString& name) const
     return -1;
 }
 
-int Statement::parameterCount() const
-{
-    return sqlite3_bind_parameter_count(stmt_);
-}
+int Statement::parameterCount() const { return sqlite3_bind_parameter_count(stmt_); }
 
 QString Statement::parameterName(int index) const
 {
@@ -398,10 +380,7 @@ QString Statement::parameterName(int index) const
     return name ? QString::fromUtf8(name) : QString();
 }
 
-bool Statement::isReadOnly() const
-{
-    return sqlite3_stmt_readonly(stmt_) != 0;
-}
+bool Statement::isReadOnly() const { return sqlite3_stmt_readonly(stmt_) != 0; }
 
 // ---- Database --------------------------------------------------------------------------------
 
@@ -540,14 +519,8 @@ QVariant Database::scalar(const QString& sql, const Params& params) const
     return QVariant();
 }
 
-Statement Database::prepare(const QString& sql)
-{
-    return Statement(db_, prepareRaw(db_, sql));
-}
-Statement Database::prepareSingle(const QString& sql)
-{
-    return Statement(db_, prepareRaw(db_, sql, true));
-}
+Statement Database::prepare(const QString& sql) { return Statement(db_, prepareRaw(db_, sql)); }
+Statement Database::prepareSingle(const QString& sql) { return Statement(db_, prepareRaw(db_, sql, true)); }
 
 qint64 Database::lastInsertId() const
 {

@@ -70,7 +70,7 @@ public:
     int position() const { return row_; }
     QVariant value(const QString& field) const;
     QVariant value(int column) const;
-    QString text(const QString& field) const;   // Null gives ""
+    QString text(const QString& field) const;  // Null gives ""
     qint64 integer(const QString& field) const; // Null gives 0
     bool boolean(const QString& field) const;   // any non-zero is true
     bool isNull(const QString& field) const;
