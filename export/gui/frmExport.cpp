@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -431,6 +432,18 @@ void frmExport::reject()
 {
     if (!cmdCancel->isHidden() && cmdCancel->isEnabled() && !exporting_)
         cmdCancel_Click();
+}
+
+void frmExport::keyPressEvent(QKeyEvent* e)
+{
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!cmdNext->isHidden() && cmdNext->isEnabled() && !exporting_)
+            cmdNext->click();
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void frmExport::closeEvent(QCloseEvent* e)

@@ -76,6 +76,9 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     // Esc: the Cancel button, when it is there and enabled.
     void reject() override;
+    // Enter: Next, the default button, also inside the main window's area where the dialog's own
+    // default-button handling does not reach.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     explicit frmExport(const ReportTypes& ticked, QWidget* parent = nullptr);

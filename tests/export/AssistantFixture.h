@@ -26,7 +26,8 @@ QT_END_NAMESPACE
 
 namespace qor::test {
 
-inline const QString kAssistantStatement = QStringLiteral("Vemla001_20240310_20240315101010.DAT");
+// A TQ statement due on 10/03/2024, imported on 15/03/2024 10:10:10.
+inline const QString kAssistantStatement = QStringLiteral("Vemla0011503202410101020240310.DAT");
 inline const QString kAssistantRowText = QStringLiteral("10/03/2024");
 
 inline constexpr qint64 kCardA = 376612345678901; // SILVA, ANA
