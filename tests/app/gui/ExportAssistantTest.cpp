@@ -1,0 +1,146 @@
+// The report window's export buttons and the export assistant together, wired as the program
+// wires them: the assistant runs the queries the window built.
+#include "export/gui/ExportAssistantWindows.h"
+#include "export/gui/frmExport.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Ui.h"
+#include "reports/gui/frmParametroTOV.h"
+#include "tests/reports/ReportFixture.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace qor;
+
+namespace {
+
+// A TQ statement due on 10/03/2024: its history row reads "10/03/2024".
+const QString kTq = QStringLiteral("Vemla0011503202410101020240310.DAT");
+
+class ExportAssistantTest : public test::UiTest {
+protected:
+    static void SetUpTestSuite() { fx_ = new test::ReportInstall; }
+    static void TearDownTestSuite()
+    {
+        delete fx_;
+        fx_ = nullptr;
+    }
+    void SetUp() override
+    {
+        test::UiTest::SetUp();
+        fx_->statement(kTq);
+        test::ReportInstall::select(kTq);
+        out_ = fx_->inst.app() + "/Exportados";
+        QDir(out_).removeRecursively();
+        QDir().mkpath(out_);
+        settings::SaveSetting("Settings", "ShowFirstScreenExp", "0");
+        // As the program connects them.
+        reports::ReportHooks().OpenExportAssistant = [](reports::frmParametroTOV& w) {
+            exporting::OpenExportAssistant({w.ChkCartaoCancelado->isChecked(), w.ChkSumario->isChecked(),
+                                            w.chkExtratoConta->isChecked(), w.chkDespesasDetalhadas->isChecked()});
+        };
+    }
+    void TearDown() override
+    {
+        reports::ReportHooks() = {};
+        delete exporting::frmExport::instance();
+        gblnExportaEspecial = false;
+        test::UiTest::TearDown();
+    }
+
+    // Ticks a report type in the report window and presses an export button there; then runs
+    // the assistant with the text variant into the output folder.
+    void exportFrom(const std::function<void(reports::frmParametroTOV&)>& choose)
+    {
+        ui::testing::queueDialog([&choose](QDialog* d) {
+            choose(*static_cast<reports::frmParametroTOV*>(d));
+            return int(QDialog::Rejected);
+        });
+        reports::OpenReportWindow(nullptr);
+        exporting::frmExport* w = exporting::frmExport::instance();
+        ASSERT_NE(w, nullptr);
+        w->cmdNext->click();
+        ui::testing::queueFile(out_);
+        w->cmdZirqFileName->click();
+        w->Optno->click();
+        w->cmdNext->click();
+        EXPECT_EQ(w->lblDescription[3]->text(), "A exportação de dados foi realizada com sucesso!\n");
+        w->cmdNext->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(exporting::frmExport::instance(), nullptr);
+    }
+    QStringList files() const { return QDir(out_).entryList(QDir::Files, QDir::Name); }
+    QString text(const QString& name) const { return QString::fromLatin1(test::readFile(QDir(out_).filePath(name))); }
+
+    static test::ReportInstall* fx_;
+    QString out_;
+};
+
+test::ReportInstall* ExportAssistantTest::fx_ = nullptr;
+
+} // namespace
+
+TEST_F(ExportAssistantTest, EachReportTypeThroughTheReportWindow)
+{
+    struct Case {
+        std::function<void(reports::frmParametroTOV&)> choose;
+        QString file;
+        QString line;
+    };
+    const Case cases[] = {
+        {[](reports::frmParametroTOV& w) {
+             w.ChkCartaoCancelado->setChecked(true);
+             w.optTodos->setChecked(true);
+             w.cmdExportar->click();
+         },
+         "VemlaCartaoCancel240310.TXT", ";10;376612345678901;0012;376612345678901;ANA SOUZA;F001;\r\n"},
+        {[](reports::frmParametroTOV& w) {
+             w.ChkSumario->setChecked(true);
+             w.cmdExportar->click();
+         },
+         "VemlaSumario240310.TXT",
+         "376612345678901; ANA SOUZA; 100; -123,45; 0; 100-; 0; 0; 50; 50; 156,25; 56,25\r\n"},
+        {[](reports::frmParametroTOV& w) {
+             w.chkExtratoConta->setChecked(true);
+             w.cmdExportar->click();
+         },
+         "VemlaExtrato240310.TXT",
+         "376612345678901;376612345678901;0012;0;ANA SOUZA;123,45-;11;PAGAMENTO;3,125;156,25;100;100-;0;50;"
+         "01/03/2024;10/03/2024\r\n"},
+        {[](reports::frmParametroTOV& w) {
+             w.chkDespesasDetalhadas->setChecked(true);
+             w.cmdExportar->click();
+         },
+         "VemlaDesp240310.TXT",
+         "376612345678901;ANA SOUZA;10;0012 - VENDAS;F001;13;02/03/2024;HOTEL NY;1;50;3,125\r\n"},
+    };
+    for (const Case& c : cases) {
+        QDir(out_).removeRecursively();
+        QDir().mkpath(out_);
+        exportFrom(c.choose);
+        EXPECT_EQ(files(), QStringList{c.file});
+        EXPECT_TRUE(text(c.file).contains(c.line)) << text(c.file).toStdString();
+    }
+    // The exception industry stays out of the detailed expenses, as in the report.
+    EXPECT_FALSE(text("VemlaDesp240310.TXT").contains("LOJA ISENTA"));
+}
+
+TEST_F(ExportAssistantTest, OneStatementPerCardThroughTheReportWindow)
+{
+    exportFrom([](reports::frmParametroTOV& w) {
+        w.chkExtratoConta->setChecked(true);
+        w.cmdExtrato->click();
+    });
+    EXPECT_TRUE(gblnExportaEspecial);
+    EXPECT_EQ(files().size(), 2);
+    EXPECT_TRUE(files().contains("ANA S78901001.TXT") || files().contains("ANA S78901002.TXT"))
+        << files().join(' ').toStdString();
+    const QString ana = text(files().filter("ANA S").value(0));
+    EXPECT_TRUE(ana.contains("01/03/24 PAGAMENTO"));
+    EXPECT_TRUE(ana.contains(QString::fromLatin1("Taxa de Convers\xE3o do US$          R$           3,13")));
+}
