@@ -27,6 +27,9 @@ bool ReportRows::open(const QString& path, const db::Key& key, const ReportQuery
     values_ = query.values;
     try {
         database_ = db::Database::open(path, key, db::Mode::ReadOnly, busyTimeoutMs);
+        // A query's sort spills to a temporary file instead of memory: a whole statement's rows
+        // never stay in memory at once.
+        database_.exec(QStringLiteral("PRAGMA temp_store = FILE"));
         statement_.emplace(database_.prepareSingle(sql_));
         statement_->bindAll(values_);
         return true;
