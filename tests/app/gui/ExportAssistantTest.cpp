@@ -1,7 +1,12 @@
 // The report window's export buttons and the export assistant together, wired as the program
 // wires them: the assistant runs the queries the window built.
+#include "core/Config.h"
+#include "core/SetupFolders.h"
 #include "export/gui/ExportAssistantWindows.h"
 #include "export/gui/frmExport.h"
+#include "import/Cp1252.h"
+#include "import/ImportRun.h"
+#include "platform/paths/Paths.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 #include "reports/gui/frmParametroTOV.h"
@@ -9,9 +14,11 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QDir>
+#include <QEvent>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -143,4 +150,58 @@ TEST_F(ExportAssistantTest, OneStatementPerCardThroughTheReportWindow)
     const QString ana = text(files().filter("ANA S").value(0));
     EXPECT_TRUE(ana.contains("01/03/24 PAGAMENTO"));
     EXPECT_TRUE(ana.contains(QString::fromLatin1("Taxa de Convers\xE3o do US$          R$           3,13")));
+}
+
+// The demonstration installation brings the heading texts of the per-card statements.
+TEST(ExportAssistantDemoTest, PerCardStatementsOfTheImportedDemo)
+{
+    ui::testing::clear();
+    test::TempInstall install;
+    for (int run = 0; run < 2; ++run) {
+        QProcess demo;
+        demo.start(QStringLiteral(QOR_BINARY_DIR) + "/qor_demo", {install.app()});
+        ASSERT_TRUE(demo.waitForFinished(60000));
+        ASSERT_EQ(demo.exitCode(), 0);
+    }
+    // A second run keeps the one section it wrote.
+    EXPECT_EQ(test::readFile(paths::app(kSetupFileName)).count("[EXTRATO]"), 1);
+    LeConfiguracao();
+    const ImportRunResult r = ImportaArquivos(SelecionaArquivosRecebidos(gstrReceivedDirectory).files);
+    ASSERT_EQ(r.descricao, "");
+    session().setStatementFile(QFileInfo(r.databasePath).fileName());
+    session().setStatementIsLW(false);
+    settings::SaveSetting("Settings", "ShowFirstScreenExp", "1");
+    reports::ReportHooks().OpenExportAssistant = [](reports::frmParametroTOV& w) {
+        exporting::OpenExportAssistant({w.ChkCartaoCancelado->isChecked(), w.ChkSumario->isChecked(),
+                                        w.chkExtratoConta->isChecked(), w.chkDespesasDetalhadas->isChecked()});
+    };
+    ui::testing::queueDialog([](QDialog* d) {
+        auto& w = *static_cast<reports::frmParametroTOV*>(d);
+        w.chkExtratoConta->setChecked(true);
+        w.cmdExtrato->click();
+        return int(QDialog::Rejected);
+    });
+    reports::OpenReportWindow(nullptr);
+    exporting::frmExport* w = exporting::frmExport::instance();
+    ASSERT_NE(w, nullptr);
+    const QString out = install.app() + "/EXPORTADOS";
+    ui::testing::queueFile(out);
+    w->cmdZirqFileName->click();
+    w->cmdNext->click();
+    EXPECT_EQ(w->lblDescription[3]->text(), "A exportação de dados foi realizada com sucesso!\n");
+    w->cmdNext->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const QStringList files = QDir(out).entryList({"*.TXT"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(files.size(), 6) << files.join(' ').toStdString();
+    for (const QString& f : files)
+        EXPECT_TRUE(test::readFile(QDir(out).filePath(f))
+                        .startsWith(cp1252::encode("\r\n\t\t\tDAVONIA CARTÕES CORPORATIVOS S.A.\r\n\t\t\tAV. DAS "
+                                                   "NAÇÕES UNIDAS, 12.901 - 10º ANDAR\r\nDescrição de Despesas   "
+                                                   "BROOKLIN NOVO - SÃO PAULO - SP\r\n")))
+            << f.toStdString();
+    reports::ReportHooks() = {};
+    gblnExportaEspecial = false;
+    session().setStatementFile({});
+    gstrImportDirectory.clear();
 }
