@@ -60,7 +60,8 @@ void generate(const QString& path, int transactions, int cards)
                                       "CCO_CentroDeCusto, CCO_DescricaoCCO) VALUES (?, ?, ?, ?)");
     for (int comp = 1; comp <= 20; ++comp)
         for (int c = 0; c < 300; ++c)
-            centre.execute({comp, 376600000000000LL, QStringLiteral("CC%1").arg(c), QStringLiteral("CENTRO %1").arg(c)});
+            centre.execute(
+                {comp, 376600000000000LL, QStringLiteral("CC%1").arg(c), QStringLiteral("CENTRO %1").arg(c)});
     for (int i = 0; i < cards; ++i) {
         const qint64 card = 376600000000000LL + i * 100LL;
         const int comp = i % 20 + 1;

@@ -99,7 +99,7 @@ public:
     QString run(qint64 total)
     {
         ProgressTicker ticker(in_.progress, total);
-        counter_ = int(paths::listFiles(in_.folder, {QStringLiteral("*.txt")}).size());
+        counter_ = in_.folder.isEmpty() ? 0 : int(paths::listFiles(in_.folder, {QStringLiteral("*.txt")}).size());
         QString error;
         bool have = true;
         bool first = true;

@@ -146,11 +146,14 @@ frmExport::frmExport(const ReportTypes& ticked, QWidget* parent) : QDialog(paren
     optPortugues =
         place(new QRadioButton(QStringLiteral("Português"), frameIdioma), "optPortugues", 180, 180, 1875, 255);
     optIngles = place(new QRadioButton(QStringLiteral("Inglês"), frameIdioma), "optIngles", 180, 540, 1875, 255);
+    // Two lines: the caption is wider than the panel in the fonts found here.
     lblZirqFileName = place(new QLabel(QStringLiteral("Arquivo de Dados: (Escolha a pasta para salvar)"), options),
-                            "lblZirqFileName", 2220, 2400, 3870, 255);
-    txtZirqFileName = place(new QLineEdit(options), "txtZirqFileName", 2160, 2640, 3495, 315);
+                            "lblZirqFileName", 2160, 2280, 3975, 480);
+    lblZirqFileName->setWordWrap(true);
+    lblZirqFileName->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    txtZirqFileName = place(new QLineEdit(options), "txtZirqFileName", 2160, 2820, 3495, 315);
     txtZirqFileName->setReadOnly(true);
-    cmdZirqFileName = place(new QPushButton(QStringLiteral("..."), options), "cmdZirqFileName", 5700, 2640, 315, 315);
+    cmdZirqFileName = place(new QPushButton(QStringLiteral("..."), options), "cmdZirqFileName", 5700, 2820, 315, 315);
     cmdZirqFileName->setAutoDefault(false);
 
     QWidget* work = picStep[2];

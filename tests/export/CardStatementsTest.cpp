@@ -243,6 +243,12 @@ TEST_F(CardStatementsTest, EmptyQueryAndFailuresLeaveNoPartialFile)
     EXPECT_EQ(WriteCardStatements(f), "Não foi possível gravar o arquivo " + older + "/ANA12345001.TXT.");
     EXPECT_EQ(outFiles(), QStringList{"SILVA78901003.TXT"});
     EXPECT_EQ(test::readFile(older), "OLD\r\n");
+
+    // No folder chosen (the per-card mode lets Next go without one): nothing lands in whatever
+    // folder the program runs in.
+    f.folder.clear();
+    EXPECT_EQ(WriteCardStatements(f), "Não foi possível gravar o arquivo ANA12345001.TXT.");
+    EXPECT_FALSE(QFile::exists("ANA12345001.TXT"));
 }
 
 TEST_F(CardStatementsTest, DiskFullMidRunKeepsTheFinishedFiles)

@@ -251,6 +251,7 @@ TEST_F(frmExportTest, LanguagesFollowTheOfficeAnswer)
     w->OptYes->click();
     EXPECT_FALSE(w->frameIdioma->isHidden());
     EXPECT_TRUE(w->optIngles->isChecked());
+    shot(w, "1-languages");
     // A folder kept from the last run and a cancelled dialog: the box stays as it was.
     w->Optno->click();
     ui::testing::queueFile(fx->outDir);
@@ -343,6 +344,19 @@ TEST_F(frmExportTest, FailureTextOnTheLastStep)
     ui::testing::queueFile(fx->outDir);
     w->cmdZirqFileName->click();
     w->Optno->click();
+    if (!qEnvironmentVariableIsEmpty("QOR_EXPORT_SHOTS")) {
+        // The export step as it shows while the files are written.
+        w->picStep[1]->hide();
+        w->picStep[2]->show();
+        w->lblDescrImport->setText("Exportando dados em arquivo de trabalho...");
+        w->prgImport->setRange(0, 100);
+        w->prgImport->setValue(40);
+        w->anmImport->start();
+        shot(w, "2-export");
+        w->anmImport->stop();
+        w->picStep[2]->hide();
+        w->picStep[1]->show();
+    }
     w->cmdNext->click();
     EXPECT_EQ(step(w), 3);
     EXPECT_EQ(w->lblDescription[3]->text(), failure("Não há dados para EXPORTAR."));
