@@ -1,9 +1,11 @@
 #include "core/Router.h"
 #include "core/Startup.h"
+#include "export/ExportRoutines.h"
 #include "history/gui/HistoryWindows.h"
 #include "import/gui/ImportWindows.h"
 #include "masterdata/gui/MasterDataWindows.h"
 #include "platform/ui/gui/QtPrompter.h"
+#include "platform/ui/gui/Translation.h"
 #include "reception/Backup.h"
 #include "reception/Cycles.h"
 #include "reception/ReceptionRun.h"
@@ -37,7 +39,9 @@ qor::StartupOutcome runUnattended(const QString& word)
         return {false, qor::reception::RunUnattendedBackup()};
     if (word == QLatin1String("STU"))
         return {false, qor::reception::RunUnattendedReception()};
-    return {qor::RunUnattended(word), 0};
+    if (word == QLatin1String("EXP"))
+        return {false, qor::exporting::RunUnattendedExport()};
+    return {false, 0}; // Startup only hands over the three words above
 }
 
 void showMainWindow()
@@ -54,10 +58,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("Qor_Corp");
     QApplication::setApplicationVersion(QOR_VERSION);
+    // Qt's own texts in Portuguese; amounts and dates never follow the machine's locale.
+    qor::ui::InstallPortuguese();
     qor::ui::InstallQtPrompter();
     // Every run, attended or not, shows its long operations in the progress window.
     qor::InstallProgressWindow();
     registerWindows(qor::router());
+    qor::exporting::InstallAutomaticExport();
 
     qor::StartupHooks hooks;
     hooks.login = &qor::RunLogin;

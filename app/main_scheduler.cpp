@@ -2,6 +2,7 @@
 // routines at their configured times. Its installation is the folder it lies in.
 #include "platform/paths/Paths.h"
 #include "platform/ui/gui/QtPrompter.h"
+#include "platform/ui/gui/Translation.h"
 #include "scheduler/SessionEnd.h"
 #include "scheduler/gui/sheduler.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(QOR_VERSION));
     // The about box is a window of its own: closing it must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own texts in Portuguese; amounts and dates never follow the machine's locale.
+    qor::ui::InstallPortuguese();
     qor::ui::InstallQtPrompter();
     qor::platform::setInstallation(QApplication::applicationDirPath());
     qor::scheduler::QuitOnSessionEnd();

@@ -99,6 +99,10 @@ InstallResult Install(const InstallOptions& o)
         for (const QString& name :
              {settings::kIndexPassword, settings::kModelPassword, settings::kTransferPassword, settings::kSecretKey})
             secrets.ensureRandom(name);
+        if (secrets.value(settings::kMigrationAccessCode).isEmpty()) {
+            result.generatedMigrationCode = RandomLowerLetters(9);
+            secrets.set(settings::kMigrationAccessCode, result.generatedMigrationCode);
+        }
         QString err;
         if (!secrets.save(app, &err))
             throw Failure(0, "Não foi possível gravar o arquivo de segredos: " + err);

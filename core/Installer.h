@@ -14,6 +14,7 @@ struct InstallOptions {
 struct InstallResult {
     QString error;                // empty on success
     QString generatedAdminPassword; // set only when the installer made one up
+    QString generatedMigrationCode; // the migration access code, set only when made now
 };
 
 // Makes or updates an installation. Working databases and the secrets file are kept.

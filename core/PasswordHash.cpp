@@ -47,4 +47,13 @@ QString RandomPassword(int length)
     return out;
 }
 
+QString RandomLowerLetters(int length)
+{
+    init();
+    QString out;
+    for (int i = 0; i < length; ++i)
+        out += QChar(char16_t(u'a' + randombytes_uniform(26)));
+    return out;
+}
+
 } // namespace qor

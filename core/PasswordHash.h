@@ -7,4 +7,6 @@ QString HashPassword(const QString& password);
 bool VerifyPassword(const QString& password, const QString& stored);
 // A random password of `length` letters and digits.
 QString RandomPassword(int length = 12);
+// A random text of `length` lower-case letters "a" to "z".
+QString RandomLowerLetters(int length);
 } // namespace qor

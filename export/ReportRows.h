@@ -22,7 +22,7 @@ public:
     // Column of a result name (case-blind), -1 when the query has none.
     int column(const QString& name) const;
     // Reads of the current row; an absent column reads as Null.
-    bool isNull(int column) const { return column < 0 || statement_->columnIsNull(column); }
+    bool isNull(int column) const { return column < 0 || statement_->columnType(column) == db::Statement::Type::Null; }
     QString text(int column) const { return column < 0 ? QString() : statement_->columnText(column); }
     qint64 integer(int column) const { return column < 0 ? 0 : statement_->columnInt64(column); }
 

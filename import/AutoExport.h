@@ -1,11 +1,14 @@
 #pragma once
-// The layout export that follows a TF import when the configuration row asks for it. The export
-// window registers its export here; until it does, the automatic export does nothing.
+// The layout export that follows a TF or LW import when the configuration row asks for it. The
+// export engine registers its run here (exporting::InstallAutomaticExport, at start-up); until it
+// does, the automatic export does nothing. It runs inside the import's run and takes no busy
+// state of its own.
 #include <functional>
 
 namespace qor {
 
-// Runs one layout export of the current statement (gstrArquivoSelecionado); a failure is thrown.
+// Runs one layout export of the current statement (gstrArquivoSelecionado). The export shows its
+// own outcomes; what it cannot start is thrown.
 using AutomaticExport = std::function<void()>;
 
 void SetAutomaticExport(AutomaticExport exportNow);

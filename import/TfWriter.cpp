@@ -95,22 +95,26 @@ public:
     void cardMember(const TfRecord& r, bool type05)
     {
         const qint64 card = tq::numero(r.NumCartao.raw());
+        // A carried value stays with the card it came from: a card without its own 04 (05) record
+        // has no date (status), whatever the cards before it had.
         if (!type05)
-            cancelamento_ = r.DtCancelamento.isBlank() ? QString() : tq::data(r.DtCancelamento.raw());
+            cancelamento_.insert(card, r.DtCancelamento.isBlank() ? QString() : tq::data(r.DtCancelamento.raw()));
         else
-            status_ = r.CodCancel.trimmed();
+            status_.insert(card, r.CodCancel.trimmed());
+        const QString cancelamento = cancelamento_.value(card);
+        const QString status = status_.value(card);
         const qint64 numComp = tq::numero(r.NumComp.raw());
         const QString centre = tq::numeroTexto(r.CentroDeCusto.raw());
         const QString name = r.NomePortador.trimmed();
         const qint32 conta = tq::contaCliente(trimmed(r.NumCartao.raw()));
         const QString regFunc = tq::numeroTexto(r.RegFunc.raw());
         if (type05)
-            cardUpdate05_.run(numComp, card, centre, card, name, regFunc, status_, tq::dateOrNull(cancelamento_), conta,
+            cardUpdate05_.run(numComp, card, centre, card, name, regFunc, status, tq::dateOrNull(cancelamento), conta,
                               card);
         else
-            cardUpdate04_.run(numComp, card, centre, card, name, tq::dateOrNull(cancelamento_), conta, card);
+            cardUpdate04_.run(numComp, card, centre, card, name, tq::dateOrNull(cancelamento), conta, card);
         if (conn_.changes() == 0)
-            cardInsert_.run(numComp, card, centre, card, name, regFunc, tq::dateOrNull(cancelamento_), conta, status_);
+            cardInsert_.run(numComp, card, centre, card, name, regFunc, tq::dateOrNull(cancelamento), conta, status);
     }
 
     void transaction(const TfRecord& r)
@@ -163,8 +167,9 @@ public:
 private:
     db::Database& conn_;
     const QString nomeEmpresa_, dtVenc_, descricaoCco_;
-    // Carried from record to record: the cancellation date of the last 04, the status of the last 05.
-    QString cancelamento_, status_;
+    // Carried from record to record, per card: the cancellation date of its last 04, the status of
+    // its last 05.
+    QHash<qint64, QString> cancelamento_, status_;
     QHash<QString, int> seen_;
     db::Statement cardInsert_, cardUpdate04_, cardUpdate05_, companyInsert_, companyUpdate_, centreInsert_,
         centreUpdate_, transactionFind_, transactionInsert_, transactionUpdate_;

@@ -158,8 +158,8 @@ BackupEnd backup()
 
     // 8. and 9. What is to be copied, and the progress window.
     const QString source = importFolder();
-    const QStringList texts = VisibleFiles(source, {QStringLiteral("*.txt")});
-    const QStringList databases = VisibleFiles(source, {QStringLiteral("*.dat")});
+    const QStringList texts = paths::listFiles(source, {QStringLiteral("*.txt")});
+    const QStringList databases = paths::listFiles(source, {QStringLiteral("*.dat")});
     const int n = int(texts.size() + databases.size());
     IniciaProgressBar(0, n + 4);
     ProgressCaption(kBackupCaption);

@@ -99,7 +99,7 @@ void importCycles(bool automatic)
 {
     // 1. The first waiting workbook; none, nothing at all.
     const QString folder = paths::app(QStringLiteral("\\CICLOS"));
-    const QStringList books = VisibleFiles(folder, {QStringLiteral("Ciclos*.xls"), QStringLiteral("Ciclos*.xlsx")});
+    const QStringList books = paths::listFiles(folder, {QStringLiteral("Ciclos*.xls"), QStringLiteral("Ciclos*.xlsx")});
     if (books.isEmpty())
         return;
     const QString fileName = books.first();

@@ -114,19 +114,6 @@ Failure DatabaseFailure(const db::Error& e)
     }
 }
 
-QStringList VisibleFiles(const QString& dir, const QStringList& patterns)
-{
-    if (dir.isEmpty() || !QFileInfo(dir).isDir())
-        return {};
-    QStringList out;
-    for (const QString& name : paths::listFiles(dir, patterns))
-        if (!name.startsWith('.'))
-            out << name;
-    std::stable_sort(out.begin(), out.end(),
-                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    return out;
-}
-
 bool CopyWholeFile(const QString& source, const QString& target, int* sourceError)
 {
     Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));

@@ -1,6 +1,6 @@
 #pragma once
-// What the backup and the cycle import share: their failures as the messages show them, the
-// folder listing they use and a file copy that never leaves a partial file behind.
+// What the backup and the cycle import share: their failures as the messages show them and a
+// file copy that never leaves a partial file behind.
 #include "platform/db/Database.h"
 
 #include <QString>
@@ -26,7 +26,6 @@ Failure DatabaseFailure(const db::Error& e);
 
 // Names of the files of `dir` that match one of the patterns (case-blind), hidden files left
 // out, sorted by name without regard to case. A missing folder lists nothing.
-QStringList VisibleFiles(const QString& dir, const QStringList& patterns);
 
 // Copies a file byte for byte under a hidden temporary name beside `target`, renamed over it
 // when complete. A source that cannot be opened or read gives false with its errno in

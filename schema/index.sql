@@ -254,3 +254,43 @@ CREATE TABLE TB_Account_Transactions_Summary3 (
     CurrencyIndicator                                            TEXT COLLATE NOCASE
 );
 CREATE INDEX TB_Account_Transactions_Summary3_Company ON TB_Account_Transactions_Summary3 (CompanyNumber);
+
+-- Export layouts: one row per field placed in a layout's header, transaction or trailer section;
+-- every row repeats the settings of its layout (folder, file name, output kind, formats). Layout
+-- names are compared without regard to case; section, table and field names exactly.
+CREATE TABLE exp_export (
+    exp_template          TEXT COLLATE NOCASE,
+    exp_fl_default        INTEGER NOT NULL DEFAULT 0,
+    exp_type              TEXT,
+    exp_order             INTEGER,
+    exp_table             TEXT,
+    exp_field             TEXT,
+    exp_field_size        TEXT,
+    exp_field_type        TEXT,
+    exp_field_description TEXT,
+    exp_field_alias       TEXT,
+    exp_ht                TEXT,
+    exp_directory         TEXT,
+    exp_file_name         TEXT,
+    exp_file_type         TEXT,
+    exp_date_format       TEXT,
+    exp_currency_format   TEXT
+);
+CREATE INDEX exp_export_template ON exp_export (exp_template, exp_type, exp_order);
+
+-- Conditional substitutions of layout fields: one row per rule, found by layout name and the
+-- field's marked key; iff_id keeps the order in which the rules were written.
+CREATE TABLE iff_iffield (
+    iff_id          INTEGER PRIMARY KEY AUTOINCREMENT,
+    iff_field_id    TEXT,
+    iff_exp_layout  TEXT COLLATE NOCASE,
+    iff_exp_new_key TEXT,
+    iff_exp_key     TEXT,
+    iff_exp_size    TEXT,
+    iff_exp_type    TEXT,
+    iff_value_if    TEXT,
+    iff_value_then  TEXT,
+    iff_fill        TEXT,
+    iff_right_left  TEXT
+);
+CREATE INDEX iff_iffield_field ON iff_iffield (iff_exp_layout, iff_exp_new_key);

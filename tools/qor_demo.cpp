@@ -1,8 +1,10 @@
 // Prepares a demonstration installation for a first import:
 //   qor_demo <application folder>
-// Sets the reception, import and backup folders of the configuration row (those not set or
-// missing) to folders of the installation and, unless the reception folder already holds text
-// files or the sample was imported, writes a sample TQ statement (its four files) there.
+// Sets the reception, import, backup and export folders of the configuration row (those not set
+// or missing) to folders of the installation, stores a default export layout when there is none,
+// writes the heading texts of the per-card statements into the setup file when it has none and,
+// unless the reception folder already holds text files or the sample was imported, writes a
+// sample TQ statement (its four files) there.
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
@@ -162,6 +164,72 @@ bool writeStatementHeadings(QString* error)
     return true;
 }
 
+// A default export layout: a header with the company and the moment of the export, one record
+// per transaction, a trailer with the count and the total.
+void storeDefaultLayout(db::Database& index)
+{
+    if (index.scalar("SELECT count(*) FROM exp_export WHERE exp_fl_default <> 0").toLongLong() > 0)
+        return;
+    struct Row {
+        const char* type;
+        const char* table;
+        const char* field;
+        const char* size;
+        const char* kind;
+        const char* description;
+        const char* alias;
+        const char* ht;
+    };
+    const Row rows[] = {
+        {"header", "FixedValue", "0", "1", "texto", "Tipo de registro", "0", ""},
+        {"header", "EMP_Empresa", "EMP_NumComp", "4", "número", "Número da Companhia", "Número da Companhia", "HT"},
+        {"header", "EMP_Empresa", "EMP_NomeComp", "30", "texto", "Nome da Companhia", "Nome da Companhia", "HT"},
+        {"header", "CalcRunTime", "Date", "8", "data", "Data Atual", "Data Atual Formato DDMMAAAA", "HT"},
+        {"header", "CalcRunTime", "Time", "6", "número", "Hora Atual", "Hora Atual Formato HHMMSS", "HT"},
+        {"transaction", "FixedValue", "1", "1", "texto", "Tipo de registro", "1", ""},
+        {"transaction", "CalcRunTime", "AutoNumber", "6", "número", "AutoNumber", "AutoNumber", ""},
+        {"transaction", "CMR_CardMember", "CMR_NumCartaoGasto", "15", "número", "Número da Conta", "Número da Conta",
+         ""},
+        {"transaction", "CMR_CardMember", "CMR_NomePortador", "20", "texto", "Nome do Portador", "Nome do Portador",
+         ""},
+        {"transaction", "TRA_Transacao", "TRA_DtTransa", "8", "data", "Data da Transação Formato DDMMAAAA",
+         "Data da Transação", ""},
+        {"transaction", "TRA_Transacao", "TRA_CodMoeda", "1", "número", "Tipo da Moeda (0-Real 1-Dolar)",
+         "Tipo da Moeda", ""},
+        {"transaction", "TRA_Transacao", "TRA_SinalTransa", "1", "texto", "Sinal da Transação (Débito/Crédito)",
+         "Sinal da Transação", ""},
+        {"transaction", "TRA_Transacao", "TRA_ValTransa", "17", "moeda", "Valor da Transação", "Valor da Transação",
+         ""},
+        {"transaction", "TRA_Transacao", "TRA_NomeEstab", "45", "texto", "Nome do Estabelecimeto",
+         "Nome do Estabelecimeto", ""},
+        {"trailer", "FixedValue", "9", "1", "texto", "Tipo de registro", "9", ""},
+        {"trailer", "CalcRunTime", "Sequenciaregistro", "6", "número", "Sequência do Registro", "Sequência do Registro",
+         "HT"},
+        {"trailer", "CalcRunTime", "TotReg", "10", "número", "Total de registros no arquivo", "Total de Registros",
+         "HT"},
+        {"trailer", "CalcRunTime", "TotalTransEXP", "15", "número", "Somatória das Trans. do arquivo",
+         "Somatória das Trans. do arquivo", "HT"},
+    };
+    db::Transaction tx(index);
+    QString section;
+    int order = 0;
+    for (const Row& r : rows) {
+        const QString type = QString::fromUtf8(r.type);
+        order = type == section ? order + 1 : 1;
+        section = type;
+        index.exec("INSERT INTO exp_export (exp_template, exp_fl_default, exp_type, exp_order, exp_table, exp_field,"
+                   " exp_field_size, exp_field_type, exp_field_description, exp_field_alias, exp_ht, exp_directory,"
+                   " exp_file_name, exp_file_type, exp_date_format, exp_currency_format)"
+                   " VALUES ('Demonstração', 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', 'VemlaCorporate.txt', 'Texto',"
+                   " 'DDMMAAAA', '9990.00')",
+                   {type, order, QString::fromUtf8(r.table), QString::fromUtf8(r.field), QString::fromUtf8(r.size),
+                    QString::fromUtf8(r.kind), QString::fromUtf8(r.description), QString::fromUtf8(r.alias),
+                    QString::fromUtf8(r.ht)});
+    }
+    tx.commit();
+    std::printf("Layout de exportação padrão \"Demonstração\" gravado.\n");
+}
+
 // A configured folder that still exists stays; any other becomes `fallback`.
 QString folder(const QString& configured, const QString& fallback)
 {
@@ -181,6 +249,7 @@ int run(const QString& appDir)
     const QString received = paths::app("\\Recebimento");
     const QString imported = paths::app("\\IMPORTADOS");
     const QString backup = paths::app("\\BKP");
+    const QString exported = paths::app("\\EXPORTADOS");
 
     db::Database index = openIndex();
     ConfigFolders current;
@@ -204,6 +273,16 @@ int run(const QString& appDir)
                {QDir(appDir).absolutePath(), kProjectNickname});
     std::printf("Pastas de recebimento, importação e backup: %s, %s, %s\n", qPrintable(wanted.receivedDirectory),
                 qPrintable(wanted.importDirectory), qPrintable(wanted.bkpDirectory));
+    const QString exportFolder =
+        folder(index
+                   .scalar("SELECT cfg_exp_storage_directory FROM cfg_config WHERE cfg_project_nickname = ?",
+                           {kProjectNickname})
+                   .toString(),
+               exported);
+    index.exec("UPDATE cfg_config SET cfg_exp_storage_directory = ? WHERE cfg_project_nickname = ?",
+               {exportFolder, kProjectNickname});
+    std::printf("Pasta de exportação: %s\n", qPrintable(exportFolder));
+    storeDefaultLayout(index);
 
     const QDate today = QDate::currentDate();
     const QDate reference(today.year(), today.month(), 1);

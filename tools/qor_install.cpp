@@ -1,7 +1,8 @@
 // Makes or updates an installation of the system:
 //   qor_install <application folder> [--programs DIR] [--source DIR]
 // The administrator's password comes from QOR_ADMIN_PASSWORD; without it the installer keeps the
-// one already installed or makes one up and prints it once.
+// one already installed or makes one up and prints it once; so it does with the access code of
+// the migration of an older installation.
 #include "core/Installer.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,10 @@ int main(int argc, char** argv)
         std::printf("Senha gerada para o administrador (usuário 111): %s\n"
                     "Anote-a agora: ela não será mostrada de novo.\n",
                     qPrintable(r.generatedAdminPassword));
+    if (!r.generatedMigrationCode.isEmpty())
+        std::printf("Senha de acesso à importação dos dados antigos: %s\n"
+                    "Anote-a agora: ela não será mostrada de novo.\n",
+                    qPrintable(r.generatedMigrationCode));
     std::printf("Instalação pronta em %s\n", qPrintable(QDir(o.appDir).absolutePath()));
     return 0;
 }

@@ -151,7 +151,9 @@ void SaveFormSettings(QWidget* window, const QString& section, const QString& fo
         settings::SaveSetting(user, "Height", QString::number(std::lround(outer.height() * ty)));
         settings::SaveSetting(user, "Width", QString::number(std::lround(outer.width() * tx)));
     }
-    settings::SaveSetting(user, "WindowState", maximised && !minimised ? "2" : "0");
+    // A window of fixed size never reopens maximised: its state is recorded as normal.
+    const bool keepsState = isMainWindow(window) || isResizable(window);
+    settings::SaveSetting(user, "WindowState", maximised && !minimised && keepsState ? "2" : "0");
     if (isMainWindow(window))
         return;
     for (const auto& [list, header] : listHeaders(window))

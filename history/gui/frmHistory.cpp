@@ -6,6 +6,7 @@
 #include "core/Session.h"
 #include "core/gui/HistoryRows.h"
 #include "core/gui/Host.h"
+#include "core/gui/ListViews.h"
 #include "core/gui/WindowPlacement.h"
 #include "history/HistoryDelete.h"
 #include "history/HistoryList.h"
@@ -117,6 +118,9 @@ frmHistory::frmHistory(QWidget* parent) : QWidget(parent)
     lsvHistory->setColumnHidden(ColFile, true);
     lsvHistory->header()->setSectionsClickable(true);
     lsvHistory->header()->setStretchLastSection(false);
+    // The design widths cut "Data de Vencimento" in the fonts found here.
+    KeepHeadersWhole(lsvHistory->header());
+    TicksThroughAccessibility(lsvHistory);
 
     cmdHistorico = button(this, "cmdHistorico", QStringLiteral("Histórico"), {}, 1230);
     cmdExcluir =

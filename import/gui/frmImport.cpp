@@ -246,7 +246,8 @@ frmImport::frmImport(QWidget* parent) : QDialog(parent)
     connect(cmdNext, &QPushButton::clicked, this, &frmImport::cmdNext_Click);
     connect(cmdPrevious, &QPushButton::clicked, this, &frmImport::cmdPrevious_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmImport::cmdCancel_Click);
-    connect(chkSkip, &QCheckBox::clicked, this, &frmImport::chkSkip_Click);
+    // However the box changes (mouse, keyboard, assistive technology), the choice is stored.
+    connect(chkSkip, &QCheckBox::toggled, this, &frmImport::chkSkip_Click);
     connect(cmdArqEmpresa, &QPushButton::clicked, this, &frmImport::cmdArqEmpresa_Click);
     connect(cmdArqCentroCusto, &QPushButton::clicked, this, &frmImport::cmdArqCentroCusto_Click);
     connect(cmdArqCardMember, &QPushButton::clicked, this, &frmImport::cmdArqCardMember_Click);

@@ -8,6 +8,7 @@
 #include "masterdata/gui/frmCompany.h"
 #include "masterdata/gui/frmEmployee.h"
 #include "masterdata/gui/frmIndustria.h"
+#include "masterdata/gui/frmOldImport.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -21,6 +22,7 @@ QPointer<frmIndustria> gIndustries;
 QPointer<frmEmployee> gEmployees;
 QPointer<frmCardMember> gCardMembers;
 QPointer<frmCompany> gCompanies;
+QPointer<frmOldImport> gOldImport;
 
 void bringForward(QWidget* w)
 {
@@ -77,6 +79,19 @@ QWidget* OpenCompanies(const AddChild& addChild, const RenamingHooks& hooks)
     return openOnce(gCompanies, addChild, [&] { return new frmCompany(hooks); });
 }
 
+QWidget* OpenOldImport()
+{
+    if (gOldImport) {
+        bringForward(gOldImport);
+        return gOldImport;
+    }
+    auto* w = new frmOldImport;
+    gOldImport = w;
+    w->Form_Load();
+    bringForward(w);
+    return w;
+}
+
 void RegisterMasterdataWindows(Router& router)
 {
     const AddChild addChild = [](QWidget* w) {
@@ -88,6 +103,7 @@ void RegisterMasterdataWindows(Router& router)
     router.add(WindowId::Employees, [addChild] { OpenEmployees(addChild); });
     router.add(WindowId::CardMembers, [addChild, hooks] { OpenCardMembers(addChild, hooks); });
     router.add(WindowId::Companies, [addChild, hooks] { OpenCompanies(addChild, hooks); });
+    router.add(WindowId::OldImport, [] { OpenOldImport(); });
 }
 
 } // namespace qor::masterdata

@@ -27,9 +27,11 @@ QWidget* OpenIndustries(const AddChild& addChild = {});                         
 QWidget* OpenEmployees(const AddChild& addChild = {});                                    // "Cadastro de Limites"
 QWidget* OpenCardMembers(const AddChild& addChild = {}, const RenamingHooks& hooks = {}); // "Card Members"
 QWidget* OpenCompanies(const AddChild& addChild = {}, const RenamingHooks& hooks = {});   // "  Companhias"
+// The migration of an older installation: a window of its own, not a child of the main window.
+QWidget* OpenOldImport(); // "Importação dos dados antigos"
 
 // Industries, Employees, CardMembers and Companies as children of the current host; the renaming
-// windows tell the session what they change.
+// windows tell the session what they change. OldImport on its own.
 void RegisterMasterdataWindows(Router& router);
 
 } // namespace qor::masterdata

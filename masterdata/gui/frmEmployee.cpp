@@ -1,10 +1,12 @@
 #include "masterdata/gui/frmEmployee.h"
 
+#include "core/Session.h"
+#include "core/gui/DialogParts.h"
 #include "masterdata/Employees.h"
 #include "masterdata/Industries.h"
+#include "masterdata/LimitImport.h"
 #include "platform/ui/Ui.h"
 #include "shell/ShellHelpers.h"
-#include "core/gui/DialogParts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -62,6 +64,7 @@ frmEmployee::frmEmployee(QWidget* parent)
     connect(cmdProperties, &QPushButton::clicked, this, &frmEmployee::cmdProperties_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &frmEmployee::cmdDelete_Click);
     connect(cmdClose, &QPushButton::clicked, this, &frmEmployee::closeWindow);
+    connect(cmdImport, &QPushButton::clicked, this, &frmEmployee::cmdImport_Click);
     connect(lsvEmployee, &QTreeWidget::itemDoubleClicked, this, &frmEmployee::cmdProperties_Click);
     connect(lsvEmployee->header(), &QHeaderView::sectionClicked, this, &frmEmployee::lsvEmployee_ColumnClick);
 }
@@ -96,6 +99,24 @@ void frmEmployee::RefreshEmployee()
 void frmEmployee::lsvEmployee_ColumnClick(int column)
 {
     sort_->click(column);
+}
+
+void frmEmployee::cmdImport_Click()
+{
+    const QString path = ui::GetOpenFileName(this, {}, {}, kLimitWorkbookFilter);
+    if (path.isEmpty())
+        return;
+    auto run = StartRun();
+    if (!run)
+        return;
+    const LimitImportResult r = ImportVemlaIndex(path);
+    run.reset();
+    if (r.rows > 0)
+        RefreshEmployee();
+    if (r.ok())
+        ui::MsgBox(kLimitImportDone, ui::OKOnly | ui::Information, ui::kAppTitle);
+    else
+        ui::MsgBox(r.error, ui::OKOnly, ui::kAppTitle);
 }
 
 void frmEmployee::cmdNew_Click()

@@ -23,13 +23,15 @@ public:
     QPushButton* cmdDelete;
     QPushButton* cmdProperties;
     QPushButton* cmdClose;
-    QPushButton* cmdImport; // the workbook import is wired by its own part of the system
+    QPushButton* cmdImport;
 
 public slots:
     void cmdNew_Click();
     void cmdProperties_Click();
     void cmdDelete_Click();
     void lsvEmployee_ColumnClick(int column);
+    // Picks a workbook and imports its limits; the list is filled again once, afterwards.
+    void cmdImport_Click();
 
 private:
     HeadingSort* sort_;

@@ -359,7 +359,33 @@ QString Statement::columnText(int i) const
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt_, i)) : QString();
 }
 
-bool Statement::columnIsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
+Statement::Type Statement::columnType(int i) const
+{
+    switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_INTEGER:
+        return Type::Integer;
+    case SQLITE_FLOAT:
+        return Type::Real;
+    case SQLITE_TEXT:
+        return Type::Text;
+    case SQLITE_BLOB:
+        return Type::Blob;
+    default:
+        return Type::Null;
+    }
+}
+
+std::string_view Statement::columnUtf8(int i) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+    return text ? std::string_view(text, size_t(sqlite3_column_bytes(stmt_, i))) : std::string_view();
+}
+
+void Statement::bindColumn(int index, const Statement& source, int column)
+{
+    if (int rc = sqlite3_bind_value(stmt_, index, sqlite3_column_value(source.stmt_, column)); rc != SQLITE_OK)
+        fail(db_, rc);
+}
 
 int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
 QString Statement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(stmt_, i)); }

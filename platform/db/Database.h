@@ -124,8 +124,13 @@ public:
     // Typed reads of the current row: Null gives 0 or the null QString.
     qint64 columnInt64(int i) const;
     QString columnText(int i) const;
-    // Whether the column of the current row is Null (ask before any typed read of it).
-    bool columnIsNull(int i) const;
+    // The stored type of a column of the current row.
+    enum class Type { Integer, Real, Text, Blob, Null };
+    Type columnType(int i) const;
+    // The UTF-8 bytes of a column of the current row, valid until the next step() or reset().
+    std::string_view columnUtf8(int i) const;
+    // Binds the value of `source`'s column in its current row as it is stored (type and bytes).
+    void bindColumn(int index, const Statement& source, int column);
     int columnCount() const;
     QString columnName(int i) const;
     int columnIndex(const QString& name) const; // case-blind; -1 when absent

@@ -4,13 +4,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace qor::platform {
 namespace {
 QString gInstallation;
 }
-void setInstallation(const QString& folder) { gInstallation = folder; }
-const QString& installation() { return gInstallation; }
+void setInstallation(const QString& folder)
+{
+    gInstallation = folder;
+}
+const QString& installation()
+{
+    return gInstallation;
+}
 } // namespace qor::platform
 
 namespace qor::paths {
@@ -22,8 +29,8 @@ QString findNoCase(const QString& dir, const QString& name)
         return name;
     if (QFileInfo::exists(QDir(dir).filePath(name)))
         return name;
-    const QStringList entries = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                    QDir::Name);
+    const QStringList entries =
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& e : entries)
         if (e.compare(name, Qt::CaseInsensitive) == 0)
             return e;
@@ -42,7 +49,10 @@ QString resolve(const QString& base, const QString& tail)
     return cur;
 }
 
-QString app(const QString& tail) { return resolve(platform::installation(), tail); }
+QString app(const QString& tail)
+{
+    return resolve(platform::installation(), tail);
+}
 
 QString resolveExisting(const QString& path)
 {
@@ -53,14 +63,19 @@ QString resolveExisting(const QString& path)
 QStringList listFiles(const QString& dir, const QStringList& patterns)
 {
     QStringList out;
+    if (dir.trimmed().isEmpty())
+        return out; // never the current folder
     QList<QRegularExpression> res;
     for (const QString& p : patterns)
-        res << QRegularExpression(QRegularExpression::wildcardToRegularExpression(p, QRegularExpression::UnanchoredWildcardConversion)
-                                      .prepend("^")
-                                      .append("$"),
-                                  QRegularExpression::CaseInsensitiveOption);
-    const QStringList entries = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        res << QRegularExpression(
+            QRegularExpression::wildcardToRegularExpression(p, QRegularExpression::UnanchoredWildcardConversion)
+                .prepend("^")
+                .append("$"),
+            QRegularExpression::CaseInsensitiveOption);
+    const QStringList entries = QDir(dir).entryList(QDir::Files | QDir::System, QDir::Name);
     for (const QString& e : entries) {
+        if (e.startsWith('.'))
+            continue;
         bool match = res.isEmpty();
         for (const auto& re : res)
             if (re.match(e).hasMatch()) {
@@ -70,7 +85,10 @@ QStringList listFiles(const QString& dir, const QStringList& patterns)
         if (match)
             out << e;
     }
-    out.sort(Qt::CaseSensitive);
+    std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
     return out;
 }
 

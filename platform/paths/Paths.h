@@ -23,7 +23,8 @@ QString app(const QString& tail);
 QString resolveExisting(const QString& path);
 
 // Names (not paths) of the files in `dir` that match one of the wildcard patterns (case-blind),
-// sorted by name. An empty pattern list matches every file.
+// sorted by name without regard to case; hidden files are left out. An empty pattern list
+// matches every file; an empty folder name lists nothing.
 QStringList listFiles(const QString& dir, const QStringList& patterns = {});
 
 // Folder ends with a "/"; empty stays empty.

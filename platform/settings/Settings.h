@@ -40,6 +40,8 @@ inline const QString kIndexPassword = QStringLiteral("index_db_password");
 inline const QString kModelPassword = QStringLiteral("model_db_password");
 inline const QString kTransferPassword = QStringLiteral("transfer_password");
 inline const QString kSecretKey = QStringLiteral("secret_box_key");
+// Nine lower-case letters that open the migration of an older installation.
+inline const QString kMigrationAccessCode = QStringLiteral("migration_access_code");
 
 // A secret of the running installation (the installation folder), read once per process.
 QString installationSecret(const QString& name);

@@ -21,10 +21,4 @@ bool RunLogin(QString* userId)
     return true;
 }
 
-bool RunUnattended(const QString& word)
-{
-    ui::MsgBox("A rotina automática " + word + " ainda não está disponível nesta versão.", ui::Critical);
-    return false;
-}
-
 } // namespace qor

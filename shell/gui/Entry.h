@@ -6,7 +6,4 @@ namespace qor {
 // Shows the login dialog modally. True with the typed user id after a successful login; false
 // when the user cancelled (the program then ends).
 bool RunLogin(QString* userId);
-// Runs one unattended routine ("STU", "BKP" or "EXP"). Returns true when the routine keeps the
-// program running (it ends the program itself), false when the program ends on return.
-bool RunUnattended(const QString& word);
 } // namespace qor

@@ -36,6 +36,14 @@ QLineEdit* textBox(QWidget* parent, const QString& name, int maxLength = 0)
     return box;
 }
 
+// The label that names `box`, also to assistive technology (which would take the frame's title).
+QLabel* labelFor(QWidget* box, const QString& caption)
+{
+    auto* label = new QLabel(caption, box->parentWidget());
+    label->setBuddy(box);
+    return label;
+}
+
 // A read-only folder box with its "..." button, on one row of a grid (the box spans `span` columns).
 QLineEdit* folderRow(QGridLayout* grid, int row, const QString& caption, const QString& boxName, QPushButton** button,
                      const QString& buttonName, int span = 1)
@@ -46,7 +54,7 @@ QLineEdit* folderRow(QGridLayout* grid, int row, const QString& caption, const Q
     *button = named(new QPushButton(QStringLiteral("..."), parent), buttonName);
     (*button)->setFixedWidth(32);
     (*button)->setAutoDefault(false);
-    grid->addWidget(new QLabel(caption, parent), row, 0);
+    grid->addWidget(labelFor(box, caption), row, 0);
     grid->addWidget(box, row, 1, 1, span);
     grid->addWidget(*button, row, 1 + span);
     return box;
@@ -88,16 +96,16 @@ frmConfigSysTW::frmConfigSysTW(QWidget* parent) : QDialog(parent)
                                        &cmd_duvarararoDirectory, "cmd_duvarararoDirectory", 3);
     txtDownload = textBox(fra_stu, "txtDownload", 20);
     txtReDoDownload = textBox(fra_stu, "txtReDoDownload", 20);
-    stuGrid->addWidget(new QLabel(QStringLiteral("Download da pasta:"), fra_stu), 1, 0);
+    stuGrid->addWidget(labelFor(txtDownload, QStringLiteral("Download da pasta:")), 1, 0);
     stuGrid->addWidget(txtDownload, 1, 1, 1, 3);
-    stuGrid->addWidget(new QLabel(QStringLiteral("Refazer download da pasta:"), fra_stu), 2, 0);
+    stuGrid->addWidget(labelFor(txtReDoDownload, QStringLiteral("Refazer download da pasta:")), 2, 0);
     stuGrid->addWidget(txtReDoDownload, 2, 1, 1, 3);
     txt_stu_id = textBox(fra_stu, "txt_stu_id", 20);
     txt_stu_password = textBox(fra_stu, "txt_stu_password", 20);
     txt_stu_password->setEchoMode(QLineEdit::Password);
-    stuGrid->addWidget(new QLabel(QStringLiteral("ID:"), fra_stu), 3, 0);
+    stuGrid->addWidget(labelFor(txt_stu_id, QStringLiteral("ID:")), 3, 0);
     stuGrid->addWidget(txt_stu_id, 3, 1);
-    stuGrid->addWidget(new QLabel(QStringLiteral("Senha:"), fra_stu), 3, 2);
+    stuGrid->addWidget(labelFor(txt_stu_password, QStringLiteral("Senha:")), 3, 2);
     stuGrid->addWidget(txt_stu_password, 3, 3);
     chkImport = named(new QCheckBox(QStringLiteral("Importar automatic. após download"), fra_stu), "chkImport");
     stuGrid->addWidget(chkImport, 4, 0, 1, 4);
@@ -124,10 +132,12 @@ frmConfigSysTW::frmConfigSysTW(QWidget* parent) : QDialog(parent)
     txt_gateway = textBox(fra_proxy, "txt_gateway", 50);
     txt_gateway_port = textBox(fra_proxy, "txt_gateway_port", 5);
     txt_gateway_port->setFixedWidth(70);
-    proxy->addWidget(new QLabel(QStringLiteral("Gateway : Porta"), fra_proxy));
+    proxy->addWidget(labelFor(txt_gateway, QStringLiteral("Gateway : Porta")));
     proxy->addWidget(txt_gateway, 1);
-    proxy->addWidget(new QLabel(QStringLiteral(":"), fra_proxy));
+    proxy->addWidget(labelFor(txt_gateway_port, QStringLiteral(":")));
     proxy->addWidget(txt_gateway_port);
+    // One label names both boxes; the port's own part of it names the port.
+    txt_gateway_port->setAccessibleName(QStringLiteral("Porta"));
     chkExport = named(new QCheckBox(QStringLiteral("Exportar automatic. após import"), this), "chkExport");
 
     cmd_ok = named(new QPushButton(QStringLiteral("OK"), this), "cmd_ok");
@@ -192,9 +202,9 @@ void frmConfigSysTW::makeSchedule(Schedule& s, const ScheduleNames& names)
     grid->addWidget(s.weekly, 0, 1);
     grid->addWidget(s.monthly, 0, 2);
     grid->addWidget(s.clear, 0, 4, Qt::AlignRight);
-    grid->addWidget(new QLabel(QStringLiteral("Período"), s.frame), 1, 0);
+    grid->addWidget(labelFor(s.period, QStringLiteral("Período")), 1, 0);
     grid->addWidget(s.period, 1, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Horário"), s.frame), 1, 3, Qt::AlignRight);
+    grid->addWidget(labelFor(s.time, QStringLiteral("Horário")), 1, 3, Qt::AlignRight);
     grid->addWidget(s.time, 1, 4);
     grid->setColumnStretch(2, 1);
 

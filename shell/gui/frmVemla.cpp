@@ -139,8 +139,7 @@ frmVemla::~frmVemla()
 
 void frmVemla::addChild(QWidget* window, Qt::WindowFlags flags)
 {
-    QMdiSubWindow* sub = mdiArea->addSubWindow(window, flags);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
+    AddChildWindow(mdiArea, window, flags);
 }
 
 void frmVemla::route(QAction* action, WindowId id)
@@ -380,9 +379,12 @@ void frmVemla::Form_Activate()
 {
     activated_ = true;
     activating_ = true;
-    Panel1->setText(windowTitle());
+    // The caption itself: while a child is maximised the title also names the child.
+    Panel1->setText(kCaption);
     Panel2->setText(QStringLiteral("Versão ") + VersionText());
-    const bool goOn = VerificaPastaImportacao(windowTitle(), [this] { openSettings(); });
+    // The tool bar shows its states already behind the configuration messages.
+    ToggleButtons();
+    const bool goOn = VerificaPastaImportacao(kCaption, [this] { openSettings(); });
     activating_ = false;
     if (goOn)
         ToggleButtons();

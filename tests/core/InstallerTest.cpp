@@ -70,6 +70,7 @@ TEST(Installer, GeneratesAnAdministratorPasswordOnlyWhenNoneExists)
     ASSERT_EQ(r.error, "");
     ASSERT_GE(r.generatedAdminPassword.size(), 12);
     settings::Secrets s = settings::Secrets::load(o.appDir);
+    EXPECT_EQ(r.generatedMigrationCode, s.value(settings::kMigrationAccessCode));
     auto d = db::Database::open(QDir(o.appDir).filePath("VemlaIndex.DAT"),
                                 db::Key::fromPassword(s.value(settings::kIndexPassword)), db::Mode::ReadOnly);
     EXPECT_TRUE(VerifyPassword(r.generatedAdminPassword,
@@ -92,4 +93,19 @@ TEST(Installer, PlaceholderTemplatesAreTemplatesThatRender)
         EXPECT_EQ(report::RenderPdf(t, inst.path(kReportDatabase), {}, pdf), "") << name.toStdString();
         EXPECT_TRUE(QFileInfo(pdf).size() > 0) << name.toStdString();
     }
+}
+
+TEST(Installer, MakesTheMigrationAccessCodeOnceAndKeepsIt)
+{
+    test::TempInstall inst(false);
+    const QString code = settings::Secrets::load(inst.app()).value(settings::kMigrationAccessCode);
+    ASSERT_EQ(code.size(), 9);
+    for (QChar c : code)
+        EXPECT_TRUE(c >= 'a' && c <= 'z') << code.toStdString();
+    // Never written beside the databases in the clear.
+    EXPECT_FALSE(test::readFile(inst.path("VemlaIndex.DAT")).contains(code.toUtf8()));
+    const InstallResult again = installAgain(inst, {});
+    ASSERT_EQ(again.error, "");
+    EXPECT_TRUE(again.generatedMigrationCode.isEmpty());
+    EXPECT_EQ(settings::Secrets::load(inst.app()).value(settings::kMigrationAccessCode), code);
 }

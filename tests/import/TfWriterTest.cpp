@@ -69,7 +69,7 @@ TEST_F(TfWriterTest, NewStatementDatabaseWithEveryTableAndTheRegisterRow)
     first.cancellation = "250131";
     tf::Holder second = holder("04", "000001234567890"); // five zeros and ten digits
     second.cancellation = "250131";
-    tf::Holder third = holder("05", "376611112222333", "PEDRO"); // carries the 04's date
+    tf::Holder third = holder("05", "376611112222333", "PEDRO"); // another card's 04: no date
     third.registration = "BL00011111";
     tf::Spend a = spend("376699887766555", "0000000012399", "44");
     a.d1 = "A";
@@ -99,8 +99,8 @@ TEST_F(TfWriterTest, NewStatementDatabaseWithEveryTableAndTheRegisterRow)
                         "CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto, CMR_NumCartaoGasto, CMR_NomePortador,"
                         " CMR_RegFunc, CMR_DtCancelamento, CMR_ContaCliente, CMR_Cancel"),
               QStringList({"456|376699887766555|12345|376699887766555|ANA LIMA|0|<null>|988776|CA",
-                           "456|1234567890|12345|1234567890|JOSE D'AVILA|55555|2025-01-31 00:00:00|123456|CA",
-                           "456|376611112222333|12345|376611112222333|PEDRO|0|2025-01-31 00:00:00|111222|BL"}));
+                           "456|1234567890|12345|1234567890|JOSE D'AVILA|55555|2025-01-31 00:00:00|123456|",
+                           "456|376611112222333|12345|376611112222333|PEDRO|0|<null>|111222|BL"}));
     // Every card is its own account: one company row per card.
     // The company text as the reader keeps it (columns 16-44), less its apostrophes.
     const QString company = QStringLiteral("CONSTRUTORA DOURO LTDA").leftJustified(28);
@@ -122,6 +122,59 @@ TEST_F(TfWriterTest, NewStatementDatabaseWithEveryTableAndTheRegisterRow)
     EXPECT_EQ(r.key.dataArquivo, "20250131");
     db::Database index = openIndex(db::Mode::ReadOnly);
     EXPECT_EQ(index.scalar("SELECT count(*) FROM VemlaHistory").toInt(), 0);
+}
+
+TEST_F(TfWriterTest, CarriedStatusAndCancellationDateStayWithTheirCard)
+{
+    // Holders A, B and C; each record: type, card, status (05) or cancellation date (04).
+    const QString A = "376600000000001", B = "376600000000002", C = "376600000000003";
+    struct Record {
+        QString type, card, value;
+    };
+    const struct {
+        const char* name;
+        QVector<Record> records;
+        QStringList rows; // card|CMR_DtCancelamento|CMR_Cancel in insertion order
+    } cases[] = {
+        {"pairs 04-05 per card",
+         {{"04", A, "250131"}, {"05", A, "CA"}, {"04", B, "250215"}, {"05", B, "BL"}},
+         {A + "|2025-01-31 00:00:00|CA", B + "|2025-02-15 00:00:00|BL"}},
+        {"pairs 05-04 per card",
+         {{"05", A, "CA"}, {"04", A, "250131"}, {"05", B, "BL"}, {"04", B, "000000"}},
+         {A + "|2025-01-31 00:00:00|CA", B + "|<null>|BL"}},
+        {"a 04 alone after another card's pair",
+         {{"04", A, "250131"}, {"05", A, "CA"}, {"04", B, "250215"}},
+         {A + "|2025-01-31 00:00:00|CA", B + "|2025-02-15 00:00:00|"}},
+        {"a 05 alone after another card's 04",
+         {{"04", A, "250131"}, {"05", B, "BL"}},
+         {A + "|2025-01-31 00:00:00|", B + "|<null>|BL"}},
+        {"a 04 with no date after a card with one",
+         {{"04", A, "250131"}, {"05", A, "CA"}, {"04", B, "000000"}, {"05", C, "BL"}},
+         {A + "|2025-01-31 00:00:00|CA", B + "|<null>|", C + "|<null>|BL"}},
+        {"records of one card apart",
+         {{"04", A, "250131"}, {"04", B, "250215"}, {"05", A, "CA"}, {"05", B, "BL"}},
+         {A + "|2025-01-31 00:00:00|CA", B + "|2025-02-15 00:00:00|BL"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        tf::Account account;
+        account.date = QString::number(++n).rightJustified(2, '0') + "012025"; // a database per case
+        QList<QByteArray> body;
+        for (const Record& r : c.records) {
+            tf::Holder h = holder(r.type, r.card);
+            if (r.type == "05")
+                h.registration = r.value + "00077777";
+            else
+                h.cancellation = r.value;
+            body << h.line();
+        }
+        const TfSaveResult result = import(QStringLiteral("TF_%1.TXT").arg(n), account, body);
+        ASSERT_EQ(result.error, "") << c.name;
+        EXPECT_EQ(
+            tableRows(result.databasePath, "CMR_CardMember", "CMR_NumCartaoGasto, CMR_DtCancelamento, CMR_Cancel"),
+            c.rows)
+            << c.name;
+    }
 }
 
 TEST(TfWriterCategory, MapOfCategoryCodes)

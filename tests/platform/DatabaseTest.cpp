@@ -197,3 +197,28 @@ TEST(Database, ListsBindAsOneJsonValue)
     EXPECT_EQ(d.scalar("SELECT count(*) FROM x WHERE " + db::InList("n"), {db::JsonList(many)}).toInt(), 2);
     EXPECT_EQ(d.scalar("SELECT count(*) FROM x WHERE " + db::InList("n"), {db::JsonList({})}).toInt(), 0);
 }
+
+TEST(Database, AColumnIsBoundIntoAnotherFileAsItIsStored)
+{
+    TempDb from, to;
+    auto a = db::Database::open(from.path, db::Key(), db::Mode::Create);
+    a.execScript("CREATE TABLE t (v); INSERT INTO t VALUES (7), (2.5), (' texto '), (x'00ff'), (NULL);");
+    auto b = db::Database::open(to.path, to.key, db::Mode::Create);
+    b.exec("CREATE TABLE t (v, kind TEXT, bytes INTEGER)");
+    db::Statement read = a.prepare("SELECT v FROM t ORDER BY rowid");
+    db::Statement write = b.prepare("INSERT INTO t VALUES (?, ?, ?)");
+    const char* kinds[] = {"Integer", "Real", "Text", "Blob", "Null"};
+    while (read.step()) {
+        write.bindColumn(1, read, 0);
+        write.bindText(2, kinds[int(read.columnType(0))]);
+        write.bindInt64(3, qint64(read.columnType(0) == db::Statement::Type::Text ? read.columnUtf8(0).size() : -1));
+        write.step();
+        write.reset();
+    }
+    // Each value arrives with its own type and bytes.
+    QStringList out;
+    db::RecordSet rs = b.query("SELECT typeof(v) || ':' || kind || ':' || bytes AS x FROM t ORDER BY rowid");
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        out << rs.text("x");
+    EXPECT_EQ(out, QStringList({"integer:Integer:-1", "real:Real:-1", "text:Text:7", "blob:Blob:-1", "null:Null:-1"}));
+}

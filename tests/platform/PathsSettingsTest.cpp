@@ -25,6 +25,12 @@ TEST(Paths, ListingIsSortedAndMatchesCaseBlind)
         test::writeFile(dir.filePath(n), "x");
     EXPECT_EQ(paths::listFiles(dir.path(), {"*.txt"}), (QStringList{"A.TXT", "a2.txt", "b.txt"}));
     EXPECT_EQ(paths::listFiles(dir.path()).size(), 4);
+    // Case-blind order, hidden files left out, and no folder name lists nothing.
+    test::writeFile(dir.filePath("B_LW_1.TXT"), "x");
+    test::writeFile(dir.filePath("a_lw_2.txt"), "x");
+    test::writeFile(dir.filePath(".oculto.txt"), "x");
+    EXPECT_EQ(paths::listFiles(dir.path(), {"*lw*.txt"}), (QStringList{"a_lw_2.txt", "B_LW_1.TXT"}));
+    EXPECT_TRUE(paths::listFiles(QString(), {"*"}).isEmpty());
 }
 
 TEST(Paths, CopyKeepsModificationTime)

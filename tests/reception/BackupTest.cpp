@@ -358,6 +358,9 @@ TEST_F(BackupTest, CopyWhileAWriterUpdatesInALoopIsConsistent)
     });
     while (commits < 20)
         std::this_thread::yield();
+    // The writer leaves the copy a moment between commits; on a loaded machine that moment may
+    // come later than the other tests' short wait.
+    SetBackupLockWait(db::Database::kBusyTimeoutMs);
     const int before = commits;
     const BackupEnd end = MakeBKP();
     const int after = commits;

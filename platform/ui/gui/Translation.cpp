@@ -4,11 +4,15 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <clocale>
 
 namespace qor::ui {
 
 bool InstallPortuguese()
 {
+    // The application object took the machine's locale for the C library too; numbers written
+    // by C libraries (the workbook writer's cells and widths) must keep a decimal point.
+    std::setlocale(LC_NUMERIC, "C");
     const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
     QLocale::setDefault(brazil);
     static QTranslator* translator = nullptr;

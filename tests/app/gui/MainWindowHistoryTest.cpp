@@ -10,6 +10,7 @@
 #include "shell/gui/ShellWindows.h"
 #include "shell/gui/frmVemla.h"
 #include "tests/history/HistoryFixtures.h"
+#include "tests/history/gui/HistoryWindowFixture.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -20,39 +21,7 @@ using namespace qor;
 using namespace qor::history;
 using H = qor::test::HistoryInstall;
 
-namespace {
-class HistoryWindow : public test::UiTest {
-protected:
-    void SetUp() override
-    {
-        test::UiTest::SetUp();
-        router() = Router();
-        RegisterHistoryWindows(router());
-    }
-    void TearDown() override
-    {
-        if (frmHistory* w = frmHistory::instance())
-            delete w;
-        test::UiTest::TearDown();
-    }
-    QTreeWidgetItem* item(const QString& file)
-    {
-        QTreeWidget* list = frmHistory::instance()->lsvHistory;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            if (list->topLevelItem(i)->text(ColFile) == file)
-                return list->topLevelItem(i);
-        return nullptr;
-    }
-    QStringList files()
-    {
-        QStringList out;
-        QTreeWidget* list = frmHistory::instance()->lsvHistory;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            out << list->topLevelItem(i)->text(ColFile);
-        return out;
-    }
-};
-} // namespace
+using test::HistoryWindow;
 
 TEST_F(HistoryWindow, MainWindowOpensItAsAChildAndF4OpensThePurge)
 {

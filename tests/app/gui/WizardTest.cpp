@@ -16,13 +16,15 @@
 #include "shell/gui/frmProgressStatus.h"
 #include "shell/gui/frmVemla.h"
 #include "tests/import/ImportRunSupport.h"
-#include "tests/support/gui/AreaHost.h"
 #include "tests/import/TfWriterSample.h"
 #include "tests/support/TqSample.h"
+#include "tests/support/gui/AreaHost.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -30,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <functional>
 
 using namespace qor;
 namespace tf = qor::test::tf;
@@ -416,4 +419,92 @@ TEST_F(WizardTest, RouterOpensOneWizardInTheHostAndConcluirRefreshesTheHistory)
     EXPECT_EQ(frmImport::instance(), nullptr);
     EXPECT_EQ(history, QVector<QVariant>({kRefreshHistory}));
     SetHost(nullptr);
+}
+
+TEST_F(WizardTest, SkipChoiceIsStoredHoweverTheBoxChanges)
+{
+    frmImport* w = frmImport::showWindow();
+    QCheckBox* box = w->chkSkip;
+    auto key = [box](int code) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, " ");
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, " ");
+        QApplication::sendEvent(box, &press);
+        QApplication::sendEvent(box, &release);
+    };
+    auto accessible = [box](const QString& action) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(a->actionInterface(), nullptr);
+        ASSERT_TRUE(a->actionInterface()->actionNames().contains(action));
+        a->actionInterface()->doAction(action);
+    };
+    const struct {
+        const char* how;
+        std::function<void()> change;
+    } ways[] = {
+        {"mouse", [box] { box->click(); }},
+        {"space bar", [&] { key(Qt::Key_Space); }},
+        {"accessibility toggle", [&] { accessible(QAccessibleActionInterface::toggleAction()); }},
+        {"code", [box] { box->setChecked(!box->isChecked()); }},
+    };
+    for (const auto& way : ways) {
+        for (bool on : {true, false}) {
+            way.change();
+            QApplication::processEvents();
+            EXPECT_EQ(box->isChecked(), on) << way.how;
+            EXPECT_EQ(settings::GetSetting("Settings", "ShowFirstScreen"), on ? "1" : "0") << way.how;
+        }
+    }
+}
+
+TEST_F(WizardTest, OpensNormalAndCentredOverAMaximisedHistory)
+{
+    // A user with nothing stored: the history window opens maximised.
+    const QString before = gstrUserId;
+    gstrUserId = "maria";
+    settings::SaveSetting("Coordinates/maria/frmImport", "WindowState", "2"); // as the fault left it
+    {
+        frmVemla main;
+        main.openSettings = [] { return true; };
+        main.resize(1100, 720);
+        main.show();
+        QApplication::processEvents();
+        main.mnuOpen->trigger(); // "Abrir"
+        ASSERT_NE(frmHistory::instance(), nullptr);
+        auto* history = qobject_cast<QMdiSubWindow*>(frmHistory::instance()->parentWidget());
+        ASSERT_NE(history, nullptr);
+        ASSERT_TRUE(history->isMaximized());
+
+        for (int opening = 1; opening <= 2; ++opening) {
+            SCOPED_TRACE(opening);
+            main.tbrVemla_ButtonClick("import"); // "Importar"
+            frmImport* w = frmImport::instance();
+            ASSERT_NE(w, nullptr);
+            QApplication::processEvents();
+            auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+            ASSERT_NE(frame, nullptr);
+            EXPECT_EQ(main.mdiArea->activeSubWindow(), frame);
+            EXPECT_FALSE(frame->isMaximized());
+            EXPECT_TRUE(history->isMaximized()); // behind it, as it was
+            // Its own size inside a caption bar and border, in the middle of the area.
+            EXPECT_EQ(w->size(), w->minimumSize());
+            EXPECT_EQ(w->size(), w->maximumSize());
+            EXPECT_GT(frame->height(), w->height());
+            EXPECT_LT(frame->width(), main.mdiArea->viewport()->width());
+            const QPoint centre = main.mdiArea->viewport()->rect().center();
+            EXPECT_NEAR(frame->geometry().center().x(), centre.x(), 1);
+            EXPECT_NEAR(frame->geometry().center().y(), centre.y(), 1);
+            main.Form_Activate();
+            EXPECT_EQ(main.Panel1->text(), "Sorbela Davonia Vidariziz [Qor]");
+            if (opening == 1)
+                shot(&main, "over-maximised-history");
+
+            w->cmdCancel->click();
+            flush();
+            EXPECT_EQ(frmImport::instance(), nullptr);
+            EXPECT_EQ(settings::GetSetting("Coordinates/maria/frmImport", "WindowState"), "0");
+        }
+        EXPECT_TRUE(history->isMaximized());
+    }
+    gstrUserId = before;
 }

@@ -2,14 +2,17 @@
 #include "core/Globals.h"
 #include "platform/settings/Settings.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/gui/AreaHost.h"
 
+#include <QApplication>
 #include <QDialog>
-#include <QVBoxLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMainWindow>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 using namespace qor;
 
@@ -196,4 +199,102 @@ TEST_F(WindowPlacementTest, CenterFormSizesADialogNotShownYet)
     EXPECT_LT(d.width(), 300);
     EXPECT_NEAR(d.frameGeometry().center().x(), screen.center().x(), 1);
     EXPECT_NEAR(d.frameGeometry().center().y(), screen.center().y(), 1);
+}
+
+TEST_F(WindowPlacementTest, FixedChildWindowsNeverOpenOrCloseMaximised)
+{
+    enum Other { None, Maximised, Normal };
+    const struct {
+        const char* name;
+        bool fixed;
+        Other other;
+        const char* stored; // "WindowState" stored for the user before opening; nullptr: none
+        bool maximised;     // as opened
+        const char* saved;  // "WindowState" recorded when it closes
+    } cases[] = {
+        {"resizable alone", false, None, nullptr, true, "2"},
+        {"resizable over a maximised child", false, Maximised, nullptr, true, "2"},
+        {"resizable stored normal", false, None, "0", false, "0"},
+        {"fixed alone", true, None, nullptr, false, "0"},
+        {"fixed over a maximised child", true, Maximised, nullptr, false, "0"},
+        {"fixed over a maximised child, maximised stored", true, Maximised, "2", false, "0"},
+        {"fixed over a normal child", true, Normal, nullptr, false, "0"},
+    };
+    const Qt::WindowFlags fixedFrame = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString form = form_ + QString::number(++n);
+        test::AreaHost host;
+        host.area.resize(900, 700);
+        host.area.show();
+
+        QMdiSubWindow* otherFrame = nullptr;
+        if (c.other != None) {
+            auto* other = new QWidget;
+            other->setWindowTitle("Histórico");
+            host.addChild(other, {});
+            otherFrame = qobject_cast<QMdiSubWindow*>(other->parentWidget());
+            if (c.other == Maximised)
+                otherFrame->showMaximized();
+            other->show();
+            QApplication::processEvents();
+            ASSERT_EQ(otherFrame->isMaximized(), c.other == Maximised);
+        }
+
+        if (c.stored)
+            settings::SaveSetting("Coordinates/ana/" + form, "WindowState", c.stored);
+        auto* w = new QWidget;
+        w->setObjectName(form);
+        if (c.fixed)
+            w->setFixedSize(300, 200);
+        else
+            w->resize(300, 200);
+        host.addChild(w, c.fixed ? fixedFrame : Qt::WindowFlags());
+        auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        frame->adjustSize();
+        CenterForm(w);
+        LoadFormSettings(w);
+        w->show();
+        QApplication::processEvents();
+
+        EXPECT_EQ(frame->isMaximized(), c.maximised);
+        if (c.fixed) {
+            // Centred in the area, with its own frame, whatever the other child does.
+            const QPoint centre = QRect(QPoint(0, 0), host.area.viewport()->size()).center();
+            EXPECT_NEAR(frame->geometry().center().x(), centre.x(), 1);
+            EXPECT_NEAR(frame->geometry().center().y(), centre.y(), 1);
+            EXPECT_EQ(w->size(), QSize(300, 200));
+            if (otherFrame) {
+                EXPECT_EQ(otherFrame->isMaximized(), c.other == Maximised);
+            }
+            // Nothing maximises it afterwards either.
+            frame->showMaximized();
+            QApplication::processEvents();
+            EXPECT_FALSE(frame->isMaximized());
+        }
+        SaveFormSettings(w);
+        frame->close();
+        EXPECT_EQ(settings::GetSetting("Coordinates/ana/" + form, "WindowState"), c.saved);
+    }
+}
+
+TEST_F(WindowPlacementTest, AFixedWindowClosedMaximisedRecordsTheNormalState)
+{
+    QDialog fixed;
+    fixed.setObjectName(form_);
+    fixed.setFixedSize(200, 100);
+    fixed.move(70, 80);
+    SaveFormSettings(&fixed);
+    const QString left = value("ana", "Left");
+    fixed.setWindowState(Qt::WindowMaximized);
+    SaveFormSettings(&fixed);
+    EXPECT_EQ(value("ana", "WindowState"), "0");
+    EXPECT_EQ(value("ana", "Left"), left); // only a normal window writes its place
+    QDialog again;
+    again.setObjectName(form_);
+    again.setFixedSize(200, 100);
+    LoadFormSettings(&again);
+    EXPECT_FALSE(again.windowState() & Qt::WindowMaximized);
 }

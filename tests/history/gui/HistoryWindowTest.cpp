@@ -1,3 +1,4 @@
+#include "core/Globals.h"
 #include "core/Router.h"
 #include "core/Session.h"
 #include "core/gui/HistoryRows.h"
@@ -10,18 +11,23 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 #include "tests/history/HistoryFixtures.h"
+#include "tests/history/gui/HistoryWindowFixture.h"
 #include "tests/support/SmtpSink.h"
 #include "tests/support/gui/AreaHost.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTreeWidget>
 
 using namespace qor;
@@ -29,44 +35,7 @@ using namespace qor::history;
 using H = qor::test::HistoryInstall;
 
 namespace {
-class HistoryWindow : public test::UiTest {
-protected:
-    void SetUp() override
-    {
-        test::UiTest::SetUp();
-        router() = Router();
-        RegisterHistoryWindows(router());
-    }
-    void TearDown() override
-    {
-        if (frmHistory* w = frmHistory::instance())
-            delete w;
-        test::UiTest::TearDown();
-    }
-    QTreeWidgetItem* item(const QString& file)
-    {
-        QTreeWidget* list = frmHistory::instance()->lsvHistory;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            if (list->topLevelItem(i)->text(ColFile) == file)
-                return list->topLevelItem(i);
-        return nullptr;
-    }
-    void select(const QString& file)
-    {
-        QTreeWidgetItem* it = item(file);
-        ASSERT_TRUE(it) << file.toStdString();
-        frmHistory::instance()->lsvHistory->setCurrentItem(it);
-    }
-    QStringList files()
-    {
-        QStringList out;
-        QTreeWidget* list = frmHistory::instance()->lsvHistory;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            out << list->topLevelItem(i)->text(ColFile);
-        return out;
-    }
-    const QString selectRow = "Selecione uma linha na tela de Histórico dos Arquivos Importados";
-};
+using test::HistoryWindow;
 
 using test::AreaHost;
 } // namespace
@@ -472,4 +441,111 @@ TEST_F(HistoryWindow, ReportAndExportOpenThroughTheRouter)
     });
     w->cmdHistorico_Click();
     EXPECT_EQ(closed, 1);
+}
+
+namespace {
+// The header text of a column, as the header draws it in its section: whole or cut.
+QString drawnHeader(QHeaderView* header, int logical)
+{
+    QStyleOptionHeader opt;
+    opt.initFrom(header);
+    opt.section = logical;
+    opt.rect = QRect(0, 0, header->sectionSize(logical), header->height());
+    opt.text = header->model()->headerData(logical, Qt::Horizontal).toString();
+    const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
+    return header->fontMetrics().elidedText(opt.text, Qt::ElideRight, label.width());
+}
+} // namespace
+
+TEST_F(HistoryWindow, NoColumnCutsItsHeader)
+{
+    H h;
+    h.statement(test::tqName(1, test::at(2006, 3, 20), QDate(2006, 4, 10)));
+    const QString before = gstrUserId;
+    gstrUserId = "ana";
+    // A width stored when the column cut its header (the design width, in twips).
+    settings::SaveSetting("Coordinates/ana/frmHistory", "lsvHistory.ColumnWidth.1", "1482");
+    frmHistory* w = frmHistory::open();
+    QHeaderView* header = w->lsvHistory->header();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    auto check = [&](const char* when) {
+        for (int c : {int(ColDue), int(ColCompany), int(ColType)}) {
+            const QString text = header->model()->headerData(c, Qt::Horizontal).toString();
+            EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(text) + 2 * margin)
+                << when << " " << text.toStdString();
+            EXPECT_EQ(drawnHeader(header, c), text) << when;
+        }
+    };
+    EXPECT_EQ(header->model()->headerData(ColDue, Qt::Horizontal).toString(), "Data de Vencimento");
+    check("restored");
+    header->resizeSection(ColDue, 40); // dragged narrower
+    check("dragged");
+    QFont larger = w->lsvHistory->font();
+    larger.setPointSize(larger.pointSize() + 6);
+    w->lsvHistory->setFont(larger);
+    check("larger font");
+    // The key columns stay hidden.
+    EXPECT_TRUE(w->lsvHistory->isColumnHidden(ColSeq));
+    EXPECT_TRUE(w->lsvHistory->isColumnHidden(ColFile));
+    w->close();
+    gstrUserId = before;
+}
+
+TEST_F(HistoryWindow, TicksThroughTheAccessibilityToggleAsByMouse)
+{
+    H h;
+    const QString a = h.statement(test::tqName(1, test::at(2006, 3, 20), QDate(2006, 4, 10)), "ALFA");
+    const QString b = h.statement(test::tqName(2, test::at(2006, 3, 21), QDate(2006, 5, 1)), "BETA");
+    frmHistory* w = frmHistory::open();
+    QTreeWidget* list = w->lsvHistory;
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(access, nullptr);
+    QAccessibleTableInterface* table = access->tableInterface();
+    ASSERT_NE(table, nullptr);
+    // Numbered as the list numbers them in its own events: a header row, then the rows, each
+    // with every column (the hidden key columns too).
+    EXPECT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->columnCount(), 5);
+    EXPECT_EQ(table->columnDescription(ColDue), "Data de Vencimento");
+    EXPECT_EQ(access->childCount(), 3 * 5);
+    EXPECT_EQ(access->child(ColCompany)->text(QAccessible::Name), "Empresa");
+    EXPECT_TRUE(table->cellAt(0, ColFile)->state().invisible);
+
+    const int row = files().indexOf(b);
+    QAccessibleInterface* cell = table->cellAt(row, ColDue);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), item(b)->text(ColDue));
+    EXPECT_EQ(cell->parent(), access);
+    EXPECT_EQ(access->indexOfChild(cell), (row + 1) * 5 + ColDue);
+    EXPECT_EQ(access->child(access->indexOfChild(cell)), cell);
+    EXPECT_TRUE(cell->state().checkable);
+    EXPECT_FALSE(cell->state().checked);
+    ASSERT_NE(cell->actionInterface(), nullptr);
+    ASSERT_TRUE(cell->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+
+    int changed = 0;
+    QObject::connect(list, &QTreeWidget::itemChanged, w, [&] { ++changed; });
+    cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(item(b)->checkState(ColDue), Qt::Checked);
+    EXPECT_TRUE(cell->state().checked);
+    EXPECT_EQ(changed, 1); // the list tells its tick as for a click on the box
+    EXPECT_EQ(HistoricoMarcados(), b);
+    EXPECT_EQ(HistoricoSelecionado(), ""); // ticking selects nothing
+    table->cellAt(files().indexOf(a), ColDue)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(HistoricoMarcados(), a + "|" + b);
+    cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(HistoricoMarcados(), a);
+
+    // Another column's cell selects its row, as Qt's own cells do.
+    QAccessibleInterface* company = table->cellAt(row, ColCompany);
+    EXPECT_EQ(company->text(QAccessible::Name), "BETA");
+    EXPECT_FALSE(company->state().checkable);
+    company->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(HistoricoSelecionado(), b);
+    EXPECT_TRUE(table->isRowSelected(row));
+
+    // A new listing: the cells read the new rows.
+    w->RefreshHistory();
+    EXPECT_EQ(table->cellAt(row, ColCompany)->text(QAccessible::Name), "BETA");
+    EXPECT_FALSE(table->cellAt(row, ColDue)->state().checked);
 }

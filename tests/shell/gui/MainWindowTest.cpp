@@ -5,6 +5,7 @@
 #include "core/gui/HistoryRows.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/gui/QtPrompter.h"
 #include "shell/gui/ShellWindows.h"
 #include "shell/gui/frmAbout.h"
 #include "shell/gui/frmUsers.h"
@@ -520,4 +521,68 @@ TEST_F(MainWindowTest, IsTheHostWhileItLivesAndWaitsForAnImport)
     EXPECT_TRUE(programEnded().has_value());
     delete w;
     EXPECT_EQ(CurrentHost(), nullptr);
+}
+
+TEST_F(MainWindowTest, StatusPanelShowsTheCaptionWhateverTheChildren)
+{
+    frmVemla w;
+    w.resize(900, 700);
+    w.show();
+    QApplication::processEvents();
+    auto* child = new QLabel("x");
+    child->setWindowTitle(QStringLiteral("Histórico dos Arquivos Importados"));
+    w.addChild(child);
+    auto* frame = qobject_cast<QMdiSubWindow*>(child->parentWidget());
+    frame->showMaximized();
+    child->show();
+    QApplication::processEvents();
+    // Qt names the maximised child in the title; the panel keeps the caption alone.
+    ASSERT_TRUE(w.windowTitle().contains(" - [")) << w.windowTitle().toStdString();
+    w.Form_Activate();
+    EXPECT_EQ(w.Panel1->text(), "Sorbela Davonia Vidariziz [Qor]");
+
+    frame->close();
+    QApplication::processEvents();
+    EXPECT_EQ(w.windowTitle(), "Sorbela Davonia Vidariziz [Qor]");
+    EXPECT_EQ(w.Panel1->text(), "Sorbela Davonia Vidariziz [Qor]");
+    w.Form_Activate();
+    EXPECT_EQ(w.Panel1->text(), "Sorbela Davonia Vidariziz [Qor]");
+}
+
+TEST_F(MainWindowTest, FirstStartShowsTheToolBarStatesBehindTheMessage)
+{
+    // What the tool bar shows while the message is on screen, read by a prompter of our own.
+    struct Recorder : ui::Prompter {
+        frmVemla* w = nullptr;
+        QStringList seen;
+        int message(const QString&, const QString& text, int) override
+        {
+            QStringList states;
+            for (const char* key : {"export", "open", "print"})
+                states << QString("%1=%2").arg(key).arg(w->button(key)->isEnabled());
+            seen << text.left(23) + ": " + states.join(' ');
+            return ui::OK;
+        }
+        bool input(const QString&, const QString&, QString&) override { return false; }
+        QString pick(Pick, QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+        int exec(QDialog*) override { return 0; }
+        QPair<QString, QString> describe(QDialog*) override { return {}; }
+    } recorder;
+    gstrImportDirectory.clear();
+    frmVemla w;
+    recorder.w = &w;
+    for (QAction* a : {w.button("export"), w.button("print")})
+        ASSERT_TRUE(a->isEnabled()); // as created
+    w.openSettings = [&] {
+        saveImportFolder(inst().app() + "/IMPORTADOS");
+        return true;
+    };
+    ui::testing::enable(false);
+    ui::SetPrompter(&recorder);
+    w.Form_Activate();
+    ui::InstallQtPrompter();
+    ui::testing::enable(true);
+    EXPECT_EQ(recorder.seen, QStringList({"Sistema não configurado: export=0 open=1 print=0"}));
+    EXPECT_FALSE(w.button("export")->isEnabled());
+    EXPECT_FALSE(w.button("print")->isEnabled());
 }

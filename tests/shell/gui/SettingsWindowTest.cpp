@@ -6,6 +6,7 @@
 #include "shell/gui/frmConfigSysTW.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <algorithm>
 
 using namespace qor;
 
@@ -343,4 +345,38 @@ TEST_F(SettingsWindowTest, LauncherOpensTheWindowModally)
     });
     EXPECT_TRUE(OpenSettingsWindow());
     EXPECT_EQ(stored("cfg_corporate_import_directory"), "/srv/imp");
+}
+
+TEST_F(SettingsWindowTest, EveryBoxIsAnnouncedByItsOwnLabel)
+{
+    frmConfigSysTW w;
+    auto announced = [](QWidget* box) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+        return a ? a->text(QAccessible::Name) : QString("(nada)");
+    };
+    const QList<QPair<QWidget*, QString>> boxes = {
+        {w.txtCorporateReceiveDirectory, "Diretório de Recebimento de Arquivos:"},
+        {w.txtCorporateImportDirectory, "Diretório dos Arquivos Importados:"},
+        {w.txttumbleweedDirectory, "Pasta WinSCP:"},
+        {w.txtDownload, "Download da pasta:"},
+        {w.txtReDoDownload, "Refazer download da pasta:"},
+        {w.txt_stu_id, "ID:"},
+        {w.txt_stu_password, "Senha:"},
+        {w.cbo_stu_period, "Período"},
+        {w.txt_stu_hour, "Horário"},
+        {w.txtBKPStorageDirectory, "Diretório de Armazenamento dos Arquivos:"},
+        {w.cbo_period, "Período"},
+        {w.txt_hour, "Horário"},
+        {w.txt_gateway, "Gateway : Porta"},
+        {w.txt_gateway_port, "Porta"},
+    };
+    for (const auto& [box, label] : boxes)
+        EXPECT_EQ(announced(box), label) << box->objectName().toStdString();
+    // Every box the user can reach is among them (the schedule kinds are kept in hidden boxes).
+    for (QLineEdit* box : w.findChildren<QLineEdit*>()) {
+        if (box->isHidden())
+            continue;
+        const bool listed = std::any_of(boxes.begin(), boxes.end(), [&](const auto& b) { return b.first == box; });
+        EXPECT_TRUE(listed) << box->objectName().toStdString();
+    }
 }

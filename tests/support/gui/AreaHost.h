@@ -16,10 +16,7 @@ public:
         if (CurrentHost() == this)
             SetHost(nullptr);
     }
-    void addChild(QWidget* window, Qt::WindowFlags flags) override
-    {
-        area.addSubWindow(window, flags)->setAttribute(Qt::WA_DeleteOnClose);
-    }
+    void addChild(QWidget* window, Qt::WindowFlags flags) override { AddChildWindow(&area, window, flags); }
     QWidget* dialogParent() override { return &area; }
     QMdiArea area;
 };

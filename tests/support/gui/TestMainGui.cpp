@@ -1,6 +1,7 @@
 // Starts a test program whose tests open windows.
 #include "platform/ui/Ui.h"
 #include "platform/ui/gui/QtPrompter.h"
+#include "platform/ui/gui/Translation.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the programs run: Qt's texts in Portuguese, pt-BR the default locale.
+    qor::ui::InstallPortuguese();
     qor::ui::testing::enable();
     qor::ui::InstallQtPrompter();
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,286 @@
+// Layout export throughput: N transactions over 20,000 card members exported by a ten-field
+// layout (date, amount, a field with conditional substitutions, AutoNumber, a free field; header
+// and trailer) to a text file and to a workbook through the program's own run, and in the same
+// run a plain SELECT of the same rows (joins, conditions, order, every column read as text) and
+// the same number of cells written straight through libxlsxwriter. Each measured run is a child
+// process of its own, so each peak memory figure is that run's alone.
+//
+//   bench_export [transactions=200000]      (1000000 for the memory figures)
+#include "bench/BenchSupport.h"
+#include "core/Config.h"
+#include "core/Databases.h"
+#include "export/ExportRun.h"
+#include "import/StatementNames.h"
+#include "platform/paths/Paths.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <xlsxwriter.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
+
+using namespace qor;
+
+namespace {
+
+constexpr int kCards = 20000;
+const QString kLayout = QStringLiteral("Bench");
+
+double peakMegabytes()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+// The columns the layout reads, in its order, and the section's selection.
+const char* kSelect =
+    "SELECT CMR_CardMember.CMR_NumCartaoGasto, CMR_CardMember.CMR_NomePortador, TRA_Transacao.TRA_DtTransa,"
+    " TRA_Transacao.TRA_CodMoeda, TRA_Transacao.TRA_SinalTransa, TRA_Transacao.TRA_ValTransa,"
+    " TRA_Transacao.TRA_NomeEstab, TRA_Transacao.TRA_DescTransa"
+    " FROM (CMR_CardMember INNER JOIN TRA_Transacao"
+    " ON CMR_CardMember.CMR_NumCartaoGasto = TRA_Transacao.TRA_NumCartaoGasto)"
+    " INNER JOIN EMP_Empresa ON TRA_Transacao.TRA_NumCartaoGasto = EMP_Empresa.EMP_NumCartaoPrinc"
+    " WHERE TRA_Transacao.TRA_IndGasto NOT IN (11, 13, 14) AND TRA_Transacao.TRA_ValTransa <> 0"
+    " AND TRA_Transacao.TRA_CodMoeda IN (0, 1)"
+    " ORDER BY CMR_CardMember.CMR_NomePortador, TRA_Transacao.TRA_Id";
+
+QString prepare(const QString& app, int transactions)
+{
+    const QString importDir = paths::app("\\IMPORTADOS");
+    const QString exportDir = paths::app("\\EXPORTADOS");
+    db::Database index = openIndex();
+    index.exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_corporate_import_directory,"
+               " cfg_exp_storage_directory) VALUES (?, ?, ?)",
+               {kProjectNickname, importDir, exportDir});
+    struct Row {
+        const char* type;
+        const char* table;
+        const char* field;
+        const char* size;
+        const char* kind;
+        const char* alias;
+    };
+    const Row rows[] = {
+        {"header", "FixedValue", "H", "1", "texto", "H"},
+        {"header", "EMP_Empresa", "EMP_NomeComp", "30", "texto", "Nome da Companhia"},
+        {"header", "CalcRunTime", "Date", "8", "data", "Data Atual"},
+        {"header", "CalcRunTime", "Time", "6", "número", "Hora Atual"},
+        {"transaction", "CalcRunTime", "AutoNumber", "6", "número", "AutoNumber"},
+        {"transaction", "CMR_CardMember", "CMR_NumCartaoGasto", "15", "número", "Número da Conta"},
+        {"transaction", "CMR_CardMember", "CMR_NomePortador", "20", "texto", "Nome do Portador"},
+        {"transaction", "TRA_Transacao", "TRA_DtTransa", "8", "data", "Data da Transação"},
+        {"transaction", "TRA_Transacao", "TRA_CodMoeda", "3", "número", "(CFG) Tipo da Moeda"},
+        {"transaction", "TRA_Transacao", "TRA_SinalTransa", "1", "texto", "Sinal da Transação"},
+        {"transaction", "TRA_Transacao", "TRA_ValTransa", "17", "moeda", "Valor da Transação"},
+        {"transaction", "TRA_Transacao", "TRA_NomeEstab", "45", "texto", "Nome do Estabelecimento"},
+        {"transaction", "TRA_Transacao", "TRA_DescTransa", "40", "texto", "Descrição da Transação"},
+        {"transaction", "FixedValue", "BR", "2", "texto", "BR"},
+        {"trailer", "CalcRunTime", "Sequenciaregistro", "6", "número", "Sequência"},
+        {"trailer", "CalcRunTime", "TotReg", "10", "número", "Total de Registros"},
+        {"trailer", "CalcRunTime", "TotalTransEXP", "15", "número", "Somatória"},
+    };
+    for (const char* kind : {"Texto", "Excel"}) {
+        QString section;
+        int order = 0;
+        for (const Row& r : rows) {
+            order = section == r.type ? order + 1 : 1;
+            section = r.type;
+            index.exec("INSERT INTO exp_export (exp_template, exp_fl_default, exp_type, exp_order, exp_table,"
+                       " exp_field, exp_field_size, exp_field_type, exp_field_description, exp_field_alias, exp_ht,"
+                       " exp_file_name, exp_file_type, exp_date_format, exp_currency_format)"
+                       " VALUES (?, 0, ?, ?, ?, ?, ?, ?, '', ?, '', ?, ?, 'DDMMAAAA', '99,990.00')",
+                       {kLayout + kind, QString::fromUtf8(r.type), order, QString::fromUtf8(r.table),
+                        QString::fromUtf8(r.field), QString::fromUtf8(r.size), QString::fromUtf8(r.kind),
+                        QString::fromUtf8(r.alias), QStringLiteral("saida"), QString::fromUtf8(kind)});
+        }
+        const QString key = QStringLiteral("%key%TRA_Transacao|TRA_CodMoeda|3|número||(CFG) Tipo da Moeda|");
+        for (const auto& [from, to] : {std::pair{"0", "BRL"}, std::pair{"1", "USD"}})
+            index.exec("INSERT INTO iff_iffield (iff_exp_layout, iff_exp_new_key, iff_value_if, iff_value_then,"
+                       " iff_fill, iff_right_left) VALUES (?, ?, ?, ?, '', '')",
+                       {kLayout + kind, key, QString::fromLatin1(from), QString::fromLatin1(to)});
+    }
+
+    const QString name =
+        buildStatementName({StatementKind::TF, 1, QDateTime::currentDateTime(), QDate(2026, 3, 31), QChar()});
+    const QString path = QDir(importDir).filePath(name);
+    QFile::copy(modelDbPath(), path);
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    db::Database st = openStatement(path);
+    st.begin();
+    db::Statement company = st.prepare("INSERT INTO EMP_Empresa (EMP_NumComp, EMP_NumCartaoPrinc, EMP_NomeComp)"
+                                       " VALUES (?, ?, 'EMPRESA DE TESTE')");
+    db::Statement member =
+        st.prepare("INSERT INTO CMR_CardMember (CMR_NumComp, CMR_NumCartaoGasto, CMR_NomePortador) VALUES (?, ?, ?)");
+    for (int c = 0; c < kCards; ++c) {
+        const qint64 card = 376600000000000LL + c;
+        company.execute({qint64(100 + c % 7), card});
+        member.execute({qint64(100 + c % 7), card, QStringLiteral("PORTADOR %1 DA SILVA").arg(c)});
+    }
+    db::Statement spend = st.prepare("INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa,"
+                                     " TRA_SinalTransa, TRA_ValTransa, TRA_IndGasto, TRA_DescTransa, TRA_NomeEstab)"
+                                     " VALUES (?, ?, ?, ?, ?, 5, ?, ?)");
+    for (int i = 0; i < transactions; ++i)
+        spend.execute({qint64(376600000000000LL + (i * 7919LL) % kCards), i % 5 == 0 ? 1 : 0,
+                       QStringLiteral("2026-%1-%2 00:00:00")
+                           .arg(1 + i % 12, 2, 10, QChar('0'))
+                           .arg(1 + i % 28, 2, 10, QChar('0')),
+                       i % 11 == 0 ? QStringLiteral("-") : QStringLiteral("+"), qint64(100 + (i * 37) % 900000),
+                       QStringLiteral("COMPRA NUMERO %1 NO CARTAO CORPORATIVO").arg(i),
+                       QStringLiteral("ESTABELECIMENTO %1").arg(i % 5000)});
+    st.commit();
+    Q_UNUSED(app);
+    return name;
+}
+
+int runSelect(const QString& statement)
+{
+    db::Database st = openStatement(QDir(paths::app("\\IMPORTADOS")).filePath(statement), db::Mode::ReadOnly);
+    db::Statement q = st.prepare(QString::fromLatin1(kSelect));
+    qint64 rows = 0, chars = 0;
+    while (q.step()) {
+        for (int c = 0; c < q.columnCount(); ++c)
+            chars += q.column(c).toString().size();
+        ++rows;
+    }
+    std::fprintf(stderr, "select: %lld rows, %lld characters\n", (long long)rows, (long long)chars);
+    return 0;
+}
+
+int runRaw(const QString& statement, const QString& path)
+{
+    db::Database st = openStatement(QDir(paths::app("\\IMPORTADOS")).filePath(statement), db::Mode::ReadOnly);
+    db::Statement q = st.prepare(QString::fromLatin1(kSelect));
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = const_cast<char*>(dir.constData());
+    lxw_workbook* wb = workbook_new_opt(file.constData(), &options);
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Planilha1");
+    // The same ten cells a record of the layout gives: a counter, the eight columns and a constant.
+    lxw_row_t row = 1;
+    std::string text;
+    while (q.step()) {
+        worksheet_write_string(ws, row, 0, std::to_string(row).c_str(), nullptr);
+        for (int c = 0; c < q.columnCount(); ++c) {
+            text = q.column(c).toString().toStdString();
+            worksheet_write_string(ws, row, lxw_col_t(c + 1), text.c_str(), nullptr);
+        }
+        worksheet_write_string(ws, row, 9, "BR", nullptr);
+        ++row;
+    }
+    return workbook_close(wb) == LXW_NO_ERROR ? 0 : 1;
+}
+
+int runExport(const QString& statement, const QString& kind)
+{
+    exporting::ExportRequest r;
+    r.layout = kLayout + kind;
+    r.folder = paths::app("\\EXPORTADOS");
+    r.fileName = "saida-" + kind.toLower();
+    r.dateFormat = 1;
+    r.currencyFormat = 1;
+    r.statement = statement;
+    r.reExport = true; // every run takes every row, whatever the earlier runs marked
+    const exporting::ExportResult result = exporting::ExportNow(r);
+    if (result.status != exporting::ExportStatus::Completed) {
+        std::fprintf(stderr, "%s\n", qPrintable(ui::testing::shownTexts().join('\n')));
+        return 1;
+    }
+    std::fprintf(stderr, "%s: %lld records\n", qPrintable(kind), (long long)result.records);
+    return 0;
+}
+
+struct Result {
+    bool ok = false;
+    double seconds = 0, peak = 0;
+    qint64 bytes = 0;
+};
+
+Result child(const QString& app, const QString& statement, const QString& kind)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), {"--child", kind, app, statement});
+    Result r;
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return r;
+    const QStringList f = QString::fromLatin1(p.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+    if (f.size() < 3)
+        return r;
+    r.ok = true;
+    r.seconds = f[0].toDouble();
+    r.peak = f[1].toDouble();
+    r.bytes = f[2].toLongLong();
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QOR_PAUSE_SCALE", "0");
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args[1] == "--child") {
+        ui::testing::enable();
+        platform::setInstallation(args[3]);
+        settings::resetInstallationSecrets();
+        const QString& kind = args[2];
+        const QString out =
+            paths::app("\\EXPORTADOS") + "/saida-" + kind.toLower() + (kind == "Excel" || kind == "raw" ? ".xlsx" : "");
+        QElapsedTimer t;
+        t.start();
+        const int rc = kind == "select" ? runSelect(args[4])
+                       : kind == "raw"  ? runRaw(args[4], out)
+                                        : runExport(args[4], kind);
+        const double seconds = t.nsecsElapsed() / 1e9;
+        std::printf("%.3f %.1f %lld\n", seconds, peakMegabytes(), (long long)QFileInfo(out).size());
+        return rc;
+    }
+
+    const int transactions = argc > 1 ? std::atoi(argv[1]) : 200000;
+    QTemporaryDir tmp;
+    const QString appDir = bench::makeInstallation(tmp);
+    if (appDir.isEmpty())
+        return 1;
+    std::printf("%d transactions over %d card members, ten-field layout\n", transactions, kCards);
+    QElapsedTimer t;
+    t.start();
+    const QString statement = prepare(appDir, transactions);
+    std::printf("statement written in %.1f s\n", t.nsecsElapsed() / 1e9);
+
+    // QOR_BENCH_ONLY=<select|Texto|raw|Excel> runs one of them (for a profiler).
+    if (const QString only = qEnvironmentVariable("QOR_BENCH_ONLY"); !only.isEmpty()) {
+        const Result r = child(appDir, statement, only);
+        std::printf("%s: %.2f s, peak %.1f MB\n", qPrintable(only), r.seconds, r.peak);
+        return r.ok ? 0 : 1;
+    }
+    const Result select = child(appDir, statement, "select");
+    const Result text = child(appDir, statement, "Texto");
+    const Result raw = child(appDir, statement, "raw");
+    const Result book = child(appDir, statement, "Excel");
+    if (!select.ok || !text.ok || !raw.ok || !book.ok) {
+        std::fprintf(stderr, "a run failed\n");
+        return 1;
+    }
+    auto line = [&](const char* name, const Result& r) {
+        std::printf("%-24s %9.0f rows/s  %7.2f s  peak %6.1f MB  file %7.1f MB\n", name, transactions / r.seconds,
+                    r.seconds, r.peak, r.bytes / 1048576.0);
+    };
+    line("plain SELECT", select);
+    line("export, text", text);
+    line("libxlsxwriter directly", raw);
+    line("export, workbook", book);
+    std::printf("text / SELECT: %.2f (target >= 0.40)\n", select.seconds / text.seconds);
+    std::printf("workbook / direct writer: %.2f (target >= 0.50)\n", raw.seconds / book.seconds);
+    std::printf("peak: text %.1f MB, workbook %.1f MB (target < 256 at 1,000,000)\n", text.peak, book.peak);
+    return 0;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// What the list views of the windows share: headers shown whole and tick boxes that assistive
+// technology can tick.
+class QHeaderView;
+class QTreeWidget;
+
+namespace qor {
+
+// The width a section needs to show its header text without cutting it, in the header's font
+// and style.
+int HeaderTextWidth(const QHeaderView* header, int logical);
+
+// Every shown column of `header` stays at least as wide as its header text: now, when a width is
+// restored or dragged narrower, and when the font or style changes.
+void KeepHeadersWhole(QHeaderView* header);
+
+// The accessibility toggle action of a tickable item ticks or unticks it as a mouse click on its
+// box does; on other items it selects or unselects the row. Call before anything asks for the
+// list's accessibility.
+void TicksThroughAccessibility(QTreeWidget* list);
+
+} // namespace qor

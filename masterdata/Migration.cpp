@@ -1,0 +1,341 @@
+#include "masterdata/Migration.h"
+
+#include "core/Config.h"
+#include "core/Databases.h"
+#include "core/Globals.h"
+#include "history/HistoryList.h"
+#include "platform/db/Database.h"
+#include "platform/failure/Failure.h"
+#include "platform/paths/Paths.h"
+#include "platform/progress/Progress.h"
+#include "platform/settings/Settings.h"
+#include "platform/ui/Ui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <optional>
+
+namespace qor::masterdata {
+
+namespace {
+
+// File failures of the copies: a path that is not there, any other access failure.
+constexpr int kPathNotFound = 76;
+constexpr int kPathFileAccess = 75;
+constexpr int kStepPauseMs = 1500;
+constexpr int kRowsBetweenEvents = 4096;
+constexpr int kEngineNotADatabase = 26;
+
+const QString kAlreadyDoneTitle = QStringLiteral("Aviso Importante - ") + ui::kAppTitle;
+const QString kFailedTitle = QStringLiteral("Importação Dados Antigos...");
+const QString kOldIndexTail = QStringLiteral("VEMLAINDEX.DAT");
+
+struct TableRule {
+    QString name;
+    QString leftOut;     // the counter key the current database numbers anew; compared exactly
+    bool emptyIsMissing; // an empty text fails a required column as a Null does
+};
+
+const QVector<TableRule>& rules()
+{
+    static const QVector<TableRule> all = {
+        {QStringLiteral("AIM_ArquivosImportados"), {}, false},
+        {QStringLiteral("VemlaUser"), {}, false},
+        {QStringLiteral("TOV_ArquivosImportados"), {}, false},
+        {QStringLiteral("TOV_Industria"), {}, false},
+        {QStringLiteral("Vidariziz"), {}, true},
+        {QStringLiteral("bkp_bkp"), QStringLiteral("bkp_id"), false},
+        {QStringLiteral("cff_config_files"), QStringLiteral("cff_id"), false},
+        {QStringLiteral("cfg_config"), {}, false},
+        {QStringLiteral("sch_scheduler"), QStringLiteral("sch_id"), false},
+        {QStringLiteral("stu_logs"), {}, false},
+        {QStringLiteral("stu_stu"), QStringLiteral("stu_id"), false},
+    };
+    return all;
+}
+constexpr int kAlwaysCopied = 5;
+
+// A required column without a value in the old table: the run stops with its own message.
+struct MissingValue {
+    QString column;
+};
+// An old file that is neither plain nor keyed with our key.
+struct NotADatabase {};
+
+MigrationResult refused(const QString& text, const QString& title = kMigrationTitle, int style = ui::Critical)
+{
+    return {MigrationResult::Refused, text, title, style | ui::OKOnly};
+}
+
+MigrationResult failed(const QString& reason)
+{
+    return {MigrationResult::Failed, kMigrationFailed + QStringLiteral("\r\n") + reason, kFailedTitle,
+            ui::Critical | ui::OKOnly};
+}
+
+MigrationResult failed(const std::exception& e)
+{
+    return failed(FormatFailure(e, FailureLayout::NumberDashText));
+}
+
+// One step of the run: its texts, one advance, a moment for the windows, the pause.
+void step(const QString& status, const std::optional<QString>& file = std::nullopt)
+{
+    ProgressStatus(status);
+    if (file)
+        ProgressFile(*file);
+    IncrementaProgressBar(1);
+    ui::DoEvents();
+    ui::Pause(kStepPauseMs);
+}
+
+// Blanks around a text go; nothing else of it changes.
+std::string_view trimBlanks(std::string_view s)
+{
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+QSet<QString> requiredByProperties(const db::Database& current, const QString& table)
+{
+    QSet<QString> out;
+    const QString props = QString::fromLatin1(db::kFieldPropsTable);
+    if (!current.hasTable(props))
+        return out;
+    db::RecordSet rs = current.query(
+        QStringLiteral("SELECT field_name FROM %1 WHERE table_name = ? AND required <> 0").arg(props), {table});
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        out.insert(rs.text("field_name").toLower());
+    return out;
+}
+
+// Empties `rule.name` in the current database and fills it with the old table's rows, streamed.
+void copyTable(db::Database& current, db::Database& old, const TableRule& rule)
+{
+    const QString& table = rule.name;
+    current.exec(QStringLiteral("DELETE FROM ") + db::quoteIdentifier(table));
+    if (!old.hasTable(table))
+        throw db::Error(QStringLiteral("Tabela ou consulta de entrada não encontrada na base antiga: %1.").arg(table),
+                        qor::Failure::kTableNotFound);
+    const QVector<db::FieldInfo> fields = current.fields(table);
+    const QSet<QString> requiredProps = requiredByProperties(current, table);
+
+    db::Statement rows = old.prepare(QStringLiteral("SELECT * FROM ") + db::quoteIdentifier(table));
+    struct Column {
+        int source;   // position in the old row
+        QString name; // the current column's spelling
+        bool required;
+        bool copied; // not the left-out counter key
+    };
+    QVector<Column> columns;
+    QStringList names;
+    for (int i = 0, n = rows.columnCount(); i < n; ++i) {
+        const QString oldName = rows.columnName(i);
+        const db::FieldInfo* field = nullptr;
+        for (const db::FieldInfo& f : fields)
+            if (f.name.compare(oldName, Qt::CaseInsensitive) == 0)
+                field = &f;
+        const bool copied = oldName != rule.leftOut;
+        if (!field) {
+            if (!copied)
+                continue;
+            // The old name never reaches SQL text: only current spellings do.
+            throw db::Error(QStringLiteral("O campo \"%1\" da tabela %2 da base antiga não existe na base atual.")
+                                .arg(oldName, table),
+                            qor::Failure::kItemNotFound);
+        }
+        columns.push_back({i, field->name, field->notNull || requiredProps.contains(field->name.toLower()), copied});
+        if (copied)
+            names << db::quoteIdentifier(field->name);
+    }
+    const QString insertSql = names.isEmpty()
+                                  ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(db::quoteIdentifier(table))
+                                  : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                        .arg(db::quoteIdentifier(table), names.join(QStringLiteral(", ")),
+                                             QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    db::Statement insert = current.prepareSingle(insertSql);
+
+    qint64 count = 0;
+    while (rows.step()) {
+        int parameter = 0;
+        for (const Column& c : columns) {
+            const db::Statement::Type type = rows.columnType(c.source);
+            if (c.required &&
+                (type == db::Statement::Type::Null ||
+                 (rule.emptyIsMissing && type == db::Statement::Type::Text && rows.columnUtf8(c.source).empty())))
+                throw MissingValue{c.name};
+            if (!c.copied)
+                continue;
+            ++parameter;
+            if (type == db::Statement::Type::Text)
+                insert.bindUtf8(parameter, trimBlanks(rows.columnUtf8(c.source)));
+            else
+                insert.bindColumn(parameter, rows, c.source);
+        }
+        insert.step();
+        insert.reset();
+        if (++count % kRowsBetweenEvents == 0)
+            ui::DoEvents();
+    }
+}
+
+// Copies a file byte for byte under a temporary name in the target's folder, renamed over the
+// target when complete; a failure leaves neither a partial file nor the temporary one.
+void copyFile(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw qor::Failure(kPathFileAccess,
+                           QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(source, in.errorString()));
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        throw qor::Failure(kPathFileAccess,
+                           QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, out.errorString()));
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0)
+            throw qor::Failure(kPathFileAccess,
+                               QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(source, in.errorString()));
+        if (n == 0)
+            break;
+        if (out.write(buffer.constData(), n) != n)
+            throw qor::Failure(
+                kPathFileAccess,
+                QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, out.errorString()));
+    }
+    if (!out.commit())
+        throw qor::Failure(kPathFileAccess,
+                           QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, out.errorString()));
+    // A copy keeps the time its original was written.
+    QFile copied(target);
+    if (copied.open(QIODevice::ReadWrite))
+        copied.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
+}
+
+// The old index database, read-only: a plain file unkeyed, any other with this installation's
+// index key. Which of the two it is decides how many tables are taken over.
+db::Database openOld(const QString& path, bool* keyed)
+{
+    *keyed = !db::hasPlainHeader(path);
+    try {
+        return db::Database::open(path, *keyed ? indexKey() : db::Key(), db::Mode::ReadOnly);
+    } catch (const db::Error& e) {
+        if (e.number() == qor::Failure::kBadPassword)
+            throw NotADatabase{};
+        throw;
+    }
+}
+
+} // namespace
+
+const QStringList& MigratedTables(bool keyedOld)
+{
+    static const QStringList all = [] {
+        QStringList out;
+        for (const TableRule& r : rules())
+            out << r.name;
+        return out;
+    }();
+    static const QStringList always = all.mid(0, kAlwaysCopied);
+    return keyedOld ? all : always;
+}
+
+MigrationResult MigrateOldInstallation(const MigrationInput& input)
+{
+    // A. The checks, in order.
+    db::Database current;
+    try {
+        current = openIndex();
+        if (current.scalar(QStringLiteral("SELECT 1 FROM AIM_ArquivosImportados LIMIT 1")).isValid())
+            return refused(kMigrationAlreadyDone, kAlreadyDoneTitle);
+    } catch (const std::exception& e) {
+        return failed(e);
+    }
+    const QString code = settings::installationSecret(settings::kMigrationAccessCode);
+    // An installation without a code opens to no code at all.
+    if (code.isEmpty() || input.accessCode != code)
+        return refused(kMigrationBadCode);
+    const QString oldIndex = input.oldIndex.trimmed();
+    if (oldIndex.isEmpty() || oldIndex.right(kOldIndexTail.size()).toUpper() != kOldIndexTail)
+        return refused(kMigrationNoIndex);
+    if (input.oldFolder.trimmed().isEmpty())
+        return refused(kMigrationNoFolder);
+
+    bool progress = false;
+    try {
+        // B. Where the files go, what there is to copy, the old database.
+        LeConfiguracao();
+        const QString importDir = gstrImportDirectory;
+        const QString oldFolder = paths::resolveExisting(input.oldFolder);
+        QStringList files;
+        for (const QString& pattern : {QStringLiteral("Vemla*.DAT"), QStringLiteral("*tq.txt")})
+            files << paths::listFiles(oldFolder, {pattern});
+
+        bool keyed = false;
+        db::Database old = openOld(paths::resolveExisting(input.oldIndex), &keyed);
+        const QStringList& tables = MigratedTables(keyed);
+
+        IniciaProgressBar(0, int(files.size()) + (keyed ? 15 : 9));
+        progress = true;
+        step(QStringLiteral("Conectando ao Banco de Dados Antigo"));
+        step(QStringLiteral("Iniciando Transferência"));
+
+        // C. and D. Every table in one transaction; a larger cache keeps a big table's pages
+        // from spilling to the file before the commit.
+        current.exec(QStringLiteral("PRAGMA main.cache_size = -65536"));
+        {
+            db::Transaction transaction(current);
+            for (int i = 0; i < tables.size(); ++i) {
+                copyTable(current, old, rules()[i]);
+                step(QStringLiteral("Copiando Tabelas"), tables[i]);
+            }
+            transaction.commit();
+        }
+        // E.
+        old.close();
+
+        // F. The statement databases, then the card files.
+        step(QStringLiteral("Iniciando Cópia Arquivos Importados (Antigos)"), QString());
+        QString target;
+        for (const QString& name : files) {
+            if (target.isEmpty()) {
+                QString error;
+                target = history::ImportFolder(importDir, &error);
+                if (target.isEmpty())
+                    throw qor::Failure(kPathNotFound, error);
+            }
+            step(QStringLiteral("Copiando Arquivos"), name);
+            copyFile(QDir(oldFolder).filePath(name), QDir(target).filePath(name));
+        }
+
+        // G.
+        step(QStringLiteral("Finalizando"), QString());
+    } catch (const MissingValue& m) {
+        if (progress)
+            FinalizarProgressBar();
+        return refused(QStringLiteral("O campo ") + m.column +
+                           QStringLiteral(" não aceita valores Nulos e o mesmo se encontra Nulo na base antiga.\r\n"
+                                          "Favor verificar!"),
+                       ui::kAppTitle, 0);
+    } catch (const NotADatabase&) {
+        // The engine's own answer: here it is no password prompt.
+        return failed(qor::Failure::engineDescription(kEngineNotADatabase) +
+                      QStringLiteral(" (SQLite %1)").arg(kEngineNotADatabase));
+    } catch (const std::exception& e) {
+        if (progress)
+            FinalizarProgressBar();
+        return failed(e);
+    }
+    // The bar closes itself at its maximum; a run cut short by rounding still ends closed.
+    FinalizarProgressBar();
+    return {};
+}
+
+} // namespace qor::masterdata

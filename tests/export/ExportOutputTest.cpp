@@ -1,0 +1,102 @@
+// The export file under its temporary name, published over the target and put back.
+#include "export/ExportOutput.h"
+#include "export/ExportFailure.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using namespace qor;
+using namespace qor::exporting;
+
+namespace {
+
+QStringList entries(const QTemporaryDir& dir)
+{
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+TEST(ExportOutput, TextLinesInWindows1252)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("saida.txt");
+    auto out = OpenTextOutput(target);
+    out->header("   ", {}); // a blank header gives no line
+    out->record(QString::fromUtf8("AÇÃO €"), {});
+    out->record(QString::fromUtf8("Ł"), {});
+    out->trailer("FIM", {});
+    out->finish();
+    EXPECT_FALSE(QFile::exists(target));
+    out->publish();
+    out->keep();
+    EXPECT_EQ(test::readFile(target), QByteArray("A\xC7\xC3O \x80\r\n?\r\nFIM\r\n"));
+    EXPECT_EQ(entries(dir), QStringList{"saida.txt"});
+}
+
+TEST(ExportOutput, TrailerAfterAHeaderAlone)
+{
+    QTemporaryDir dir;
+    auto out = OpenTextOutput(dir.filePath("saida.txt"));
+    out->header("CAB", {});
+    out->trailer("FIM", {});
+    out->finish();
+    out->publish();
+    out->keep();
+    EXPECT_EQ(test::readFile(dir.filePath("saida.txt")), "CAB\r\nFIM\r\n");
+}
+
+TEST(ExportOutput, RestorePutsTheOldFileBack)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("saida.txt");
+    test::writeFile(target, "ANTIGO");
+    auto out = OpenTextOutput(target);
+    out->record("NOVO", {});
+    out->finish();
+    out->publish();
+    EXPECT_EQ(test::readFile(target), "NOVO");
+    out->restore();
+    EXPECT_EQ(test::readFile(target), "ANTIGO");
+    out->discard();
+    EXPECT_EQ(entries(dir), QStringList{"saida.txt"});
+
+    // Without an old file, restoring leaves none.
+    const QString fresh = dir.filePath("nova.txt");
+    auto other = OpenTextOutput(fresh);
+    other->record("NOVO", {});
+    other->finish();
+    other->publish();
+    other->restore();
+    EXPECT_FALSE(QFile::exists(fresh));
+}
+
+TEST(ExportOutput, DiscardLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    test::writeFile(dir.filePath("saida.txt"), "ANTIGO");
+    auto out = OpenTextOutput(dir.filePath("saida.txt"));
+    out->record("NOVO", {});
+    out->discard();
+    EXPECT_EQ(entries(dir), QStringList{"saida.txt"});
+    EXPECT_EQ(test::readFile(dir.filePath("saida.txt")), "ANTIGO");
+}
+
+TEST(ExportOutput, AFolderThatIsAFile)
+{
+    QTemporaryDir dir;
+    const QString file = test::writeFile(dir.filePath("arquivo"), "x");
+    try {
+        OpenTextOutput(file + "/saida.txt");
+        FAIL() << "opened";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.number(), kPathNotFound);
+    }
+    try {
+        OpenWorkbookOutput(file + "/saida.xlsx");
+        FAIL() << "opened";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.number(), kPathNotFound);
+    }
+}
+
+} // namespace

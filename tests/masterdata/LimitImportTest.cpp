@@ -1,0 +1,200 @@
+#include "masterdata/LimitImport.h"
+#include "platform/sheet/SheetReader.h"
+#include "platform/sheet/SheetWriter.h"
+#include "tests/masterdata/MigrationSupport.h"
+
+#include <QFile>
+#include <QLocale>
+#include <variant>
+
+using namespace qor;
+using namespace qor::masterdata;
+
+namespace {
+
+using Value = std::variant<std::monostate, QString, double, QDate>;
+using Rows = QVector<QVector<Value>>;
+
+const QString kHeadings = QStringLiteral("Cartão,Nome,Grau,E-mail,Limite");
+const QString kNotConvertible = kLimitImportFailed + QStringLiteral("\r\n13 Tipos incompatíveis.");
+
+// A workbook whose first worksheet holds the headings and then `rows` from row 2.
+QString workbook(const QString& path, const Rows& rows)
+{
+    sheet::Writer w;
+    EXPECT_EQ(w.open(path, QStringLiteral("Limites")), "");
+    // A second worksheet is never read.
+    int col = 1;
+    for (const QString& h : kHeadings.split(','))
+        w.text(1, col++, h);
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c) {
+            const Value& v = rows[r][c];
+            if (const auto* t = std::get_if<QString>(&v))
+                w.text(r + 2, c + 1, *t);
+            else if (const auto* n = std::get_if<double>(&v))
+                w.number(r + 2, c + 1, *n);
+            else if (const auto* d = std::get_if<QDate>(&v))
+                w.date(r + 2, c + 1, *d);
+        }
+    EXPECT_EQ(w.close(), "");
+    return path;
+}
+
+class LimitImportTest : public test::UiTest {
+protected:
+    static void SetUpTestSuite() { install() = std::make_unique<test::TempInstall>(); }
+    static void TearDownTestSuite() { install().reset(); }
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        platform::setInstallation(install()->app());
+        openIndex().exec(QStringLiteral("DELETE FROM Employee"));
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    static QString employees()
+    {
+        return test::dumpIndex(QStringLiteral("SELECT * FROM Employee ORDER BY empl_Account"));
+    }
+    static void add(qint64 account, const QString& name, qint64 limit)
+    {
+        openIndex().exec(QStringLiteral("INSERT INTO Employee VALUES (?, ?, 'X', 'x@x.com', ?)"),
+                         {account, name, limit});
+    }
+
+    QTemporaryDir dir;
+
+private:
+    static std::unique_ptr<test::TempInstall>& install()
+    {
+        static std::unique_ptr<test::TempInstall> p;
+        return p;
+    }
+};
+
+} // namespace
+
+TEST_F(LimitImportTest, EachRowUpdatesItsCardOrAddsItUpToTheFirstEmptyCard)
+{
+    add(376412345678901, "ANTIGO", 100);
+    add(376499999999999, "OUTRO", 5);
+    const QString book =
+        workbook(path("limites.xlsx"), {{376412345678901.0, "D'ÁVILA SOUZA", "GER", "ana@empresa.com.br", 950.0},
+                                        {" 3764 123456 78902 ", " '; DROP TABLE x; -- ", "", QString(), "95"},
+                                        {376400000000003.0, QDate(2026, 1, 5), "DIR", "c@d.com", Value()},
+                                        {},
+                                        {376400000000004.0, "NUNCA LIDO", "X", "x@x.com", 1.0}});
+    const QString expected = "376400000000003,05/01/2026,DIR,c@d.com,NULL|"
+                             "376412345678901,D'ÁVILA SOUZA,GER,ana@empresa.com.br,950|"
+                             "376412345678902, '; DROP TABLE x; -- ,,,95|"
+                             "376499999999999,OUTRO,X,x@x.com,5";
+    for (int run = 0; run < 2; ++run) {
+        const LimitImportResult r = ImportVemlaIndex(book);
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(r.rows, 3);
+        EXPECT_EQ(employees(), expected) << "run " << run;
+    }
+    // The text went in as a value, never as SQL.
+    EXPECT_EQ(test::dumpIndex("SELECT count(*) FROM sqlite_master WHERE name = 'Employee'"), "1");
+}
+
+TEST_F(LimitImportTest, AnXlsWorkbookIsReadAsWell)
+{
+    const LimitImportResult r = ImportVemlaIndex(test::fixture("sheet/limits.xls"));
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(employees(), "376412345678901,D'ÁVILA SOUZA,GER,ana@empresa.com.br,950|"
+                           "376412345678902,BRUNO LIMA,DIR,,95");
+}
+
+TEST_F(LimitImportTest, ABadCellEndsTheImportKeepingTheRowsBeforeIt)
+{
+    const struct {
+        Value account, limit;
+    } cases[] = {
+        {"   ", 1.0},                  // blanks only: not empty, yet no number
+        {"3764 1234x", 1.0},           // not digits
+        {"12345678901234567890", 1.0}, // past any card number
+        {376400000000002.5, 1.0},      // not whole
+        {376400000000002.0, "9,5"},    // a limit with decimals
+        {376400000000002.0, 9.5},
+        {376400000000002.0, "R$ 10"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n++);
+        openIndex().exec(QStringLiteral("DELETE FROM Employee"));
+        const QString book = workbook(path("ruim.xlsx"), {{376400000000001.0, "PRIMEIRO", "A", "a@a.com", 10.0},
+                                                          {c.account, "RUIM", "B", "b@b.com", c.limit},
+                                                          {376400000000003.0, "DEPOIS", "C", "c@c.com", 30.0}});
+        const LimitImportResult r = ImportVemlaIndex(book);
+        EXPECT_EQ(r.error, kNotConvertible);
+        EXPECT_EQ(r.rows, 1);
+        EXPECT_EQ(employees(), "376400000000001,PRIMEIRO,A,a@a.com,10");
+    }
+}
+
+TEST_F(LimitImportTest, AWorkbookThatCannotBeReadIsNeverASuccess)
+{
+    add(376400000000001, "FICA", 10);
+    const QString good = workbook(path("boa.xlsx"), {{376400000000002.0, "NOVO", "A", "a@a.com", 1.0}});
+    const QByteArray bytes = test::readFile(good);
+    const struct {
+        const char* name;
+        QByteArray content; // null: no file at all
+    } cases[] = {
+        {"faltando.xlsx", QByteArray()},
+        {"cortada.xlsx", bytes.left(bytes.size() / 2)},
+        {"vazia.xlsx", QByteArray("")},
+        {"texto.xlsx", QByteArray("Cartão;Nome\r\n376400000000002;NOVO\r\n")},
+    };
+    for (const auto& c : cases) {
+        const QString file = path(c.name);
+        if (!c.content.isNull())
+            test::writeFile(file, c.content);
+        const LimitImportResult r = ImportVemlaIndex(file);
+        EXPECT_TRUE(r.error.startsWith(kLimitImportFailed + QStringLiteral("\r\n1004 "))) << r.error.toStdString();
+        EXPECT_EQ(r.rows, 0);
+        EXPECT_EQ(employees(), "376400000000001,FICA,X,x@x.com,10") << c.name;
+    }
+}
+
+TEST_F(LimitImportTest, AnEmptyA2StoresNothingAndSucceeds)
+{
+    const LimitImportResult r =
+        ImportVemlaIndex(workbook(path("vazia.xlsx"), {{Value(), "SEM CARTÃO", "A", "a@a.com", 1.0}}));
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.rows, 0);
+    EXPECT_EQ(employees(), "");
+}
+
+TEST_F(LimitImportTest, AReadOnlyWorkbookIsReadAndLeftReadOnly)
+{
+    const QString book = workbook(path("somente-leitura.xlsx"), {{376400000000001.0, "A", "B", "c@d.com", 1.0}});
+    const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(book, readOnly));
+    EXPECT_EQ(ImportVemlaIndex(book).error, "");
+    const auto bits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup |
+                      QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(book) & bits, readOnly);
+    EXPECT_EQ(employees(), "376400000000001,A,B,c@d.com,1");
+}
+
+TEST_F(LimitImportTest, CellsReadAsTheirBrazilianTextWhateverTheLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    workbook(path("celulas.xlsx"),
+             {{376412345678901.0, 9.5, "  texto  ", QDate(2026, 1, 5), 1e16}, {-950.0, 0.0, Value(), "x"}});
+    sheet::Workbook book;
+    ASSERT_EQ(book.open(path("celulas.xlsx")), "");
+    sheet::Sheet s;
+    ASSERT_EQ(book.readSheet(1, &s), "");
+    EXPECT_EQ(ExcelReader(s, 2, 1, 2, 5), "376412345678901"
+                                          "9,5"
+                                          "  texto  "
+                                          "05/01/2026"
+                                          "10000000000000000");
+    EXPECT_EQ(ExcelReader(s, 2, 1, 3, 4, ";", true), "Limites 376412345678901;9,5;  texto  ;05/01/2026;-950;0;;x;");
+    EXPECT_EQ(ExcelReader(s, 9, 9, 9, 9), "");
+    QLocale::setDefault(before);
+}
