@@ -1,6 +1,7 @@
 #include "core/Router.h"
 #include "core/Startup.h"
 #include "export/ExportRoutines.h"
+#include "export/gui/ExportAssistantWindows.h"
 #include "history/FileRemoval.h"
 #include "history/gui/HistoryWindows.h"
 #include "import/gui/ImportWindows.h"
@@ -18,6 +19,7 @@
 #include "shell/gui/frmVemla.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QStringList>
 
 namespace {
@@ -31,6 +33,12 @@ void registerWindows(qor::Router& router)
     qor::masterdata::RegisterMasterdataWindows(router);
     qor::reception::RegisterReceptionWindows(router);
     qor::reports::RegisterReportsWindows(router);
+    qor::exporting::RegisterExportAssistant(router);
+    // The report window hands its ticked report types to the assistant it cannot include.
+    qor::reports::ReportHooks().OpenExportAssistant = [](qor::reports::frmParametroTOV& w) {
+        qor::exporting::OpenExportAssistant({w.ChkCartaoCancelado->isChecked(), w.ChkSumario->isChecked(),
+                                             w.chkExtratoConta->isChecked(), w.chkDespesasDetalhadas->isChecked()});
+    };
 }
 
 // The routines of the command-line words, without login or main window.

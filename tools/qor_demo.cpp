@@ -1,8 +1,9 @@
 // Prepares a demonstration installation for a first import:
 //   qor_demo <application folder>
 // Sets the reception, import, backup and export folders of the configuration row (those not set
-// or missing) to folders of the installation, stores a default export layout when there is none
-// and, unless the reception folder already holds text files or the sample was imported, writes a
+// or missing) to folders of the installation, stores a default export layout when there is none,
+// writes the heading texts of the per-card statements into the setup file when it has none and,
+// unless the reception folder already holds text files or the sample was imported, writes a
 // sample TQ statement (its four files) there.
 #include "core/Config.h"
 #include "core/Databases.h"
@@ -135,6 +136,34 @@ bool writeStatement(const QString& dir, const QDate& reference, const QDate& due
            writeFile(dir + "/GA___TQ.TXT", header, spends, error);
 }
 
+// The four heading lines of the per-card text statements (setup file, section "EXTRATO"), when
+// the installation has none yet.
+bool writeStatementHeadings(QString* error)
+{
+    const QString setup = paths::app(kSetupFileName);
+    if (!settings::ReadIniValue(setup, QStringLiteral("EXTRATO"), QStringLiteral("Linha1")).isEmpty())
+        return true;
+    QFile f(setup);
+    if (!f.open(QIODevice::ReadWrite)) {
+        *error = QStringLiteral("Não foi possível gravar %1: %2").arg(setup, f.errorString());
+        return false;
+    }
+    QByteArray text = f.readAll();
+    if (!text.isEmpty() && !text.endsWith('\n'))
+        text += '\n';
+    text += QStringLiteral("[EXTRATO]\n"
+                           "Linha1=DAVONIA CARTÕES CORPORATIVOS S.A.\n"
+                           "Linha2=AV. DAS NAÇÕES UNIDAS, 12.901 - 10º ANDAR\n"
+                           "Linha3=BROOKLIN NOVO - SÃO PAULO - SP\n"
+                           "Linha4=CEP 04578-910 - TEL. (11) 3003-0000\n")
+                .toUtf8();
+    if (!f.seek(0) || f.write(text) != text.size() || !f.resize(text.size())) {
+        *error = QStringLiteral("Não foi possível gravar %1: %2").arg(setup, f.errorString());
+        return false;
+    }
+    return true;
+}
+
 // A default export layout: a header with the company and the moment of the export, one record
 // per transaction, a trailer with the count and the total.
 void storeDefaultLayout(db::Database& index)
@@ -213,6 +242,10 @@ int run(const QString& appDir)
     settings::resetInstallationSecrets();
     if (!PreparaPastas())
         return 1;
+    if (QString error; !writeStatementHeadings(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
     const QString received = paths::app("\\Recebimento");
     const QString imported = paths::app("\\IMPORTADOS");
     const QString backup = paths::app("\\BKP");

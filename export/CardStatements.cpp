@@ -1,0 +1,354 @@
+#include "export/CardStatements.h"
+
+#include "core/Databases.h"
+#include "core/SetupFolders.h"
+#include "export/AssistantValues.h"
+#include "export/ReportRows.h"
+#include "export/TextExportFile.h"
+#include "platform/paths/Paths.h"
+#include "platform/settings/Settings.h"
+
+#include <QFileInfo>
+
+namespace qor::exporting {
+
+namespace {
+
+// Amounts are kept in ten-thousandths of their currency, as fixed-point currency values.
+constexpr qint64 kPerCent = 100;
+
+QString left(const QString& text, int width)
+{
+    return text.left(width).leftJustified(width, QLatin1Char(' '));
+}
+
+// Amounts are never cut: a longer one makes the line longer.
+QString right(const QString& text, int width)
+{
+    return text.rightJustified(width, QLatin1Char(' '));
+}
+
+QString spaces(int n)
+{
+    return QString(n, QLatin1Char(' '));
+}
+
+const QString kRule = QString(68, QLatin1Char('='));
+
+enum Column {
+    kName,
+    kCard,
+    kCentre,
+    kRegistration,
+    kDate,
+    kDescription,
+    kValue,
+    kSign,
+    kCurrency,
+    kIndustry,
+    kPreviousR,
+    kPreviousUsd,
+    kDueR,
+    kDueUsd,
+    kSignPreviousR,
+    kSignPreviousUsd,
+    kSignDueR,
+    kSignDueUsd,
+    kColumns
+};
+const char* const kColumnNames[kColumns] = {
+    "CMR_NomePortador",     "CMR_NumCartaoGasto",   "CMR_CentroDeCusto",     "CMR_RegFunc",       "TRA_DtTransa",
+    "TRA_DescTransa",       "TRA_ValTransa",        "TRA_SinalTransa",       "TRA_CodMoeda",      "TRA_IndGasto",
+    "EMP_SaldoAntR",        "EMP_SaldoAntUSD",      "EMP_SaldoPagarR",       "EMP_SaldoPagarUSD", "EMP_SinalSaldoAntR",
+    "EMP_SinalSaldoAntUSD", "EMP_SinalSaldoPagarR", "EMP_SinalSaldoPagarUSD"};
+
+// A balance field: its digits in cents, "," and "." ignored.
+qint64 balance(const ReportRows& rows, int column)
+{
+    if (rows.isNull(column))
+        return 0;
+    QString digits = rows.text(column);
+    digits.remove(QLatin1Char(',')).remove(QLatin1Char('.'));
+    bool ok = false;
+    const qint64 cents = digits.trimmed().toLongLong(&ok);
+    return ok ? cents * kPerCent : 0;
+}
+
+bool minusSign(const ReportRows& rows, int column)
+{
+    return !rows.isNull(column) && rows.text(column).trimmed() == QLatin1String("-");
+}
+
+struct Running {
+    qint64 creditsR = 0, debitsR = 0, totalR = 0;
+    qint64 creditsUsd = 0, debitsUsd = 0, totalUsd = 0;
+    qint64 previousR = 0, dueR = 0, previousUsd = 0, dueUsd = 0;
+    bool minusPreviousR = false, minusDueR = false, minusPreviousUsd = false, minusDueUsd = false;
+    qint64 convertedUsd = 0, totalToPayR = 0;
+};
+
+class CardWriter {
+public:
+    CardWriter(const CardStatementFiles& in, ReportRows& rows, qint64 rate) : in_(in), rows_(rows), rate_(rate)
+    {
+        for (int i = 0; i < kColumns; ++i)
+            c_[i] = rows.column(QString::fromLatin1(kColumnNames[i]));
+    }
+
+    // From the first row (already read) to the end.
+    QString run(qint64 total)
+    {
+        ProgressTicker ticker(in_.progress, total);
+        counter_ = in_.folder.isEmpty() ? 0 : int(paths::listFiles(in_.folder, {QStringLiteral("*.txt")}).size());
+        QString error;
+        bool have = true;
+        bool first = true;
+        while (have) {
+            ticker.advance();
+            const QString name = rows_.text(c_[kName]).trimmed();
+            const QString card = rows_.text(c_[kCard]).trimmed();
+            const QString currency =
+                rows_.isNull(c_[kCurrency]) ? QStringLiteral("0") : rows_.text(c_[kCurrency]).trimmed();
+            if (first || name != name_ || card != card_) {
+                if (!openCard(name, card))
+                    return WriteFailureText(target_);
+                name_ = name;
+                card_ = card;
+                currency_ = currency;
+                first = false;
+            } else if (currency != currency_) {
+                if (!currencyTotal() || (currency_ == QLatin1String("0") && !out_.emptyLine()))
+                    return WriteFailureText(target_);
+                currency_ = currency;
+            }
+            accumulate();
+            if (!transactionLine())
+                return WriteFailureText(target_);
+            takeBalances();
+
+            have = rows_.next(&error);
+            if (!error.isEmpty())
+                return error;
+            const bool cardEnds =
+                !have || rows_.text(c_[kName]).trimmed() != name_ || rows_.text(c_[kCard]).trimmed() != card_;
+            if (cardEnds && !closeCard(have))
+                return WriteFailureText(target_);
+        }
+        return {};
+    }
+
+private:
+    bool openCard(const QString& name, const QString& card)
+    {
+        ++counter_;
+        sums_ = Running();
+        target_ = paths::withSlash(in_.folder) + CardFileName(name, card, counter_);
+        if (in_.folder.isEmpty() || !out_.open(target_))
+            return false;
+        const HeadingTexts& h = in_.headings;
+        const QString tabs = QStringLiteral("\t\t\t");
+        const QStringList lines = {QString(),
+                                   tabs + h.line[0],
+                                   tabs + h.line[1],
+                                   QStringLiteral("Descrição de Despesas") + spaces(3) + h.line[2],
+                                   tabs + h.line[3],
+                                   QString(),
+                                   QStringLiteral("Nº do Cartão") + spaces(10) + QStringLiteral("Nome") + spaces(22) +
+                                       QStringLiteral("CC") + spaces(9) + QStringLiteral("Matricula"),
+                                   QString(),
+                                   left(card, 22) + left(name, 26) + left(rows_.text(c_[kCentre]).trimmed(), 11) +
+                                       rows_.text(c_[kRegistration]).trimmed(),
+                                   QString(),
+                                   QStringLiteral("Data") + spaces(5) + QStringLiteral("Descrição") + spaces(41) +
+                                       QStringLiteral("Valor"),
+                                   QString()};
+        for (const QString& l : lines)
+            if (!out_.line(l))
+                return false;
+        return true;
+    }
+
+    // The row's amount as FormatValor gives it: negative for "-", zero for a sign that is
+    // neither "-" nor "+".
+    qint64 amount() const
+    {
+        const QString sign = rows_.isNull(c_[kSign]) ? QStringLiteral("+") : rows_.text(c_[kSign]).trimmed();
+        const qint64 cents = rows_.integer(c_[kValue]) * kPerCent;
+        if (sign == QLatin1String("-"))
+            return -cents;
+        return sign == QLatin1String("+") ? cents : 0;
+    }
+
+    void accumulate()
+    {
+        if (rows_.isNull(c_[kCurrency]) || rows_.isNull(c_[kIndustry]))
+            return;
+        const qint64 a = std::abs(amount());
+        const bool real = rows_.text(c_[kCurrency]).trimmed() == QLatin1String("0");
+        bool ok = false;
+        const double code = rows_.text(c_[kIndustry]).trimmed().toDouble(&ok);
+        const int industry = ok && (code == 11 || code == 13 || code == 14) ? int(code) : 0;
+        const bool credit = !rows_.isNull(c_[kSign]) && rows_.text(c_[kSign]) == QLatin1String("-");
+        Running& s = sums_;
+        if (industry == 0) {
+            if (real) {
+                (credit ? s.creditsR : s.debitsR) += a;
+                s.totalR += credit ? -a : a;
+            } else {
+                (credit ? s.creditsUsd : s.debitsUsd) += a;
+                s.totalUsd += credit ? -a : a;
+            }
+        } else if (industry == 14 || (industry == 11 && real)) {
+            s.creditsR += a;
+        } else {
+            // 13 in any currency, 11 in dollars.
+            s.creditsUsd += a;
+        }
+    }
+
+    bool transactionLine()
+    {
+        const QString date =
+            rows_.isNull(c_[kDate]) ? QStringLiteral("01/01/00") : ShortDate(rows_.text(c_[kDate]), true);
+        const QString description =
+            rows_.isNull(c_[kDescription]) ? QStringLiteral(" ") : CleanDescription(rows_.text(c_[kDescription]));
+        return out_.line(left(date, 9) + left(description.left(45), 46) + right(BrazilianAmount(amount()), 13));
+    }
+
+    void takeBalances()
+    {
+        Running& s = sums_;
+        s.previousR = balance(rows_, c_[kPreviousR]);
+        s.dueR = balance(rows_, c_[kDueR]);
+        s.previousUsd = balance(rows_, c_[kPreviousUsd]);
+        s.dueUsd = balance(rows_, c_[kDueUsd]);
+        s.minusPreviousR = minusSign(rows_, c_[kSignPreviousR]);
+        s.minusDueR = minusSign(rows_, c_[kSignDueR]);
+        s.minusPreviousUsd = minusSign(rows_, c_[kSignPreviousUsd]);
+        s.minusDueUsd = minusSign(rows_, c_[kSignDueUsd]);
+        // Ten-thousandths times thousandths: rounded back to ten-thousandths.
+        const __int128 product = __int128(s.dueUsd) * rate_;
+        const qint64 scaled = product >= 0 ? qint64((product + 500) / 1000) : -qint64((-product + 500) / 1000);
+        s.convertedUsd = scaled;
+        s.totalToPayR = s.minusDueR ? s.convertedUsd - s.dueR : s.dueR + s.convertedUsd;
+    }
+
+    bool totalLine(bool real)
+    {
+        const QString label = real ? QStringLiteral("Total em R$") : QStringLiteral("Total em US$");
+        const qint64 total = real ? sums_.totalR : sums_.totalUsd;
+        return out_.line(spaces(9) + left(label, 45) + spaces(2) + right(BrazilianAmount(total), 12));
+    }
+
+    bool currencyTotal() { return totalLine(currency_ == QLatin1String("0")); }
+
+    bool closeCard(bool more)
+    {
+        const bool real = currency_ == QLatin1String("0");
+        if (!totalLine(real))
+            return false;
+        for (int i = 0, n = real && more ? 3 : 2; i < n; ++i)
+            if (!out_.emptyLine())
+                return false;
+        const Running& s = sums_;
+        auto field = [](bool minus, qint64 v) {
+            return right((minus ? QStringLiteral("-") : QString()) + BrazilianAmount(v), 13);
+        };
+        const QStringList lines = {
+            kRule,
+            QStringLiteral("S. Ant R$") + spaces(9) + QStringLiteral("Cred R$") + spaces(5) +
+                QStringLiteral("Deb  R$") + spaces(3) + QStringLiteral("(1)S At.R$") + spaces(3) +
+                QStringLiteral("(1+2)Tot Pag R$"),
+            field(s.minusPreviousR, s.previousR) + field(false, s.creditsR) + field(false, s.debitsR) +
+                field(s.minusDueR, s.dueR) + field(false, s.totalToPayR),
+            QString(),
+            QStringLiteral("S. Ant US$") + spaces(7) + QStringLiteral("Cred US$") + spaces(5) +
+                QStringLiteral("Deb US$") + spaces(3) + QStringLiteral("   S At.US$") + spaces(3) +
+                QStringLiteral("(2)US$ Conv R$"),
+            field(s.minusPreviousUsd, s.previousUsd) + field(false, s.creditsUsd) + field(false, s.debitsUsd) +
+                field(s.minusDueUsd, s.dueUsd) + field(false, s.convertedUsd),
+            QString(),
+            QStringLiteral("Taxa de Conversão do US$") + spaces(10) + QStringLiteral("R$") +
+                right(BrazilianAmount(rate_ * 10), 15),
+            kRule};
+        for (const QString& l : lines)
+            if (!out_.line(l))
+                return false;
+        sums_ = Running();
+        return out_.commit();
+    }
+
+    const CardStatementFiles& in_;
+    ReportRows& rows_;
+    qint64 rate_; // thousandths
+    int c_[kColumns];
+    TextExportFile out_;
+    QString target_;
+    int counter_ = 0;
+    QString name_, card_, currency_;
+    Running sums_;
+};
+
+} // namespace
+
+HeadingTexts ReadHeadingTexts()
+{
+    HeadingTexts h;
+    const QString file = paths::app(kSetupFileName);
+    for (int i = 0; i < 4; ++i)
+        h.line[i] = settings::ReadIniValue(file, QStringLiteral("EXTRATO"), QStringLiteral("Linha%1").arg(i + 1));
+    return h;
+}
+
+QString WriteCardStatements(const CardStatementFiles& in)
+{
+    if (in.query.empty())
+        return kNoDataToExport;
+    ReportRows rows;
+    QString error;
+    if (!rows.open(in.database, in.key, in.query, in.busyTimeoutMs, &error))
+        return error;
+    if (!rows.next(&error))
+        return error.isEmpty() ? kNoDataToExport : error;
+    // The conversion rate, read once for every card.
+    qint64 rate = 0;
+    {
+        ReportRows rates;
+        ReportQuery q{QStringLiteral("SELECT EMP_TxConvUSDpR FROM EMP_Empresa"), {}, {}};
+        if (!rates.open(in.database, in.key, q, in.busyTimeoutMs, &error))
+            return error;
+        if (rates.next(&error))
+            rate = rates.integer(0);
+        else if (!error.isEmpty())
+            return error;
+    }
+    const qint64 total = rows.count(&error);
+    if (total < 0)
+        return error;
+    CardWriter writer(in, rows, rate);
+    return writer.run(total);
+}
+
+QString SaveDataEspecialExport(const AssistantRequest& request)
+{
+    if (const QString err = RefreshConfiguration(); !err.isEmpty())
+        return err;
+    if (request.statement.trimmed().isEmpty()) {
+        NoStatementSelected();
+        return {};
+    }
+    if (!request.ticked.statement)
+        return {};
+    CardStatementFiles files;
+    const ReportQuery& q = gstrSqlExtrato;
+    files.database = StatementDatabasePath(q.statement.isEmpty() ? request.statement : q.statement);
+    files.key = modelKey();
+    files.query = q;
+    files.folder = request.folder;
+    files.headings = ReadHeadingTexts();
+    files.progress = request.progress;
+    files.busyTimeoutMs = request.busyTimeoutMs;
+    return WriteCardStatements(files);
+}
+
+} // namespace qor::exporting

@@ -1,0 +1,42 @@
+#pragma once
+// The rows of one report query value (SQL and bound values), streamed from its database one at
+// a time: the export assistant never holds a whole result in memory.
+#include "core/ReportQueries.h"
+#include "platform/db/Database.h"
+
+#include <QString>
+#include <optional>
+
+namespace qor::exporting {
+
+class ReportRows {
+public:
+    // Opens the database read-only and prepares the query; false with `error` (the text naming
+    // the database) when the file is missing, locked, no database, or the query does not run.
+    bool open(const QString& path, const db::Key& key, const ReportQuery& query, int busyTimeoutMs, QString* error);
+    // The next row; false at the end, or on a failure with `error` set.
+    bool next(QString* error);
+    // How many rows the query yields (for the bar's maximum); -1 with `error` set on a failure.
+    qint64 count(QString* error);
+
+    // Column of a result name (case-blind), -1 when the query has none.
+    int column(const QString& name) const;
+    // Reads of the current row; an absent column reads as Null.
+    bool isNull(int column) const { return column < 0 || statement_->columnType(column) == db::Statement::Type::Null; }
+    QString text(int column) const { return column < 0 ? QString() : statement_->columnText(column); }
+    qint64 integer(int column) const { return column < 0 ? 0 : statement_->columnInt64(column); }
+
+private:
+    QString failure() const;
+
+    db::Database database_;
+    std::optional<db::Statement> statement_;
+    QString sql_;
+    db::Params values_;
+    QString fileName_;
+};
+
+// Query text without the ";" and blanks that may end it (so it can be wrapped).
+QString BareQuery(const QString& sql);
+
+} // namespace qor::exporting

@@ -1,0 +1,39 @@
+#pragma once
+// A text export file: Windows-1252 lines ended by CR LF, written under a temporary name in the
+// destination folder and renamed over the target when complete. A file that is not committed
+// leaves nothing behind, and an older file of the target's name stays as it was.
+#include <QByteArray>
+#include <QString>
+
+namespace qor::exporting {
+
+class TextExportFile {
+public:
+    TextExportFile() = default;
+    ~TextExportFile(); // discards an uncommitted file
+    TextExportFile(const TextExportFile&) = delete;
+    TextExportFile& operator=(const TextExportFile&) = delete;
+
+    // Creates the temporary file beside `target`; false when the folder takes no file.
+    bool open(const QString& target);
+    // Each false once a write failed (the disk is full, the file too large).
+    bool line(const QString& text);
+    bool emptyLine() { return line(QString()); }
+    // Everything written and the file renamed over the target.
+    bool commit();
+    // Drops the temporary file.
+    void discard() noexcept;
+
+    const QString& target() const { return target_; }
+
+private:
+    bool flush();
+
+    QString target_;
+    QByteArray temp_; // local path of the temporary file
+    QByteArray buffer_;
+    int fd_ = -1;
+    bool failed_ = false;
+};
+
+} // namespace qor::exporting

@@ -1,0 +1,19 @@
+#include "export/gui/ExportAssistantWindows.h"
+
+#include "core/Router.h"
+#include "export/gui/frmExport.h"
+
+namespace qor::exporting {
+
+void OpenExportAssistant(const ReportTypes& ticked)
+{
+    frmExport::showWindow(ticked);
+}
+
+void RegisterExportAssistant(Router& router)
+{
+    router.add(WindowId::ExportAssistant,
+               [](const QVariant& argument) { OpenExportAssistant(ReportTypesFromVariant(argument)); });
+}
+
+} // namespace qor::exporting

@@ -1,0 +1,143 @@
+#include "export/AssistantValues.h"
+#include "export/DelimitedExport.h"
+#include "tests/export/AssistantFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace qor;
+using namespace qor::exporting;
+
+TEST(AssistantValuesTest, PlainAmountsAndSums)
+{
+    struct Case {
+        qint64 units;
+        int decimals;
+        bool minus;
+        QChar mark;
+        QString text;
+    };
+    const Case cases[] = {
+        {12300, 2, false, ',', "123"},     {12340, 2, false, ',', "123,4"},   {5, 2, false, ',', "0,05"},
+        {12340, 2, true, ',', "123,4-"},   {12345, 2, true, '.', "123.45-"},  {0, 2, false, ',', "0"},
+        {-15050, 2, false, ',', "-150,5"}, {-15050, 2, false, '.', "-150.5"}, {123456789, 2, false, ',', "1234567,89"},
+        {2845, 3, false, ',', "2,845"},    {2800, 3, false, '.', "2.8"},      {3000, 3, false, ',', "3"},
+    };
+    for (const Case& c : cases) {
+        const QString got = c.decimals == 2 && c.units >= 0 ? PlainAmount(c.units, c.minus, c.mark)
+                                                            : PlainDecimal(c.units, c.decimals, c.mark);
+        EXPECT_EQ(got, c.text) << c.units;
+    }
+}
+
+TEST(AssistantValuesTest, BrazilianAmountsRoundHalfAwayFromZero)
+{
+    struct Case {
+        qint64 tenThousandths;
+        QString text;
+    };
+    const Case cases[] = {
+        {28450, "2,85"}, // a rate of 2,845 (a double prints 2,84)
+        {-28450, "-2,85"},
+        {12345600, "1.234,56"},
+        {1123775, "112,38"},
+        {12234875, "1.223,49"},
+        {0, "0,00"},
+        {49, "0,00"},
+        {50, "0,01"},
+        {-50, "-0,01"},
+        {1000000000000, "100.000.000,00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BrazilianAmount(c.tenThousandths), c.text) << c.tenThousandths;
+}
+
+TEST(AssistantValuesTest, DatesDescriptionsAndQuoting)
+{
+    EXPECT_EQ(ShortDate("2024-03-01 00:00:00"), "01/03/2024");
+    EXPECT_EQ(ShortDate("2024-03-01"), "01/03/2024");
+    EXPECT_EQ(ShortDate("1900-01-01 00:00:00", true), "01/01/00");
+    EXPECT_EQ(ShortDate("ontem"), "ontem");
+    EXPECT_EQ(ShortDate(""), "");
+
+    EXPECT_EQ(CleanDescription("Hotel; Rio, RJ"), "Hotel Rio. RJ");
+    EXPECT_EQ(CleanDescription("PAG;TO 1,5"), "PAGTO 1.5");
+
+    struct Case {
+        QString value;
+        QChar separator;
+        QString written;
+    };
+    const Case cases[] = {
+        {"SILVA, ANA", ',', "\"SILVA, ANA\""},
+        {"SILVA, ANA", ';', "SILVA, ANA"},
+        {"A;B", ';', "\"A;B\""},
+        {"HOTEL \"NY\"", ';', "\"HOTEL \"\"NY\"\"\""},
+        {"linha\nnova", ';', "\"linha\nnova\""},
+        {"cr\rx", ',', "\"cr\rx\""},
+        {"", ';', ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QuoteField(c.value, c.separator), c.written) << c.value.toStdString();
+}
+
+TEST(AssistantValuesTest, FileNames)
+{
+    struct Case {
+        QString rowText;
+        QString pieces;
+    };
+    const Case cases[] = {
+        {"25/10/05", "051025"},   // TF rows: the Part's own example
+        {"25/10/2005", "051025"}, // TQ and LW rows: the year's last two digits
+        {"10/03/2024", "240310"}, {"", ""},
+        {"03/2024", "42003"}, // any other text: the character positions as they fall
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RowTextPieces(c.rowText), c.pieces) << c.rowText.toStdString();
+    // Every position of a long text, in the order of the pieces.
+    QString longText;
+    for (int i = 1; i <= 50; ++i)
+        longText += QChar(u'A' + (i % 26));
+    QString expected;
+    for (auto [a, b] :
+         {std::pair{23, 25}, {29, 30}, {32, 33}, {35, 38}, {42, 43}, {45, 46}, {48, 49}, {7, 8}, {4, 5}, {1, 2}})
+        expected += longText.mid(a - 1, b - a + 1);
+    EXPECT_EQ(RowTextPieces(longText), expected);
+
+    EXPECT_EQ(DelimitedFileName(ReportType::Summary, "25/10/05", DelimitedVariant::SpreadsheetPortuguese),
+              "VemlaSumario051025.CSV");
+    EXPECT_EQ(DelimitedFileName(ReportType::Summary, "25/10/05", DelimitedVariant::Text), "VemlaSumario051025.TXT");
+    EXPECT_EQ(DelimitedFileName(ReportType::CardHolders, "10/03/2024", DelimitedVariant::SpreadsheetEnglish),
+              "VemlaCartaoCancel240310.CSV");
+    EXPECT_EQ(DelimitedFileName(ReportType::Statement, "", DelimitedVariant::Text), "VemlaExtrato.TXT");
+    EXPECT_EQ(DelimitedFileName(ReportType::DetailedExpenses, "10/03/2024", DelimitedVariant::Text),
+              "VemlaDesp240310.TXT");
+
+    struct Card {
+        QString holder, card;
+        int counter;
+        QString name;
+    };
+    const Card cards[] = {
+        {"ANA", "376655555512345", 1, "ANA12345001.TXT"},
+        {"  JO/ÃO; ŁUK ", " 376698765432109", 2, "JOÃO32109002.TXT"},
+        {"A\\B\tC", "12", 1000, "ABC121000.TXT"},
+        {"", "", 5, "005.TXT"},
+    };
+    for (const Card& c : cards)
+        EXPECT_EQ(CardFileName(c.holder, c.card, c.counter), c.name) << c.holder.toStdString();
+}
+
+TEST(AssistantValuesTest, Variants)
+{
+    EXPECT_EQ(VariantOf(false, true), DelimitedVariant::Text); // a language left from earlier is not read
+    EXPECT_EQ(VariantOf(true, false), DelimitedVariant::SpreadsheetPortuguese);
+    EXPECT_EQ(VariantOf(true, true), DelimitedVariant::SpreadsheetEnglish);
+    EXPECT_EQ(Extension(DelimitedVariant::Text), ".TXT");
+    EXPECT_EQ(Separator(DelimitedVariant::Text), ';');
+    EXPECT_EQ(DecimalMark(DelimitedVariant::Text), ',');
+    EXPECT_EQ(Extension(DelimitedVariant::SpreadsheetPortuguese), ".CSV");
+    EXPECT_EQ(Separator(DelimitedVariant::SpreadsheetPortuguese), ';');
+    EXPECT_EQ(Separator(DelimitedVariant::SpreadsheetEnglish), ',');
+    EXPECT_EQ(DecimalMark(DelimitedVariant::SpreadsheetEnglish), '.');
+}
