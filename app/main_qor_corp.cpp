@@ -1,6 +1,7 @@
 #include "core/Router.h"
 #include "core/Startup.h"
 #include "export/ExportRoutines.h"
+#include "export/gui/ExportWindows.h"
 #include "history/gui/HistoryWindows.h"
 #include "import/gui/ImportWindows.h"
 #include "masterdata/gui/MasterDataWindows.h"
@@ -30,6 +31,7 @@ void registerWindows(qor::Router& router)
     qor::masterdata::RegisterMasterdataWindows(router);
     qor::reception::RegisterReceptionWindows(router);
     qor::reports::RegisterReportsWindows(router);
+    qor::exporting::RegisterExportWindows(router);
 }
 
 // The routines of the command-line words, without login or main window.
@@ -65,6 +67,7 @@ int main(int argc, char** argv)
     qor::InstallProgressWindow();
     registerWindows(qor::router());
     qor::exporting::InstallAutomaticExport();
+    qor::exporting::InstallWindowAutomaticExport();
 
     qor::StartupHooks hooks;
     hooks.login = &qor::RunLogin;
