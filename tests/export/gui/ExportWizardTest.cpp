@@ -1,8 +1,8 @@
 // The export window driven headless: the load of the default layout, the states, opening,
 // deleting, saving (rows, configuration row, rollbacks) and an export of a saved layout.
+#include "export/gui/ExportWizard.h"
 #include "core/Router.h"
 #include "export/gui/ExportWindows.h"
-#include "export/gui/ExportWizard.h"
 #include "tests/export/ExportFixtures.h"
 #include "tests/support/gui/AreaHost.h"
 
@@ -33,7 +33,7 @@ protected:
     {
         ExportInstall::SetUp();
         exporting::editorState() = {};
-        router().remove(WindowId::History);
+        router().add(WindowId::History, [] {});
         st = statement();
         card(st, 321, "EMPRESA UM", 376600003211001, "JOSE");
         spend(st, 376600003211001, 0, "2024-03-05", "+", 18990);
@@ -139,8 +139,8 @@ TEST_F(ExportWizardTest, WithoutLayoutsOnlyNovoAndTheScheduleAreUsable)
 {
     ExportWizard* w = open();
     EXPECT_TRUE(w->cmdNovoTemplate->isEnabled());
-    EXPECT_FALSE(w->cmdEditarTemplate->isEnabled() || w->cmdApagarTemplate->isEnabled() ||
-                 w->cmdExport->isEnabled() || w->cmdSave->isEnabled());
+    EXPECT_FALSE(w->cmdEditarTemplate->isEnabled() || w->cmdApagarTemplate->isEnabled() || w->cmdExport->isEnabled() ||
+                 w->cmdSave->isEnabled());
     EXPECT_EQ(w->CboDate->currentIndex(), -1);
     EXPECT_EQ(w->CboNumber->currentIndex(), -1);
     EXPECT_TRUE(w->opt_daily->isEnabled());
@@ -285,9 +285,9 @@ TEST_F(ExportWizardTest, NewLayoutNamedLikeAStoredOneIsRefused)
     w->cmdNovoTemplate_Click();
     w->txtTemplate->setText(QString::fromUtf8("  padrão "));
     w->txtPath->setText(destination);
-    ExportWizard::addItem(w->lstTransaction, exporting::ExportWizard::itemOf(
-                                                 ExportWizard::addItem(w->lstHeader, {"%key%FixedValue|A|1|texto|n|A|",
-                                                                                      "A", "texto", "1", "n"})));
+    ExportWizard::addItem(w->lstTransaction,
+                          exporting::ExportWizard::itemOf(ExportWizard::addItem(
+                              w->lstHeader, {"%key%FixedValue|A|1|texto|n|A|", "A", "texto", "1", "n"})));
     const QStringList before = rows();
     w->cmdSave_Click();
     EXPECT_EQ(shown(), QStringList({"Layout Já Cadastrado"}));
@@ -303,7 +303,8 @@ TEST_F(ExportWizardTest, SaveWithoutConfigurationRowRollsBack)
     openIndex().exec("DELETE FROM cfg_config");
     const QStringList before = rows();
     w->cmdSave_Click();
-    EXPECT_EQ(shown(), QStringList({"Erro ao salvar dados do EXPORT WIZARD [SaveData]!\r\n Tabela [cfg_config] vazia. "}));
+    EXPECT_EQ(shown(),
+              QStringList({"Erro ao salvar dados do EXPORT WIZARD [SaveData]!\r\n Tabela [cfg_config] vazia. "}));
     EXPECT_EQ(rows(), before);
     EXPECT_EQ(ExportWizard::instance(), w);
 }
@@ -318,6 +319,7 @@ TEST_F(ExportWizardTest, ASavedLayoutExportsTheSameBytes)
     first.close();
     ASSERT_FALSE(expected.isEmpty());
     QFile::remove(output());
+    ui::testing::clear();
 
     ExportWizard* w = open(true);
     w->cmdEditarTemplate_Click();
