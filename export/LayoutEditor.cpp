@@ -389,6 +389,52 @@ SaveStatus SaveLayout(const LayoutToSave& l)
     return SaveStatus::Saved;
 }
 
+std::optional<SectionItem> PlaceCatalogField(Section s, const CatalogEntry& entry, const QStringList& texts)
+{
+    QString rest = entry.key;
+    rest.remove(0, kKeyMark.size());
+    QStringList parts = (kKeyMark + rest).split(u'|');
+    const QString description = parts.value(4);
+    QString key = entry.key;
+    for (int i = 0; i < texts.size(); ++i) {
+        if (texts[i].isEmpty() || !texts[i].contains(entry.text))
+            continue;
+        if (s == Section::Transaction && texts[i].contains(QLatin1String("AutoNumber")))
+            return std::nullopt;
+        parts[4] = description + QString::number(i + 1);
+        key.clear();
+        const int count = s == Section::Transaction ? 6 : 7;
+        for (int p = 0; p < count; ++p)
+            key += parts.value(p) + u'|';
+    }
+    const bool ht = entry.key.contains(QLatin1String("HT"));
+    if (ht == (s == Section::Transaction))
+        return std::nullopt;
+    const QStringList shownParts = KeyParts(entry.key);
+    return SectionItem{key,
+                       entry.text,
+                       shownParts.value(3),
+                       shownParts.value(2),
+                       shownParts.value(4),
+                       s == Section::Transaction ? ItemColour::Default : ItemColour::Orange};
+}
+
+SectionItem PlaceFreeField(const QString& content, const QString& size, int typeIndex, const QString& note,
+                           const QStringList& texts, int count)
+{
+    const QString type = TypeEntries().value(typeIndex);
+    QString alias = content;
+    for (int i = 0; i < texts.size(); ++i) {
+        if (texts[i].isEmpty() || !texts[i].contains(content))
+            continue;
+        alias = content == QLatin1String(" ") ? QStringLiteral("Filler") + QString::number(count)
+                                              : content + QString::number(i + 1);
+    }
+    const QString key =
+        kKeyMark + kFreeTable + u'|' + content + u'|' + size + u'|' + type + u'|' + note + u'|' + alias + u'|';
+    return SectionItem{key, content, type, size, note, ItemColour::Green};
+}
+
 EditorState& editorState()
 {
     static EditorState state;

@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVector>
 #include <array>
+#include <optional>
 
 namespace qor::exporting {
 
@@ -131,6 +132,14 @@ SaveStatus SaveLayout(const LayoutToSave& layout);
 
 // Deletes every row of the layout `name` (its substitutions stay). Failures are thrown.
 void DeleteLayout(const QString& name);
+
+// A catalog field placed in section `s`, numbered against the section's recorded texts; nothing
+// when the section takes no such field or "AutoNumber" is already in the transactions.
+std::optional<SectionItem> PlaceCatalogField(Section s, const CatalogEntry& entry, const QStringList& texts);
+// A new free field of section `s` (type index 1..4 of the type list); `count`: the list's items
+// before it.
+SectionItem PlaceFreeField(const QString& content, const QString& size, int typeIndex, const QString& note,
+                           const QStringList& texts, int count);
 
 // The export window's values that outlive the window: one set for the process, read by each
 // new window (the window itself is built afresh at every opening).

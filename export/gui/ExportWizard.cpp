@@ -284,6 +284,9 @@ void ExportWizard::buildControls()
     }
     top->addWidget(StatusBar1);
 
+    connect(cmdHeader, &QPushButton::clicked, this, [this] { InsertInto(0); });
+    connect(cmdTransactions, &QPushButton::clicked, this, [this] { InsertInto(1); });
+    connect(cmdTrailer, &QPushButton::clicked, this, [this] { InsertInto(2); });
     connect(txtTemplate, &QLineEdit::textChanged, txtFile, &QLineEdit::setText);
     connect(CboTemplates, &QComboBox::activated, this, &ExportWizard::CboTemplates_Click);
     connect(cmdNovoTemplate, &QPushButton::clicked, this, &ExportWizard::cmdNovoTemplate_Click);
@@ -617,6 +620,75 @@ void ExportWizard::EnableFields(const QString& state)
     for (int s = 0; s < 3; ++s)
         for (QLabel* l : {lblEditField[s], lblExcluirSel[s], lblExcluirTodos[s]})
             l->setEnabled(true);
+}
+
+void ExportWizard::InsertInto(int section)
+{
+    EditorState& st = editorState();
+    QStringList& texts = st.arrays[section];
+    const bool allowed = section == 0 ? st.insereHeader : section == 1 ? st.insereTransaction : st.insereTrailer;
+    if (!allowed)
+        return;
+    QTreeWidget* list = sectionList(section);
+    auto refuseDuplicate = [&](const QString& key) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->data(0, Qt::UserRole).toString() == key) {
+                static const char* const names[] = {"cmdHeader", "cmdTransactions", "cmdTrailer"};
+                ui::MsgBox(section == 1 ? QStringLiteral("Campo em branco não foi inserido. Tente novamente.")
+                                        : QStringLiteral("Ocorreu um problema ao tentar selecionar algum item da "
+                                                         "lista. Tente novamente.[%1]")
+                                              .arg(QLatin1String(names[section])),
+                           ui::Exclamation, kExportWizardTitle);
+                return true;
+            }
+        return false;
+    };
+    auto record = [&](const QString& text) {
+        const int at = list->topLevelItemCount();
+        while (texts.size() < at)
+            texts << QString();
+        texts[at - 1] = text;
+    };
+    if (txtFieldFree->text().isEmpty()) {
+        const auto& catalog = FieldCatalog();
+        for (int i = 0; i < lstFields->topLevelItemCount() && i < catalog.size(); ++i) {
+            if (lstFields->topLevelItem(i)->checkState(0) != Qt::Checked)
+                continue;
+            const auto item = PlaceCatalogField(static_cast<Section>(section), catalog[i], texts);
+            if (!item || refuseDuplicate(item->key))
+                continue;
+            addItem(list, *item);
+            record(item->text);
+        }
+        return;
+    }
+    if (txtSize->text().trimmed().isEmpty()) {
+        ui::MsgBox(QStringLiteral("Por favor informe o [Tamanho]!"), ui::Exclamation, kExportWizardTitle);
+        txtSize->setFocus();
+        return;
+    }
+    if (cbType->currentIndex() <= 0) {
+        ui::MsgBox(QStringLiteral("Por favor informe o [Tipo]!"), ui::Exclamation, kExportWizardTitle);
+        cbType->setFocus();
+        return;
+    }
+    if (txtObs->text().trimmed().isEmpty()) {
+        ui::MsgBox(QStringLiteral("Por favor informe a [OBS]!"), ui::Exclamation, kExportWizardTitle);
+        txtObs->setFocus();
+        return;
+    }
+    const SectionItem item = PlaceFreeField(txtFieldFree->text(), txtSize->text(), cbType->currentIndex(),
+                                            txtObs->text(), texts, list->topLevelItemCount());
+    if (refuseDuplicate(item.key))
+        return;
+    addItem(list, item);
+    record(item.text);
+    txtFieldFree->clear();
+    txtObs->clear();
+    txtSize->clear();
+    cbType->setCurrentIndex(-1);
+    for (int i = 0; i < lstFields->topLevelItemCount(); ++i)
+        lstFields->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
 }
 
 void ExportWizard::cmdNovoTemplate_Click()

@@ -46,6 +46,7 @@ public:
     void ExportNow();
     void SaveData();
 
+    void InsertInto(int section);
     void cmdNovoTemplate_Click();
     void cmdEditarTemplate_Click();
     void cmdApagarTemplate_Click();

@@ -338,3 +338,46 @@ TEST_F(ExportWizardTest, ASavedLayoutExportsTheSameBytes)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ExportWizardTest, NewLayoutComposedSavedAndReloaded)
+{
+    StoredLayout old = sample();
+    store(old);
+    ExportWizard* w = open();
+    w->cmdNovoTemplate_Click();
+    w->txtTemplate->setText("Composto");
+    w->ChkDefault->setChecked(true);
+    w->CboNumber->setCurrentIndex(1);
+    // Catalog entry 15 ("Valor da Transação") twice in the transactions: the second is numbered.
+    w->lstFields->topLevelItem(14)->setCheckState(0, Qt::Checked);
+    w->InsertInto(1);
+    w->InsertInto(1);
+    w->InsertInto(0); // not a header field: passed over
+    EXPECT_EQ(w->lstHeader->topLevelItemCount(), 0);
+    ASSERT_EQ(w->lstTransaction->topLevelItemCount(), 2);
+    EXPECT_EQ(ExportWizard::itemOf(w->lstTransaction->topLevelItem(1)).key,
+              QString::fromUtf8("%key%TRA_Transacao|TRA_ValTransa|17|moeda|Valor da Transação1|Valor da Transação|"));
+    w->lstFields->topLevelItem(14)->setCheckState(0, Qt::Unchecked);
+    w->txtFieldFree->setText("X");
+    w->InsertInto(2);
+    EXPECT_EQ(shown(), QStringList({"Por favor informe o [Tamanho]!"}));
+    w->txtSize->setText("3");
+    w->cbType->setCurrentIndex(2);
+    w->txtObs->setText("nota");
+    w->InsertInto(2);
+    ASSERT_EQ(w->lstTrailer->topLevelItemCount(), 1);
+    EXPECT_EQ(ExportWizard::itemOf(w->lstTrailer->topLevelItem(0)).key, "%key%FixedValue|X|3|texto|nota|X|");
+    ui::testing::clear();
+    w->cmdSave_Click();
+    ASSERT_TRUE(shown().isEmpty()) << shown().join('|').toStdString();
+    ExportWizard* again = ExportWizard::instance();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->txtTemplate->text(), "Composto");
+    EXPECT_EQ(texts(again->lstTransaction, 3),
+              QStringList({QString::fromUtf8("Valor da Transação"), QString::fromUtf8("Valor da Transação1")}));
+    EXPECT_EQ(again->lstTrailer->topLevelItem(0)->foreground(0).color(), QColor(0, 192, 0));
+}
+
+} // namespace
