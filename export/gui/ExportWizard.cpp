@@ -284,6 +284,11 @@ void ExportWizard::buildControls()
     }
     top->addWidget(StatusBar1);
 
+    connect(lstFields, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        if (column == 0 && !checking_)
+            lstFields_ItemCheck(item);
+    });
+    connect(lblClearFields, &QLabel::linkActivated, this, &ExportWizard::lblClearFields_Click);
     connect(cmdHeader, &QPushButton::clicked, this, [this] { InsertInto(0); });
     connect(cmdTransactions, &QPushButton::clicked, this, [this] { InsertInto(1); });
     connect(cmdTrailer, &QPushButton::clicked, this, [this] { InsertInto(2); });
@@ -396,8 +401,10 @@ void ExportWizard::GetlstFields()
     for (const CatalogEntry& e : FieldCatalog()) {
         const QStringList parts = KeyParts(e.key);
         SectionItem item{e.key, e.text, parts[3], parts[2], parts[4], ColourOfKey(e.key)};
+        checking_ = true;
         QTreeWidgetItem* row = addItem(lstFields, item);
         row->setCheckState(0, Qt::Unchecked);
+        checking_ = false;
     }
 }
 
@@ -689,6 +696,32 @@ void ExportWizard::InsertInto(int section)
     cbType->setCurrentIndex(-1);
     for (int i = 0; i < lstFields->topLevelItemCount(); ++i)
         lstFields->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+}
+
+void ExportWizard::lstFields_ItemCheck(QTreeWidgetItem* item)
+{
+    // The program's own unchecking is no click of the user's.
+    checking_ = true;
+    txtFieldFree->clear();
+    txtObs->clear();
+    txtSize->clear();
+    cbType->setCurrentIndex(-1);
+    const QString key = item->data(0, Qt::UserRole).toString();
+    for (int i = 0; i < lstFields->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* other = lstFields->topLevelItem(i);
+        if (other->data(0, Qt::UserRole).toString() != key && other->checkState(0) == Qt::Checked)
+            other->setCheckState(0, Qt::Unchecked);
+    }
+    checking_ = false;
+}
+
+void ExportWizard::lblClearFields_Click()
+{
+    checking_ = true;
+    for (int i = 0; i < lstFields->topLevelItemCount(); ++i)
+        if (lstFields->topLevelItem(i)->checkState(0) == Qt::Checked)
+            lstFields->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+    checking_ = false;
 }
 
 void ExportWizard::cmdNovoTemplate_Click()

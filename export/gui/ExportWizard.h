@@ -47,6 +47,8 @@ public:
     void SaveData();
 
     void InsertInto(int section);
+    void lstFields_ItemCheck(QTreeWidgetItem* item);
+    void lblClearFields_Click();
     void cmdNovoTemplate_Click();
     void cmdEditarTemplate_Click();
     void cmdApagarTemplate_Click();
@@ -95,6 +97,7 @@ private:
     void unload();
     void focusControl(const QString& name);
     bool loadFailed_ = false;
+    bool checking_ = false;
 };
 
 } // namespace qor::exporting

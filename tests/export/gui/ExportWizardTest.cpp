@@ -381,3 +381,24 @@ TEST_F(ExportWizardTest, NewLayoutComposedSavedAndReloaded)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ExportWizardTest, CheckingACatalogEntryLeavesOnlyItAndEmptiesTheFreeField)
+{
+    ExportWizard* w = open();
+    w->cmdNovoTemplate_Click();
+    w->lstFields->topLevelItem(11)->setCheckState(0, Qt::Checked);
+    w->txtFieldFree->setText("abc");
+    w->lstFields->topLevelItem(4)->setCheckState(0, Qt::Checked);
+    int checked = 0;
+    for (int i = 0; i < w->lstFields->topLevelItemCount(); ++i)
+        checked += w->lstFields->topLevelItem(i)->checkState(0) == Qt::Checked;
+    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(w->lstFields->topLevelItem(4)->checkState(0), Qt::Checked);
+    EXPECT_TRUE(w->txtFieldFree->text().isEmpty());
+    w->lblClearFields_Click();
+    EXPECT_EQ(w->lstFields->topLevelItem(4)->checkState(0), Qt::Unchecked);
+}
+
+} // namespace
