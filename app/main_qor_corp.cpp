@@ -3,6 +3,7 @@
 #include "export/ExportRoutines.h"
 #include "export/gui/ExportAssistantWindows.h"
 #include "history/FileRemoval.h"
+#include "export/gui/ExportWindows.h"
 #include "history/gui/HistoryWindows.h"
 #include "import/gui/ImportWindows.h"
 #include "masterdata/gui/MasterDataWindows.h"
@@ -39,6 +40,7 @@ void registerWindows(qor::Router& router)
         qor::exporting::OpenExportAssistant({w.ChkCartaoCancelado->isChecked(), w.ChkSumario->isChecked(),
                                              w.chkExtratoConta->isChecked(), w.chkDespesasDetalhadas->isChecked()});
     };
+    qor::exporting::RegisterExportWindows(router);
 }
 
 // The routines of the command-line words, without login or main window.
@@ -74,6 +76,7 @@ int main(int argc, char** argv)
     qor::InstallProgressWindow();
     registerWindows(qor::router());
     qor::exporting::InstallAutomaticExport();
+    qor::exporting::InstallWindowAutomaticExport();
 
     qor::StartupHooks hooks;
     hooks.login = &qor::RunLogin;

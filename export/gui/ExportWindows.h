@@ -1,0 +1,16 @@
+#pragma once
+// The export windows' openers, and the automatic export through the export window.
+namespace qor {
+class Router;
+}
+
+namespace qor::exporting {
+
+// Registers the export window (WindowId::ExportLayouts; argument: export the statement again).
+void RegisterExportWindows(Router& router);
+
+// The automatic export after an import loads and shows the export window with the default
+// layout and runs its export (inside the import's run).
+void InstallWindowAutomaticExport();
+
+} // namespace qor::exporting

@@ -1,0 +1,980 @@
+#include "export/gui/ExportWizard.h"
+
+#include "core/Globals.h"
+#include "core/Router.h"
+#include "core/Session.h"
+#include "core/gui/HistoryRows.h"
+#include "core/gui/Host.h"
+#include "export/ExportRun.h"
+#include "export/Layout.h"
+#include "import/StatementNames.h"
+#include "platform/ui/Ui.h"
+#include "shell/SystemSettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QValidator>
+
+namespace qor::exporting {
+
+namespace {
+
+QPointer<ExportWizard> gWizard;
+
+const QString kCaptionPrefix = QStringLiteral("\r\n");
+
+// Typing stops at `max` characters; text set by code stays whole.
+class LengthLimit : public QValidator {
+public:
+    LengthLimit(int max, QObject* parent) : QValidator(parent), max_(max) {}
+    State validate(QString& input, int&) const override { return input.size() > max_ ? Invalid : Acceptable; }
+
+private:
+    int max_;
+};
+
+void limit(QLineEdit* box, int max)
+{
+    box->setValidator(new LengthLimit(max, box));
+}
+
+QLabel* link(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), parent);
+    l->setFocusPolicy(Qt::NoFocus);
+    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    return l;
+}
+
+QTreeWidget* sectionView(QWidget* parent, bool checks)
+{
+    auto* l = new QTreeWidget(parent);
+    l->setHeaderLabels(
+        {QStringLiteral("Nome Campo"), QStringLiteral("Tipo"), QStringLiteral("Tamanho"), QStringLiteral("OBS")});
+    l->setRootIsDecorated(false);
+    l->setUniformRowHeights(true);
+    Q_UNUSED(checks);
+    return l;
+}
+
+QString failureText(const std::exception& e)
+{
+    return FormatFailure(e, FailureLayout::NumberDashText);
+}
+
+QColor colourOf(ItemColour c)
+{
+    return c == ItemColour::Green ? QColor(0, 192, 0) : QColor(255, 128, 0);
+}
+
+} // namespace
+
+ExportWizard* ExportWizard::instance()
+{
+    return gWizard.data();
+}
+
+ExportWizard* ExportWizard::open(bool again)
+{
+    editorState().reExport = again;
+    ExportWizard* w = gWizard.data();
+    if (!w) {
+        w = new ExportWizard();
+        gWizard = w;
+        w->Form_Load();
+    }
+    w->setStatus(gstrArquivoSelecionado());
+    ActivateChild(w);
+    return w;
+}
+
+ExportWizard::ExportWizard()
+{
+    setObjectName(QStringLiteral("ExportWizard"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(kExportWizardCaption);
+    buildControls();
+}
+
+ExportWizard::~ExportWizard() = default;
+
+void ExportWizard::buildControls()
+{
+    auto* top = new QVBoxLayout(this);
+    auto* body = new QHBoxLayout;
+    top->addLayout(body);
+
+    // Layout and destination.
+    auto* left = new QVBoxLayout;
+    body->addLayout(left, 1);
+    auto* form = new QGridLayout;
+    left->addLayout(form);
+    int row = 0;
+    auto labelled = [&](const QString& label, QWidget* w) {
+        form->addWidget(new QLabel(label, this), row, 0);
+        form->addWidget(w, row++, 1);
+    };
+    CboTemplates = new QComboBox(this);
+    labelled(QStringLiteral("Layouts:"), CboTemplates);
+    txtTemplate = new QLineEdit(this);
+    limit(txtTemplate, 50);
+    labelled(QStringLiteral("Nome do Layout :"), txtTemplate);
+    ChkDefault = new QCheckBox(QStringLiteral("Layout padrão"), this);
+    ChkDefault->setToolTip(QStringLiteral("Indica o (LAYOUT) como padrão (principal)..."));
+    form->addWidget(ChkDefault, row++, 1);
+    CboDate = new QComboBox(this);
+    labelled(QStringLiteral("Formatos de Data :"), CboDate);
+    CboNumber = new QComboBox(this);
+    labelled(QStringLiteral("Formatos de Moeda :"), CboNumber);
+    FraTipoExport = new QGroupBox(QStringLiteral("Tipo de Arquivo (saida)"), this);
+    auto* kinds = new QHBoxLayout(FraTipoExport);
+    OptTipoExport[0] = new QRadioButton(QStringLiteral("Texto"), FraTipoExport);
+    OptTipoExport[1] = new QRadioButton(QStringLiteral("Excel"), FraTipoExport);
+    kinds->addWidget(OptTipoExport[0]);
+    kinds->addWidget(OptTipoExport[1]);
+    form->addWidget(FraTipoExport, row++, 0, 1, 2);
+    txtPath = new QLineEdit(this);
+    limit(txtPath, 50);
+    cmdPath = new QPushButton(QStringLiteral("..."), this);
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(txtPath);
+    pathRow->addWidget(cmdPath);
+    form->addWidget(new QLabel(QStringLiteral("Pasta Destino :"), this), row, 0);
+    form->addLayout(pathRow, row++, 1);
+    txtFile = new QLineEdit(this);
+    limit(txtFile, 50);
+    labelled(QStringLiteral("Nome do Arquivo :"), txtFile);
+
+    // Schedule.
+    fra_scheduler = new QGroupBox(QStringLiteral("Agendar"), this);
+    auto* sched = new QGridLayout(fra_scheduler);
+    opt_daily = new QRadioButton(QStringLiteral("Diário"), fra_scheduler);
+    opt_weekly = new QRadioButton(QStringLiteral("Semanal"), fra_scheduler);
+    opt_monthly = new QRadioButton(QStringLiteral("Mensal"), fra_scheduler);
+    sched->addWidget(opt_daily, 0, 0);
+    sched->addWidget(opt_weekly, 0, 1);
+    sched->addWidget(opt_monthly, 0, 2);
+    cbo_period = new QComboBox(fra_scheduler);
+    cbo_period->setEnabled(false);
+    sched->addWidget(new QLabel(QStringLiteral("Período"), fra_scheduler), 1, 0);
+    sched->addWidget(cbo_period, 1, 1, 1, 2);
+    txt_hour = new QLineEdit(fra_scheduler);
+    txt_hour->setMaxLength(5);
+    txt_hour->installEventFilter(this);
+    sched->addWidget(new QLabel(QStringLiteral("Horário"), fra_scheduler), 2, 0);
+    sched->addWidget(txt_hour, 2, 1);
+    lbl_exp_clear = link(QStringLiteral("Limpar"), fra_scheduler);
+    sched->addWidget(lbl_exp_clear, 2, 2);
+    txt_exp_type = new QLineEdit(fra_scheduler);
+    txt_exp_type->setVisible(false);
+    left->addWidget(fra_scheduler);
+
+    auto* buttons = new QGridLayout;
+    cmdNovoTemplate = new QPushButton(QStringLiteral("&Novo"), this);
+    cmdNovoTemplate->setToolTip(QStringLiteral("Criar um novo (LAYOUT)..."));
+    cmdEditarTemplate = new QPushButton(QStringLiteral("E&ditar"), this);
+    cmdEditarTemplate->setToolTip(QStringLiteral("Editar os dados e configurações do (LAYOUT) selecionado..."));
+    cmdApagarTemplate = new QPushButton(QStringLiteral("&Apagar"), this);
+    cmdApagarTemplate->setToolTip(QStringLiteral("Apagar os dados e configurações do (LAYOUT) selecionado..."));
+    cmdSave = new QPushButton(QStringLiteral("&Salvar"), this);
+    cmdSave->setToolTip(QStringLiteral("Salvar o LAYOUT"));
+    cmdExport = new QPushButton(QStringLiteral("&Exportar"), this);
+    cmdExport->setToolTip(QStringLiteral("Exportar o (LAYOUT) selecionado agora..."));
+    cmdCancel = new QPushButton(QStringLiteral("&Cancelar"), this);
+    cmdCancel->setToolTip(QStringLiteral("Sair do Export Wizard..."));
+    const QList<QPushButton*> six = {cmdNovoTemplate, cmdEditarTemplate, cmdApagarTemplate,
+                                     cmdSave,         cmdExport,         cmdCancel};
+    for (int i = 0; i < six.size(); ++i)
+        buttons->addWidget(six[i], i / 3, i % 3);
+    left->addLayout(buttons);
+
+    // Catalog and free field.
+    auto* middle = new QVBoxLayout;
+    body->addLayout(middle, 2);
+    middle->addWidget(new QLabel(QStringLiteral("Campos Disponíveis (selecione os campos desejados e insira no - "
+                                                "Header/Transactions/Trailer)"),
+                                 this));
+    lstFields = sectionView(this, true);
+    middle->addWidget(lstFields);
+    lblClearFields = link(QStringLiteral("Limpar"), this);
+    middle->addWidget(lblClearFields);
+    fraFreeField = new QGroupBox(QStringLiteral("Campo Livre"), this);
+    auto* free = new QGridLayout(fraFreeField);
+    txtFieldFree = new QLineEdit(fraFreeField);
+    limit(txtFieldFree, 50);
+    txtSize = new QLineEdit(fraFreeField);
+    limit(txtSize, 4);
+    cbType = new QComboBox(fraFreeField);
+    txtObs = new QLineEdit(fraFreeField);
+    limit(txtObs, 50);
+    cmdRefresh = new QPushButton(QStringLiteral("Atualizar"), fraFreeField);
+    cmdRefresh->setEnabled(false);
+    free->addWidget(new QLabel(QStringLiteral("Conteúdo :  "), fraFreeField), 0, 0);
+    free->addWidget(txtFieldFree, 0, 1, 1, 3);
+    free->addWidget(new QLabel(QStringLiteral("Tamanho :"), fraFreeField), 1, 0);
+    free->addWidget(txtSize, 1, 1);
+    free->addWidget(new QLabel(QStringLiteral("Tipo :"), fraFreeField), 1, 2);
+    free->addWidget(cbType, 1, 3);
+    free->addWidget(new QLabel(QStringLiteral("Obs :"), fraFreeField), 2, 0);
+    free->addWidget(txtObs, 2, 1, 1, 3);
+    free->addWidget(cmdRefresh, 3, 3);
+    middle->addWidget(fraFreeField);
+    auto* inserts = new QHBoxLayout;
+    cmdHeader = new QPushButton(QStringLiteral("Inserir no (Header)"), this);
+    cmdTransactions = new QPushButton(QStringLiteral("Inserir nas (Transactions)"), this);
+    cmdTrailer = new QPushButton(QStringLiteral("Inseir no (Trailer)"), this);
+    inserts->addWidget(cmdHeader);
+    inserts->addWidget(cmdTransactions);
+    inserts->addWidget(cmdTrailer);
+    middle->addLayout(inserts);
+
+    // Sections.
+    auto* right = new QVBoxLayout;
+    body->addLayout(right, 2);
+    const QString headings[] = {QStringLiteral("HEADER"), QStringLiteral("TRANSACTION"), QStringLiteral("TRAILER")};
+    for (int s = 0; s < 3; ++s) {
+        Label2[s] = new QLabel(headings[s], this);
+        right->addWidget(Label2[s]);
+        QTreeWidget* list = sectionView(this, false);
+        (s == 0 ? lstHeader : s == 1 ? lstTransaction : lstTrailer) = list;
+        auto* rowBox = new QHBoxLayout;
+        rowBox->addWidget(list, 1);
+        auto* arrows = new QVBoxLayout;
+        cmdUp[s] = new QPushButton(QStringLiteral("▲"), this);
+        cmdUp[s]->setToolTip(QStringLiteral("Mover o item selecionado para cima..."));
+        cmdDown[s] = new QPushButton(QStringLiteral("▼"), this);
+        cmdDown[s]->setToolTip(QStringLiteral("Mover o item selecionado para baixo..."));
+        arrows->addWidget(cmdUp[s]);
+        arrows->addWidget(cmdDown[s]);
+        rowBox->addLayout(arrows);
+        right->addLayout(rowBox);
+        auto* links = new QHBoxLayout;
+        lblConditional[s] = link(QStringLiteral("Configurar"), this);
+        lblConditional[s]->setToolTip(QStringLiteral("Configurar campo condicional..."));
+        lblConditional[s]->setVisible(s == 1);
+        lblEditField[s] = link(QStringLiteral("Editar Campo"), this);
+        lblExcluirSel[s] = link(QStringLiteral("Excluir Selecionado"), this);
+        lblExcluirTodos[s] = link(QStringLiteral("Limpar"), this);
+        for (QLabel* l : {lblConditional[s], lblEditField[s], lblExcluirSel[s], lblExcluirTodos[s]})
+            links->addWidget(l);
+        links->addStretch();
+        right->addLayout(links);
+    }
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    for (int i = 0; i < 2; ++i) {
+        panels[i] = new QLabel(StatusBar1);
+        StatusBar1->addWidget(panels[i], 1);
+    }
+    top->addWidget(StatusBar1);
+
+    connect(lstFields, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        if (column == 0 && !checking_)
+            lstFields_ItemCheck(item);
+    });
+    connect(lblClearFields, &QLabel::linkActivated, this, &ExportWizard::lblClearFields_Click);
+    connect(cmdHeader, &QPushButton::clicked, this, [this] { InsertInto(0); });
+    connect(cmdTransactions, &QPushButton::clicked, this, [this] { InsertInto(1); });
+    connect(cmdTrailer, &QPushButton::clicked, this, [this] { InsertInto(2); });
+    connect(txtTemplate, &QLineEdit::textChanged, txtFile, &QLineEdit::setText);
+    connect(CboTemplates, &QComboBox::activated, this, &ExportWizard::CboTemplates_Click);
+    connect(cmdNovoTemplate, &QPushButton::clicked, this, &ExportWizard::cmdNovoTemplate_Click);
+    connect(cmdEditarTemplate, &QPushButton::clicked, this, &ExportWizard::cmdEditarTemplate_Click);
+    connect(cmdApagarTemplate, &QPushButton::clicked, this, &ExportWizard::cmdApagarTemplate_Click);
+    connect(cmdSave, &QPushButton::clicked, this, &ExportWizard::cmdSave_Click);
+    connect(cmdExport, &QPushButton::clicked, this, &ExportWizard::cmdExport_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &ExportWizard::cmdCancel_Click);
+    connect(cmdPath, &QPushButton::clicked, this, &ExportWizard::cmdPath_Click);
+    connect(lbl_exp_clear, &QLabel::linkActivated, this, &ExportWizard::lbl_exp_clear_Click);
+    connect(opt_daily, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            opt_daily_Click();
+    });
+    connect(opt_weekly, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            opt_weekly_Click();
+    });
+    connect(opt_monthly, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            opt_monthly_Click();
+    });
+    connect(OptTipoExport[0], &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            mstrTipoExport = QStringLiteral("Texto");
+    });
+}
+
+QTreeWidget* ExportWizard::sectionList(int section) const
+{
+    return section == 0 ? lstHeader : section == 1 ? lstTransaction : lstTrailer;
+}
+
+QTreeWidgetItem* ExportWizard::addItem(QTreeWidget* list, const SectionItem& item)
+{
+    auto* row = new QTreeWidgetItem(list, {item.text, item.type, item.size, item.obs});
+    row->setData(0, Qt::UserRole, item.key);
+    if (item.colour != ItemColour::Default)
+        for (int c = 0; c < 4; ++c)
+            row->setForeground(c, colourOf(item.colour));
+    return row;
+}
+
+SectionItem ExportWizard::itemOf(const QTreeWidgetItem* row)
+{
+    SectionItem item;
+    item.key = row->data(0, Qt::UserRole).toString();
+    item.text = row->text(0);
+    item.type = row->text(1);
+    item.size = row->text(2);
+    item.obs = row->text(3);
+    item.colour = ColourOfKey(item.key);
+    return item;
+}
+
+void ExportWizard::setStatus(const QString& statement)
+{
+    const auto name = parseStatementName(statement);
+    panels[0]->setText(QStringLiteral("Data de Vencimento : ") +
+                       (name ? name->due.toString(QStringLiteral("dd/MM/yyyy")) : QString()));
+    panels[1]->setText(statement);
+}
+
+void ExportWizard::Form_Load()
+{
+    if (QScreen* screen = this->screen()) {
+        adjustSize();
+        const QRect r = screen->availableGeometry();
+        move(r.x() + (r.width() - width()) / 2, r.y() + (r.height() - height()) / 2);
+    }
+    GetlstFields();
+    getDates();
+    getNumbers();
+    GetExportData();
+    GetMyArrays();
+    if (CurrentHost())
+        CurrentHost()->addChild(this);
+    else
+        show();
+    disableFields();
+    cmdEditarTemplate->setEnabled(true);
+    cmdApagarTemplate->setEnabled(true);
+    cmdNovoTemplate->setEnabled(true);
+    cmdSave->setEnabled(false);
+    if (txtTemplate->text().isEmpty()) {
+        CboDate->setCurrentIndex(-1);
+        CboNumber->setCurrentIndex(-1);
+        cmdExport->setEnabled(false);
+        cmdSave->setEnabled(false);
+        cmdEditarTemplate->setEnabled(false);
+        cmdApagarTemplate->setEnabled(false);
+    }
+    if (loadFailed_) {
+        // A half-loaded layout is never exported nor saved over the stored one.
+        cmdEditarTemplate->setEnabled(false);
+        cmdExport->setEnabled(false);
+        cmdApagarTemplate->setEnabled(!txtTemplate->text().isEmpty());
+    }
+}
+
+void ExportWizard::GetlstFields()
+{
+    cbType->clear();
+    cbType->addItems(TypeEntries());
+    cbType->setCurrentIndex(-1);
+    lstFields->clear();
+    for (const CatalogEntry& e : FieldCatalog()) {
+        const QStringList parts = KeyParts(e.key);
+        SectionItem item{e.key, e.text, parts[3], parts[2], parts[4], ColourOfKey(e.key)};
+        checking_ = true;
+        QTreeWidgetItem* row = addItem(lstFields, item);
+        row->setCheckState(0, Qt::Unchecked);
+        checking_ = false;
+    }
+}
+
+void ExportWizard::getDates()
+{
+    CboDate->addItems(DateFormatEntries());
+    CboDate->setCurrentIndex(-1);
+}
+
+void ExportWizard::getNumbers()
+{
+    CboNumber->addItems(CurrencyFormatEntries());
+    CboNumber->setCurrentIndex(-1);
+}
+
+void ExportWizard::GetMyArrays()
+{
+    EditorState& st = editorState();
+    for (int s = 0; s < kSectionCount; ++s) {
+        QStringList texts;
+        QTreeWidget* list = sectionList(s);
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            texts << list->topLevelItem(i)->text(0);
+        st.arrays[s] = texts;
+    }
+}
+
+void ExportWizard::showLayout(const LoadedLayout& l, bool withItems)
+{
+    txtTemplate->setText(l.name);
+    txtFile->setText(l.fileName);
+    ChkDefault->setChecked(l.isDefault);
+    const bool text = l.fileType == QLatin1String("Texto");
+    OptTipoExport[text ? 0 : 1]->setChecked(true);
+    mstrTipoExport = text ? QStringLiteral("Texto") : QStringLiteral("Excel");
+    if (!withItems)
+        return;
+    for (int s = 0; s < kSectionCount; ++s)
+        for (const SectionItem& item : l.sections[s])
+            addItem(sectionList(s), item);
+}
+
+void ExportWizard::GetExportData()
+{
+    loadFailed_ = false;
+    DefaultLoad load;
+    QString failure;
+    try {
+        LoadDefaultLayout(load);
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    CboTemplates->addItems(load.names);
+    CboTemplates->setCurrentIndex(-1);
+    try {
+        if (load.hasDefault)
+            showLayout(load.layout, failure.isEmpty());
+        else if (load.anyRows)
+            txtFile->clear();
+        if (load.anyRows) {
+            const int date = DateFormatIndex(load.firstDateFormat);
+            if (date >= 0)
+                CboDate->setCurrentIndex(date);
+            const int currency = CurrencyFormatIndex(load.firstCurrencyFormat);
+            if (currency >= 0)
+                CboNumber->setCurrentIndex(currency);
+            if (!load.hasDefault)
+                txtTemplate->clear(), txtFile->clear();
+        }
+        ChkDefault->setEnabled(false);
+        txtFile->setEnabled(false);
+        const ExportSchedule& sc = load.schedule;
+        if (sc.found) {
+            txtPath->setText(sc.folder);
+            QRadioButton* option = sc.kind == QLatin1String("daily")     ? opt_daily
+                                   : sc.kind == QLatin1String("weekly")  ? opt_weekly
+                                   : sc.kind == QLatin1String("monthly") ? opt_monthly
+                                                                         : nullptr;
+            if (option) {
+                if (option->isChecked())
+                    option->toggled(true);
+                option->setChecked(true);
+                if (option != opt_daily) {
+                    int period = 0;
+                    if (sc.period.isValid() && !sc.period.isNull()) {
+                        bool ok = false;
+                        period = sc.period.toString().trimmed().toInt(&ok);
+                        if (!ok)
+                            throw ConversionError(Failure::numberDescription(Failure::kTypeMismatch));
+                    }
+                    if (period < -1 || period >= cbo_period->count())
+                        throw Failure(380, QStringLiteral("Valor de propriedade inválido."));
+                    cbo_period->setCurrentIndex(period);
+                }
+            }
+            txt_hour->setText(sc.hour);
+        }
+    } catch (const std::exception& e) {
+        if (failure.isEmpty())
+            failure = failureText(e);
+    }
+    if (!failure.isEmpty()) {
+        loadFailed_ = true;
+        for (int s = 0; s < kSectionCount; ++s)
+            sectionList(s)->clear();
+        ui::MsgBox(QStringLiteral("Ocorreu um erro ao Acessar os dados na tabela exp_export [GetExportData]\r\n") +
+                       failure,
+                   ui::Exclamation, kExportWizardTitle);
+    }
+}
+
+void ExportWizard::MakePeriodList(const QString& kind)
+{
+    if (kind != QLatin1String("monthly") && kind != QLatin1String("weekly"))
+        return;
+    cbo_period->clear();
+    cbo_period->addItems(PeriodEntries(kind));
+    cbo_period->setCurrentIndex(-1);
+}
+
+void ExportWizard::opt_daily_Click()
+{
+    cbo_period->clear();
+    cbo_period->setEnabled(false);
+    txt_exp_type->setText(QStringLiteral("daily"));
+}
+
+void ExportWizard::opt_weekly_Click()
+{
+    cbo_period->setEnabled(true);
+    MakePeriodList(QStringLiteral("weekly"));
+    txt_exp_type->setText(QStringLiteral("weekly"));
+}
+
+void ExportWizard::opt_monthly_Click()
+{
+    cbo_period->setEnabled(true);
+    MakePeriodList(QStringLiteral("monthly"));
+    txt_exp_type->setText(QStringLiteral("monthly"));
+}
+
+void ExportWizard::lbl_exp_clear_Click()
+{
+    for (QRadioButton* o : {opt_daily, opt_weekly, opt_monthly}) {
+        o->setAutoExclusive(false);
+        o->setChecked(false);
+        o->setAutoExclusive(true);
+    }
+    cbo_period->setCurrentIndex(-1);
+    cbo_period->setEnabled(false);
+    txt_hour->clear();
+    txt_exp_type->clear();
+}
+
+bool ExportWizard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txt_hour && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString t = key->text();
+        if (t.size() == 1 && t.at(0).isPrint()) {
+            const QChar c = t.at(0);
+            if (!c.isDigit() || c.unicode() > '9' || !TimeDigitAccepted(txt_hour->text(), c))
+                return true;
+        }
+    } else if (watched == txt_hour && event->type() == QEvent::KeyRelease) {
+        if (TimeNeedsColon(txt_hour->text())) {
+            txt_hour->setText(txt_hour->text() + u':');
+            txt_hour->setCursorPosition(txt_hour->text().size());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ExportWizard::cmdPath_Click()
+{
+    txtPath->setText(EscolhePasta(this));
+}
+
+void ExportWizard::ClearFields()
+{
+    txtTemplate->clear();
+    txtFieldFree->clear();
+    txtObs->clear();
+    txtFile->clear();
+    cbType->setCurrentIndex(-1);
+    CboDate->setCurrentIndex(-1);
+    CboNumber->setCurrentIndex(-1);
+    ChkDefault->setChecked(false);
+    OptTipoExport[0]->setChecked(true);
+    lstHeader->clear();
+    lstTransaction->clear();
+    lstTrailer->clear();
+    ChkDefault->setEnabled(true);
+    txtFile->setEnabled(true);
+}
+
+void ExportWizard::disableFields()
+{
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cmdHeader,    cmdTransactions, cmdTrailer, cmdPath,        txtTemplate,
+                                         txtFieldFree, txtSize,         txtObs,     txtFile,        txtPath,
+                                         cbType,       CboDate,         CboNumber,  ChkDefault,     lblConditional[1],
+                                         lstFields,    lstHeader,       lstTrailer, lstTransaction, FraTipoExport})
+        w->setEnabled(false);
+    for (int s = 0; s < 3; ++s)
+        for (QWidget* w : {static_cast<QWidget*>(lblEditField[s]), static_cast<QWidget*>(lblExcluirSel[s]),
+                           static_cast<QWidget*>(lblExcluirTodos[s]), static_cast<QWidget*>(cmdUp[s]),
+                           static_cast<QWidget*>(cmdDown[s])})
+            w->setEnabled(false);
+}
+
+void ExportWizard::EnableFields(const QString& state)
+{
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cmdHeader, cmdTransactions, cmdTrailer, cmdPath, txtFieldFree, txtSize, txtObs,
+                                         txtFile, txtPath, cbType, CboDate, CboNumber, ChkDefault, lblConditional[1],
+                                         lstFields, lstHeader, lstTrailer, lstTransaction, FraTipoExport})
+        w->setEnabled(true);
+    txtTemplate->setEnabled(state == QLatin1String("NewLayOut"));
+    for (int s = 0; s < 3; ++s)
+        for (QLabel* l : {lblEditField[s], lblExcluirSel[s], lblExcluirTodos[s]})
+            l->setEnabled(true);
+}
+
+void ExportWizard::InsertInto(int section)
+{
+    EditorState& st = editorState();
+    QStringList& texts = st.arrays[section];
+    const bool allowed = section == 0 ? st.insereHeader : section == 1 ? st.insereTransaction : st.insereTrailer;
+    if (!allowed)
+        return;
+    QTreeWidget* list = sectionList(section);
+    auto refuseDuplicate = [&](const QString& key) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->data(0, Qt::UserRole).toString() == key) {
+                static const char* const names[] = {"cmdHeader", "cmdTransactions", "cmdTrailer"};
+                ui::MsgBox(section == 1 ? QStringLiteral("Campo em branco não foi inserido. Tente novamente.")
+                                        : QStringLiteral("Ocorreu um problema ao tentar selecionar algum item da "
+                                                         "lista. Tente novamente.[%1]")
+                                              .arg(QLatin1String(names[section])),
+                           ui::Exclamation, kExportWizardTitle);
+                return true;
+            }
+        return false;
+    };
+    auto record = [&](const QString& text) {
+        const int at = list->topLevelItemCount();
+        while (texts.size() < at)
+            texts << QString();
+        texts[at - 1] = text;
+    };
+    if (txtFieldFree->text().isEmpty()) {
+        const auto& catalog = FieldCatalog();
+        for (int i = 0; i < lstFields->topLevelItemCount() && i < catalog.size(); ++i) {
+            if (lstFields->topLevelItem(i)->checkState(0) != Qt::Checked)
+                continue;
+            const auto item = PlaceCatalogField(static_cast<Section>(section), catalog[i], texts);
+            if (!item || refuseDuplicate(item->key))
+                continue;
+            addItem(list, *item);
+            record(item->text);
+        }
+        return;
+    }
+    if (txtSize->text().trimmed().isEmpty()) {
+        ui::MsgBox(QStringLiteral("Por favor informe o [Tamanho]!"), ui::Exclamation, kExportWizardTitle);
+        txtSize->setFocus();
+        return;
+    }
+    if (cbType->currentIndex() <= 0) {
+        ui::MsgBox(QStringLiteral("Por favor informe o [Tipo]!"), ui::Exclamation, kExportWizardTitle);
+        cbType->setFocus();
+        return;
+    }
+    if (txtObs->text().trimmed().isEmpty()) {
+        ui::MsgBox(QStringLiteral("Por favor informe a [OBS]!"), ui::Exclamation, kExportWizardTitle);
+        txtObs->setFocus();
+        return;
+    }
+    const SectionItem item = PlaceFreeField(txtFieldFree->text(), txtSize->text(), cbType->currentIndex(),
+                                            txtObs->text(), texts, list->topLevelItemCount());
+    if (refuseDuplicate(item.key))
+        return;
+    addItem(list, item);
+    record(item.text);
+    txtFieldFree->clear();
+    txtObs->clear();
+    txtSize->clear();
+    cbType->setCurrentIndex(-1);
+    for (int i = 0; i < lstFields->topLevelItemCount(); ++i)
+        lstFields->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+}
+
+void ExportWizard::lstFields_ItemCheck(QTreeWidgetItem* item)
+{
+    // The program's own unchecking is no click of the user's.
+    checking_ = true;
+    txtFieldFree->clear();
+    txtObs->clear();
+    txtSize->clear();
+    cbType->setCurrentIndex(-1);
+    const QString key = item->data(0, Qt::UserRole).toString();
+    for (int i = 0; i < lstFields->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* other = lstFields->topLevelItem(i);
+        if (other->data(0, Qt::UserRole).toString() != key && other->checkState(0) == Qt::Checked)
+            other->setCheckState(0, Qt::Unchecked);
+    }
+    checking_ = false;
+}
+
+void ExportWizard::lblClearFields_Click()
+{
+    checking_ = true;
+    for (int i = 0; i < lstFields->topLevelItemCount(); ++i)
+        if (lstFields->topLevelItem(i)->checkState(0) == Qt::Checked)
+            lstFields->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+    checking_ = false;
+}
+
+void ExportWizard::cmdNovoTemplate_Click()
+{
+    EditorState& st = editorState();
+    st.novoLayout = true;
+    cmdEditarTemplate->setEnabled(false);
+    cmdApagarTemplate->setEnabled(false);
+    cmdNovoTemplate->setEnabled(false);
+    cmdExport->setEnabled(false);
+    cmdSave->setEnabled(true);
+    st.insereHeader = st.insereTransaction = st.insereTrailer = true;
+    st.editandoCampo = false;
+    for (QStringList& a : st.arrays)
+        a.clear();
+    EnableFields(QStringLiteral("NewLayOut"));
+    ClearFields();
+}
+
+void ExportWizard::cmdEditarTemplate_Click()
+{
+    EditorState& st = editorState();
+    st.layoutCadastrado = false;
+    st.insereHeader = st.insereTransaction = st.insereTrailer = true;
+    cmdEditarTemplate->setEnabled(false);
+    try {
+        if (txtTemplate->text().isEmpty()) {
+            CheckLayOutSave(QString()); // the database is opened before the name is looked at
+            return;
+        }
+        st.layoutCadastrado = LayoutStoredExactly(txtTemplate->text());
+    } catch (const std::exception& e) {
+        ui::MsgBox(QStringLiteral("Erro ao salvar dados do EXPORT WIZARD [cmdEditarTemplate]!\r\n") + failureText(e),
+                   ui::Critical, kExportWizardTitle);
+        return;
+    }
+    EnableFields(QStringLiteral("EditLayout"));
+    st.editaLayout = true;
+    st.novoLayout = false;
+    cmdSave->setEnabled(true);
+    cmdExport->setEnabled(false);
+    for (int s = 0; s < 3; ++s)
+        for (QLabel* l : {lblEditField[s], lblExcluirSel[s], lblExcluirTodos[s]})
+            l->setEnabled(false);
+}
+
+void ExportWizard::CboTemplates_Click(int index)
+{
+    if (index < 0)
+        return;
+    ClearFields();
+    cmdEditarTemplate->setEnabled(true);
+    cmdNovoTemplate->setEnabled(true);
+    cmdApagarTemplate->setEnabled(true);
+    cmdExport->setEnabled(true);
+    const QString name = CboTemplates->itemText(index);
+    try {
+        const LoadedLayout l = OpenLayout(name);
+        showLayout(l, true);
+        CboDate->setCurrentIndex(DateFormatEntries().indexOf(l.dateFormat));
+        CboNumber->setCurrentIndex(CurrencyFormatEntries().indexOf(l.currencyFormat));
+        cmdSave->setEnabled(txtTemplate->text().isEmpty());
+    } catch (const Failure& e) {
+        for (int s = 0; s < kSectionCount; ++s)
+            sectionList(s)->clear();
+        if (txtTemplate->text().isEmpty())
+            txtTemplate->setText(name);
+        cmdEditarTemplate->setEnabled(false);
+        cmdExport->setEnabled(false);
+        cmdSave->setEnabled(false);
+        if (e.number() == kKeyNotUnique) {
+            ui::MsgBox(QStringLiteral("Arquivo Inconsistente. Verifique os Campos e/ou Layout do Arquivo \r\n") +
+                           failureText(e),
+                       ui::Critical, ui::kAppTitle);
+        } else {
+            ui::MsgBox(QStringLiteral("Ocorreu um erro ao acessar os dados na tabela exp_export\r\n") + failureText(e),
+                       ui::Information, ui::kAppTitle);
+            const int type = cbType->currentIndex();
+            const int needed = txtFieldFree->text().trimmed().size() + 2;
+            if ((type == 3 || type == 4) && txtSize->text().toInt() < needed) {
+                ui::MsgBox(QStringLiteral(" O Tamanho dos campos dos tipos moeda e data devem ser duas unidades "
+                                          "maiores que \r\n o número de dígitos para permitir a formatação "),
+                           ui::Information, ui::kAppTitle);
+                txtSize->setText(QString::number(needed));
+            }
+        }
+        disableFields();
+        return;
+    } catch (const std::exception& e) {
+        ui::MsgBox(QStringLiteral("Ocorreu um erro ao acessar os dados na tabela exp_export\r\n") + failureText(e),
+                   ui::Information, ui::kAppTitle);
+        return;
+    }
+    GetMyArrays();
+    disableFields();
+}
+
+void ExportWizard::cmdApagarTemplate_Click()
+{
+    const QString name = txtTemplate->text();
+    if (name.isEmpty())
+        return;
+    if (ui::MsgBox(QStringLiteral("Confirma a Exclusão do Layout Selecionado?"), ui::YesNo | ui::Question,
+                   QStringLiteral("Atenção !")) != ui::Yes)
+        return;
+    try {
+        DeleteLayout(name);
+    } catch (const std::exception& e) {
+        ui::MsgBox(QStringLiteral("Erro ao Apagar Template\r\n") + failureText(e), ui::Information, ui::kAppTitle);
+        return;
+    }
+    for (QStringList& a : editorState().arrays)
+        a.clear();
+    ClearFields();
+    ui::MsgBox(QStringLiteral("Layout apagado com sucesso !"), ui::Information, ui::kAppTitle);
+    const bool again = editorState().reExport;
+    cmdCancel_Click();
+    open(again);
+}
+
+LayoutToSave ExportWizard::gather() const
+{
+    LayoutToSave l;
+    l.name = txtTemplate->text();
+    l.isDefault = ChkDefault->isChecked();
+    l.folder = txtPath->text();
+    l.fileName = txtFile->text();
+    l.fileType = OptTipoExport[0]->isChecked() ? QStringLiteral("Texto") : QStringLiteral("Excel");
+    l.dateFormat = CboDate->currentText();
+    l.currencyFormat = CboNumber->currentText();
+    for (int s = 0; s < kSectionCount; ++s) {
+        QTreeWidget* list = sectionList(s);
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            l.keys[s] << list->topLevelItem(i)->data(0, Qt::UserRole).toString();
+            l.types[s] << list->topLevelItem(i)->text(1);
+        }
+    }
+    l.scheduleKind = txt_exp_type->text();
+    l.period = cbo_period->currentIndex();
+    l.hour = txt_hour->text();
+    const EditorState& st = editorState();
+    l.newLayout = st.novoLayout;
+    l.editLayout = st.editaLayout;
+    l.storedLayout = st.layoutCadastrado;
+    return l;
+}
+
+void ExportWizard::focusControl(const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    QWidget* w = name == QLatin1String("txtTemplate") ? static_cast<QWidget*>(txtTemplate)
+                 : name == QLatin1String("txtPath")   ? static_cast<QWidget*>(txtPath)
+                 : name == QLatin1String("txtSize")   ? static_cast<QWidget*>(txtSize)
+                 : name == QLatin1String("txt_hour")  ? static_cast<QWidget*>(txt_hour)
+                                                      : static_cast<QWidget*>(cbo_period);
+    if (w->isEnabled())
+        w->setFocus();
+}
+
+void ExportWizard::cmdSave_Click()
+{
+    SaveCheck check;
+    try {
+        check = CheckLayoutForSave(gather());
+    } catch (const std::exception& e) {
+        ui::MsgBox(QStringLiteral("Erro ao salvar dados do EXPORT WIZARD [SaveData]!\r\n") + failureText(e),
+                   ui::Critical, kExportWizardTitle);
+        return;
+    }
+    if (check.number != 0) {
+        ui::MsgBox(check.message, check.style, check.title);
+        focusControl(check.focus);
+        return;
+    }
+    cmdEditarTemplate->setEnabled(true);
+    SaveData();
+}
+
+void ExportWizard::SaveData()
+{
+    mstrTipoExport = OptTipoExport[0]->isChecked() ? QStringLiteral("Texto") : QStringLiteral("Excel");
+    SaveStatus status;
+    try {
+        status = SaveLayout(gather());
+    } catch (const std::exception& e) {
+        ui::MsgBox(QStringLiteral("Erro ao salvar dados do EXPORT WIZARD [SaveData]!\r\n") + failureText(e),
+                   ui::Critical, kExportWizardTitle);
+        return;
+    }
+    if (status == SaveStatus::Duplicate) {
+        ui::MsgBox(QStringLiteral("Layout Já Cadastrado"), ui::Information, ui::kAppTitle);
+        return;
+    }
+    if (status == SaveStatus::NoConfiguration) {
+        ui::MsgBox(QStringLiteral("Erro ao salvar dados do EXPORT WIZARD [SaveData]!\r\n Tabela [cfg_config] vazia. "),
+                   ui::Critical, kExportWizardTitle);
+        return;
+    }
+    const bool again = editorState().reExport;
+    cmdCancel_Click();
+    open(again);
+}
+
+void ExportWizard::cmdExport_Click()
+{
+    EditorState& st = editorState();
+    st.novoLayout = false;
+    st.editaLayout = false;
+    auto run = StartRun();
+    if (!run)
+        return;
+    ExportNow();
+}
+
+void ExportWizard::ExportNow()
+{
+    ExportRequest r;
+    r.layout = txtTemplate->text();
+    r.folder = txtPath->text();
+    r.fileName = txtFile->text();
+    r.dateFormat = CboDate->currentIndex();
+    r.currencyFormat = CboNumber->currentIndex();
+    r.hour = txt_hour->text();
+    r.scheduleKind = txt_exp_type->text();
+    r.period = cbo_period->currentIndex();
+    r.statement = gstrArquivoSelecionado();
+    r.reExport = editorState().reExport;
+    if (!r.folder.isEmpty() && lstTransaction->topLevelItemCount() == 0) {
+        ui::MsgBox(QStringLiteral(" Por Favor, preencha os campos do [TRANSACTION] !"), ui::Information);
+        focusControl(QStringLiteral("txtSize"));
+        return;
+    }
+    const ExportResult result = exporting::ExportNow(r);
+    if (result.status == ExportStatus::Refused) {
+        focusControl(result.focus);
+        return;
+    }
+    if (result.status == ExportStatus::Completed || result.status == ExportStatus::Empty)
+        unload();
+}
+
+void ExportWizard::unload()
+{
+    close();
+    if (gWizard == this)
+        gWizard = nullptr;
+}
+
+void ExportWizard::cmdCancel_Click()
+{
+    unload();
+    router().open(WindowId::History);
+}
+
+} // namespace qor::exporting

@@ -1,0 +1,103 @@
+#pragma once
+// The export window: the stored layouts, their fields and formats, the export folder and the
+// schedule of the automatic export; the carrier of every interactive export. Its form-level
+// values live in exporting::editorState(), so they outlive each window.
+#include "export/LayoutEditor.h"
+
+#include <QWidget>
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace qor::exporting {
+
+class ExportWizard : public QWidget {
+    Q_OBJECT
+public:
+    // Opens the window (loading it afresh when it is closed) for the current statement; `again`:
+    // the export writes every transaction whatever its mark.
+    static ExportWizard* open(bool again);
+    // The open window, or nullptr.
+    static ExportWizard* instance();
+
+    ExportWizard();
+    ~ExportWizard() override;
+
+    void Form_Load();
+    void GetExportData();
+    void GetlstFields();
+    void getDates();
+    void getNumbers();
+    void GetMyArrays();
+    void MakePeriodList(const QString& kind);
+    void ClearFields();
+    void disableFields();
+    void EnableFields(const QString& state);
+    void ExportNow();
+    void SaveData();
+
+    void InsertInto(int section);
+    void lstFields_ItemCheck(QTreeWidgetItem* item);
+    void lblClearFields_Click();
+    void cmdNovoTemplate_Click();
+    void cmdEditarTemplate_Click();
+    void cmdApagarTemplate_Click();
+    void cmdSave_Click();
+    void cmdExport_Click();
+    void cmdCancel_Click();
+    void cmdPath_Click();
+    void CboTemplates_Click(int index);
+    void lbl_exp_clear_Click();
+    void opt_daily_Click();
+    void opt_weekly_Click();
+    void opt_monthly_Click();
+
+    // Controls (the tests drive them).
+    QComboBox *CboTemplates, *CboDate, *CboNumber, *cbType, *cbo_period;
+    QLineEdit *txtTemplate, *txtPath, *txtFile, *txtFieldFree, *txtSize, *txtObs, *txt_hour, *txt_exp_type;
+    QCheckBox* ChkDefault;
+    QGroupBox* FraTipoExport;
+    std::array<QRadioButton*, 2> OptTipoExport;
+    QPushButton *cmdPath, *cmdNovoTemplate, *cmdEditarTemplate, *cmdApagarTemplate, *cmdSave, *cmdExport, *cmdCancel;
+    QPushButton *cmdHeader, *cmdTransactions, *cmdTrailer, *cmdRefresh;
+    std::array<QPushButton*, 3> cmdUp, cmdDown;
+    QTreeWidget *lstFields, *lstHeader, *lstTransaction, *lstTrailer;
+    QLabel* lblClearFields;
+    std::array<QLabel*, 3> lblConditional, lblEditField, lblExcluirSel, lblExcluirTodos, Label2;
+    QGroupBox *fraFreeField, *fra_scheduler;
+    QRadioButton *opt_daily, *opt_weekly, *opt_monthly;
+    QLabel* lbl_exp_clear;
+    QStatusBar* StatusBar1;
+    std::array<QLabel*, 2> panels;
+    QString mstrTipoExport;
+
+    QTreeWidget* sectionList(int section) const;
+    // A section item added to a list, drawn by its colour.
+    static QTreeWidgetItem* addItem(QTreeWidget* list, const SectionItem& item);
+    // The shown section item of a list row.
+    static SectionItem itemOf(const QTreeWidgetItem* row);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void showLayout(const LoadedLayout& layout, bool withItems);
+    void setStatus(const QString& statement);
+    LayoutToSave gather() const;
+    void unload();
+    void focusControl(const QString& name);
+    bool loadFailed_ = false;
+    bool checking_ = false;
+};
+
+} // namespace qor::exporting
