@@ -100,8 +100,25 @@ inline QString changedWhileRead(const QString& fileName)
 inline QString walk(const QString& path, const textfile::AskFn& ask, const textfile::LineFn& onLine)
 {
     std::optional<Failure> failure;
-    textfile::forEachLine(path, onLine, ask, &failure);
-    return failure ? FormatFailure(*failure, FailureLayout::TextNumber) : QString();
+    qint64 lines = 0;
+    const textfile::WalkEnd end = textfile::forEachLine(
+        path,
+        [&](std::string_view line) {
+            ++lines;
+            return onLine(line);
+        },
+        ask, &failure);
+    if (failure)
+        return FormatFailure(*failure, FailureLayout::TextNumber);
+    // A line past the cap is no end of the file: the rest would be lost without a word.
+    if (end == textfile::WalkEnd::LineTooLong) {
+        LineCheck check(ExtraiNomeArquivo(path));
+        check.line = lines + 1;
+        check.fail(QStringLiteral("linha com mais de %1 caracteres (o arquivo não é um arquivo texto do emissor).")
+                       .arg(textfile::kMaxLineBytes));
+        return check.error;
+    }
+    return {};
 }
 
 // A table holds one element per line of its file: the lines a file may have keep its table within

@@ -155,6 +155,16 @@ TEST_F(LwImportTest, EmptyLinesAtTheEndEndTheFile)
     EXPECT_EQ(indexRows("SELECT ID, length(DescLine) FROM ImportaTexto ORDER BY ID"), (QStringList{"1|86", "2|1098"}));
 }
 
+TEST_F(LwImportTest, ALinePastTheCapRefusesTheFileInsteadOfEndingIt)
+{
+    QByteArray bytes = s::file({s::header(), s::layout1(s::Transaction())});
+    bytes += QByteArray(10 << 20, '1'); // ten megabytes without a line end
+    receive("LW_LONG.txt", bytes);
+    LwFile file;
+    const QString error = LeArquivoLW4410(received("LW_LONG.txt"), file);
+    EXPECT_TRUE(error.contains("linha 3: linha com mais de 4096 caracteres")) << error.toStdString();
+}
+
 TEST_F(LwImportTest, ReaderKeepsCountsDueDateAndTheRequestingAccount)
 {
     s::AccountSummary a3;

@@ -307,7 +307,7 @@ TEST_F(LwKillTest, FullDisk)
         {"database", bigFile("20240315", 20)},
         // Empty and blank lines after the data end the file: the archive copy is the large one.
         {"archive", s::file({s::header("777777777", "20240315", "U"), s::layout1({}), s::layout2({})}) + "\r\n" +
-                        QByteArray(int(limit) * 2, ' ')},
+                        (QByteArray(1000, ' ') + "\r\n").repeated(int(limit / 500))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
