@@ -1,34 +1,21 @@
 #pragma once
 // The export assistant's pictures: the band at the left of each step and the animation of its
 // export step (sheets copied from a database into a folder).
-#include <QWidget>
-
-class QTimer;
+#include "core/gui/WizardArt.h"
 
 namespace qor::exporting {
 
-class ExportStepPicture : public QWidget {
+class ExportStepPicture : public WizardStepPicture {
 public:
     explicit ExportStepPicture(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
 };
 
-class ExportAnimation : public QWidget {
+class ExportAnimation : public WizardAnimation {
 public:
-    explicit ExportAnimation(QWidget* parent = nullptr);
-    // Shows the animation and plays it; stop() halts and hides it.
-    void start();
-    void stop();
-    bool isPlaying() const;
+    using WizardAnimation::WizardAnimation;
 
 protected:
-    void paintEvent(QPaintEvent* e) override;
-
-private:
-    QTimer* timer_;
-    int frame_ = 0;
+    void paintFrame(QPainter& p, double t) override;
 };
 
 } // namespace qor::exporting
