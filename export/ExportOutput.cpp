@@ -178,7 +178,7 @@ private:
     static void check(const QString& error)
     {
         if (!error.isEmpty())
-            throw Failure(kPathFileAccess, error);
+            throw Failure(Failure::kPathFileAccess, error);
     }
 
     sheet::Writer writer_;

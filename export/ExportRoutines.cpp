@@ -110,7 +110,8 @@ int RunUnattendedExport()
         LeConfiguracao();
         request = DefaultExportRequest(OldestStatementToExport(gstrImportDirectory));
     } catch (const std::exception& e) {
-        ui::MsgBox(QStringLiteral("Erro ao Salvar Arquivo [SaveFile].\r\n") + NumberAndDescription(AsFailure(e)),
+        ui::MsgBox(QStringLiteral("Erro ao Salvar Arquivo [SaveFile].\r\n") +
+                       FormatFailure(AsFailure(e), FailureLayout::NumberDashText),
                    ui::Critical);
         return 1;
     }

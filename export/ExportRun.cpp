@@ -292,7 +292,9 @@ private:
 
 void Run::failureBox(const Failure& f)
 {
-    ui::MsgBox(QStringLiteral("Erro ao Salvar Arquivo [SaveFile].") + kCrLf + NumberAndDescription(f), ui::Critical);
+    ui::MsgBox(QStringLiteral("Erro ao Salvar Arquivo [SaveFile].") + kCrLf +
+                   FormatFailure(f, FailureLayout::NumberDashText),
+               ui::Critical);
 }
 
 void Run::builderFailed(const BuilderFailure& b)
@@ -311,7 +313,7 @@ void Run::builderFailed(const BuilderFailure& b)
                                                              : "MakeTrailer";
         ui::MsgBox(QStringLiteral("Ocorreu um erro ao tentar gerar as transações do arquivo exportado.[%1]")
                            .arg(QLatin1String(name)) +
-                       kCrLf + NumberAndDescription(f),
+                       kCrLf + FormatFailure(f, FailureLayout::NumberDashText),
                    ui::OKOnly, kExportWizardTitle);
     }
     FinalizarProgressBar();
@@ -484,7 +486,8 @@ void Run::saveFile()
             fullRun();
     } catch (const Reported&) {
     } catch (const RuleFailure& r) {
-        ui::MsgBox(QStringLiteral("Erro na função fncIFField!") + kCrLf + NumberAndDescription(r.failure, "-"));
+        ui::MsgBox(QStringLiteral("Erro na função fncIFField!") + kCrLf +
+                   FormatFailure(r.failure, FailureLayout::NumberHyphenText));
     } catch (const BuilderFailure& b) {
         builderFailed(b);
     } catch (const std::exception& e) {
@@ -507,7 +510,7 @@ void Run::getCompanys(std::future<Totals>& pass)
         const Failure f = AsFailure(e);
         if (f.number() == Failure::kTypeMismatch) {
             ui::MsgBox(QStringLiteral("Ocorreu um erro ao tentar capturar os company´s. (GetCompanys)") + kCrLf +
-                           NumberAndDescription(f),
+                           FormatFailure(f, FailureLayout::NumberDashText),
                        ui::OKOnly, kExportWizardTitle);
             throw Reported{};
         }
@@ -521,7 +524,7 @@ void Run::getTotReg()
     try {
         totReg_ = qtdTransacoes_;
         if (nullDates_ > 0)
-            throw Failure(kInvalidNull, QStringLiteral("Uso inválido de Nulo."));
+            throw Failure(Failure::kInvalidNull, QStringLiteral("Uso inválido de Nulo."));
         if (totReg_ > 0) {
             const QDate de = LeData(firstDate_).date();
             const QDate ate = LeData(lastDate_).date();
@@ -531,7 +534,7 @@ void Run::getTotReg()
     } catch (const std::exception& e) {
         const Failure f = AsFailure(e);
         ui::MsgBox(QStringLiteral("Ocorreu um erro ao tentar capturar o total de transações.") + kCrLf +
-                       NumberAndDescription(f),
+                       FormatFailure(f, FailureLayout::NumberDashText),
                    ui::OKOnly, kExportWizardTitle);
         throw Reported{};
     }

@@ -201,7 +201,7 @@ FieldOutput FormatFieldValue(const FieldInput& in, const SubstitutionStep& subst
     }
     const bool account = in.accountRule && in.column == kContaContabil;
     if (account && !in.value)
-        throw Failure(kInvalidNull, QStringLiteral("Uso inválido de Nulo."));
+        throw Failure(Failure::kInvalidNull, QStringLiteral("Uso inválido de Nulo."));
     QString v = in.value ? in.value->trimmed() : QString();
     out.cell = v;
     if (v == QLatin1String("+"))

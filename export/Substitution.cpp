@@ -26,7 +26,7 @@ FieldRules LoadFieldRules(const db::Database& index, const QString& layout, cons
     for (int i = 0; i < rs.count(); ++i) {
         const QVector<QVariant>& row = rs.row(i);
         if (!row[0].isValid() || !row[1].isValid())
-            throw Failure(kInvalidNull, QStringLiteral("Uso inválido de Nulo."));
+            throw Failure(Failure::kInvalidNull, QStringLiteral("Uso inválido de Nulo."));
         r.rules.push_back({row[0].toString(), row[1].toString(), row[2].isValid() ? row[2].toString() : QString(),
                            row[3].isValid() ? row[3].toString().trimmed() : QString()});
     }

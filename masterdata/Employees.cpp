@@ -30,7 +30,7 @@ QString ReadEmployees(QVector<EmployeeRow>* rows)
             rows->push_back({rs.integer("empl_Account"), rs.text("empl_Name"), rs.text("empl_degree"),
                              rs.text("empl_email"), rs.integer("empl_limit")});
     } catch (const std::exception& e) {
-        return TextThenNumber(DescribeFailure(e));
+        return FormatFailure(e, FailureLayout::TextNumber);
     }
     return {};
 }
@@ -97,17 +97,16 @@ SaveResult SaveEmployee(const EmployeeInput& in)
                        {in.name, in.degree, in.email, *limit, account});
             // A row deleted meanwhile: nothing was stored.
             if (index.changes() == 0)
-                throw db::Error(QStringLiteral("Nenhum registro atual."), kNoCurrentRecord);
+                throw db::Error(QStringLiteral("Nenhum registro atual."), Failure::kNoCurrentRecord);
         } else {
             index.exec("INSERT INTO Employee (empl_Account, empl_Name, empl_degree, empl_email, empl_limit)"
                        " VALUES (?, ?, ?, ?, ?)",
                        {account, in.name, in.degree, in.email, *limit});
         }
     } catch (const std::exception& e) {
-        const Failure f = DescribeFailure(e);
-        if (f.number == kDuplicateKey)
+        if (FailureNumber(e) == Failure::kDuplicateKey)
             return {SaveResult::Refused, kDuplicate};
-        return {SaveResult::Failed, TextThenNumber(f)};
+        return {SaveResult::Failed, FormatFailure(e, FailureLayout::TextNumber)};
     }
     return {};
 }
@@ -118,7 +117,7 @@ QString DeleteEmployee(const QString& accountText)
         const qint64 account = NumberFromBox(accountText);
         openIndex().exec("DELETE FROM Employee WHERE empl_Account = ?", {account});
     } catch (const std::exception& e) {
-        return TextThenNumber(DescribeFailure(e));
+        return FormatFailure(e, FailureLayout::TextNumber);
     }
     return {};
 }
@@ -156,7 +155,7 @@ QString ReadNewestCardHolders(QVector<CardHolderChoice>* rows)
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
             rows->push_back({rs.text("CMR_NumCartaoGasto"), rs.text("CMR_NomePortador")});
     } catch (const std::exception& e) {
-        return QStringLiteral("Erro ao abrir base de dados Vemla") + NumberThenText(DescribeFailure(e), " - ");
+        return QStringLiteral("Erro ao abrir base de dados Vemla") + FormatFailure(e, FailureLayout::NumberDashText);
     }
     return {};
 }

@@ -3,7 +3,7 @@
 // cycle in cents, with the holder's name, grade and e-mail; and the card holders of the newest
 // statement database as a pick list. Every function opens what it needs and closes it on return;
 // failures come back as the message text the limits window shows.
-#include "masterdata/Failures.h"
+#include "masterdata/SaveSupport.h"
 
 #include <QString>
 #include <QVector>

@@ -26,7 +26,7 @@ QString ReadIndustries(QVector<IndustryRow>* rows)
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
             rows->push_back({rs.integer("Codigo"), rs.text("Descricao"), rs.boolean("ControleLimite")});
     } catch (const std::exception& e) {
-        return QStringLiteral("Erro ao Atualizar Indústrias\n ") + NumberThenText(DescribeFailure(e), {});
+        return QStringLiteral("Erro ao Atualizar Indústrias\n ") + FormatFailure(e, FailureLayout::NumberJoined);
     }
     return {};
 }
@@ -38,10 +38,11 @@ QString ReadIndustryLimitControl(const QString& codeText, bool* limitControl)
         db::Database index = openIndex();
         const QVariant flag = index.scalar("SELECT ControleLimite FROM TOV_Industria WHERE Codigo = ?", {code});
         if (!flag.isValid())
-            throw db::Error(QStringLiteral("Nenhum registro atual."), kNoCurrentRecord);
+            throw db::Error(QStringLiteral("Nenhum registro atual."), Failure::kNoCurrentRecord);
         *limitControl = flag.toLongLong() != 0;
     } catch (const std::exception& e) {
-        return QStringLiteral("Erro ao Abrir Propriedades da Indústria\n") + NumberThenText(DescribeFailure(e), " ");
+        return QStringLiteral("Erro ao Abrir Propriedades da Indústria\n") +
+               FormatFailure(e, FailureLayout::NumberText);
     }
     return {};
 }
@@ -59,16 +60,16 @@ SaveResult SaveIndustry(const IndustryInput& in)
                        {code, description, flag, oldCode});
             // A row deleted meanwhile: nothing was stored.
             if (index.changes() == 0)
-                throw db::Error(QStringLiteral("Nenhum registro atual."), kNoCurrentRecord);
+                throw db::Error(QStringLiteral("Nenhum registro atual."), Failure::kNoCurrentRecord);
         } else {
             index.exec("INSERT INTO TOV_Industria (Codigo, Descricao, ControleLimite) VALUES (?, ?, ?)",
                        {code, description, flag});
         }
     } catch (const std::exception& e) {
-        const Failure f = DescribeFailure(e);
-        if (f.number == kDuplicateKey)
+        if (FailureNumber(e) == Failure::kDuplicateKey)
             return {SaveResult::Refused, QStringLiteral("Código da Industria já Cadastrado")};
-        return {SaveResult::Failed, QStringLiteral("Erro ao Gravar Indústria\n") + TextThenNumber(f)};
+        return {SaveResult::Failed,
+                QStringLiteral("Erro ao Gravar Indústria\n") + FormatFailure(e, FailureLayout::TextNumber)};
     }
     return {};
 }
@@ -79,7 +80,7 @@ QString DeleteIndustry(const QString& codeText)
         const qint64 code = NumberFromBox(codeText);
         openIndex().exec("DELETE FROM TOV_Industria WHERE Codigo = ?", {code});
     } catch (const std::exception& e) {
-        return QStringLiteral("Erro ao Excluir Indústria\n") + NumberThenText(DescribeFailure(e), " ");
+        return QStringLiteral("Erro ao Excluir Indústria\n") + FormatFailure(e, FailureLayout::NumberText);
     }
     return {};
 }

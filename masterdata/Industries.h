@@ -2,7 +2,7 @@
 // The industries table (TOV_Industria of the index database): codes with their description and
 // limit-control flag. Every function opens the index database itself and closes it on return;
 // failures come back as the message text the industries window shows.
-#include "masterdata/Failures.h"
+#include "masterdata/SaveSupport.h"
 
 #include <QString>
 #include <QVector>

@@ -23,8 +23,6 @@ namespace qor::masterdata {
 namespace {
 
 // File failures of the copies: a path that is not there, any other access failure.
-constexpr int kPathNotFound = 76;
-constexpr int kPathFileAccess = 75;
 constexpr int kStepPauseMs = 1500;
 constexpr int kRowsBetweenEvents = 4096;
 constexpr int kEngineNotADatabase = 26;
@@ -191,27 +189,27 @@ void copyFile(const QString& source, const QString& target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        throw qor::Failure(kPathFileAccess,
+        throw qor::Failure(Failure::kPathFileAccess,
                            QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(source, in.errorString()));
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
-        throw qor::Failure(kPathFileAccess,
+        throw qor::Failure(Failure::kPathFileAccess,
                            QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, out.errorString()));
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(buffer.data(), buffer.size());
         if (n < 0)
-            throw qor::Failure(kPathFileAccess,
+            throw qor::Failure(Failure::kPathFileAccess,
                                QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(source, in.errorString()));
         if (n == 0)
             break;
         if (out.write(buffer.constData(), n) != n)
             throw qor::Failure(
-                kPathFileAccess,
+                Failure::kPathFileAccess,
                 QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, out.errorString()));
     }
     if (!out.commit())
-        throw qor::Failure(kPathFileAccess,
+        throw qor::Failure(Failure::kPathFileAccess,
                            QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, out.errorString()));
     // A copy keeps the time its original was written.
     QFile copied(target);
@@ -309,7 +307,7 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input)
                 QString error;
                 target = history::ImportFolder(importDir, &error);
                 if (target.isEmpty())
-                    throw qor::Failure(kPathNotFound, error);
+                    throw qor::Failure(Failure::kPathNotFound, error);
             }
             step(QStringLiteral("Copiando Arquivos"), name);
             copyFile(QDir(oldFolder).filePath(name), QDir(target).filePath(name));

@@ -20,7 +20,7 @@ const QString kNoCurrentRecordText = QStringLiteral("Nenhum registro atual.");
 
 QString copyFailure(const std::exception& e)
 {
-    return kCopyFailed + TextThenNumber(DescribeFailure(e));
+    return kCopyFailed + FormatFailure(e, FailureLayout::TextNumber);
 }
 
 // The rows of one table of a statement database, in row order: a number and a trimmed name.
@@ -67,7 +67,7 @@ QString ListRenamingStatements(QVector<RenamingStatement>* rows, QString* folder
     try {
         LeConfiguracao();
     } catch (const std::exception& e) {
-        return TextThenNumber(DescribeFailure(e));
+        return FormatFailure(e, FailureLayout::TextNumber);
     }
     QString error;
     *folder = history::ImportFolder(gstrImportDirectory, &error);
@@ -130,7 +130,7 @@ QString ReadCardRenamings(const QString& fileName, QVector<CardRenamingRow>* row
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
             rows->push_back({rs.integer("CDM_IdOld"), rs.text("CDM_NomeOld"), rs.text("CDM_NomeNew")});
     } catch (const std::exception& e) {
-        return TextThenNumber(DescribeFailure(e));
+        return FormatFailure(e, FailureLayout::TextNumber);
     }
     return {};
 }
@@ -145,12 +145,11 @@ SaveResult SaveCardRenaming(const QString& fileName, const QString& cardText, co
         index.exec("UPDATE CDM_CardMember SET CDM_NomeOld = ?, CDM_NomeNew = ? WHERE CDM_File = ? AND CDM_IdOld = ?",
                    {oldName, newName, StatementKey(fileName), card});
         if (index.changes() == 0)
-            throw db::Error(kNoCurrentRecordText, kNoCurrentRecord);
+            throw db::Error(kNoCurrentRecordText, Failure::kNoCurrentRecord);
     } catch (const std::exception& e) {
-        const Failure f = DescribeFailure(e);
-        if (f.number == kDuplicateKey)
+        if (FailureNumber(e) == Failure::kDuplicateKey)
             return {SaveResult::Refused, QStringLiteral("CardMember já Cadastrado")};
-        return {SaveResult::Failed, TextThenNumber(f)};
+        return {SaveResult::Failed, FormatFailure(e, FailureLayout::TextNumber)};
     }
     return {};
 }
@@ -200,7 +199,7 @@ QString ReadCompanyRenamings(const QString& fileName, QVector<CompanyRenamingRow
                              rs.isNull("CMP_IdNew") ? QString() : QString::number(rs.integer("CMP_IdNew")),
                              rs.text("CMP_NomeNew")});
     } catch (const std::exception& e) {
-        return TextThenNumber(DescribeFailure(e));
+        return FormatFailure(e, FailureLayout::TextNumber);
     }
     return {};
 }
@@ -220,12 +219,11 @@ SaveResult SaveCompanyRenaming(const QString& fileName, const QString& oldIdText
                    " WHERE CMP_File = ? AND CMP_IdOld = ?",
                    {oldName, newId, newName, StatementKey(fileName), oldId});
         if (index.changes() == 0)
-            throw db::Error(kNoCurrentRecordText, kNoCurrentRecord);
+            throw db::Error(kNoCurrentRecordText, Failure::kNoCurrentRecord);
     } catch (const std::exception& e) {
-        const Failure f = DescribeFailure(e);
-        if (f.number == kDuplicateKey)
+        if (FailureNumber(e) == Failure::kDuplicateKey)
             return {SaveResult::Refused, duplicate};
-        return {SaveResult::Failed, TextThenNumber(f)};
+        return {SaveResult::Failed, FormatFailure(e, FailureLayout::TextNumber)};
     }
     return {};
 }

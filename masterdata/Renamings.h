@@ -4,7 +4,7 @@
 // numbers the users give them; the renaming step of the import applies them to the statements.
 // Every function opens what it needs and closes it on return; failures come back as the message
 // text the renaming windows show.
-#include "masterdata/Failures.h"
+#include "masterdata/SaveSupport.h"
 
 #include <QString>
 #include <QVector>

@@ -217,18 +217,14 @@ BackupEnd MakeBKP()
     const auto busy = StartRun();
     if (!busy)
         return BackupEnd::Busy;
-    Failure failure;
+    QString failure;
     try {
         return backup();
-    } catch (const Failure& f) {
-        failure = f;
-    } catch (const db::Error& e) {
-        failure = DatabaseFailure(e);
     } catch (const std::exception& e) {
-        failure = {0, QString::fromUtf8(e.what())};
+        failure = FormatFailure(e, FailureLayout::NumberDashText);
     }
     // The progress window, when shown, stays as it was.
-    refuse(failure.text() + kBackupFailureTail);
+    refuse(failure + kBackupFailureTail);
     return BackupEnd::Failed;
 }
 

@@ -23,7 +23,7 @@ namespace {
 // Our numbers: a workbook that cannot be read (corrupt, too large, no second worksheet), and a
 // value that does not convert.
 constexpr int kWorkbookUnreadable = 1004;
-constexpr int kNotConvertible = 13;
+constexpr int kNotConvertible = Failure::kTypeMismatch;
 
 constexpr int kFirstRow = 5;
 constexpr int kLastRow = 124;
@@ -240,22 +240,16 @@ void ImportaTabelaCiclos(bool automatic)
     const auto busy = StartRun();
     if (!busy)
         return;
-    Failure failure;
+    QString failure;
     try {
         importCycles(automatic);
         return;
-    } catch (const Failure& f) {
-        failure = f;
-    } catch (const db::Error& e) {
-        failure = DatabaseFailure(e);
-    } catch (const ConversionError& e) {
-        failure = {kNotConvertible, e.text()};
     } catch (const std::exception& e) {
-        failure = {0, QString::fromUtf8(e.what())};
+        failure = FormatFailure(e, FailureLayout::NumberDashText);
     }
     // A failure closes what it opened: the workbook is closed already, the progress window here.
     FinalizarProgressBar();
-    say(kCyclesFailure + QStringLiteral("\r\n") + failure.text(), ui::Critical);
+    say(kCyclesFailure + QStringLiteral("\r\n") + failure, ui::Critical);
 }
 
 } // namespace qor::reception

@@ -1,7 +1,6 @@
 #include "reception/ReceptionLog.h"
 
 #include "core/Databases.h"
-#include "reception/RunFailure.h"
 
 #include <QDateTime>
 
@@ -50,8 +49,7 @@ QString LoadLogRows(QVector<LogRow>* rows)
         }
     } catch (const std::exception& e) {
         rows->clear();
-        const Failure f = FailureOf(e);
-        return QStringLiteral("%1 - %2").arg(f.number).arg(f.description);
+        return FormatFailure(e, FailureLayout::NumberDashText);
     }
     return {};
 }

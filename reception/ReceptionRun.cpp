@@ -11,7 +11,6 @@
 #include "platform/progress/Progress.h"
 #include "platform/ui/Ui.h"
 #include "reception/ReceivedFiles.h"
-#include "reception/RunFailure.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -30,7 +29,7 @@ QString now()
 void needValue(const db::RecordSet& config, const char* column)
 {
     if (config.isNull(QString::fromLatin1(column)))
-        throw RunFailure(kNullValue, QStringLiteral("Uso inválido de Nulo (%1).").arg(QLatin1String(column)));
+        throw Failure(Failure::kInvalidNull, QStringLiteral("Uso inválido de Nulo (%1).").arg(QLatin1String(column)));
 }
 QString textOf(const db::RecordSet& config, const char* column)
 {
@@ -85,10 +84,8 @@ StartDecision DecideStart()
         else
             d.choice = StartChoice::Run;
     } catch (const std::exception& e) {
-        const Failure f = FailureOf(e);
         d.choice = StartChoice::Failed;
-        d.number = f.number;
-        d.description = f.description;
+        d.failure = QStringLiteral("Erro: ") + FormatFailure(e, FailureLayout::NumberLineText);
     }
     return d;
 }
@@ -132,7 +129,7 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
         const bool importAuto = switchOf(config, "cfg_stu_import_auto");
         ReceivedFiles files;
         if (lw && !files.ComparaArquivosRecebidos(localFolder, true))
-            throw RunFailure(kPathNotFound, QStringLiteral("Caminho não encontrado: %1").arg(localFolder));
+            throw Failure(Failure::kPathNotFound, QStringLiteral("Caminho não encontrado: %1").arg(localFolder));
 
         // Progress: three steps a job and three for the run.
         const int jobs = config.count();
@@ -203,7 +200,8 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
                 if (QFileInfo(clientLog).isFile()) {
                     ui::Pause(2000);
                     if (lw && !files.ComparaArquivosRecebidos(localFolder, false))
-                        throw RunFailure(kPathNotFound, QStringLiteral("Caminho não encontrado: %1").arg(localFolder));
+                        throw Failure(Failure::kPathNotFound,
+                                      QStringLiteral("Caminho não encontrado: %1").arg(localFolder));
                     LoadLogDIZ(clientLog, &memo, &transferred);
                     if (lw)
                         memo += QStringLiteral(" - ") + files.Note();
@@ -214,8 +212,8 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
                     memo = kLogNotFound + QStringLiteral("!!");
                     if (lw) {
                         if (!files.ComparaArquivosRecebidos(localFolder, false))
-                            throw RunFailure(kPathNotFound,
-                                             QStringLiteral("Caminho não encontrado: %1").arg(localFolder));
+                            throw Failure(Failure::kPathNotFound,
+                                          QStringLiteral("Caminho não encontrado: %1").arg(localFolder));
                         memo += QStringLiteral(" - %1").arg(files.count()) +
                                 (files.received().isEmpty()
                                      ? QStringLiteral(" Nenhum Arquivo Recebido")
@@ -230,8 +228,8 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
                     if (!older.isEmpty()) {
                         LoadLog(QDir(gstrAppPath()).filePath(older.first()), &memo, &transferred);
                         if (!files.ComparaArquivosRecebidos(localFolder, false))
-                            throw RunFailure(kPathNotFound,
-                                             QStringLiteral("Caminho não encontrado: %1").arg(localFolder));
+                            throw Failure(Failure::kPathNotFound,
+                                          QStringLiteral("Caminho não encontrado: %1").arg(localFolder));
                         finish(transferred, memo + QStringLiteral(" - ") + files.Note());
                     } else {
                         note(kLogNotFound);
@@ -270,18 +268,19 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
         }
         result.end = RunEnd::Finished;
     } catch (const std::exception& e) {
-        const Failure f = FailureOf(e);
         if (jobFileWritten && !clientReturned)
             ApagaArquivo(JobFilePath(jobName));
-        if (f.busy) {
-            ui::MsgBox(QStringLiteral("Erro: Qor_Corp - %1 - %2\r\n%2").arg(f.number).arg(f.description),
-                       ui::Information, QStringLiteral("STU"));
+        const auto* engine = dynamic_cast<const db::Error*>(&e);
+        if (engine && engine->busy()) {
+            const QString text = FormatFailure(e, FailureLayout::NumberDashText);
+            ui::MsgBox(QStringLiteral("Erro: Qor_Corp - ") + text + QStringLiteral("\r\n") + text, ui::Information,
+                       QStringLiteral("STU"));
         } else {
             if (result.jobId > 0) {
                 try {
                     db::Database index = openIndex();
                     index.exec(QStringLiteral("UPDATE stu_logs SET memo = ? WHERE id = ?"),
-                               {QStringLiteral("Error: (%1) - %2").arg(f.number).arg(f.description), result.jobId});
+                               {QStringLiteral("Error: ") + FormatFailure(e, FailureLayout::LogText), result.jobId});
                 } catch (const std::exception&) {
                     // The failure that ended the run keeps the database out of reach.
                 }
@@ -299,8 +298,7 @@ int RunUnattendedReception()
     const StartDecision start = DecideStart();
     switch (start.choice) {
     case StartChoice::Failed:
-        ui::MsgBox(QStringLiteral("Erro: %1\r\n%2").arg(start.number).arg(start.description), ui::Information,
-                   QStringLiteral("Transmissôes"));
+        ui::MsgBox(start.failure, ui::Information, QStringLiteral("Transmissôes"));
         return 1;
     case StartChoice::NotConfigured:
         ui::MsgBox(kNotConfigured, ui::Information, ui::kAppTitle);

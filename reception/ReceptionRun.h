@@ -35,8 +35,7 @@ enum class StartChoice {
 };
 struct StartDecision {
     StartChoice choice = StartChoice::Skip;
-    int number = 0;
-    QString description;
+    QString failure; // the message of Failed
 };
 StartDecision DecideStart();
 inline const QString kNotConfigured = QStringLiteral("Sistema não configurado");

@@ -18,10 +18,6 @@ namespace qor::reception {
 
 namespace {
 
-// Engine codes shown under numbers of their own.
-constexpr int kEngineConstraint = 19;
-constexpr int kEngineNotADatabase = 26;
-
 class Fd {
 public:
     explicit Fd(int fd) : fd_(fd) {}
@@ -61,58 +57,6 @@ bool writeAll(int fd, const char* data, ssize_t size)
 }
 
 } // namespace
-
-QString Failure::text() const
-{
-    return number == 0 ? description : QString::number(number) + QStringLiteral(" - ") + description;
-}
-
-Failure FileFailure(int err, const QString& path)
-{
-    int number = 75;
-    QString text = QStringLiteral("Erro de acesso ao caminho/arquivo");
-    switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-        number = 76;
-        text = QStringLiteral("Caminho não encontrado");
-        break;
-    case EACCES:
-    case EPERM:
-        number = 70;
-        text = QStringLiteral("Permissão negada");
-        break;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        number = 61;
-        text = QStringLiteral("Disco cheio");
-        break;
-    case EEXIST:
-        number = 58;
-        text = QStringLiteral("Arquivo já existe");
-        break;
-    case EIO:
-        number = 57;
-        text = QStringLiteral("Erro de E/S no dispositivo");
-        break;
-    default:
-        break;
-    }
-    return {number, text + QStringLiteral(": ") + path};
-}
-
-Failure DatabaseFailure(const db::Error& e)
-{
-    switch (e.code() & 0xff) {
-    case kEngineNotADatabase:
-        return {3031, DescricaoErro(kEngineNotADatabase)};
-    case kEngineConstraint:
-        return {3022, DescricaoErro(kEngineConstraint)};
-    default:
-        return {0, DescricaoErro(e.code() & 0xff) + QStringLiteral(" (SQLite %1)").arg(e.code())};
-    }
-}
 
 bool CopyWholeFile(const QString& source, const QString& target, int* sourceError)
 {

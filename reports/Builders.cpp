@@ -10,25 +10,20 @@
 #include <QFileInfo>
 #include <QHash>
 #include <optional>
+#include <sqlite3.h>
 
 namespace qor::reports {
 
 namespace {
 
-// A failure of a build: its number and description.
-struct BuildError {
-    int number;
-    QString description;
-};
-
 [[noreturn]] void invalidNull(const QString& field)
 {
-    throw BuildError{kInvalidNull, DescricaoErro(kInvalidNull) + " (" + field + ")"};
+    throw Failure(Failure::kInvalidNull, DescricaoErro(Failure::kInvalidNull) + " (" + field + ")");
 }
 
 [[noreturn]] void mismatch(const QString& field, const QVariant& v)
 {
-    throw BuildError{kTypeMismatch, "Tipos incompatíveis: \"" + v.toString() + "\" (" + field + ")."};
+    throw ConversionError("Tipos incompatíveis: \"" + v.toString() + "\" (" + field + ").");
 }
 
 bool isEmpty(const QVariant& v)
@@ -60,7 +55,8 @@ public:
     {
         const int i = stmt_.columnIndex(QString::fromLatin1(name));
         if (i < 0)
-            throw BuildError{3265, DescricaoErro(3265) + " (" + QString::fromLatin1(name) + ")"};
+            throw Failure(Failure::kItemNotFound,
+                          DescricaoErro(Failure::kItemNotFound) + " (" + QString::fromLatin1(name) + ")");
         return {i, name};
     }
     bool next()
@@ -503,7 +499,7 @@ int walkSumario(Rows& rows, db::Database& out, const BuildChoices& c)
             try {
                 const QString d = f.day(due).toString();
                 dueText = d.mid(8, 2) + '/' + d.mid(5, 2) + '/' + d.left(4);
-            } catch (const BuildError&) {
+            } catch (const Failure&) {
                 dueText = f.text(due); // no date: the text as it is
             }
         }
@@ -652,11 +648,11 @@ QString templateOf(ReportKind kind, const BuildChoices& c)
     return {};
 }
 
-Outcome failed(ReportKind kind, int number, const QString& description)
+Outcome failed(ReportKind kind, const Failure& f)
 {
     Outcome o;
     o.kind = Outcome::Failed;
-    o.message = FailureNotice(kind, number, description);
+    o.message = FailureNotice(kind, f);
     return o;
 }
 
@@ -704,17 +700,9 @@ QString FailureHead(ReportKind kind)
     return reportName(kind) + ": Erro na gravação de dados e na chamada do relatório";
 }
 
-QString FailureLine(int number, const QString& description)
+QString FailureNotice(ReportKind kind, const Failure& f)
 {
-    // Engine codes are small; the system's own numbers are not.
-    const bool engine = number > 0 && number < 256 && number != kTypeMismatch && number != kInvalidNull;
-    return engine ? description + " (SQLite " + QString::number(number) + ")"
-                  : QString::number(number) + " : " + description;
-}
-
-QString FailureNotice(ReportKind kind, int number, const QString& description)
-{
-    return FailureHead(kind) + '\r' + FailureLine(number, description);
+    return FailureHead(kind) + '\r' + FormatFailure(f, FailureLayout::NumberColonText);
 }
 
 QString ExceptionIndustries(QVariantList* codes)
@@ -726,7 +714,7 @@ QString ExceptionIndustries(QVariantList* codes)
         while (s.step())
             codes->push_back(s.column(0));
     } catch (const db::Error& e) {
-        return FailureLine(e.code(), DescricaoErro(e.code()));
+        return FormatFailure(e, FailureLayout::NumberColonText);
     }
     return {};
 }
@@ -778,14 +766,14 @@ Outcome BuildReport(ReportKind kind, const ReportQuery& query, const BuildChoice
         QHash<qint64, QString> industries;
 
         if (!QFileInfo::exists(reportDb))
-            return failed(kind, 14, DescricaoErro(14));
+            return failed(kind, db::Error::engine(SQLITE_CANTOPEN, {}));
         // Names and full card numbers: the owner's alone.
         QFile::setPermissions(reportDb, QFile::permissions(reportDb) & (QFile::ReadOwner | QFile::WriteOwner |
                                                                         QFile::ReadUser | QFile::WriteUser));
         db::Database out = db::Database::open(reportDb, db::Key());
         out.begin();
         int rowsWritten = 0;
-        std::optional<BuildError> error;
+        std::optional<Failure> error;
         try {
             for (const QString& t : tablesOf(kind))
                 out.exec("DELETE FROM " + t);
@@ -813,33 +801,29 @@ Outcome BuildReport(ReportKind kind, const ReportQuery& query, const BuildChoice
                 rowsWritten = walkDespesas(rows, out, choices);
                 break;
             }
-        } catch (const BuildError& e) {
+        } catch (const Failure& e) {
             error = e;
-        } catch (const db::Error& e) {
-            error = BuildError{e.code(), DescricaoErro(e.code())};
         }
         // What was written stays, a failure's partial rows included.
         try {
             out.commit();
         } catch (const db::Error& e) {
             if (!error)
-                error = BuildError{e.code(), DescricaoErro(e.code())};
+                error = e;
         }
         if (error)
-            return failed(kind, error->number, error->description);
+            return failed(kind, *error);
         outcome.rows = rowsWritten;
-    } catch (const BuildError& e) {
-        return failed(kind, e.number, e.description);
-    } catch (const db::Error& e) {
-        return failed(kind, e.code(), DescricaoErro(e.code()));
+    } catch (const Failure& e) {
+        return failed(kind, e);
     }
 
     outcome.templateName = templateOf(kind, choices);
     const QString path = ReportFolderFile(outcome.templateName);
     if (!QFileInfo::exists(path))
-        return failed(kind, kNoTemplate, DescricaoErro(kNoTemplate) + " (" + outcome.templateName + ")");
+        return failed(kind, Failure(kNoTemplate, DescricaoErro(kNoTemplate) + " (" + outcome.templateName + ")"));
     if (const QString err = report::LoadTemplate(path, &outcome.report); !err.isEmpty())
-        return failed(kind, kBadTemplate, DescricaoErro(kBadTemplate) + " " + err);
+        return failed(kind, Failure(kBadTemplate, DescricaoErro(kBadTemplate) + " " + err));
     outcome.kind = Outcome::Preview;
     outcome.title = ReportTitle(kind);
     outcome.reportDatabase = reportDb;

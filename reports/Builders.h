@@ -46,16 +46,13 @@ QString SumarioTemplate(int qtdGrupos, bool saltaPagina);
 QString DespesasTemplate(int qtdGrupos, bool saltaPagina, Order order);
 // "Sumário de Gastos: Erro ..." CR and the failure: "n : description", or for a failure of the
 // database engine "description (SQLite n)".
-QString FailureNotice(ReportKind kind, int number, const QString& description);
-QString FailureLine(int number, const QString& description);
+QString FailureNotice(ReportKind kind, const Failure& f);
 
 // Codes of the industries marked as exceptions in the index database (left out of the detailed
 // expenses). Empty text, or the failure line.
 QString ExceptionIndustries(QVariantList* codes);
 
 // Own failure numbers.
-inline constexpr int kTypeMismatch = 13;   // a value that does not convert
-inline constexpr int kInvalidNull = 94;    // an empty value that must become a number or a text
 inline constexpr int kNoTemplate = 20507;  // the template file is missing
 inline constexpr int kBadTemplate = 20525; // the template does not read
 

@@ -49,7 +49,7 @@ struct Who {
 // A failure of a stored value, told with its column and the row it belongs to.
 Failure nullValue(const QString& column, const Who& who)
 {
-    return Failure(kInvalidNull,
+    return Failure(Failure::kInvalidNull,
                    QStringLiteral("Uso inválido de Null: a coluna %1 de %2 está vazia.").arg(column, who.text()));
 }
 

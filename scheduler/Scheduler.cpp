@@ -16,8 +16,6 @@ namespace qor::scheduler {
 namespace {
 
 // Engine codes that the system shows under numbers of its own.
-constexpr int kConstraint = 19;
-constexpr int kNotADatabase = 26;
 
 // The index database, or a failure that says it is not there.
 db::Database openIndexDatabase()
@@ -47,25 +45,6 @@ const RunTable& RunTableForWord(const QString& word)
         if (word == RoutineWord(r))
             return RunTableOf(r);
     return scheduler;
-}
-
-QString FailureText(const db::Error& error)
-{
-    switch (error.number()) {
-    case Failure::kFileNotFound:
-        return QString::number(Failure::kFileNotFound) + " - " + error.text();
-    case Failure::kBadPassword:
-        return QStringLiteral("3031 - ") + DescricaoErro(kNotADatabase);
-    case Failure::kDuplicateKey:
-        return QStringLiteral("3022 - ") + DescricaoErro(kConstraint);
-    case 0:
-        if (error.engineCode() != 0)
-            return DescricaoErro(error.engineCode()) + QStringLiteral(" (SQLite %1)").arg(error.engineCode());
-        break;
-    default:
-        break;
-    }
-    return FormatFailure(error, FailureLayout::NumberDashText);
 }
 
 Scheduler::Scheduler(QObject* parent) : QObject(parent), launcher_(&Scheduler::LaunchDetached)
@@ -158,7 +137,7 @@ void Scheduler::StartProcess(const QString& strAux, const QDateTime& now)
                    {iso(now.addDays(-60))});
         index.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(t.table, t.nickname), {kProjectNickname});
     } catch (const db::Error& e) {
-        ui::MsgBox(FailureText(e), ui::Critical | ui::OKOnly, kCaption);
+        ui::MsgBox(FormatFailure(e, FailureLayout::NumberDashText), ui::Critical | ui::OKOnly, kCaption);
     }
 }
 
@@ -170,7 +149,7 @@ void Scheduler::EndProcess()
         index.exec(QStringLiteral("UPDATE sch_scheduler SET sch_end = datetime('now', 'localtime')"
                                   " WHERE sch_id = (SELECT MAX(sch_id) FROM sch_scheduler)"));
     } catch (const db::Error& e) {
-        ui::MsgBox(FailureText(e), ui::Critical | ui::OKOnly, kCaption);
+        ui::MsgBox(FormatFailure(e, FailureLayout::NumberDashText), ui::Critical | ui::OKOnly, kCaption);
     }
 }
 

@@ -23,12 +23,8 @@ QString VersionText();
 // every other word sch_scheduler.
 const RunTable& RunTableForWord(const QString& word);
 
-// Message text of a failure in StartProcess or EndProcess: "<number> - <description>" for the
-// numbers the system shows, otherwise the engine's description followed by "(SQLite n)".
-QString FailureText(const db::Error& error);
-
 // Number shown for an index database that is not there.
-inline constexpr int kFileNotFound = 3024;
+inline constexpr int kFileNotFound = Failure::kFileNotFound;
 
 struct CheckResult {
     bool configRead = false; // the configuration row was found and read

@@ -31,9 +31,7 @@ bool IsAdministrator(const QString& userId)
 
 QString FailureText(const std::exception& e)
 {
-    if (const auto* d = dynamic_cast<const db::Error*>(&e))
-        return d->text() + '(' + QString::number(d->code()) + ')';
-    return QString::fromUtf8(e.what()) + "(0)";
+    return FormatFailure(e, FailureLayout::TextNumber);
 }
 
 Result CheckLogin(const QString& userId, const QString& password)

@@ -13,9 +13,9 @@
 #include <QMutex>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <cmath>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sqlite3.h>
@@ -50,6 +50,11 @@ Error Error::engine(int extendedCode, const QString& engineMessage, const QStrin
     if (!context.isEmpty())
         text = context + QStringLiteral(": ") + text;
     return Error(number, text, number ? 0 : primary, primary);
+}
+
+bool Error::busy() const
+{
+    return engineCode() == SQLITE_BUSY || engineCode() == SQLITE_LOCKED;
 }
 
 QString quoteIdentifier(const QString& name)
@@ -185,7 +190,10 @@ std::atomic<int> gDerivations{0};
 }
 
 namespace testing {
-int keyDerivations() { return gDerivations; }
+int keyDerivations()
+{
+    return gDerivations;
+}
 } // namespace testing
 
 Key Key::fromPassword(const QString& password)
@@ -362,8 +370,14 @@ void Statement::execute(const Params& params)
     reset();
 }
 
-QVariant Statement::column(int i) const { return columnValue(stmt_, i); }
-qint64 Statement::columnInt64(int i) const { return sqlite3_column_int64(stmt_, i); }
+QVariant Statement::column(int i) const
+{
+    return columnValue(stmt_, i);
+}
+qint64 Statement::columnInt64(int i) const
+{
+    return sqlite3_column_int64(stmt_, i);
+}
 
 QString Statement::columnText(int i) const
 {
@@ -399,9 +413,18 @@ void Statement::bindColumn(int index, const Statement& source, int column)
         fail(db_, rc);
 }
 
-bool Statement::columnIsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
-int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
-QString Statement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(stmt_, i)); }
+bool Statement::columnIsNull(int i) const
+{
+    return sqlite3_column_type(stmt_, i) == SQLITE_NULL;
+}
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(stmt_);
+}
+QString Statement::columnName(int i) const
+{
+    return QString::fromUtf8(sqlite3_column_name(stmt_, i));
+}
 
 int Statement::columnIndex(const QString& name) const
 {
@@ -411,7 +434,10 @@ int Statement::columnIndex(const QString& name) const
     return -1;
 }
 
-int Statement::parameterCount() const { return sqlite3_bind_parameter_count(stmt_); }
+int Statement::parameterCount() const
+{
+    return sqlite3_bind_parameter_count(stmt_);
+}
 
 QString Statement::parameterName(int index) const
 {
@@ -419,7 +445,10 @@ QString Statement::parameterName(int index) const
     return name ? QString::fromUtf8(name) : QString();
 }
 
-bool Statement::isReadOnly() const { return sqlite3_stmt_readonly(stmt_) != 0; }
+bool Statement::isReadOnly() const
+{
+    return sqlite3_stmt_readonly(stmt_) != 0;
+}
 
 // ---- Database --------------------------------------------------------------------------------
 
@@ -510,8 +539,7 @@ Database Database::open(const QString& path, const Key& key, Mode mode, int busy
         sqlite3* writer = nullptr;
         int writerCode = 0;
         QString writerMessage;
-        if (tryOpen(&writer, p, key, SQLITE_OPEN_READWRITE, busyTimeoutMs, &writerCode, &writerMessage) !=
-            SQLITE_OK)
+        if (tryOpen(&writer, p, key, SQLITE_OPEN_READWRITE, busyTimeoutMs, &writerCode, &writerMessage) != SQLITE_OK)
             throw Error::engine(writerCode, writerMessage,
                                 context + " (a gravação interrompida nele não pôde ser desfeita)");
         sqlite3_close_v2(writer);
@@ -586,8 +614,14 @@ QVariant Database::scalar(const QString& sql, const Params& params) const
     return QVariant();
 }
 
-Statement Database::prepare(const QString& sql) { return Statement(db_, prepareRaw(db_, sql)); }
-Statement Database::prepareSingle(const QString& sql) { return Statement(db_, prepareRaw(db_, sql, true)); }
+Statement Database::prepare(const QString& sql)
+{
+    return Statement(db_, prepareRaw(db_, sql));
+}
+Statement Database::prepareSingle(const QString& sql)
+{
+    return Statement(db_, prepareRaw(db_, sql, true));
+}
 
 qint64 Database::lastInsertId() const
 {

@@ -30,6 +30,8 @@ public:
     static Error engine(int extendedCode, const QString& engineMessage, const QString& context = {});
     // The engine's primary result code; for a failure under a system number, that number.
     int code() const { return code_; }
+    // Another connection holds the database or one of its tables.
+    bool busy() const;
 
 private:
     Error(int number, const QString& text, int engineCode, int code);
@@ -70,7 +72,7 @@ public:
     int position() const { return row_; }
     QVariant value(const QString& field) const;
     QVariant value(int column) const;
-    QString text(const QString& field) const;  // Null gives ""
+    QString text(const QString& field) const;   // Null gives ""
     qint64 integer(const QString& field) const; // Null gives 0
     bool boolean(const QString& field) const;   // any non-zero is true
     bool isNull(const QString& field) const;

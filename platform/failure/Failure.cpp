@@ -1,6 +1,7 @@
 #include "platform/failure/Failure.h"
 
 #include <QHash>
+#include <cerrno>
 
 namespace qor {
 
@@ -72,8 +73,14 @@ QString FormatFailure(int number, const QString& text, FailureLayout layout)
         return n + QStringLiteral(" : ") + text;
     case FailureLayout::NumberDashText:
         return n + QStringLiteral(" - ") + text;
+    case FailureLayout::NumberHyphenText:
+        return n + '-' + text;
     case FailureLayout::NumberJoined:
         return n + text;
+    case FailureLayout::NumberLineText:
+        return n + QStringLiteral("\r\n") + text;
+    case FailureLayout::LogText:
+        return '(' + n + QStringLiteral(") - ") + text;
     case FailureLayout::RunTime:
         return QStringLiteral("Erro em tempo de execução '") + n + QStringLiteral("':\r\n\r\n") + text;
     }
@@ -93,6 +100,41 @@ QString FormatFailure(const std::exception& e, FailureLayout layout)
     if (const auto* f = dynamic_cast<const Failure*>(&e))
         return FormatFailure(*f, layout);
     return FormatFailure(0, QString::fromUtf8(e.what()), layout);
+}
+
+Failure FileFailure(int err, const QString& path)
+{
+    int number = Failure::kPathFileAccess;
+    QString text = QStringLiteral("Erro de acesso ao caminho/arquivo");
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        number = Failure::kPathNotFound;
+        text = QStringLiteral("Caminho não encontrado");
+        break;
+    case EACCES:
+    case EPERM:
+        number = Failure::kPermissionDenied;
+        text = QStringLiteral("Permissão negada");
+        break;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        number = Failure::kDiskFull;
+        text = QStringLiteral("Disco cheio");
+        break;
+    case EEXIST:
+        number = Failure::kFileExists;
+        text = QStringLiteral("Arquivo já existe");
+        break;
+    case EIO:
+        number = Failure::kDeviceIO;
+        text = QStringLiteral("Erro de E/S no dispositivo");
+        break;
+    default:
+        break;
+    }
+    return Failure(number, text + QStringLiteral(": ") + path);
 }
 
 int FailureNumber(const std::exception& e)

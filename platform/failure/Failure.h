@@ -12,7 +12,14 @@ namespace qor {
 class Failure : public std::runtime_error {
 public:
     // Numbers with a fixed meaning wherever they are shown.
-    static constexpr int kTypeMismatch = 13;          // a value that does not convert
+    static constexpr int kTypeMismatch = 13; // a value that does not convert
+    static constexpr int kDeviceIO = 57;     // the device failed a read or write
+    static constexpr int kFileExists = 58;
+    static constexpr int kDiskFull = 61; // the file system refused to grow a file
+    static constexpr int kPermissionDenied = 70;
+    static constexpr int kPathFileAccess = 75;        // any other file-system failure
+    static constexpr int kPathNotFound = 76;          // a folder missing, or a file where it should be
+    static constexpr int kInvalidNull = 94;           // a missing value where one is required
     static constexpr int kNoCurrentRecord = 3021;     // an update or delete that changed no row
     static constexpr int kDuplicateKey = 3022;        // a unique or primary-key violation
     static constexpr int kFileNotFound = 3024;        // a database file that is not there
@@ -50,12 +57,15 @@ public:
 
 // The layouts of "number + text" in the messages.
 enum class FailureLayout {
-    TextNumber,      // "text(n)"
-    NumberText,      // "n text"
-    NumberColonText, // "n : text"
-    NumberDashText,  // "n - text"
-    NumberJoined,    // "ntext"
-    RunTime,         // "Erro em tempo de execução 'n':" CR LF CR LF "text"
+    TextNumber,       // "text(n)"
+    NumberText,       // "n text"
+    NumberColonText,  // "n : text"
+    NumberDashText,   // "n - text"
+    NumberHyphenText, // "n-text"
+    NumberJoined,     // "ntext"
+    NumberLineText,   // "n" CR LF "text"
+    LogText,          // "(n) - text"
+    RunTime,          // "Erro em tempo de execução 'n':" CR LF CR LF "text"
 };
 
 // An engine failure that maps to no number reads "text (SQLite n)" in every layout (the
@@ -64,6 +74,9 @@ QString FormatFailure(int number, const QString& text, FailureLayout layout);
 QString FormatFailure(const Failure& f, FailureLayout layout);
 // A Failure as above; any other exception with number 0 and its own text.
 QString FormatFailure(const std::exception& e, FailureLayout layout);
+
+// A file-system failure (an errno value) on `path`, under the numbers above.
+Failure FileFailure(int err, const QString& path);
 
 // Number and text of any exception: a Failure's own, else 0 and what().
 int FailureNumber(const std::exception& e);

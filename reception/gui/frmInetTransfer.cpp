@@ -184,8 +184,7 @@ void InetTransferWindow::cmdConnect_Click()
     const StartDecision start = DecideStart();
     switch (start.choice) {
     case StartChoice::Failed:
-        ui::MsgBox(QStringLiteral("Erro: %1\r\n%2").arg(start.number).arg(start.description), ui::Information,
-                   windowTitle());
+        ui::MsgBox(start.failure, ui::Information, windowTitle());
         return;
     case StartChoice::NotConfigured:
         ui::MsgBox(kNotConfigured, ui::Information, ui::kAppTitle);

@@ -1172,7 +1172,7 @@ void frmParametroTOV::runReport(ReportKind kind, const ReportQuery& query)
         break;
     }
     if (const QString err = report::Preview(o.report, o.reportDatabase, o.params, o.title, this); !err.isEmpty())
-        ui::MsgBox(FailureNotice(kind, kBadTemplate, DescricaoErro(kBadTemplate) + " " + err),
+        ui::MsgBox(FailureNotice(kind, Failure(kBadTemplate, DescricaoErro(kBadTemplate) + " " + err)),
                    ui::OKOnly | ui::Critical, kNoticeTitle);
 }
 

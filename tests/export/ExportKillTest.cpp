@@ -208,7 +208,7 @@ TEST_F(ExportKillTest, AFullDiskKeepsTheOldFileAndTheMarks)
     ASSERT_LT(QFileInfo(indexDbPath()).size(), kLimit / 2);
     writeFile(output(), "ANTIGO\r\n");
     const QStringList lines = child({}, kLimit);
-    EXPECT_TRUE(lines.contains("M Erro ao Salvar Arquivo [SaveFile].|61 - Disco cheio"))
+    EXPECT_TRUE(lines.contains("M Erro ao Salvar Arquivo [SaveFile].|61 - Disco cheio: " + output()))
         << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains("done " + QString::number(int(ExportStatus::Failed))));
     EXPECT_EQ(readFile(output()), "ANTIGO\r\n");

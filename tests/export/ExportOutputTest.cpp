@@ -89,13 +89,13 @@ TEST(ExportOutput, AFolderThatIsAFile)
         OpenTextOutput(file + "/saida.txt");
         FAIL() << "opened";
     } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), kPathNotFound);
+        EXPECT_EQ(f.number(), Failure::kPathNotFound);
     }
     try {
         OpenWorkbookOutput(file + "/saida.xlsx");
         FAIL() << "opened";
     } catch (const Failure& f) {
-        EXPECT_EQ(f.number(), kPathNotFound);
+        EXPECT_EQ(f.number(), Failure::kPathNotFound);
     }
 }
 

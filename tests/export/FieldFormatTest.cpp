@@ -273,11 +273,10 @@ TEST(Substitution, MarkInTheKey)
     EXPECT_FALSE(HasSubstitutions("%key%TRA_Transacao|TRA_CodMoeda|1|número|d|(cfg) Tipo|"));
 }
 
-TEST(Failures, NumberAndDescription)
+TEST(Failures, AMissingNameReadsAsAnEngineFailure)
 {
-    EXPECT_EQ(s(NumberAndDescription(Failure(3062, ""))), "3062 - ");
-    EXPECT_EQ(s(NumberAndDescription(Failure(13, "Tipos incompatíveis"), "-")), "13-Tipos incompatíveis");
-    EXPECT_EQ(s(NumberAndDescription(MissingNameFailure("O campo T.C não existe no banco de dados do extrato."))),
+    EXPECT_EQ(s(FormatFailure(MissingNameFailure("O campo T.C não existe no banco de dados do extrato."),
+                              qor::FailureLayout::NumberDashText)),
               "Erro de SQL ou banco de dados ausente. Detalhe: O campo T.C não existe no banco de dados do extrato. "
               "(SQLite 1)");
 }

@@ -38,7 +38,10 @@ TEST(Failure, EveryLayoutOfANumberedFailure)
         {FailureLayout::NumberText, "13 Data inválida"},
         {FailureLayout::NumberColonText, "13 : Data inválida"},
         {FailureLayout::NumberDashText, "13 - Data inválida"},
+        {FailureLayout::NumberHyphenText, "13-Data inválida"},
         {FailureLayout::NumberJoined, "13Data inválida"},
+        {FailureLayout::NumberLineText, "13\r\nData inválida"},
+        {FailureLayout::LogText, "(13) - Data inválida"},
         {FailureLayout::RunTime, "Erro em tempo de execução '13':\r\n\r\nData inválida"},
     };
     for (const auto& [layout, text] : cases) {
@@ -78,7 +81,8 @@ TEST(Failure, EngineFailuresShowTheirPortugueseDescriptionAndNeverABareCode)
     EXPECT_EQ(raised.engineCode(), 19);
     const QString expected = "Violação de restrição (valor duplicado ou obrigatório). Detalhe: disco cheio (SQLite 19)";
     for (FailureLayout layout : {FailureLayout::TextNumber, FailureLayout::NumberText, FailureLayout::NumberColonText,
-                                 FailureLayout::NumberDashText, FailureLayout::NumberJoined})
+                                 FailureLayout::NumberDashText, FailureLayout::NumberJoined,
+                                 FailureLayout::NumberLineText, FailureLayout::LogText})
         EXPECT_EQ(FormatFailure(raised, layout), expected);
     EXPECT_EQ(FormatFailure(raised, FailureLayout::RunTime), "Erro em tempo de execução:\r\n\r\n" + expected);
 
@@ -94,6 +98,8 @@ TEST(Failure, EngineFailuresShowTheirPortugueseDescriptionAndNeverABareCode)
         const db::Error busy = failureOf(other, "BEGIN IMMEDIATE");
         EXPECT_EQ(FormatFailure(busy, FailureLayout::NumberColonText),
                   "O banco de dados está em uso por outro processo. (SQLite 5)");
+        EXPECT_TRUE(busy.busy());
+        EXPECT_FALSE(missing.busy());
         d.rollback();
     }
 }

@@ -313,7 +313,7 @@ TEST_F(ReceptionRun, LockedIndexDatabaseShowsTheStuMessage)
     EXPECT_EQ(shown.title, QStringLiteral("STU"));
     EXPECT_EQ(shown.style, ui::Information);
     const QString description = QStringLiteral("O banco de dados está em uso por outro processo. (SQLite 5)");
-    EXPECT_EQ(shown.text, "Erro: Qor_Corp - 5 - " + description + "\r\n" + description);
+    EXPECT_EQ(shown.text, "Erro: Qor_Corp - " + description + "\r\n" + description);
     const db::RecordSet j = job();
     EXPECT_TRUE(j.isNull("start_transfer"));
     EXPECT_TRUE(j.isNull("memo"));

@@ -348,7 +348,7 @@ TEST_F(BuildersTest, FailuresKeepTheWindowsChoicesAndSayWhy)
     // The statement gone since the window opened.
     QFile::rename(fx_.path(test::kStatement), fx_.path("fora.DAT"));
     o = BuildReport(ReportKind::Sumario, sumario(), {});
-    EXPECT_EQ(o.message, head + "3024 : Não foi possível encontrar o arquivo.");
+    EXPECT_EQ(o.message, head + "3024 : Arquivo não encontrado: " + fx_.path(test::kStatement));
     QFile::rename(fx_.path("fora.DAT"), fx_.path(test::kStatement));
 
     // The report database missing: said before any table is touched.

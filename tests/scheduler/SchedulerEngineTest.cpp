@@ -230,20 +230,8 @@ TEST_F(SchedulerTest, AFailedStartProcessIsShownAndTheRoutineStillStarts)
     const auto& m = ui::testing::shown()[0];
     EXPECT_EQ(m.title, kCaption);
     EXPECT_EQ(m.style, ui::Critical);
-    EXPECT_EQ(m.text, "Erro de SQL ou banco de dados ausente. (SQLite 1)");
+    EXPECT_EQ(m.text, "Erro de SQL ou banco de dados ausente. Detalhe: no such table: stu_stu (SQLite 1)");
     EXPECT_EQ(count("bkp_bkp"), 1);
-}
-
-TEST(FailureTextTest, NumbersTheSystemShowsAndEngineDescriptions)
-{
-    EXPECT_EQ(FailureText(db::Error("Não foi possível encontrar o arquivo '/x/BD/VemlaIndex.DAT'.", kFileNotFound)),
-              "3024 - Não foi possível encontrar o arquivo '/x/BD/VemlaIndex.DAT'.");
-    EXPECT_EQ(FailureText(db::Error::engine(26, "file is not a database")),
-              "3031 - Senha inválida ou o arquivo não é um banco de dados.");
-    EXPECT_EQ(FailureText(db::Error::engine(2067, "UNIQUE constraint failed")),
-              "3022 - Violação de restrição (valor duplicado ou obrigatório).");
-    EXPECT_EQ(FailureText(db::Error::engine(5, "database is locked")),
-              "O banco de dados está em uso por outro processo. (SQLite 5)");
 }
 
 // An index database that is not there: one message at the scheduler's own start, then silent checks.
@@ -277,7 +265,7 @@ TEST_F(SchedulerTest, AnIndexDatabaseWithAnotherKeyIsRefused)
     QFile::remove(index);
     ASSERT_TRUE(QFile::rename(index + ".away", index));
     ASSERT_EQ(ui::testing::shown().size(), 1);
-    EXPECT_EQ(ui::testing::shown()[0].text, "3031 - Senha inválida ou o arquivo não é um banco de dados.");
+    EXPECT_EQ(ui::testing::shown()[0].text, "3031 - Senha inválida ou arquivo não é um banco de dados: " + index);
 }
 
 // An installation made before the scheduler existed gets its table from the shipped copy.

@@ -163,8 +163,9 @@ TEST_F(ReceptionWindow, AnUnreadableLogIsToldOnce)
     openIndex().exec("ALTER TABLE stu_logs_fora RENAME TO stu_logs");
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_EQ(ui::testing::shown()[0].title, QStringLiteral("Transmissôes"));
-    EXPECT_EQ(ui::testing::shown()[0].text,
-              QStringLiteral("Erro: 1 - Erro de SQL ou banco de dados ausente. (SQLite 1)"));
+    EXPECT_EQ(
+        ui::testing::shown()[0].text,
+        QStringLiteral("Erro: Erro de SQL ou banco de dados ausente. Detalhe: no such table: stu_logs (SQLite 1)"));
     EXPECT_EQ(w->lswResults->topLevelItemCount(), 0);
     addJob("depois", 1, "ok");
     w->GetFiles();
