@@ -283,6 +283,7 @@ void ExportWizard::buildControls()
         StatusBar1->addWidget(panels[i], 1);
     }
     top->addWidget(StatusBar1);
+    buildConditionsPanel();
 
     connect(lstFields, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (column == 0 && !checking_)

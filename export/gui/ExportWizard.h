@@ -98,6 +98,36 @@ private:
     void focusControl(const QString& name);
     bool loadFailed_ = false;
     bool checking_ = false;
+
+    // The conditions panel of the transaction fields (ExportWizardConditions.cpp).
+public:
+    void lblConditional_Click(int index);
+    void IFfields(const QString& key);
+    void txtIFField_KeyUp();
+    void opt_left_Click();
+    void opt_right_Click();
+    void chk_zeros_Click();
+    void cmdIFFieldADD_Click();
+    void cmdIFFieldsOk_Click();
+    void cmdIFFieldsClear_Click();
+    void cmdIFFieldsCancel_Click();
+    void Label12_Click();
+
+    QFrame* picIFFields;
+    QLabel *Label14, *Label12, *lblTitleIfField;
+    QLineEdit *txtIFField, *txtIFFieldValue, *txt_fill;
+    QRadioButton *opt_left, *opt_right;
+    QCheckBox* chk_zeros;
+    QPushButton *cmdIFFieldADD, *cmdIFFieldsOk, *cmdIFFieldsClear, *cmdIFFieldsCancel;
+    QTreeWidget* lstIFFieldsADD;
+    // The panel's working values, kept in hidden labels.
+    QLabel *lblKey, *lblSize, *lblNewKey, *lblIndex, *lblListView, *lblOriginalKey, *lblOriginalSize, *lblOriginalType;
+
+private:
+    void buildConditionsPanel();
+    void closeConditionsPanel();
+    // The section controls disabled while the panel is shown, with their state before.
+    QVector<QPair<QWidget*, bool>> blockedByPanel_;
 };
 
 } // namespace qor::exporting
