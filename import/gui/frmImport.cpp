@@ -6,6 +6,7 @@
 #include "core/Session.h"
 #include "core/gui/WindowPlacement.h"
 #include "import/gui/ImportArt.h"
+#include "import/gui/ImportStepView.h"
 #include "platform/failure/Failure.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
@@ -27,43 +28,16 @@ const QString kCaption = QStringLiteral("Assistente de Importação de Arquivos"
 
 } // namespace
 
-// The import step as the run drives it.
-class WizardView : public ImportRunView {
+// The import step as the run drives it; the run also counts the lines read.
+class WizardView : public ImportStepView<ImportRunView, frmImport> {
 public:
-    explicit WizardView(frmImport& w) : w_(w) {}
-    void setArquivo(const QString& path) override { w_.lblArquivo->setText(path); }
-    void setDescricao(const QString& text) override
-    {
-        w_.lblDescrImport->setText(text);
-        w_.lblDescrImport->repaint();
-    }
+    using ImportStepView::ImportStepView;
     void setRange(int maximum) override
     {
         w_.prgImport->setRange(0, maximum);
         w_.prgImport->setValue(0);
     }
     void step() override { w_.prgImport->setValue(w_.prgImport->value() + 1); }
-    void setValue(int value, int maximum) override
-    {
-        if (w_.prgImport->maximum() != maximum)
-            w_.prgImport->setRange(0, maximum);
-        w_.prgImport->setValue(value);
-    }
-    void setAnimation(bool playing) override
-    {
-        if (playing)
-            w_.anmImport->start();
-        else
-            w_.anmImport->stop();
-    }
-    void setRunning(bool running) override
-    {
-        w_.setRunning(running);
-        session().setImporting(running);
-    }
-
-private:
-    frmImport& w_;
 };
 
 frmImport* frmImport::instance()

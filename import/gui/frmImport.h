@@ -73,7 +73,7 @@ private:
     void pick(QLineEdit* box, QLabel* label);
 
     ImportRunResult result_;
-    friend class WizardView;
+    template <class, class> friend class ImportStepView;
 };
 
 } // namespace qor

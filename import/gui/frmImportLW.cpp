@@ -6,6 +6,7 @@
 #include "core/Session.h"
 #include "core/gui/WindowPlacement.h"
 #include "import/gui/ImportArt.h"
+#include "import/gui/ImportStepView.h"
 #include "platform/failure/Failure.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
@@ -38,38 +39,11 @@ void readConfiguration()
 
 } // namespace
 
-// The import step as the batch drives it.
-class LwWizardView : public LwImportView {
+// The import step as the batch drives it; the batch also lists the waiting files again.
+class LwWizardView : public ImportStepView<LwImportView, frmImportLW> {
 public:
-    explicit LwWizardView(frmImportLW& w) : w_(w) {}
-    void setArquivo(const QString& text) override { w_.lblArquivo->setText(text); }
-    void setDescricao(const QString& text) override
-    {
-        w_.lblDescrImport->setText(text);
-        w_.lblDescrImport->repaint();
-    }
-    void setValue(int value, int maximum) override
-    {
-        if (w_.prgImport->maximum() != maximum)
-            w_.prgImport->setRange(0, maximum);
-        w_.prgImport->setValue(value);
-    }
-    void setAnimation(bool playing) override
-    {
-        if (playing)
-            w_.anmImport->start();
-        else
-            w_.anmImport->stop();
-    }
+    using ImportStepView::ImportStepView;
     void showList(const QStringList& names) override { w_.CarregarLista(names); }
-    void setRunning(bool running) override
-    {
-        w_.setRunning(running);
-        session().setImporting(running);
-    }
-
-private:
-    frmImportLW& w_;
 };
 
 frmImportLW* frmImportLW::instance()

@@ -50,6 +50,7 @@ private:
     void ImportaArquivosLW();
 
     LwBatchResult result_;
+    template <class, class> friend class ImportStepView;
     friend class LwWizardView;
 };
 
