@@ -57,14 +57,16 @@ protected:
     void addButtons();
     // A child window of the main window when there is one, with its close box only.
     void addToHost();
-    // The open wizard to the front.
+    // This wizard's window to the front, activated.
     void bringToFront();
     // A fixed size: of the placement stored for the user only the position applies. `centre`
     // centres the window as well.
     void fixSize(int width, int height, bool centre);
 
-    // Step `step`'s panel and buttons; with `enter` also what entering it does.
+    // Step `step`'s panel and buttons; with `enter` also what entering it does (the welcome step
+    // is passed over when the skip setting says so).
     void showStep(int step, bool enter = true);
+    // showStep, making `step` the current step.
     void goToStep(int step, bool enter = true);
     // What entering `step` does, once its panel, buttons and title show.
     virtual void enterStep(int step) = 0;
@@ -90,6 +92,7 @@ protected:
     static int px(int twips) { return twips / 15; }
     // Labels break lines at "\n".
     static QString shown(const QString& text);
+    // Names `w` and places it (twips).
     template <class W> static W* place(W* w, const char* name, int left, int top, int width, int height)
     {
         w->setObjectName(QString::fromLatin1(name));
@@ -97,7 +100,7 @@ protected:
         return w;
     }
 
-    short step_ = 0;
+    short step_ = 0; // the current step
 
 private:
     bool skipWelcome() const;
