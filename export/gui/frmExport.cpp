@@ -15,18 +15,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 namespace qor::exporting {
 
@@ -35,35 +32,6 @@ namespace {
 QPointer<frmExport> gExport;
 
 const QString kCaption = QStringLiteral("Assistente de Exportação de Arquivos");
-const QString kProximo = QStringLiteral("Próximo >");
-const QString kFechar = QStringLiteral("Fechar");
-
-// Twips of the window's design, in pixels.
-int px(int twips)
-{
-    return twips / 15;
-}
-
-// Labels break lines at "\n".
-QString shown(const QString& text)
-{
-    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-template <class W> W* place(W* w, const char* name, int left, int top, int width, int height)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(px(left), px(top), px(width), px(height));
-    return w;
-}
-
-// "ShowFirstScreenExp" reads as the number 1.
-bool skipWelcome()
-{
-    bool ok = false;
-    const double v = settings::GetSetting("Settings", "ShowFirstScreenExp", "0").trimmed().toDouble(&ok);
-    return ok && v == 1;
-}
 
 QString failureText(const QString& error)
 {
@@ -88,9 +56,7 @@ frmExport* frmExport::showWindow(const ReportTypes& ticked)
         return gExport;
     }
     auto* w = new frmExport(ticked);
-    if (Host* host = CurrentHost())
-        host->addChild(w, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowCloseButtonHint);
+    w->addToHost();
     if (!w->Form_Load()) {
         // Nothing to export: the assistant closes without touching its stored folder.
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
@@ -103,39 +69,28 @@ frmExport* frmExport::showWindow(const ReportTypes& ticked)
     return w;
 }
 
-frmExport::frmExport(const ReportTypes& ticked, QWidget* parent) : QDialog(parent), ticked_(ticked)
+frmExport::frmExport(const ReportTypes& ticked, QWidget* parent)
+    : StepWizard({.name = "frmExport",
+                  .caption = kCaption,
+                  .finish = QStringLiteral("Fechar"),
+                  .lastStepAlone = true,
+                  .skipSetting = "ShowFirstScreenExp",
+                  .picture = [](QWidget* p) -> WizardStepPicture* { return new ExportStepPicture(p); },
+                  .stepWidth = 6315,
+                  .buttonsLeft = 2475},
+                 parent),
+      ticked_(ticked)
 {
     gExport = this;
-    setObjectName(QStringLiteral("frmExport"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
 
     // Panels: welcome, folder and options, export, result.
-    for (int i = 0; i < 4; ++i) {
-        picStep[i] = new QWidget(this);
-        picStep[i]->setObjectName(QStringLiteral("picStep(%1)").arg(i));
-        picStep[i]->setAutoFillBackground(true);
-        picStep[i]->setBackgroundRole(QPalette::Button);
-        picStep[i]->setGeometry(px(60), px(60), px(6315), px(4335));
-        picStep[i]->hide();
-
-        picInternal[i] = new ExportStepPicture(picStep[i]);
-        picInternal[i]->setObjectName(QStringLiteral("picInternal(%1)").arg(i));
-        picInternal[i]->setGeometry(px(120), px(60), px(1875), px(4155));
-
-        lblDescription[i] = new QLabel(picStep[i]);
-        lblDescription[i]->setObjectName(QStringLiteral("lblDescription(%1)").arg(i));
-        lblDescription[i]->setWordWrap(true);
-        lblDescription[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    }
     lblDescription[0]->setGeometry(px(2160), px(60), px(3975), px(1995));
     lblDescription[1]->setGeometry(px(2160), px(120), px(3975), px(615));
     lblDescription[2]->setGeometry(px(2160), px(60), px(3975), px(2115));
     // The outcome may be a long failure text: the whole height of its panel.
     lblDescription[3]->setGeometry(px(2160), px(60), px(3975), px(4215));
 
-    chkSkip = place(new QCheckBox(QStringLiteral("Não mostrar mais esta tela na próxima vez"), picStep[0]), "chkSkip",
-                    2160, 2220, 4035, 255);
+    chkSkip->setGeometry(px(2160), px(2220), px(4035), px(255));
 
     QWidget* options = picStep[1];
     Frm = place(new QGroupBox(QStringLiteral("Sua máquina possui Microsoft Office"), options), "Frm", 2160, 780, 3975,
@@ -163,26 +118,7 @@ frmExport::frmExport(const ReportTypes& ticked, QWidget* parent) : QDialog(paren
     prgImport->setValue(0);
     anmImport = place(new ExportAnimation(work), "anmImport", 2100, 3300, 3915, 945);
 
-    cmdPrevious = place(new QPushButton(QStringLiteral("< Voltar"), this), "cmdPrevious", 2475, 4500, 1230, 315);
-    cmdPrevious->setToolTip(QStringLiteral("Voltar p/ a etapa anterior"));
-    cmdNext = place(new QPushButton(kProximo, this), "cmdNext", 3720, 4500, 1170, 315);
-    cmdNext->setToolTip(QStringLiteral("Próxima etapa"));
-    cmdNext->setDefault(true);
-    cmdNext->setAutoDefault(true);
-    cmdCancel = place(new QPushButton(QStringLiteral("Cancelar"), this), "cmdCancel", 5040, 4500, 1230, 315);
-    cmdCancel->setToolTip(QStringLiteral("Fechar"));
-    cmdPrevious->setAutoDefault(false);
-    cmdCancel->setAutoDefault(false);
-
-    tmrEDI = new QTimer(this);
-    tmrEDI->setObjectName(QStringLiteral("tmrEDI"));
-    tmrEDI->setInterval(3000);
-    connect(tmrEDI, &QTimer::timeout, tmrEDI, &QTimer::stop);
-    tmrEDI->start();
-
-    connect(cmdNext, &QPushButton::clicked, this, &frmExport::cmdNext_Click);
-    connect(cmdPrevious, &QPushButton::clicked, this, &frmExport::cmdPrevious_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmExport::cmdCancel_Click);
+    addButtons();
     connect(chkSkip, &QCheckBox::clicked, this, &frmExport::chkSkip_Click);
     connect(cmdZirqFileName, &QPushButton::clicked, this, &frmExport::cmdZirqFileName_Click);
     // Option handlers run when code chooses an option too; "Sim" also hides the languages when
@@ -206,7 +142,7 @@ frmExport::frmExport(const ReportTypes& ticked, QWidget* parent) : QDialog(paren
 
 frmExport::~frmExport()
 {
-    if (exporting_)
+    if (running())
         QApplication::restoreOverrideCursor();
 }
 
@@ -229,16 +165,7 @@ bool frmExport::Form_Load()
     const qsizetype slash = last.lastIndexOf(QLatin1Char('/'));
     txtZirqFileName->setText(slash < 0 ? QString() : last.left(slash + 1));
 
-    // A fixed size: of the placement stored for the user only the position applies.
-    setFixedSize(px(6670), px(4860));
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        sub->adjustSize();
-        CenterForm(this);
-        // A main window not laid out yet has no room to centre in.
-        sub->move(std::max(0, sub->x()), std::max(0, sub->y()));
-    } else {
-        CenterForm(this);
-    }
+    fixSize(6670, 4860, true);
 
     lblDescription[0]->setText(
         shown("Bem-vindo ao Assistente de Exportação de Dados do Sorbela Vidariziz. \r\n\r\nEste assistente irá "
@@ -252,8 +179,7 @@ bool frmExport::Form_Load()
         panel->hide();
     ui::DoEvents();
 
-    mintEtapaAtual = 0;
-    MostraEtapa(0);
+    goToStep(0);
     return true;
 }
 
@@ -264,48 +190,28 @@ void frmExport::showLanguages(bool shown)
     optIngles->setVisible(shown);
 }
 
-void frmExport::MostraEtapa(int etapa)
+void frmExport::enterStep(int etapa)
 {
-    for (int i = 0; i < 4; ++i)
-        picStep[i]->setVisible(i == etapa);
-    switch (etapa) {
-    case 0:
-        cmdPrevious->setEnabled(false);
-        cmdNext->setText(kProximo);
-        cmdCancel->setEnabled(true);
-        if (skipWelcome()) {
-            cmdNext_Click();
-            return;
-        }
-        break;
-    case 1:
-        cmdPrevious->setEnabled(false);
-        cmdNext->setText(kProximo);
+    if (etapa == 1) {
         cmdNext->setEnabled(gblnExportaEspecial);
-        cmdCancel->setEnabled(true);
         if (gblnExportaEspecial)
             Frm->hide();
-        break;
-    case 2:
-        cmdPrevious->setEnabled(true);
-        cmdNext->setText(kProximo);
-        cmdCancel->setEnabled(true);
-        break;
-    default:
-        cmdPrevious->hide();
-        cmdNext->setText(kFechar);
-        cmdCancel->hide();
-        break;
-    }
-    setWindowTitle(kCaption);
-    if (etapa == 2) {
+    } else if (etapa == 2) {
         ExecutaExportacao();
-        mintEtapaAtual = 3;
-        MostraEtapa(3);
+        goToStep(3);
     } else if (etapa == 3 && lblDescription[3]->text().isEmpty()) {
         lblDescription[3]->setText(shown("A exportação de dados foi realizada com sucesso!\r\n"));
         repaint();
     }
+}
+
+bool frmExport::mayEnter(int etapa)
+{
+    if (etapa == 2) {
+        run_ = StartRun();
+        return bool(run_);
+    }
+    return true;
 }
 
 AssistantRequest frmExport::request() const
@@ -322,11 +228,7 @@ AssistantRequest frmExport::request() const
 
 void frmExport::ExecutaExportacao()
 {
-    cmdNext->setEnabled(false);
-    cmdPrevious->setEnabled(false);
-    cmdCancel->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    exporting_ = true;
+    setRunning(true);
     anmImport->start();
     lblDescrImport->setText(QStringLiteral("Lendo dados do arquivo..."));
     lblDescrImport->repaint();
@@ -349,48 +251,8 @@ void frmExport::ExecutaExportacao()
         lblDescription[3]->setText(shown(failureText(error)));
     else
         lblDescription[3]->clear();
-    cmdNext->setEnabled(true);
-    cmdPrevious->setEnabled(true);
-    cmdCancel->setEnabled(true);
-    exporting_ = false;
+    setRunning(false);
     run_.reset();
-    QApplication::restoreOverrideCursor();
-}
-
-void frmExport::cmdNext_Click()
-{
-    if (cmdNext->text() == kFechar) {
-        closeWindow();
-        return;
-    }
-    if (mintEtapaAtual < 3) {
-        // The export step holds the program's run: another run refuses it and the step stays.
-        if (mintEtapaAtual + 1 == 2) {
-            run_ = StartRun();
-            if (!run_)
-                return;
-        }
-        ++mintEtapaAtual;
-    }
-    MostraEtapa(mintEtapaAtual);
-}
-
-void frmExport::cmdPrevious_Click()
-{
-    if (mintEtapaAtual == 2 || mintEtapaAtual == 3)
-        mintEtapaAtual = 1;
-    MostraEtapa(mintEtapaAtual);
-}
-
-void frmExport::cmdCancel_Click()
-{
-    ui::DoEvents();
-    closeWindow();
-}
-
-void frmExport::chkSkip_Click()
-{
-    settings::SaveSetting("Settings", "ShowFirstScreenExp", chkSkip->isChecked() ? "1" : "0");
 }
 
 void frmExport::cmdZirqFileName_Click()
@@ -423,25 +285,11 @@ void frmExport::optLanguage_Click()
         cmdNext->setEnabled(true);
 }
 
-void frmExport::closeWindow()
-{
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
-}
-
-void frmExport::reject()
-{
-    if (!cmdCancel->isHidden() && cmdCancel->isEnabled() && !exporting_)
-        cmdCancel_Click();
-}
-
 void frmExport::keyPressEvent(QKeyEvent* e)
 {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        if (!cmdNext->isHidden() && cmdNext->isEnabled() && !exporting_)
+        if (!cmdNext->isHidden() && cmdNext->isEnabled() && !running())
             cmdNext->click();
         e->accept();
         return;
@@ -449,15 +297,9 @@ void frmExport::keyPressEvent(QKeyEvent* e)
     QDialog::keyPressEvent(e);
 }
 
-void frmExport::closeEvent(QCloseEvent* e)
+void frmExport::storeOnClose()
 {
-    if (exporting_) {
-        e->ignore();
-        return;
-    }
-    SaveFormSettings(this);
     settings::SaveSetting("Settings", "LastExportedZirqFile", txtZirqFileName->text());
-    e->accept();
 }
 
 } // namespace qor::exporting

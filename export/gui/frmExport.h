@@ -3,26 +3,22 @@
 // time. It writes the report window's selection through the GUI-free exports (delimited files,
 // or one statement per card); the window gathers the folder and options and shows the outcome.
 #include "core/Session.h"
+#include "core/gui/StepWizard.h"
 #include "export/AssistantRequest.h"
 
-#include <QDialog>
 #include <memory>
 
-class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
-class QPushButton;
 class QRadioButton;
-class QTimer;
 
 namespace qor::exporting {
 
 class ExportAnimation;
-class ExportStepPicture;
 
-class frmExport : public QDialog {
+class frmExport : public StepWizard {
     Q_OBJECT
 public:
     // The open assistant, or nullptr.
@@ -34,16 +30,12 @@ public:
     ~frmExport() override;
 
     // The export is running: the window cannot be closed.
-    bool exporting() const { return exporting_; }
+    bool exporting() const { return running(); }
     // What the export operations are given (the statement and row text taken at opening).
     AssistantRequest request() const;
 
-    short mintEtapaAtual = 0;
+    short& mintEtapaAtual = step_;
 
-    QWidget* picStep[4];
-    ExportStepPicture* picInternal[4];
-    QLabel* lblDescription[4];
-    QCheckBox* chkSkip;
     QGroupBox* Frm;
     QRadioButton* OptYes;
     QRadioButton* Optno;
@@ -56,26 +48,19 @@ public:
     ExportAnimation* anmImport;
     QProgressBar* prgImport;
     QLabel* lblDescrImport;
-    QPushButton* cmdPrevious;
-    QPushButton* cmdNext;
-    QPushButton* cmdCancel;
-    QTimer* tmrEDI;
 
 public slots:
-    void cmdNext_Click();
-    void cmdPrevious_Click();
-    void cmdCancel_Click();
-    void chkSkip_Click();
     void cmdZirqFileName_Click();
     void OptYes_Click();
     void Optno_Click();
     void optLanguage_Click();
 
 protected:
-    // Form_Unload; refused while the export runs.
-    void closeEvent(QCloseEvent* e) override;
-    // Esc: the Cancel button, when it is there and enabled.
-    void reject() override;
+    void enterStep(int etapa) override;
+    // The export step holds the program's run: another run refuses it and the step stays.
+    bool mayEnter(int etapa) override;
+    // The folder, for the next time.
+    void storeOnClose() override;
     // Enter: Next, the default button, also inside the main window's area where the dialog's own
     // default-button handling does not reach.
     void keyPressEvent(QKeyEvent* e) override;
@@ -84,15 +69,12 @@ private:
     explicit frmExport(const ReportTypes& ticked, QWidget* parent = nullptr);
     // Form_Load; false when no statement is selected (the steps are not prepared).
     bool Form_Load();
-    void MostraEtapa(int etapa);
     void ExecutaExportacao();
-    void closeWindow();
     void showLanguages(bool shown);
 
     ReportTypes ticked_;
     QString statement_;
     QString rowText_;
-    bool exporting_ = false;
     std::unique_ptr<BusyGuard> run_;
 };
 

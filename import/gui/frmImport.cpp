@@ -4,24 +4,19 @@
 #include "core/Globals.h"
 #include "core/Router.h"
 #include "core/Session.h"
-#include "core/gui/Host.h"
 #include "core/gui/WindowPlacement.h"
 #include "import/gui/ImportArt.h"
+#include "import/gui/ImportStepView.h"
 #include "platform/failure/Failure.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 
 namespace qor {
 
@@ -30,100 +25,19 @@ namespace {
 QPointer<frmImport> gImport;
 
 const QString kCaption = QStringLiteral("Assistente de Importação de Arquivos");
-const QString kProximo = QStringLiteral("Próximo >");
-const QString kConcluir = QStringLiteral("Concluir");
-
-// Twips of the window's design, in pixels.
-int px(int twips)
-{
-    return twips / 15;
-}
-
-// Labels break lines at "\n".
-QString shown(const QString& text)
-{
-    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(px(left), px(top), px(width), px(height));
-    return l;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(px(left), px(top), px(width), px(height));
-    return b;
-}
-
-QLineEdit* box(QWidget* parent, const char* name, int left, int top)
-{
-    auto* t = new QLineEdit(parent);
-    t->setObjectName(QString::fromLatin1(name));
-    t->setReadOnly(true);
-    t->setGeometry(px(left), px(top), px(3495), px(315));
-    return t;
-}
-
-// "ShowFirstScreen" reads as the number 1.
-bool skipWelcome()
-{
-    bool ok = false;
-    const double v = settings::GetSetting("Settings", "ShowFirstScreen", "0").trimmed().toDouble(&ok);
-    return ok && v == 1;
-}
 
 } // namespace
 
-// The import step as the run drives it.
-class WizardView : public ImportRunView {
+// The import step as the run drives it; the run also counts the lines read.
+class WizardView : public ImportStepView<ImportRunView, frmImport> {
 public:
-    explicit WizardView(frmImport& w) : w_(w) {}
-    void setArquivo(const QString& path) override { w_.lblArquivo->setText(path); }
-    void setDescricao(const QString& text) override
-    {
-        w_.lblDescrImport->setText(text);
-        w_.lblDescrImport->repaint();
-    }
+    using ImportStepView::ImportStepView;
     void setRange(int maximum) override
     {
         w_.prgImport->setRange(0, maximum);
         w_.prgImport->setValue(0);
     }
     void step() override { w_.prgImport->setValue(w_.prgImport->value() + 1); }
-    void setValue(int value, int maximum) override
-    {
-        if (w_.prgImport->maximum() != maximum)
-            w_.prgImport->setRange(0, maximum);
-        w_.prgImport->setValue(value);
-    }
-    void setAnimation(bool playing) override
-    {
-        if (playing)
-            w_.anmImport->start();
-        else
-            w_.anmImport->stop();
-    }
-    void setRunning(bool running) override
-    {
-        w_.importing_ = running;
-        session().setImporting(running);
-        w_.cmdNext->setEnabled(!running);
-        w_.cmdPrevious->setEnabled(!running);
-        w_.cmdCancel->setEnabled(!running);
-        if (running)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::restoreOverrideCursor();
-    }
-
-private:
-    frmImport& w_;
 };
 
 frmImport* frmImport::instance()
@@ -134,77 +48,68 @@ frmImport* frmImport::instance()
 frmImport* frmImport::showWindow()
 {
     if (gImport) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(gImport->parentWidget()))
-            sub->mdiArea()->setActiveSubWindow(sub);
-        gImport->activateWindow();
+        gImport->bringToFront();
         return gImport;
     }
     auto* w = new frmImport;
-    // A fixed frame with its close box only.
-    if (Host* host = CurrentHost())
-        host->addChild(w, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowCloseButtonHint);
+    w->addToHost();
     w->Form_Load();
     w->show();
     return w;
 }
 
-frmImport::frmImport(QWidget* parent) : QDialog(parent)
+frmImport::frmImport(QWidget* parent)
+    : StepWizard({.name = "frmImport",
+                  .caption = kCaption,
+                  .finish = QStringLiteral("Concluir"),
+                  .skipSetting = "ShowFirstScreen",
+                  .picture = [](QWidget* p) -> WizardStepPicture* { return new ImportStepPicture(p); },
+                  .stepWidth = 6135,
+                  .buttonsLeft = 2475},
+                 parent)
 {
     gImport = this;
-    setObjectName(QStringLiteral("frmImport"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
 
     // Panels: welcome, file selection, import, result.
-    for (int i = 0; i < 4; ++i) {
-        picStep[i] = new QWidget(this);
-        picStep[i]->setObjectName(QStringLiteral("picStep(%1)").arg(i));
-        picStep[i]->setAutoFillBackground(true);
-        picStep[i]->setBackgroundRole(QPalette::Button);
-        picStep[i]->setGeometry(px(60), px(60), px(i == 1 ? 6315 : 6135), px(4335));
-        picStep[i]->hide();
-
-        picInternal[i] = new ImportStepPicture(picStep[i]);
-        picInternal[i]->setObjectName(QStringLiteral("picInternal(%1)").arg(i));
-        if (i == 0)
-            picInternal[i]->setGeometry(px(60), px(120), px(1875), px(4155));
-        else
-            picInternal[i]->setGeometry(px(120), px(60), px(1875), px(4155));
-
-        lblDescription[i] = new QLabel(picStep[i]);
-        lblDescription[i]->setObjectName(QStringLiteral("lblDescription(%1)").arg(i));
-        lblDescription[i]->setWordWrap(true);
-        lblDescription[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    }
+    picStep[1]->resize(px(6315), px(4335));
+    picInternal[0]->move(px(60), px(120));
     lblDescription[0]->setGeometry(px(2100), px(60), px(3915), px(1995));
     lblDescription[1]->setGeometry(px(2100), px(120), px(3915), px(1155));
     lblDescription[2]->setGeometry(px(2100), px(60), px(3915), px(2115));
     // The outcome may be a long failure text: the whole height of its panel.
     lblDescription[3]->setGeometry(px(2100), px(60), px(3915), px(4215));
 
-    chkSkip = new QCheckBox(QStringLiteral("Não mostrar mais esta tela na próxima vez"), picStep[0]);
-    chkSkip->setObjectName(QStringLiteral("chkSkip"));
     // Wider than designed: the text needs the room in the fonts found here.
     chkSkip->setGeometry(px(2100), px(2220), px(4035), px(255));
 
+    auto label = [](QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height) {
+        return place(new QLabel(text, parent), name, left, top, width, height);
+    };
+    auto button = [](QWidget* parent, const char* name, int left, int top) {
+        return place(new QPushButton(QStringLiteral("..."), parent), name, left, top, 315, 315);
+    };
+    auto box = [](QWidget* parent, const char* name, int left, int top) {
+        auto* t = place(new QLineEdit(parent), name, left, top, 3495, 315);
+        t->setReadOnly(true);
+        return t;
+    };
     QWidget* files = picStep[1];
     lblArqEmpresa =
         label(files, "lblArqEmpresa", QStringLiteral("Arquivo de Empresas (EM___TQ.TXT):"), 2220, 1155, 3870, 255);
     txtArqEmpresa = box(files, "txtArqEmpresa", 2160, 1380);
-    cmdArqEmpresa = button(files, "cmdArqEmpresa", QStringLiteral("..."), 5700, 1380, 315, 315);
+    cmdArqEmpresa = button(files, "cmdArqEmpresa", 5700, 1380);
     lblArqCentroCusto = label(files, "lblArqCentroCusto", QStringLiteral("Arquivo de Centro de Custos (CU___TQ.TXT):"),
                               2220, 1800, 3870, 255);
     txtArqCentroCusto = box(files, "txtArqCentroCusto", 2160, 2040);
-    cmdArqCentroCusto = button(files, "cmdArqCentroCusto", QStringLiteral("..."), 5700, 2040, 315, 315);
+    cmdArqCentroCusto = button(files, "cmdArqCentroCusto", 5700, 2040);
     lblArqCardMember = label(files, "lblArqCardMember", QStringLiteral("Arquivo de Cardmembers (ME___TQ.TXT):"), 2220,
                              2475, 3870, 255);
     txtArqCardMember = box(files, "txtArqCardMember", 2160, 2700);
-    cmdArqCardMember = button(files, "cmdArqCardMember", QStringLiteral("..."), 5700, 2700, 315, 315);
+    cmdArqCardMember = button(files, "cmdArqCardMember", 5700, 2700);
     lblArqTransa =
         label(files, "lblArqTransa", QStringLiteral("Arquivo de Transações (GA___TQ.TXT):"), 2220, 3075, 3870, 255);
     txtArqTransa = box(files, "txtArqTransa", 2160, 3315);
-    cmdArqTransa = button(files, "cmdArqTransa", QStringLiteral("..."), 5715, 3315, 315, 315);
+    cmdArqTransa = button(files, "cmdArqTransa", 5715, 3315);
     for (QWidget* w : std::initializer_list<QWidget*>{
              lblArqEmpresa, txtArqEmpresa, cmdArqEmpresa, lblArqCentroCusto, txtArqCentroCusto, cmdArqCentroCusto,
              lblArqCardMember, txtArqCardMember, cmdArqCardMember, lblArqTransa, txtArqTransa, cmdArqTransa})
@@ -226,26 +131,8 @@ frmImport::frmImport(QWidget* parent) : QDialog(parent)
     anmImport->setObjectName(QStringLiteral("anmImport"));
     anmImport->setGeometry(px(2100), px(3300), px(3915), px(945));
 
-    cmdPrevious = button(this, "cmdPrevious", QStringLiteral("< Voltar"), 2475, 4500, 1230, 315);
-    cmdPrevious->setToolTip(QStringLiteral("Voltar p/ a etapa anterior"));
-    cmdNext = button(this, "cmdNext", kProximo, 3720, 4500, 1170, 315);
-    cmdNext->setToolTip(QStringLiteral("Próxima etapa"));
-    cmdNext->setDefault(true);
-    cmdNext->setAutoDefault(true);
-    cmdCancel = button(this, "cmdCancel", QStringLiteral("Cancelar"), 5040, 4500, 1230, 315);
-    cmdCancel->setToolTip(QStringLiteral("Fechar"));
-    cmdPrevious->setAutoDefault(false);
-    cmdCancel->setAutoDefault(false);
+    addButtons();
 
-    tmrEDI = new QTimer(this);
-    tmrEDI->setObjectName(QStringLiteral("tmrEDI"));
-    tmrEDI->setInterval(3000);
-    connect(tmrEDI, &QTimer::timeout, tmrEDI, &QTimer::stop);
-    tmrEDI->start();
-
-    connect(cmdNext, &QPushButton::clicked, this, &frmImport::cmdNext_Click);
-    connect(cmdPrevious, &QPushButton::clicked, this, &frmImport::cmdPrevious_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmImport::cmdCancel_Click);
     // However the box changes (mouse, keyboard, assistive technology), the choice is stored.
     connect(chkSkip, &QCheckBox::toggled, this, &frmImport::chkSkip_Click);
     connect(cmdArqEmpresa, &QPushButton::clicked, this, &frmImport::cmdArqEmpresa_Click);
@@ -265,16 +152,8 @@ frmImport::frmImport(QWidget* parent) : QDialog(parent)
 void frmImport::Form_Load()
 {
     setWindowTitle(kCaption);
-    // A fixed size first: of the placement stored for the user only the position applies.
-    setFixedSize(px(6670), px(4860));
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        sub->adjustSize();
-        CenterForm(this);
-        // A main window not laid out yet has no room to centre in.
-        sub->move(std::max(0, sub->x()), std::max(0, sub->y()));
-    } else {
-        CenterForm(this);
-    }
+    // The fixed size first, then the stored position.
+    fixSize(6670, 4860, true);
     LoadFormSettings(this);
 
     lblDescription[0]->setText(
@@ -290,8 +169,7 @@ void frmImport::Form_Load()
     ui::DoEvents();
 
     HabilitaTela();
-    EtapaAtual = 0;
-    MostraEtapa(0);
+    goToStep(0);
 }
 
 void frmImport::HabilitaTela()
@@ -319,35 +197,8 @@ ImportSelection frmImport::selection() const
     return s;
 }
 
-void frmImport::MostraEtapa(int etapa)
+void frmImport::enterStep(int etapa)
 {
-    showStep(etapa, true);
-}
-
-void frmImport::showStep(int etapa, bool act)
-{
-    for (int i = 0; i < 4; ++i)
-        picStep[i]->setVisible(i == etapa);
-    if (etapa <= 1) {
-        cmdPrevious->setEnabled(false);
-        cmdNext->setText(kProximo);
-        cmdCancel->setEnabled(true);
-    } else if (etapa == 3) {
-        cmdNext->setText(kConcluir);
-        cmdCancel->setEnabled(false);
-        cmdPrevious->setEnabled(true);
-    } else {
-        cmdPrevious->setEnabled(true);
-        cmdNext->setText(kProximo);
-        cmdCancel->setEnabled(true);
-    }
-    if (!act)
-        return;
-    if (etapa == 0 && skipWelcome()) {
-        cmdNext_Click();
-        return;
-    }
-    setWindowTitle(kCaption);
     switch (etapa) {
     case 1:
         SelecaoAutomatica();
@@ -356,14 +207,12 @@ void frmImport::showStep(int etapa, bool act)
         // Another run holds the program: the files stay chosen on the selection step.
         auto run = StartRun();
         if (!run) {
-            EtapaAtual = 1;
-            showStep(1, false);
+            goToStep(1, false);
             break;
         }
         ImportaArquivos();
         run.reset();
-        EtapaAtual = 3;
-        MostraEtapa(3);
+        goToStep(3);
         break;
     }
     case 3:
@@ -416,34 +265,9 @@ void frmImport::ImportaArquivos()
     lblDescription[3]->setText(shown(result_.descricao));
 }
 
-void frmImport::cmdNext_Click()
+void frmImport::finished()
 {
-    if (cmdNext->text() == kConcluir) {
-        closeWindow();
-        router().open(WindowId::History, kRefreshHistory);
-        return;
-    }
-    if (EtapaAtual < 3)
-        ++EtapaAtual;
-    MostraEtapa(EtapaAtual);
-}
-
-void frmImport::cmdPrevious_Click()
-{
-    if (EtapaAtual >= 2)
-        EtapaAtual = 1;
-    MostraEtapa(EtapaAtual);
-}
-
-void frmImport::cmdCancel_Click()
-{
-    ui::DoEvents();
-    closeWindow();
-}
-
-void frmImport::chkSkip_Click()
-{
-    settings::SaveSetting("Settings", "ShowFirstScreen", chkSkip->isChecked() ? "1" : "0");
+    router().open(WindowId::History, kRefreshHistory);
 }
 
 void frmImport::pick(QLineEdit* target, QLabel* caption)
@@ -479,36 +303,16 @@ void frmImport::cmdArqTransa_Click()
 
 frmImport::~frmImport()
 {
-    if (importing_)
+    if (running())
         session().setImporting(false);
 }
 
-void frmImport::closeWindow()
+void frmImport::storeOnClose()
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
-}
-
-void frmImport::reject()
-{
-    if (cmdCancel->isEnabled() && !importing_)
-        cmdCancel_Click();
-}
-
-void frmImport::closeEvent(QCloseEvent* e)
-{
-    if (importing_) {
-        e->ignore();
-        return;
-    }
-    SaveFormSettings(this);
     settings::SaveSetting("Settings", "LastImportedCardMember", txtArqCardMember->text());
     settings::SaveSetting("Settings", "LastImportedEmpresa", txtArqEmpresa->text());
     settings::SaveSetting("Settings", "LastImportedCentroCusto", txtArqCentroCusto->text());
     settings::SaveSetting("Settings", "LastImportedTransa", txtArqTransa->text());
-    e->accept();
 }
 
 } // namespace qor

@@ -1,23 +1,18 @@
 #pragma once
 // The import wizard: welcome, file selection, import and result, one step at a time. The import
 // itself is the GUI-free run of import/ImportRun.h; the window gathers the paths and shows it.
+#include "core/gui/StepWizard.h"
 #include "import/ImportRun.h"
 
-#include <QDialog>
-
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
-class QPushButton;
-class QTimer;
 
 namespace qor {
 
 class ImportAnimation;
-class ImportStepPicture;
 
-class frmImport : public QDialog {
+class frmImport : public StepWizard {
     Q_OBJECT
 public:
     // The open wizard, or nullptr.
@@ -34,17 +29,10 @@ public:
     // The paths in the six boxes.
     ImportSelection selection() const;
     // An import is running: the window cannot be closed.
-    bool importing() const { return importing_; }
+    bool importing() const { return running(); }
 
-    short EtapaAtual = 0;
+    short& EtapaAtual = step_;
 
-    QWidget* picStep[4];
-    ImportStepPicture* picInternal[4];
-    QLabel* lblDescription[4];
-    QPushButton* cmdPrevious;
-    QPushButton* cmdNext;
-    QPushButton* cmdCancel;
-    QCheckBox* chkSkip;
     QLabel* lblArqEmpresa;
     QLabel* lblArqCentroCusto;
     QLabel* lblArqCardMember;
@@ -63,38 +51,29 @@ public:
     QLabel* lblDescrImport;
     QProgressBar* prgImport;
     ImportAnimation* anmImport;
-    QTimer* tmrEDI;
 
 public slots:
-    void cmdNext_Click();
-    void cmdPrevious_Click();
-    void cmdCancel_Click();
-    void chkSkip_Click();
     void cmdArqEmpresa_Click();
     void cmdArqCentroCusto_Click();
     void cmdArqCardMember_Click();
     void cmdArqTransa_Click();
 
 protected:
-    // Form_Unload; refused while an import runs.
-    void closeEvent(QCloseEvent* e) override;
-    // Esc: the Cancel button, when it is enabled.
-    void reject() override;
+    void enterStep(int etapa) override;
+    // "Concluir" has the history listed again.
+    void finished() override;
+    // The chosen files, for the next time.
+    void storeOnClose() override;
 
 private:
     explicit frmImport(QWidget* parent = nullptr);
     void Form_Load();
-    void MostraEtapa(int etapa);
-    // The step's pictures and buttons, and with `act` what entering it does.
-    void showStep(int etapa, bool act);
     void SelecaoAutomatica();
     void ImportaArquivos();
     void pick(QLineEdit* box, QLabel* label);
-    void closeWindow();
 
-    bool importing_ = false;
     ImportRunResult result_;
-    friend class WizardView;
+    template <class, class> friend class ImportStepView;
 };
 
 } // namespace qor
