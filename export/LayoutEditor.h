@@ -156,4 +156,9 @@ struct EditorState {
 };
 EditorState& editorState();
 
+namespace testing {
+// How long the editor waits for a lock another connection holds on the index database.
+void setIndexLockWait(int ms);
+} // namespace testing
+
 } // namespace qor::exporting

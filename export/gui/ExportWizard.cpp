@@ -174,7 +174,7 @@ void ExportWizard::buildControls()
     sched->addWidget(new QLabel(QStringLiteral("Período"), fra_scheduler), 1, 0);
     sched->addWidget(cbo_period, 1, 1, 1, 2);
     txt_hour = new QLineEdit(fra_scheduler);
-    txt_hour->setMaxLength(5);
+    limit(txt_hour, 5);
     txt_hour->installEventFilter(this);
     sched->addWidget(new QLabel(QStringLiteral("Horário"), fra_scheduler), 2, 0);
     sched->addWidget(txt_hour, 2, 1);
