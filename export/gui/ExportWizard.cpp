@@ -61,14 +61,20 @@ QLabel* link(const QString& text, QWidget* parent)
     return l;
 }
 
-QTreeWidget* sectionView(QWidget* parent, bool checks)
+QTreeWidget* sectionView(QWidget* parent, bool catalog)
 {
     auto* l = new QTreeWidget(parent);
     l->setHeaderLabels(
         {QStringLiteral("Nome Campo"), QStringLiteral("Tipo"), QStringLiteral("Tamanho"), QStringLiteral("OBS")});
     l->setRootIsDecorated(false);
     l->setUniformRowHeights(true);
-    Q_UNUSED(checks);
+    // Names wide enough for the catalog's longest; type and size narrow; "OBS" takes the rest.
+    const QFontMetrics fm(l->font());
+    const QString widest =
+        catalog ? QStringLiteral("Somatória das Transações do arquivo") : QStringLiteral("Número da Companhia");
+    l->setColumnWidth(0, fm.horizontalAdvance(widest) + (catalog ? 40 : 16));
+    l->setColumnWidth(1, fm.horizontalAdvance(QStringLiteral("número")) + 16);
+    l->setColumnWidth(2, fm.horizontalAdvance(QStringLiteral("Tamanho")) + 16);
     return l;
 }
 
@@ -123,6 +129,7 @@ void ExportWizard::buildControls()
     auto* left = new QVBoxLayout;
     body->addLayout(left, 1);
     auto* form = new QGridLayout;
+    form->setColumnMinimumWidth(1, fontMetrics().horizontalAdvance(QLatin1Char('x')) * 30);
     left->addLayout(form);
     int row = 0;
     auto labelled = [&](const QString& label, QWidget* w) {
@@ -151,6 +158,7 @@ void ExportWizard::buildControls()
     txtPath = new QLineEdit(this);
     limit(txtPath, 50);
     cmdPath = new QPushButton(QStringLiteral("..."), this);
+    cmdPath->setFixedWidth(cmdPath->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 20);
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(txtPath);
     pathRow->addWidget(cmdPath);
@@ -183,6 +191,7 @@ void ExportWizard::buildControls()
     txt_exp_type = new QLineEdit(fra_scheduler);
     txt_exp_type->setVisible(false);
     left->addWidget(fra_scheduler);
+    left->addStretch(1);
 
     auto* buttons = new QGridLayout;
     cmdNovoTemplate = new QPushButton(QStringLiteral("&Novo"), this);
@@ -206,9 +215,11 @@ void ExportWizard::buildControls()
     // Catalog and free field.
     auto* middle = new QVBoxLayout;
     body->addLayout(middle, 2);
-    middle->addWidget(new QLabel(QStringLiteral("Campos Disponíveis (selecione os campos desejados e insira no - "
-                                                "Header/Transactions/Trailer)"),
-                                 this));
+    auto* heading = new QLabel(QStringLiteral("Campos Disponíveis (selecione os campos desejados e insira no - "
+                                              "Header/Transactions/Trailer)"),
+                               this);
+    heading->setWordWrap(true);
+    middle->addWidget(heading);
     lstFields = sectionView(this, true);
     middle->addWidget(lstFields);
     lblClearFields = link(QStringLiteral("Limpar"), this);
@@ -219,6 +230,7 @@ void ExportWizard::buildControls()
     limit(txtFieldFree, 50);
     txtSize = new QLineEdit(fraFreeField);
     limit(txtSize, 4);
+    txtSize->setMaximumWidth(txtSize->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
     cbType = new QComboBox(fraFreeField);
     txtObs = new QLineEdit(fraFreeField);
     limit(txtObs, 50);
@@ -233,6 +245,7 @@ void ExportWizard::buildControls()
     free->addWidget(new QLabel(QStringLiteral("Obs :"), fraFreeField), 2, 0);
     free->addWidget(txtObs, 2, 1, 1, 3);
     free->addWidget(cmdRefresh, 3, 3);
+    free->setColumnStretch(3, 1);
     middle->addWidget(fraFreeField);
     auto* inserts = new QHBoxLayout;
     cmdHeader = new QPushButton(QStringLiteral("Inserir no (Header)"), this);
@@ -256,11 +269,17 @@ void ExportWizard::buildControls()
         rowBox->addWidget(list, 1);
         auto* arrows = new QVBoxLayout;
         cmdUp[s] = new QPushButton(QStringLiteral("▲"), this);
-        cmdUp[s]->setToolTip(QStringLiteral("Mover o item selecionado para cima..."));
         cmdDown[s] = new QPushButton(QStringLiteral("▼"), this);
-        cmdDown[s]->setToolTip(QStringLiteral("Mover o item selecionado para baixo..."));
-        arrows->addWidget(cmdUp[s]);
-        arrows->addWidget(cmdDown[s]);
+        if (s == 0) {
+            cmdUp[s]->setToolTip(QStringLiteral("Mover o item selecionado para cima..."));
+            cmdDown[s]->setToolTip(QStringLiteral("Mover o item selecionado para baixo..."));
+        }
+        arrows->addStretch(1);
+        for (QPushButton* b : {cmdUp[s], cmdDown[s]}) {
+            b->setFixedSize(28, 24);
+            arrows->addWidget(b);
+        }
+        arrows->addStretch(1);
         rowBox->addLayout(arrows);
         right->addLayout(rowBox);
         auto* links = new QHBoxLayout;
@@ -318,6 +337,12 @@ void ExportWizard::buildControls()
         if (on)
             mstrTipoExport = QStringLiteral("Texto");
     });
+}
+
+QSize ExportWizard::sizeHint() const
+{
+    // Room for the catalog's and the sections' columns side by side.
+    return QWidget::sizeHint().expandedTo(QSize(1280, 760));
 }
 
 QTreeWidget* ExportWizard::sectionList(int section) const

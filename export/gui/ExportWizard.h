@@ -88,6 +88,7 @@ public:
     static SectionItem itemOf(const QTreeWidgetItem* row);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    QSize sizeHint() const override;
 
 private:
     void buildControls();

@@ -55,6 +55,7 @@ TEST_F(ExportWizardTest, LoadsTheDefaultLayoutReadOnly)
     EXPECT_FALSE(w->cmdSave->isEnabled() || w->txtTemplate->isEnabled() || w->lstFields->isEnabled() ||
                  w->CboDate->isEnabled());
     EXPECT_EQ(w->lstFields->topLevelItemCount(), 27);
+    shot(w, "stored");
 }
 
 TEST_F(ExportWizardTest, WithoutLayoutsOnlyNovoAndTheScheduleAreUsable)
@@ -291,6 +292,7 @@ TEST_F(ExportWizardTest, NewLayoutComposedSavedAndReloaded)
     w->InsertInto(2);
     ASSERT_EQ(w->lstTrailer->topLevelItemCount(), 1);
     EXPECT_EQ(ExportWizard::itemOf(w->lstTrailer->topLevelItem(0)).key, "%key%FixedValue|X|3|texto|nota|X|");
+    shot(w, "composing");
     ui::testing::clear();
     w->cmdSave_Click();
     ASSERT_TRUE(shown().isEmpty()) << shown().join('|').toStdString();

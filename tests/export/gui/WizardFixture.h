@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -107,6 +108,17 @@ protected:
         return out;
     }
     static ExportWizard* open(bool again = false) { return ExportWizard::open(again); }
+    // A picture of the window when QOR_EXPORT_SHOTS names a folder.
+    void shot(QWidget* w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("QOR_EXPORT_SHOTS");
+        if (dir.isEmpty())
+            return;
+        host.area.resize(1400, 900);
+        host.area.show();
+        QCoreApplication::processEvents();
+        w->grab().save(dir + "/editor-" + name + ".png");
+    }
 };
 
 } // namespace qor::test
