@@ -443,6 +443,67 @@ SectionItem PlaceFreeField(const QString& content, const QString& size, int type
     return SectionItem{key, content, type, size, note, ItemColour::Green};
 }
 
+SectionItem WriteBackFreeField(const QString& content, const QString& size, int typeIndex, const QString& note,
+                               int position)
+{
+    const QString type = TypeEntries().value(typeIndex);
+    const QString key = kKeyMark + kFreeTable + u'|' + content + u'|' + size + u'|' + type + u'|' + note + u'|' +
+                        QString::number(position) + u'|';
+    return SectionItem{key, content, type, size, note, ItemColour::Green};
+}
+
+std::optional<int> FormattedFreeFieldSize(int typeIndex, const QString& size, const QString& content)
+{
+    if (typeIndex != 3 && typeIndex != 4)
+        return std::nullopt;
+    int digits = 0;
+    while (digits < size.size() && size.at(digits).isDigit() && size.at(digits).unicode() <= '9')
+        ++digits;
+    const qint64 given = size.left(digits).toLongLong();
+    const int needed = int(content.trimmed().size()) + 2;
+    if (given >= needed)
+        return std::nullopt;
+    return needed;
+}
+
+QString KeyWithSize(const QString& key, const QString& size)
+{
+    QStringList parts = key.split(u'|');
+    if (parts.size() > 2)
+        parts[2] = size;
+    return parts.join(u'|');
+}
+
+int MoveKey(QStringList& keys, int selected, bool up)
+{
+    const int n = int(keys.size());
+    if (n < 2)
+        return -1;
+    if (selected < 0 || selected >= n)
+        throw Failure(91, QStringLiteral("Variável de objeto ou variável do bloco With não definida."));
+    const int to = up ? selected - 1 : selected + 1;
+    if (to < 0 || to >= n)
+        return -1;
+    keys.swapItemsAt(selected, to);
+    return to;
+}
+
+SectionItem MovedItem(const QString& key)
+{
+    // Parts as split from the whole key: "%key%" stays glued to the table.
+    const QStringList parts = key.split(u'|');
+    const QString field = parts.value(1);
+    const bool blank = field == QLatin1String(" ");
+    SectionItem item;
+    item.key = key;
+    item.text = blank || key.contains(kFreeTable) ? field : parts.value(5);
+    item.type = parts.value(3);
+    item.size = parts.value(2);
+    item.obs = blank || parts.value(0) == kKeyMark + kFreeTable ? parts.value(4) : parts.value(5);
+    item.colour = ColourOfKey(key);
+    return item;
+}
+
 namespace testing {
 void setIndexLockWait(int ms)
 {
