@@ -180,6 +180,7 @@ TEST_F(WizardSectionsTest, MovesRebuildTheItemsFromTheirKeys)
     // Every item is rebuilt by the move's rule: catalog fields show their alias twice.
     EXPECT_EQ(texts(w->lstHeader),
               QStringList({"A", "Hora Atual Formato HHMMSS", "Data Atual Formato DDMMAAAA", "D", "E"}));
+    shot(w, "moved");
     EXPECT_EQ(texts(w->lstHeader, 3),
               QStringList({"na", "Hora Atual Formato HHMMSS", "Data Atual Formato DDMMAAAA", "nd", "ne"}));
     // Free fields keep content, type, size, note and green.
@@ -219,6 +220,30 @@ TEST_F(WizardSectionsTest, MovesRebuildTheItemsFromTheirKeys)
     w->cmdDown_Click(2);
     EXPECT_EQ(texts(w->lstTrailer), QStringList{"T"});
     EXPECT_TRUE(shown().isEmpty());
+}
+
+TEST_F(WizardSectionsTest, AMoveGivesItsListTheFocusAndItsLabelsGoOff)
+{
+    ExportWizard* w = compose();
+    fiveInTheHeader(w);
+    host.area.show();
+    QApplication::setActiveWindow(&host.area);
+    click(w->lstHeader, 2);
+    ASSERT_TRUE(labelsOn(w, 0));
+    // The first item up: nothing moves, the focus stays on the arrow.
+    w->lstHeader->setCurrentItem(w->lstHeader->topLevelItem(0));
+    w->cmdUp[0]->setEnabled(true);
+    w->cmdUp[0]->setFocus();
+    w->cmdUp_Click(0);
+    EXPECT_TRUE(w->cmdUp[0]->hasFocus());
+    EXPECT_TRUE(labelsOn(w, 0));
+    // A move hands the focus back to the list, whose focus handler switches two labels off.
+    w->cmdDown[0]->setEnabled(true);
+    w->cmdDown[0]->setFocus();
+    w->cmdDown_Click(0);
+    EXPECT_TRUE(w->lstHeader->hasFocus());
+    EXPECT_FALSE(w->lblEditField[0]->isEnabled() || w->lblExcluirSel[0]->isEnabled());
+    EXPECT_TRUE(w->lblExcluirTodos[0]->isEnabled());
 }
 
 TEST_F(WizardSectionsTest, MovedOrderIsTheSavedOrder)
@@ -378,6 +403,7 @@ TEST_F(WizardSectionsTest, TheSizeOfACatalogFieldIsEditedAndWrittenBack)
     EXPECT_TRUE(st.editandoCampo && st.insereTransaction && !st.insereHeader && !st.insereTrailer);
     EXPECT_EQ(st.indiceCampo, 1);
     EXPECT_EQ(st.secaoAtual, "Transaction");
+    shot(w, "size-edit");
 
     // What would enable the insert buttons leaves them off during the edit.
     w->EnableInsertButtons(true);
