@@ -54,12 +54,36 @@ void limit(QLineEdit* box, int max)
     box->setValidator(new LengthLimit(max, box));
 }
 
+// A label used as a link; switched off, it reads as plain greyed text like the buttons beside it.
+class LinkLabel : public QLabel {
+public:
+    LinkLabel(const QString& text, QWidget* parent) : QLabel(parent), caption_(text)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        present();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            present();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    void present()
+    {
+        setText(isEnabled() ? QStringLiteral("<a href=\"#\">%1</a>").arg(caption_.toHtmlEscaped())
+                            : QStringLiteral("<span>%1</span>").arg(caption_.toHtmlEscaped()));
+    }
+    QString caption_;
+};
+
 QLabel* link(const QString& text, QWidget* parent)
 {
-    auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), parent);
-    l->setFocusPolicy(Qt::NoFocus);
-    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    return l;
+    return new LinkLabel(text, parent);
 }
 
 QTreeWidget* sectionView(QWidget* parent, bool catalog)
