@@ -15,6 +15,14 @@ namespace {
 
 const QString kKeyMark = QStringLiteral("%key%");
 
+int gLockWait = db::Database::kBusyTimeoutMs;
+
+// The index database, waiting for another connection's lock up to the editor's wait.
+db::Database editorIndex(db::Mode mode = db::Mode::ReadWrite)
+{
+    return db::Database::open(indexDbPath(), indexKey(), mode, gLockWait);
+}
+
 const char* const kRowColumns =
     "exp_template, exp_fl_default, exp_type, exp_table, exp_field, exp_field_size, exp_field_type,"
     " exp_field_description, exp_field_alias, exp_ht, exp_file_name, exp_file_type, exp_date_format,"
@@ -203,7 +211,7 @@ QStringList KeyParts(const QString& key)
 
 void LoadDefaultLayout(DefaultLoad& out)
 {
-    db::Database index = openIndex(db::Mode::ReadOnly);
+    db::Database index = editorIndex(db::Mode::ReadOnly);
     const QString defaultName = DefaultLayoutName(index);
     out.hasDefault = !defaultName.isNull() &&
                      index.scalar("SELECT COUNT(*) FROM exp_export WHERE exp_fl_default <> 0").toLongLong() > 0;
@@ -253,7 +261,7 @@ void LoadDefaultLayout(DefaultLoad& out)
 
 LoadedLayout OpenLayout(const QString& name)
 {
-    db::Database index = openIndex(db::Mode::ReadOnly);
+    db::Database index = editorIndex(db::Mode::ReadOnly);
     const db::RecordSet rows = index.query(
         QStringLiteral("SELECT %1 FROM exp_export WHERE exp_template = ? ORDER BY exp_type, exp_order, rowid")
             .arg(QLatin1String(kRowColumns)),
@@ -276,13 +284,13 @@ LoadedLayout OpenLayout(const QString& name)
 
 bool CheckLayOutSave(const QString& name)
 {
-    db::Database index = openIndex(db::Mode::ReadOnly);
+    db::Database index = editorIndex(db::Mode::ReadOnly);
     return index.scalar("SELECT COUNT(*) FROM exp_export WHERE exp_template = ?", {name}).toLongLong() > 0;
 }
 
 bool LayoutStoredExactly(const QString& name)
 {
-    db::Database index = openIndex(db::Mode::ReadOnly);
+    db::Database index = editorIndex(db::Mode::ReadOnly);
     const db::RecordSet rs = index.query(
         "SELECT exp_template FROM exp_export WHERE exp_template = ? ORDER BY exp_type, exp_order, rowid LIMIT 1",
         {name});
@@ -323,7 +331,7 @@ SaveCheck CheckLayoutForSave(const LayoutToSave& l)
         return refuse(9, QStringLiteral("Por favor informe [Formato de Moeda]"), warning, kExportWizardTitle, {});
     if (!l.isDefault) {
         // Default rows of other layouts: unticking the default layout's own box must not leave none.
-        db::Database index = openIndex(db::Mode::ReadOnly);
+        db::Database index = editorIndex(db::Mode::ReadOnly);
         const qint64 others =
             index.scalar("SELECT COUNT(*) FROM exp_export WHERE exp_fl_default <> 0 AND exp_template <> ?", {l.name})
                 .toLongLong();
@@ -333,7 +341,7 @@ SaveCheck CheckLayoutForSave(const LayoutToSave& l)
                                          "este Layout como Padrão."),
                           ui::Information, ui::kAppTitle, QStringLiteral("txtTemplate"));
     } else {
-        openIndex(db::Mode::ReadOnly); // the save's failure shows before any write
+        editorIndex(db::Mode::ReadOnly); // the save's failure shows before any write
     }
     if (l.name.isEmpty())
         return refuse(11, QStringLiteral("Por favor informe o [Nome do Template]"), warning, kExportWizardTitle,
@@ -343,7 +351,7 @@ SaveCheck CheckLayoutForSave(const LayoutToSave& l)
 
 SaveStatus SaveLayout(const LayoutToSave& l)
 {
-    db::Database index = openIndex();
+    db::Database index = editorIndex();
     db::Transaction transaction(index);
     const bool anyRows = index.scalar("SELECT COUNT(*) FROM exp_export").toLongLong() > 0;
     if (anyRows) {
@@ -435,6 +443,74 @@ SectionItem PlaceFreeField(const QString& content, const QString& size, int type
     return SectionItem{key, content, type, size, note, ItemColour::Green};
 }
 
+SectionItem WriteBackFreeField(const QString& content, const QString& size, int typeIndex, const QString& note,
+                               int position)
+{
+    const QString type = TypeEntries().value(typeIndex);
+    const QString key = kKeyMark + kFreeTable + u'|' + content + u'|' + size + u'|' + type + u'|' + note + u'|' +
+                        QString::number(position) + u'|';
+    return SectionItem{key, content, type, size, note, ItemColour::Green};
+}
+
+std::optional<int> FormattedFreeFieldSize(int typeIndex, const QString& size, const QString& content)
+{
+    if (typeIndex != 3 && typeIndex != 4)
+        return std::nullopt;
+    int digits = 0;
+    while (digits < size.size() && size.at(digits).isDigit() && size.at(digits).unicode() <= '9')
+        ++digits;
+    const qint64 given = size.left(digits).toLongLong();
+    const int needed = int(content.trimmed().size()) + 2;
+    if (given >= needed)
+        return std::nullopt;
+    return needed;
+}
+
+QString KeyWithSize(const QString& key, const QString& size)
+{
+    QStringList parts = key.split(u'|');
+    if (parts.size() > 2)
+        parts[2] = size;
+    return parts.join(u'|');
+}
+
+int MoveKey(QStringList& keys, int selected, bool up)
+{
+    const int n = int(keys.size());
+    if (n < 2)
+        return -1;
+    if (selected < 0 || selected >= n)
+        throw Failure(91, QStringLiteral("Variável de objeto ou variável do bloco With não definida."));
+    const int to = up ? selected - 1 : selected + 1;
+    if (to < 0 || to >= n)
+        return -1;
+    keys.swapItemsAt(selected, to);
+    return to;
+}
+
+SectionItem MovedItem(const QString& key)
+{
+    // Parts as split from the whole key: "%key%" stays glued to the table.
+    const QStringList parts = key.split(u'|');
+    const QString field = parts.value(1);
+    const bool blank = field == QLatin1String(" ");
+    SectionItem item;
+    item.key = key;
+    item.text = blank || key.contains(kFreeTable) ? field : parts.value(5);
+    item.type = parts.value(3);
+    item.size = parts.value(2);
+    item.obs = blank || parts.value(0) == kKeyMark + kFreeTable ? parts.value(4) : parts.value(5);
+    item.colour = ColourOfKey(key);
+    return item;
+}
+
+namespace testing {
+void setIndexLockWait(int ms)
+{
+    gLockWait = ms;
+}
+} // namespace testing
+
 EditorState& editorState()
 {
     static EditorState state;
@@ -443,7 +519,7 @@ EditorState& editorState()
 
 void DeleteLayout(const QString& name)
 {
-    db::Database index = openIndex();
+    db::Database index = editorIndex();
     index.exec("DELETE FROM exp_export WHERE exp_template = ?", {name});
 }
 

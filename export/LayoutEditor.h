@@ -141,6 +141,27 @@ std::optional<SectionItem> PlaceCatalogField(Section s, const CatalogEntry& entr
 SectionItem PlaceFreeField(const QString& content, const QString& size, int typeIndex, const QString& note,
                            const QStringList& texts, int count);
 
+// A free field written back into the edited item at `position` (1-based, the alias it takes).
+SectionItem WriteBackFreeField(const QString& content, const QString& size, int typeIndex, const QString& note,
+                               int position);
+// The size a free field of type data or moeda (type index 3 or 4) needs for its formatting when
+// `size` (its leading digits; none counts as 0) is below the trimmed content's length plus 2;
+// nothing when it has room or is of another type.
+std::optional<int> FormattedFreeFieldSize(int typeIndex, const QString& size, const QString& content);
+
+// The key with its size part (the third) replaced; every other part, "%key%" and any eighth part
+// kept as they are.
+QString KeyWithSize(const QString& key, const QString& size);
+
+// A move in a section list: the key at `selected` (0-based) trades places with its upper or lower
+// neighbour. Returns the moved key's new place, or -1 when nothing moves (fewer than two keys, the
+// first key up, the last down). With two or more keys and no selection (-1) it throws, the keys
+// untouched.
+int MoveKey(QStringList& keys, int selected, bool up);
+// The item a move rebuilds from its key, by the move's own text and "OBS" rule (the load's
+// differ): free fields show their content and note, other fields their alias in both.
+SectionItem MovedItem(const QString& key);
+
 // The export window's values that outlive the window: one set for the process, read by each
 // new window (the window itself is built afresh at every opening).
 struct EditorState {
@@ -155,5 +176,10 @@ struct EditorState {
     bool reExport = false;                         // the history window asked to export the statement again
 };
 EditorState& editorState();
+
+namespace testing {
+// How long the editor waits for a lock another connection holds on the index database.
+void setIndexLockWait(int ms);
+} // namespace testing
 
 } // namespace qor::exporting

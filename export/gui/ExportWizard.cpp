@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -53,22 +54,52 @@ void limit(QLineEdit* box, int max)
     box->setValidator(new LengthLimit(max, box));
 }
 
+// A label used as a link; switched off, it reads as plain greyed text like the buttons beside it.
+class LinkLabel : public QLabel {
+public:
+    LinkLabel(const QString& text, QWidget* parent) : QLabel(parent), caption_(text)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        present();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            present();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    void present()
+    {
+        setText(isEnabled() ? QStringLiteral("<a href=\"#\">%1</a>").arg(caption_.toHtmlEscaped())
+                            : QStringLiteral("<span>%1</span>").arg(caption_.toHtmlEscaped()));
+    }
+    QString caption_;
+};
+
 QLabel* link(const QString& text, QWidget* parent)
 {
-    auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), parent);
-    l->setFocusPolicy(Qt::NoFocus);
-    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    return l;
+    return new LinkLabel(text, parent);
 }
 
-QTreeWidget* sectionView(QWidget* parent, bool checks)
+QTreeWidget* sectionView(QWidget* parent, bool catalog)
 {
     auto* l = new QTreeWidget(parent);
     l->setHeaderLabels(
         {QStringLiteral("Nome Campo"), QStringLiteral("Tipo"), QStringLiteral("Tamanho"), QStringLiteral("OBS")});
     l->setRootIsDecorated(false);
     l->setUniformRowHeights(true);
-    Q_UNUSED(checks);
+    // Names wide enough for the catalog's longest; type and size narrow; "OBS" takes the rest.
+    const QFontMetrics fm(l->font());
+    const QString widest =
+        catalog ? QStringLiteral("Somatória das Transações do arquivo") : QStringLiteral("Número da Companhia");
+    l->setColumnWidth(0, fm.horizontalAdvance(widest) + (catalog ? 40 : 16));
+    l->setColumnWidth(1, fm.horizontalAdvance(QStringLiteral("número")) + 16);
+    l->setColumnWidth(2, fm.horizontalAdvance(QStringLiteral("Tamanho")) + 16);
     return l;
 }
 
@@ -81,6 +112,50 @@ QColor colourOf(ItemColour c)
 {
     return c == ItemColour::Green ? QColor(0, 192, 0) : QColor(255, 128, 0);
 }
+
+// A list row showing a section item: its key, texts and colour.
+void showItem(QTreeWidgetItem* row, const SectionItem& item)
+{
+    const QString texts[] = {item.text, item.type, item.size, item.obs};
+    for (int c = 0; c < 4; ++c) {
+        row->setText(c, texts[c]);
+        row->setForeground(c, item.colour == ItemColour::Default ? QBrush() : QBrush(colourOf(item.colour)));
+    }
+    row->setData(0, Qt::UserRole, item.key);
+}
+
+QTreeWidgetItem* selectedRow(const QTreeWidget* list)
+{
+    const QList<QTreeWidgetItem*> rows = list->selectedItems();
+    return rows.isEmpty() ? nullptr : rows.first();
+}
+
+const char* const kSectionTexts[] = {"Header", "Transaction", "Trailer"};
+
+// Typing and pasting alike: the text that would result is judged.
+class FreeTextFilter : public QValidator {
+public:
+    explicit FreeTextFilter(QObject* parent) : QValidator(parent) {}
+    State validate(QString& input, int&) const override
+    {
+        // "|" separates the parts of a field key, which carries the content and the note.
+        return input.size() > 50 || input.contains(u'|') ? Invalid : Acceptable;
+    }
+};
+
+class SizeFilter : public QValidator {
+public:
+    explicit SizeFilter(QObject* parent) : QValidator(parent) {}
+    State validate(QString& input, int&) const override
+    {
+        if (input.size() > 4)
+            return Invalid;
+        for (QChar c : input)
+            if (c < u'0' || c > u'9')
+                return Invalid;
+        return Acceptable;
+    }
+};
 
 } // namespace
 
@@ -123,6 +198,7 @@ void ExportWizard::buildControls()
     auto* left = new QVBoxLayout;
     body->addLayout(left, 1);
     auto* form = new QGridLayout;
+    form->setColumnMinimumWidth(1, fontMetrics().horizontalAdvance(QLatin1Char('x')) * 30);
     left->addLayout(form);
     int row = 0;
     auto labelled = [&](const QString& label, QWidget* w) {
@@ -151,6 +227,7 @@ void ExportWizard::buildControls()
     txtPath = new QLineEdit(this);
     limit(txtPath, 50);
     cmdPath = new QPushButton(QStringLiteral("..."), this);
+    cmdPath->setFixedWidth(cmdPath->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 20);
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(txtPath);
     pathRow->addWidget(cmdPath);
@@ -174,7 +251,7 @@ void ExportWizard::buildControls()
     sched->addWidget(new QLabel(QStringLiteral("Período"), fra_scheduler), 1, 0);
     sched->addWidget(cbo_period, 1, 1, 1, 2);
     txt_hour = new QLineEdit(fra_scheduler);
-    txt_hour->setMaxLength(5);
+    limit(txt_hour, 5);
     txt_hour->installEventFilter(this);
     sched->addWidget(new QLabel(QStringLiteral("Horário"), fra_scheduler), 2, 0);
     sched->addWidget(txt_hour, 2, 1);
@@ -183,6 +260,7 @@ void ExportWizard::buildControls()
     txt_exp_type = new QLineEdit(fra_scheduler);
     txt_exp_type->setVisible(false);
     left->addWidget(fra_scheduler);
+    left->addStretch(1);
 
     auto* buttons = new QGridLayout;
     cmdNovoTemplate = new QPushButton(QStringLiteral("&Novo"), this);
@@ -206,9 +284,11 @@ void ExportWizard::buildControls()
     // Catalog and free field.
     auto* middle = new QVBoxLayout;
     body->addLayout(middle, 2);
-    middle->addWidget(new QLabel(QStringLiteral("Campos Disponíveis (selecione os campos desejados e insira no - "
-                                                "Header/Transactions/Trailer)"),
-                                 this));
+    auto* heading = new QLabel(QStringLiteral("Campos Disponíveis (selecione os campos desejados e insira no - "
+                                              "Header/Transactions/Trailer)"),
+                               this);
+    heading->setWordWrap(true);
+    middle->addWidget(heading);
     lstFields = sectionView(this, true);
     middle->addWidget(lstFields);
     lblClearFields = link(QStringLiteral("Limpar"), this);
@@ -216,12 +296,13 @@ void ExportWizard::buildControls()
     fraFreeField = new QGroupBox(QStringLiteral("Campo Livre"), this);
     auto* free = new QGridLayout(fraFreeField);
     txtFieldFree = new QLineEdit(fraFreeField);
-    limit(txtFieldFree, 50);
+    txtFieldFree->setValidator(new FreeTextFilter(txtFieldFree));
     txtSize = new QLineEdit(fraFreeField);
-    limit(txtSize, 4);
+    txtSize->setValidator(new SizeFilter(txtSize));
+    txtSize->setMaximumWidth(txtSize->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
     cbType = new QComboBox(fraFreeField);
     txtObs = new QLineEdit(fraFreeField);
-    limit(txtObs, 50);
+    txtObs->setValidator(new FreeTextFilter(txtObs));
     cmdRefresh = new QPushButton(QStringLiteral("Atualizar"), fraFreeField);
     cmdRefresh->setEnabled(false);
     free->addWidget(new QLabel(QStringLiteral("Conteúdo :  "), fraFreeField), 0, 0);
@@ -233,6 +314,7 @@ void ExportWizard::buildControls()
     free->addWidget(new QLabel(QStringLiteral("Obs :"), fraFreeField), 2, 0);
     free->addWidget(txtObs, 2, 1, 1, 3);
     free->addWidget(cmdRefresh, 3, 3);
+    free->setColumnStretch(3, 1);
     middle->addWidget(fraFreeField);
     auto* inserts = new QHBoxLayout;
     cmdHeader = new QPushButton(QStringLiteral("Inserir no (Header)"), this);
@@ -256,11 +338,17 @@ void ExportWizard::buildControls()
         rowBox->addWidget(list, 1);
         auto* arrows = new QVBoxLayout;
         cmdUp[s] = new QPushButton(QStringLiteral("▲"), this);
-        cmdUp[s]->setToolTip(QStringLiteral("Mover o item selecionado para cima..."));
         cmdDown[s] = new QPushButton(QStringLiteral("▼"), this);
-        cmdDown[s]->setToolTip(QStringLiteral("Mover o item selecionado para baixo..."));
-        arrows->addWidget(cmdUp[s]);
-        arrows->addWidget(cmdDown[s]);
+        if (s == 0) {
+            cmdUp[s]->setToolTip(QStringLiteral("Mover o item selecionado para cima..."));
+            cmdDown[s]->setToolTip(QStringLiteral("Mover o item selecionado para baixo..."));
+        }
+        arrows->addStretch(1);
+        for (QPushButton* b : {cmdUp[s], cmdDown[s]}) {
+            b->setFixedSize(28, 24);
+            arrows->addWidget(b);
+        }
+        arrows->addStretch(1);
         rowBox->addLayout(arrows);
         right->addLayout(rowBox);
         auto* links = new QHBoxLayout;
@@ -290,6 +378,20 @@ void ExportWizard::buildControls()
             lstFields_ItemCheck(item);
     });
     connect(lblClearFields, &QLabel::linkActivated, this, &ExportWizard::lblClearFields_Click);
+    // Only the user's own changes uncheck the catalog; the window's own fillings do not.
+    connect(txtFieldFree, &QLineEdit::textEdited, this, &ExportWizard::lblClearFields_Click);
+    connect(txtObs, &QLineEdit::textEdited, this, &ExportWizard::lblClearFields_Click);
+    connect(cmdRefresh, &QPushButton::clicked, this, &ExportWizard::cmdRefresh_Click);
+    for (int s = 0; s < 3; ++s) {
+        QTreeWidget* list = sectionList(s);
+        list->viewport()->installEventFilter(this);
+        list->installEventFilter(this);
+        connect(cmdUp[s], &QPushButton::clicked, this, [this, s] { cmdUp_Click(s); });
+        connect(cmdDown[s], &QPushButton::clicked, this, [this, s] { cmdDown_Click(s); });
+        connect(lblEditField[s], &QLabel::linkActivated, this, [this, s] { lblEditField_Click(s); });
+        connect(lblExcluirSel[s], &QLabel::linkActivated, this, [this, s] { lblExcluirSel_Click(s); });
+        connect(lblExcluirTodos[s], &QLabel::linkActivated, this, [this, s] { lblExcluirTodos_Click(s); });
+    }
     connect(cmdHeader, &QPushButton::clicked, this, [this] { InsertInto(0); });
     connect(cmdTransactions, &QPushButton::clicked, this, [this] { InsertInto(1); });
     connect(cmdTrailer, &QPushButton::clicked, this, [this] { InsertInto(2); });
@@ -321,6 +423,12 @@ void ExportWizard::buildControls()
     });
 }
 
+QSize ExportWizard::sizeHint() const
+{
+    // Room for the catalog's and the sections' columns side by side.
+    return QWidget::sizeHint().expandedTo(QSize(1280, 760));
+}
+
 QTreeWidget* ExportWizard::sectionList(int section) const
 {
     return section == 0 ? lstHeader : section == 1 ? lstTransaction : lstTrailer;
@@ -328,11 +436,8 @@ QTreeWidget* ExportWizard::sectionList(int section) const
 
 QTreeWidgetItem* ExportWizard::addItem(QTreeWidget* list, const SectionItem& item)
 {
-    auto* row = new QTreeWidgetItem(list, {item.text, item.type, item.size, item.obs});
-    row->setData(0, Qt::UserRole, item.key);
-    if (item.colour != ItemColour::Default)
-        for (int c = 0; c < 4; ++c)
-            row->setForeground(c, colourOf(item.colour));
+    auto* row = new QTreeWidgetItem(list);
+    showItem(row, item);
     return row;
 }
 
@@ -562,6 +667,22 @@ void ExportWizard::lbl_exp_clear_Click()
 
 bool ExportWizard::eventFilter(QObject* watched, QEvent* event)
 {
+    for (int s = 0; s < kSectionCount; ++s) {
+        QTreeWidget* list = sectionList(s);
+        if (watched == list && event->type() == QEvent::FocusIn) {
+            lstSection_GotFocus(s);
+            return QWidget::eventFilter(watched, event);
+        }
+        // A disabled list takes no clicks (its filter would still see them).
+        if (watched != list->viewport() || !list->isEnabled())
+            continue;
+        // Clicks anywhere in the list, on an item or on its empty part.
+        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            lstSection_Click(s);
+        else if (event->type() == QEvent::MouseButtonDblClick)
+            lstSection_DblClick(s);
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == txt_hour && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const QString t = key->text();
@@ -638,65 +759,103 @@ void ExportWizard::InsertInto(int section)
     if (!allowed)
         return;
     QTreeWidget* list = sectionList(section);
-    auto refuseDuplicate = [&](const QString& key) {
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            if (list->topLevelItem(i)->data(0, Qt::UserRole).toString() == key) {
-                static const char* const names[] = {"cmdHeader", "cmdTransactions", "cmdTrailer"};
-                ui::MsgBox(section == 1 ? QStringLiteral("Campo em branco não foi inserido. Tente novamente.")
-                                        : QStringLiteral("Ocorreu um problema ao tentar selecionar algum item da "
-                                                         "lista. Tente novamente.[%1]")
-                                              .arg(QLatin1String(names[section])),
-                           ui::Exclamation, kExportWizardTitle);
-                return true;
-            }
-        return false;
+    // The list refuses a key that another of its items holds.
+    auto refuseDuplicate = [&](const QString& key, const QTreeWidgetItem* except) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* other = list->topLevelItem(i);
+            if (other != except && other->data(0, Qt::UserRole).toString() == key)
+                throw Failure(kKeyNotUnique, QStringLiteral("A chave não é exclusiva na coleção."));
+        }
     };
+    // The sections' texts grow with their lists.
     auto record = [&](const QString& text) {
         const int at = list->topLevelItemCount();
         while (texts.size() < at)
             texts << QString();
         texts[at - 1] = text;
     };
-    if (txtFieldFree->text().isEmpty()) {
-        const auto& catalog = FieldCatalog();
-        for (int i = 0; i < lstFields->topLevelItemCount() && i < catalog.size(); ++i) {
-            if (lstFields->topLevelItem(i)->checkState(0) != Qt::Checked)
-                continue;
-            const auto item = PlaceCatalogField(static_cast<Section>(section), catalog[i], texts);
-            if (!item || refuseDuplicate(item->key))
-                continue;
-            addItem(list, *item);
-            record(item->text);
+    auto emptyFreeField = [&] {
+        txtFieldFree->clear();
+        txtObs->clear();
+        txtSize->clear();
+        cbType->setCurrentIndex(-1);
+        lblClearFields_Click(); // emptying the content and the note unchecks the catalog
+    };
+    try {
+        if (txtFieldFree->text().isEmpty()) {
+            const auto& catalog = FieldCatalog();
+            for (int i = 0; i < lstFields->topLevelItemCount() && i < catalog.size(); ++i) {
+                if (lstFields->topLevelItem(i)->checkState(0) != Qt::Checked)
+                    continue;
+                const auto item = PlaceCatalogField(static_cast<Section>(section), catalog[i], texts);
+                if (!item) {
+                    // "AutoNumber" already in the transactions ends the click; a field of another
+                    // section is passed over.
+                    if (section == 1 && !catalog[i].key.contains(QLatin1String("HT")))
+                        return;
+                    continue;
+                }
+                refuseDuplicate(item->key, nullptr);
+                addItem(list, *item);
+                record(item->text);
+            }
+            return;
         }
-        return;
+        if (txtSize->text().trimmed().isEmpty()) {
+            ui::MsgBox(QStringLiteral("Por favor informe o [Tamanho]!"), ui::Exclamation, kExportWizardTitle);
+            txtSize->setFocus();
+            return;
+        }
+        // The empty first entry is no type.
+        if (cbType->currentIndex() <= 0) {
+            ui::MsgBox(QStringLiteral("Por favor informe o [Tipo]!"), ui::Exclamation, kExportWizardTitle);
+            cbType->setFocus();
+            return;
+        }
+        if (txtObs->text().trimmed().isEmpty()) {
+            ui::MsgBox(QStringLiteral("Por favor informe a [OBS]!"), ui::Exclamation, kExportWizardTitle);
+            txtObs->setFocus();
+            return;
+        }
+        if (!st.editandoCampo) {
+            const SectionItem item = PlaceFreeField(txtFieldFree->text(), txtSize->text(), cbType->currentIndex(),
+                                                    txtObs->text(), texts, list->topLevelItemCount());
+            refuseDuplicate(item.key, nullptr);
+            addItem(list, item);
+            record(item.text);
+            emptyFreeField();
+            return;
+        }
+        // Written back only into a free field: a catalog field never becomes a constant.
+        QTreeWidgetItem* row = st.indiceCampo >= 1 && st.indiceCampo <= list->topLevelItemCount()
+                                   ? list->topLevelItem(st.indiceCampo - 1)
+                                   : nullptr;
+        if (!row || ColourOfKey(row->data(0, Qt::UserRole).toString()) != ItemColour::Green)
+            return;
+        if (const auto needed = FormattedFreeFieldSize(cbType->currentIndex(), txtSize->text(), txtFieldFree->text())) {
+            ui::MsgBox(QStringLiteral(" O Tamanho dos campos dos tipos moeda e data devem ser duas unidades maiores "
+                                      "que\r\n o número de dígitos para permitir a formatação "),
+                       ui::Information, ui::kAppTitle);
+            txtSize->setText(QString::number(*needed));
+        }
+        const SectionItem item = WriteBackFreeField(txtFieldFree->text(), txtSize->text(), cbType->currentIndex(),
+                                                    txtObs->text(), st.indiceCampo);
+        refuseDuplicate(item.key, row);
+        showItem(row, item);
+        emptyFreeField();
+        st.editandoCampo = false;
+    } catch (const std::exception& e) {
+        static const char* const general[] = {
+            "Ocorreu um problema ao tentar selecionar algum item da lista. Tente novamente.[cmdHeader]",
+            "Ocorreu um problema ao tentar selecionar algum iten da lista. Tente novamente.[cmdTransactions]",
+            "Ocorreu um problema ao tentar selecionar algum iten da lista. Tente novamente.[cmdTrailer]"};
+        if (section == 1 && FailureNumber(e) == kKeyNotUnique)
+            ui::MsgBox(QStringLiteral("Campo em branco não foi inserido. Tente novamente."), ui::Critical,
+                       kExportWizardTitle);
+        else
+            ui::MsgBox(QString::fromUtf8(general[section]) + QStringLiteral("\r\n") + failureText(e), ui::Critical,
+                       kExportWizardTitle);
     }
-    if (txtSize->text().trimmed().isEmpty()) {
-        ui::MsgBox(QStringLiteral("Por favor informe o [Tamanho]!"), ui::Exclamation, kExportWizardTitle);
-        txtSize->setFocus();
-        return;
-    }
-    if (cbType->currentIndex() <= 0) {
-        ui::MsgBox(QStringLiteral("Por favor informe o [Tipo]!"), ui::Exclamation, kExportWizardTitle);
-        cbType->setFocus();
-        return;
-    }
-    if (txtObs->text().trimmed().isEmpty()) {
-        ui::MsgBox(QStringLiteral("Por favor informe a [OBS]!"), ui::Exclamation, kExportWizardTitle);
-        txtObs->setFocus();
-        return;
-    }
-    const SectionItem item = PlaceFreeField(txtFieldFree->text(), txtSize->text(), cbType->currentIndex(),
-                                            txtObs->text(), texts, list->topLevelItemCount());
-    if (refuseDuplicate(item.key))
-        return;
-    addItem(list, item);
-    record(item.text);
-    txtFieldFree->clear();
-    txtObs->clear();
-    txtSize->clear();
-    cbType->setCurrentIndex(-1);
-    for (int i = 0; i < lstFields->topLevelItemCount(); ++i)
-        lstFields->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
 }
 
 void ExportWizard::lstFields_ItemCheck(QTreeWidgetItem* item)
@@ -723,6 +882,225 @@ void ExportWizard::lblClearFields_Click()
         if (lstFields->topLevelItem(i)->checkState(0) == Qt::Checked)
             lstFields->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
     checking_ = false;
+}
+
+void ExportWizard::lstSection_Click(int section)
+{
+    editorState().secaoAtual = QString::fromLatin1(kSectionTexts[section]);
+    const bool empty = sectionList(section)->topLevelItemCount() == 0;
+    for (int s = 0; s < kSectionCount; ++s)
+        for (QLabel* l : {lblEditField[s], lblExcluirSel[s], lblExcluirTodos[s]})
+            l->setEnabled(!empty && s == section);
+    if (section == 1)
+        lblConditional[1]->setEnabled(!empty);
+}
+
+void ExportWizard::lstSection_DblClick(int section)
+{
+    const QTreeWidgetItem* row = selectedRow(sectionList(section));
+    if (row) {
+        for (int s = 0; s < kSectionCount; ++s) {
+            cmdUp[s]->setEnabled(s == section);
+            cmdDown[s]->setEnabled(s == section);
+        }
+    } else {
+        cmdUp[section]->setEnabled(false);
+        cmdDown[section]->setEnabled(false);
+    }
+    if (section == 0 && row)
+        ui::MsgBox(row->data(0, Qt::UserRole).toString(), ui::OKOnly, ui::kAppTitle);
+}
+
+void ExportWizard::lstSection_GotFocus(int section)
+{
+    lblEditField[section]->setEnabled(false);
+    lblExcluirSel[section]->setEnabled(false);
+}
+
+void ExportWizard::cmdUp_Click(int section)
+{
+    moveItem(section, true);
+}
+
+void ExportWizard::cmdDown_Click(int section)
+{
+    moveItem(section, false);
+}
+
+void ExportWizard::moveItem(int section, bool up)
+{
+    QTreeWidget* list = sectionList(section);
+    QStringList keys;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        keys << list->topLevelItem(i)->data(0, Qt::UserRole).toString();
+    QTreeWidgetItem* selected = selectedRow(list);
+    try {
+        const int to = MoveKey(keys, selected ? list->indexOfTopLevelItem(selected) : -1, up);
+        if (to < 0)
+            return;
+        list->clear();
+        for (int i = 0; i < keys.size(); ++i) {
+            QTreeWidgetItem* row = addItem(list, MovedItem(keys[i]));
+            if (i == to) {
+                list->setCurrentItem(row);
+                row->setSelected(true);
+            }
+        }
+        list->setFocus();
+    } catch (const std::exception& e) {
+        ui::MsgBox(QStringLiteral("Erro ao Mover Itens da Lista\r\n") + FormatFailure(e, FailureLayout::NumberText),
+                   ui::Critical, ui::kAppTitle);
+    }
+}
+
+void ExportWizard::lblExcluirSel_Click(int section)
+{
+    QTreeWidget* list = sectionList(section);
+    QTreeWidgetItem* row = selectedRow(list);
+    if (!row)
+        return;
+    delete row;
+    editorState().editandoCampo = false;
+    list->setFocus();
+}
+
+void ExportWizard::lblExcluirTodos_Click(int section)
+{
+    QTreeWidget* list = sectionList(section);
+    if (list->topLevelItemCount() == 0)
+        return;
+    static const char* const questions[] = {"Confirma Excluir todos os Registros do Header?",
+                                            "Confirma Excluir todos os Registros das Transactions?",
+                                            "Confirma Excluir todos os Registros do Trailer?"};
+    if (ui::MsgBox(QString::fromUtf8(questions[section]), ui::YesNo | ui::Question, QStringLiteral("Atenção !")) !=
+        ui::Yes)
+        return;
+    list->clear();
+    GetMyArrays();
+    editorState().editandoCampo = false;
+}
+
+void ExportWizard::EnableInsertButtons(bool on)
+{
+    // A field under edit keeps them off: pressed then, they would write into the edited item.
+    if (on && editorState().editandoCampo)
+        return;
+    for (QPushButton* b : {cmdHeader, cmdTransactions, cmdTrailer})
+        b->setEnabled(on);
+}
+
+void ExportWizard::lblEditField_Click(int section)
+{
+    EditorState& st = editorState();
+    cmdRefresh->setEnabled(true);
+    if (sectionList(section)->topLevelItemCount() == 0)
+        return;
+    st.editandoCampo = true;
+    st.insereHeader = section == 0;
+    st.insereTransaction = section == 1;
+    st.insereTrailer = section == 2;
+    st.secaoAtual = QString::fromLatin1(kSectionTexts[section]);
+    txtSize->setEnabled(true);
+    for (int s = 0; s < kSectionCount; ++s) {
+        lblExcluirSel[s]->setEnabled(false);
+        lblExcluirTodos[s]->setEnabled(false);
+        sectionList(s)->setEnabled(false);
+    }
+    lstFields->setEnabled(false);
+    fraFreeField->setTitle(QStringLiteral("Edição de Campo"));
+    if (section == 0)
+        EditHeader();
+    else if (section == 1)
+        EditTransaction();
+    else
+        EditTrailer();
+    EnableInsertButtons(false);
+}
+
+void ExportWizard::EditHeader()
+{
+    editSection(0);
+}
+
+void ExportWizard::EditTransaction()
+{
+    editSection(1);
+}
+
+void ExportWizard::EditTrailer()
+{
+    editSection(2);
+}
+
+void ExportWizard::editSection(int section)
+{
+    EditorState& st = editorState();
+    QTreeWidget* list = sectionList(section);
+    QTreeWidgetItem* row = selectedRow(list);
+    if (row) {
+        const SectionItem item = itemOf(row);
+        const bool free = item.colour == ItemColour::Green;
+        txtFieldFree->setText(item.text);
+        txtObs->setText(item.obs);
+        txtSize->setText(item.size);
+        const int type = TypeEntries().indexOf(item.type);
+        if (type >= 1)
+            cbType->setCurrentIndex(type);
+        // A catalog field offers its size alone.
+        if (!free)
+            for (QWidget* w : std::initializer_list<QWidget*>{txtFieldFree, txtObs, cbType})
+                w->setEnabled(false);
+    }
+    st.indiceCampo = row ? list->indexOfTopLevelItem(row) + 1 : 0;
+    st.editandoCampo = true;
+    (section == 0 ? st.insereHeader : section == 1 ? st.insereTransaction : st.insereTrailer) = true;
+}
+
+void ExportWizard::cmdRefresh_Click()
+{
+    EditorState& st = editorState();
+    const int section = st.secaoAtual == QLatin1String("Header")        ? 0
+                        : st.secaoAtual == QLatin1String("Transaction") ? 1
+                        : st.secaoAtual == QLatin1String("Trailer")     ? 2
+                                                                        : -1;
+    QTreeWidgetItem* row = nullptr;
+    if (st.editandoCampo && section >= 0 && st.indiceCampo >= 1 &&
+        st.indiceCampo <= sectionList(section)->topLevelItemCount())
+        row = sectionList(section)->topLevelItem(st.indiceCampo - 1);
+    // An empty size part would fail every later export of the layout.
+    if (row && txtSize->text().trimmed().isEmpty()) {
+        ui::MsgBox(QStringLiteral("Por favor informe o [Tamanho]!"), ui::Exclamation, kExportWizardTitle);
+        if (txtSize->isEnabled())
+            txtSize->setFocus();
+        return;
+    }
+    if (row) {
+        lblEditField[section]->setEnabled(false);
+        lblExcluirSel[section]->setEnabled(true);
+        lblExcluirTodos[section]->setEnabled(true);
+    }
+    for (int s = 0; s < kSectionCount; ++s)
+        sectionList(s)->setEnabled(true);
+    fraFreeField->setTitle(QStringLiteral("Campo Livre"));
+    if (row) {
+        row->setData(0, Qt::UserRole, KeyWithSize(row->data(0, Qt::UserRole).toString(), txtSize->text()));
+        row->setText(2, txtSize->text());
+    }
+    txtFieldFree->clear();
+    txtObs->clear();
+    txtSize->clear();
+    cbType->setCurrentIndex(-1);
+    st.editandoCampo = false;
+    st.insereHeader = st.insereTransaction = st.insereTrailer = true;
+    cmdRefresh->setEnabled(false);
+    EnableInsertButtons(true);
+    lstFields->setEnabled(true);
+    for (int s = 0; s < kSectionCount; ++s) {
+        lblExcluirSel[s]->setEnabled(true);
+        lblExcluirTodos[s]->setEnabled(true);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{txtFieldFree, txtObs, txtSize, cbType})
+        w->setEnabled(true);
 }
 
 void ExportWizard::cmdNovoTemplate_Click()

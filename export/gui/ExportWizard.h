@@ -47,6 +47,22 @@ public:
     void SaveData();
 
     void InsertInto(int section);
+    // Section lists by index (0 header, 1 transactions, 2 trailer): selection, moves, removals.
+    void lstSection_Click(int section);
+    void lstSection_DblClick(int section);
+    void lstSection_GotFocus(int section);
+    void cmdUp_Click(int section);
+    void cmdDown_Click(int section);
+    void lblExcluirSel_Click(int section);
+    void lblExcluirTodos_Click(int section);
+    // The size of a placed field, edited in the free-field frame.
+    void lblEditField_Click(int section);
+    void EditHeader();
+    void EditTransaction();
+    void EditTrailer();
+    void cmdRefresh_Click();
+    // The three insert buttons; never switched on while a placed field is under edit.
+    void EnableInsertButtons(bool on);
     void lstFields_ItemCheck(QTreeWidgetItem* item);
     void lblClearFields_Click();
     void cmdNovoTemplate_Click();
@@ -88,6 +104,7 @@ public:
     static SectionItem itemOf(const QTreeWidgetItem* row);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    QSize sizeHint() const override;
 
 private:
     void buildControls();
@@ -96,6 +113,8 @@ private:
     LayoutToSave gather() const;
     void unload();
     void focusControl(const QString& name);
+    void moveItem(int section, bool up);
+    void editSection(int section);
     bool loadFailed_ = false;
     bool checking_ = false;
 

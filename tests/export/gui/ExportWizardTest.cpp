@@ -1,10 +1,6 @@
 // The export window driven headless: the load of the default layout, the states, opening,
 // deleting, saving (rows, configuration row, rollbacks) and an export of a saved layout.
-#include "export/gui/ExportWizard.h"
-#include "core/Router.h"
-#include "export/gui/ExportWindows.h"
-#include "tests/export/ExportFixtures.h"
-#include "tests/support/gui/AreaHost.h"
+#include "tests/export/gui/WizardFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,80 +17,6 @@ using namespace qor::test;
 using exporting::ExportWizard;
 
 namespace {
-
-const QString kNumero = QStringLiteral("número");
-
-class ExportWizardTest : public ExportInstall {
-protected:
-    AreaHost host;
-    QString st;
-
-    void SetUp() override
-    {
-        ExportInstall::SetUp();
-        exporting::editorState() = {};
-        router().add(WindowId::History, [] {});
-        st = statement();
-        card(st, 321, "EMPRESA UM", 376600003211001, "JOSE");
-        spend(st, 376600003211001, 0, "2024-03-05", "+", 18990);
-        session().setStatementFile(st);
-    }
-    void TearDown() override
-    {
-        if (ExportWizard* w = ExportWizard::instance())
-            delete w;
-        ExportInstall::TearDown();
-    }
-
-    static StoredLayout sample()
-    {
-        StoredLayout l;
-        Field company = column("EMP_Empresa", "EMP_NumComp", 4, kNumero);
-        company.ht = "HT";
-        company.alias = QString::fromUtf8("Número da Companhia");
-        l.header = {freeField("H", 1), company};
-        Field value = column("TRA_Transacao", "TRA_ValTransa", 12, "moeda");
-        value.alias = QString::fromUtf8("Valor da Transação");
-        value.description = QString::fromUtf8("Descrição");
-        l.transaction = {freeField("T", 1), value};
-        l.trailer = {freeField("Z", 1)};
-        return l;
-    }
-    static QStringList rows()
-    {
-        const db::RecordSet rs = openIndex(db::Mode::ReadOnly)
-                                     .query("SELECT exp_template, exp_fl_default, exp_type, exp_order, exp_table,"
-                                            " exp_field, exp_field_alias FROM exp_export ORDER BY rowid");
-        QStringList out;
-        for (int i = 0; i < rs.count(); ++i) {
-            QStringList cells;
-            for (const QVariant& v : rs.row(i))
-                cells << v.toString();
-            out << cells.join('/');
-        }
-        return out;
-    }
-    static QStringList config()
-    {
-        const db::RecordSet rs = openIndex(db::Mode::ReadOnly).query("SELECT * FROM cfg_config ORDER BY rowid");
-        QStringList out;
-        for (int i = 0; i < rs.count(); ++i) {
-            QStringList cells;
-            for (const QVariant& v : rs.row(i))
-                cells << (v.isNull() ? "<null>" : v.toString());
-            out << cells.join('/');
-        }
-        return out;
-    }
-    static QStringList texts(const QTreeWidget* list, int column = 0)
-    {
-        QStringList out;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            out << list->topLevelItem(i)->text(column);
-        return out;
-    }
-    static ExportWizard* open(bool again = false) { return ExportWizard::open(again); }
-};
 
 TEST_F(ExportWizardTest, LoadsTheDefaultLayoutReadOnly)
 {
@@ -133,6 +55,7 @@ TEST_F(ExportWizardTest, LoadsTheDefaultLayoutReadOnly)
     EXPECT_FALSE(w->cmdSave->isEnabled() || w->txtTemplate->isEnabled() || w->lstFields->isEnabled() ||
                  w->CboDate->isEnabled());
     EXPECT_EQ(w->lstFields->topLevelItemCount(), 27);
+    shot(w, "stored");
 }
 
 TEST_F(ExportWizardTest, WithoutLayoutsOnlyNovoAndTheScheduleAreUsable)
@@ -238,7 +161,7 @@ TEST_F(ExportWizardTest, ScheduleClearAndHourKeys)
     EXPECT_TRUE(w->txt_exp_type->text().isEmpty());
     EXPECT_FALSE(w->cbo_period->isEnabled());
     w->txt_hour->setEnabled(true);
-    for (const char* k : {"2", "4", "3", "5", "9"}) {
+    for (const char* k : {"2", "4", "3", "5", "9", "1"}) { // the sixth digit finds the box full
         QKeyEvent press(QEvent::KeyPress, k[0], Qt::NoModifier, QString::fromLatin1(k));
         QCoreApplication::sendEvent(w->txt_hour, &press);
         QKeyEvent release(QEvent::KeyRelease, k[0], Qt::NoModifier, QString::fromLatin1(k));
@@ -369,6 +292,7 @@ TEST_F(ExportWizardTest, NewLayoutComposedSavedAndReloaded)
     w->InsertInto(2);
     ASSERT_EQ(w->lstTrailer->topLevelItemCount(), 1);
     EXPECT_EQ(ExportWizard::itemOf(w->lstTrailer->topLevelItem(0)).key, "%key%FixedValue|X|3|texto|nota|X|");
+    shot(w, "composing");
     ui::testing::clear();
     w->cmdSave_Click();
     ASSERT_TRUE(shown().isEmpty()) << shown().join('|').toStdString();

@@ -1,0 +1,124 @@
+#pragma once
+// The export window's tests: an installation with a statement, a host for the window, and
+// readers of the layout rows, the configuration rows and the lists.
+#include "core/Router.h"
+#include "export/gui/ExportWizard.h"
+#include "tests/export/ExportFixtures.h"
+#include "tests/support/gui/AreaHost.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+namespace qor::test {
+
+using exporting::ExportWizard;
+
+inline const QString kNumero = QStringLiteral("número");
+
+class ExportWizardTest : public ExportInstall {
+protected:
+    AreaHost host;
+    QString st;
+
+    void SetUp() override
+    {
+        ExportInstall::SetUp();
+        exporting::editorState() = {};
+        router().add(WindowId::History, [] {});
+        st = statement();
+        card(st, 321, "EMPRESA UM", 376600003211001, "JOSE");
+        spend(st, 376600003211001, 0, "2024-03-05", "+", 18990);
+        session().setStatementFile(st);
+    }
+    void TearDown() override
+    {
+        if (ExportWizard* w = ExportWizard::instance())
+            delete w;
+        ExportInstall::TearDown();
+    }
+
+    static StoredLayout sample()
+    {
+        StoredLayout l;
+        Field company = column("EMP_Empresa", "EMP_NumComp", 4, kNumero);
+        company.ht = "HT";
+        company.alias = QString::fromUtf8("Número da Companhia");
+        l.header = {freeField("H", 1), company};
+        Field value = column("TRA_Transacao", "TRA_ValTransa", 12, "moeda");
+        value.alias = QString::fromUtf8("Valor da Transação");
+        value.description = QString::fromUtf8("Descrição");
+        l.transaction = {freeField("T", 1), value};
+        l.trailer = {freeField("Z", 1)};
+        return l;
+    }
+    static QStringList rows()
+    {
+        const db::RecordSet rs = openIndex(db::Mode::ReadOnly)
+                                     .query("SELECT exp_template, exp_fl_default, exp_type, exp_order, exp_table,"
+                                            " exp_field, exp_field_alias FROM exp_export ORDER BY rowid");
+        QStringList out;
+        for (int i = 0; i < rs.count(); ++i) {
+            QStringList cells;
+            for (const QVariant& v : rs.row(i))
+                cells << v.toString();
+            out << cells.join('/');
+        }
+        return out;
+    }
+    static QStringList config()
+    {
+        const db::RecordSet rs = openIndex(db::Mode::ReadOnly).query("SELECT * FROM cfg_config ORDER BY rowid");
+        QStringList out;
+        for (int i = 0; i < rs.count(); ++i) {
+            QStringList cells;
+            for (const QVariant& v : rs.row(i))
+                cells << (v.isNull() ? "<null>" : v.toString());
+            out << cells.join('/');
+        }
+        return out;
+    }
+    // Every row of a table, each value as the engine's literal (type and bytes), rowid first.
+    static QStringList dump(const QString& table)
+    {
+        db::Database d = openIndex(db::Mode::ReadOnly);
+        QStringList columns{QStringLiteral("quote(rowid)")};
+        for (const db::FieldInfo& f : d.fields(table))
+            columns << QStringLiteral("quote(%1)").arg(db::quoteIdentifier(f.name));
+        const db::RecordSet rs = d.query(
+            QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(columns.join(','), db::quoteIdentifier(table)));
+        QStringList out;
+        for (int i = 0; i < rs.count(); ++i) {
+            QStringList cells;
+            for (const QVariant& v : rs.row(i))
+                cells << v.toString();
+            out << cells.join('|');
+        }
+        return out;
+    }
+    static QStringList texts(const QTreeWidget* list, int column = 0)
+    {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out << list->topLevelItem(i)->text(column);
+        return out;
+    }
+    static ExportWizard* open(bool again = false) { return ExportWizard::open(again); }
+    // A picture of the window when QOR_EXPORT_SHOTS names a folder.
+    void shot(QWidget* w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("QOR_EXPORT_SHOTS");
+        if (dir.isEmpty())
+            return;
+        host.area.resize(1400, 900);
+        host.area.show();
+        QCoreApplication::processEvents();
+        w->grab().save(dir + "/editor-" + name + ".png");
+    }
+};
+
+} // namespace qor::test
