@@ -321,12 +321,7 @@ void ExportWizard::txtIFField_KeyUp()
 {
     const bool both = !txtIFField->text().isEmpty() && !txtIFFieldValue->text().isEmpty();
     cmdIFFieldADD->setEnabled(both);
-    // While a placed field is being edited the insert buttons stay off: one of them would write
-    // the free-field boxes into the edited item.
-    if (!both && editorState().editandoCampo)
-        return;
-    for (QPushButton* b : {cmdHeader, cmdTransactions, cmdTrailer})
-        b->setEnabled(!both);
+    EnableInsertButtons(!both);
 }
 
 void ExportWizard::opt_left_Click()
