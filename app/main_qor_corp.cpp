@@ -2,8 +2,8 @@
 #include "core/Startup.h"
 #include "export/ExportRoutines.h"
 #include "export/gui/ExportAssistantWindows.h"
-#include "history/FileRemoval.h"
 #include "export/gui/ExportWindows.h"
+#include "history/FileRemoval.h"
 #include "history/gui/HistoryWindows.h"
 #include "import/gui/ImportWindows.h"
 #include "masterdata/gui/MasterDataWindows.h"
@@ -26,11 +26,11 @@
 namespace {
 
 // Every subsystem's windows, so that the menus and the windows reach one another.
-void registerWindows(qor::Router& router)
+void registerWindows(qor::core::Router& router)
 {
-    qor::RegisterShellWindows(router);
-    qor::RegisterImportWindows(router);
-    qor::RegisterHistoryWindows(router);
+    qor::shell::RegisterShellWindows(router);
+    qor::import::RegisterImportWindows(router);
+    qor::history::RegisterHistoryWindows(router);
     qor::masterdata::RegisterMasterdataWindows(router);
     qor::reception::RegisterReceptionWindows(router);
     qor::reports::RegisterReportsWindows(router);
@@ -44,7 +44,7 @@ void registerWindows(qor::Router& router)
 }
 
 // The routines of the command-line words, without login or main window.
-qor::StartupOutcome runUnattended(const QString& word)
+qor::core::StartupOutcome runUnattended(const QString& word)
 {
     if (word == QLatin1String("BKP"))
         return {false, qor::reception::RunUnattendedBackup()};
@@ -57,7 +57,7 @@ qor::StartupOutcome runUnattended(const QString& word)
 
 void showMainWindow()
 {
-    auto* w = new qor::frmVemla;
+    auto* w = new qor::shell::frmVemla;
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
 }
@@ -73,13 +73,13 @@ int main(int argc, char** argv)
     qor::ui::InstallPortuguese();
     qor::ui::InstallQtPrompter();
     // Every run, attended or not, shows its long operations in the progress window.
-    qor::InstallProgressWindow();
-    registerWindows(qor::router());
+    qor::shell::InstallProgressWindow();
+    registerWindows(qor::core::router());
     qor::exporting::InstallAutomaticExport();
     qor::exporting::InstallWindowAutomaticExport();
 
-    qor::StartupHooks hooks;
-    hooks.login = &qor::RunLogin;
+    qor::core::StartupHooks hooks;
+    hooks.login = &qor::shell::RunLogin;
     hooks.showMainWindow = &showMainWindow;
     hooks.runUnattended = &runUnattended;
     hooks.recoverInterrupted = &qor::history::RecoverImportFolder;
@@ -87,7 +87,7 @@ int main(int argc, char** argv)
 
     QStringList args = QApplication::arguments();
     args.removeFirst();
-    const auto outcome = qor::Main(QApplication::applicationDirPath(), args.join(' '), hooks);
+    const auto outcome = qor::core::Main(QApplication::applicationDirPath(), args.join(' '), hooks);
     if (!outcome.keepRunning)
         return outcome.exitCode;
     return app.exec();

@@ -17,18 +17,18 @@ namespace qor::bench {
 inline QString makeInstallation(const QTemporaryDir& tmp)
 {
     ui::testing::enable();
-    InstallOptions o;
+    core::InstallOptions o;
     o.appDir = tmp.filePath("Qor_Corp");
     o.programsDir = QCoreApplication::applicationDirPath();
     o.sourceDir = QStringLiteral(QOR_SOURCE_DIR);
     o.adminPassword = QStringLiteral("bench-admin");
-    if (const InstallResult r = Install(o); !r.error.isEmpty()) {
+    if (const core::InstallResult r = Install(o); !r.error.isEmpty()) {
         std::fprintf(stderr, "install: %s\n", qPrintable(r.error));
         return {};
     }
     platform::setInstallation(o.appDir);
     settings::resetInstallationSecrets();
-    return PreparaPastas() ? o.appDir : QString();
+    return core::PreparaPastas() ? o.appDir : QString();
 }
 
 } // namespace qor::bench

@@ -18,7 +18,7 @@ inline QString fit(const QString& text, int width)
 
 inline QByteArray bytes(const QString& line)
 {
-    return cp1252::encode(line);
+    return import::cp1252::encode(line);
 }
 
 inline QByteArray companyLine(const QString& numComp, const QString& due)

@@ -55,10 +55,10 @@ QString prepare(const QString& app, int transactions)
 {
     const QString importDir = paths::app("\\IMPORTADOS");
     const QString exportDir = paths::app("\\EXPORTADOS");
-    db::Database index = openIndex();
+    db::Database index = core::openIndex();
     index.exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_corporate_import_directory,"
                " cfg_exp_storage_directory) VALUES (?, ?, ?)",
-               {kProjectNickname, importDir, exportDir});
+               {core::kProjectNickname, importDir, exportDir});
     struct Row {
         const char* type;
         const char* table;
@@ -107,12 +107,12 @@ QString prepare(const QString& app, int transactions)
                        {kLayout + kind, key, QString::fromLatin1(from), QString::fromLatin1(to)});
     }
 
-    const QString name =
-        buildStatementName({StatementKind::TF, 1, QDateTime::currentDateTime(), QDate(2026, 3, 31), QChar()});
+    const QString name = import::buildStatementName(
+        {import::StatementKind::TF, 1, QDateTime::currentDateTime(), QDate(2026, 3, 31), QChar()});
     const QString path = QDir(importDir).filePath(name);
-    QFile::copy(modelDbPath(), path);
+    QFile::copy(core::modelDbPath(), path);
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    db::Database st = openStatement(path);
+    db::Database st = core::openStatement(path);
     st.begin();
     db::Statement company = st.prepare("INSERT INTO EMP_Empresa (EMP_NumComp, EMP_NumCartaoPrinc, EMP_NomeComp)"
                                        " VALUES (?, ?, 'EMPRESA DE TESTE')");
@@ -141,7 +141,7 @@ QString prepare(const QString& app, int transactions)
 
 int runSelect(const QString& statement)
 {
-    db::Database st = openStatement(QDir(paths::app("\\IMPORTADOS")).filePath(statement), db::Mode::ReadOnly);
+    db::Database st = core::openStatement(QDir(paths::app("\\IMPORTADOS")).filePath(statement), db::Mode::ReadOnly);
     db::Statement q = st.prepare(QString::fromLatin1(kSelect));
     qint64 rows = 0, chars = 0;
     while (q.step()) {
@@ -155,7 +155,7 @@ int runSelect(const QString& statement)
 
 int runRaw(const QString& statement, const QString& path)
 {
-    db::Database st = openStatement(QDir(paths::app("\\IMPORTADOS")).filePath(statement), db::Mode::ReadOnly);
+    db::Database st = core::openStatement(QDir(paths::app("\\IMPORTADOS")).filePath(statement), db::Mode::ReadOnly);
     db::Statement q = st.prepare(QString::fromLatin1(kSelect));
     const QByteArray file = QFile::encodeName(path);
     const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());

@@ -46,7 +46,7 @@ void resetPeak()
 
 void generate(const QString& path, int transactions, int cards)
 {
-    db::Database st = openStatement(path);
+    db::Database st = core::openStatement(path);
     db::Transaction tx(st);
     db::Statement member = st.prepare("INSERT INTO CMR_CardMember (CMR_NumComp, CMR_NumCartaoPrinc, "
                                       "CMR_CentroDeCusto, CMR_NumCartaoGasto, CMR_ContaCliente, CMR_NomePortador, "
@@ -82,7 +82,7 @@ void generate(const QString& path, int transactions, int cards)
     }
     tx.commit();
 
-    db::Database index = openIndex();
+    db::Database index = core::openIndex();
     db::Transaction itx(index);
     db::Statement reg = index.prepare("INSERT INTO Vidariziz (CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto, "
                                       "CMR_NumCartaoGasto, CMR_ContaCliente, CMR_NomePortador, CMR_RegFunc, "
@@ -96,7 +96,7 @@ void generate(const QString& path, int transactions, int cards)
 }
 
 // The baseline: the query stepped, every column read as text.
-double baseline(const QString& path, const db::Key& key, const ReportQuery& q, qint64* rows)
+double baseline(const QString& path, const db::Key& key, const core::ReportQuery& q, qint64* rows)
 {
     QElapsedTimer t;
     t.start();
@@ -130,13 +130,13 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     if (bench::makeInstallation(tmp).isEmpty())
         return 1;
-    gstrImportDirectory = tmp.filePath("Importados");
-    QDir().mkpath(gstrImportDirectory);
+    core::gstrImportDirectory = tmp.filePath("Importados");
+    QDir().mkpath(core::gstrImportDirectory);
     const QString file = QStringLiteral("Vemla0011503202410101020240310.DAT");
-    const QString path = QDir(gstrImportDirectory).filePath(file);
-    QFile::copy(modelDbPath(), path);
+    const QString path = QDir(core::gstrImportDirectory).filePath(file);
+    QFile::copy(core::modelDbPath(), path);
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    session().setStatementFile(file);
+    core::session().setStatementFile(file);
     const QString out = tmp.filePath("Saida");
 
     QElapsedTimer t;
@@ -161,7 +161,7 @@ int main(int argc, char** argv)
     struct Run {
         const char* name;
         ReportType type;
-        ReportQuery query;
+        core::ReportQuery query;
         bool index;
     };
     const Run runs[] = {{"card holders", ReportType::CardHolders, *q.portadores, true},
@@ -174,8 +174,8 @@ int main(int argc, char** argv)
         QDir().mkpath(out);
         DelimitedFile f;
         f.type = r.type;
-        f.database = r.index ? indexDbPath() : path;
-        f.key = r.index ? indexKey() : modelKey();
+        f.database = r.index ? core::indexDbPath() : path;
+        f.key = r.index ? core::indexKey() : core::modelKey();
         f.query = r.query;
         f.target = out + "/" + DelimitedFileName(r.type, "10/03/2024", DelimitedVariant::Text);
         f.variant = DelimitedVariant::Text;
@@ -204,13 +204,13 @@ int main(int argc, char** argv)
     QDir().mkpath(out);
     CardStatementFiles files;
     files.database = path;
-    files.key = modelKey();
+    files.key = core::modelKey();
     files.query = *q.extrato;
     files.folder = out + "/";
     files.headings.line[0] = QStringLiteral("DAVONIA CARTOES S.A.");
     qint64 rows = 0;
     resetPeak();
-    const double baseS = baseline(path, modelKey(), *q.extrato, &rows);
+    const double baseS = baseline(path, core::modelKey(), *q.extrato, &rows);
     const long basePeak = peakMb();
     resetPeak();
     t.restart();

@@ -38,19 +38,21 @@ int main(int argc, char** argv)
     t.start();
     const QDateTime first(QDate(2020, 1, 1), QTime(9, 0));
     for (int i = 0; i < statements; ++i) {
-        const StatementKind kind = i % 3 == 0 ? StatementKind::TQ : i % 3 == 1 ? StatementKind::TF : StatementKind::LW;
+        const import::StatementKind kind = i % 3 == 0   ? import::StatementKind::TQ
+                                           : i % 3 == 1 ? import::StatementKind::TF
+                                                        : import::StatementKind::LW;
         const QString name =
-            buildStatementName({kind, i + 1, first.addSecs(3600LL * i), first.date().addDays(i / 3 + 20),
-                                kind == StatementKind::LW ? QChar('L') : QChar()});
+            import::buildStatementName({kind, i + 1, first.addSecs(3600LL * i), first.date().addDays(i / 3 + 20),
+                                        kind == import::StatementKind::LW ? QChar('L') : QChar()});
         const QString path = importDir + '/' + name;
-        QFile::copy(modelDbPath(), path);
+        QFile::copy(core::modelDbPath(), path);
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        openStatement(path).exec(
+        core::openStatement(path).exec(
             "INSERT INTO EMP_Empresa (EMP_NumComp, EMP_NumCartaoPrinc, EMP_NomeComp) VALUES (?, 1, ?)",
             {i, QStringLiteral("EMPRESA %1").arg(i)});
     }
     {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         db::Transaction tr(index);
         for (int i = 0; i < summaries; ++i)
             index.exec(

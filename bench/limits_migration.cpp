@@ -95,8 +95,8 @@ void writeWorkbook(const QString& path, int rows)
 // The engine alone: every table of the run copied by one statement each, in one transaction.
 void plainCopy(const QString& oldPath, bool keyed)
 {
-    db::Database current = openIndex();
-    current.attach(oldPath, QStringLiteral("old"), keyed ? indexKey() : db::Key());
+    db::Database current = core::openIndex();
+    current.attach(oldPath, QStringLiteral("old"), keyed ? core::indexKey() : db::Key());
     db::Transaction t(current);
     for (const QString& table : masterdata::MigratedTables(keyed)) {
         current.exec("DELETE FROM " + db::quoteIdentifier(table));
@@ -112,7 +112,7 @@ void plainImport(const QString& path)
     sheet::Sheet cells;
     if (!book.open(path).isEmpty() || !book.readSheet(1, &cells).isEmpty())
         std::exit(3);
-    db::Database index = openIndex();
+    db::Database index = core::openIndex();
     db::Transaction t(index);
     db::Statement insert = index.prepare("INSERT INTO Employee VALUES (?, ?, ?, ?, ?)");
     for (int r = 2; r <= cells.rowCount(); ++r)
@@ -157,8 +157,8 @@ int child(const QStringList& a)
 // Runs one child on a fresh copy of the index database; its seconds and peak megabytes.
 std::pair<double, double> run(const QString& app, const QString& pristine, const QString& mode, const QString& file)
 {
-    QFile::remove(indexDbPath());
-    QFile::copy(pristine, indexDbPath());
+    QFile::remove(core::indexDbPath());
+    QFile::copy(pristine, core::indexDbPath());
     QProcess p;
     p.start(QCoreApplication::applicationFilePath(), {"--child", mode, app, file});
     p.waitForFinished(-1);
@@ -194,7 +194,7 @@ int main(int argc, char** argv)
     if (appDir.isEmpty())
         return 1;
     const QString pristine = tmp.filePath("pristine.DAT");
-    QFile::copy(indexDbPath(), pristine);
+    QFile::copy(core::indexDbPath(), pristine);
 
     const QString plainOld = tmp.filePath("plain/BD/VemlaIndex.DAT");
     const QString keyedOld = tmp.filePath("keyed/BD/VemlaIndex.DAT");
@@ -202,7 +202,7 @@ int main(int argc, char** argv)
     QElapsedTimer t;
     t.start();
     buildOld(plainOld, db::Key(), oldRows);
-    buildOld(keyedOld, indexKey(), oldRows);
+    buildOld(keyedOld, core::indexKey(), oldRows);
     writeWorkbook(book, bookRows);
     std::printf("inputs: %d + %d old rows, %d workbook rows, made in %.1f s\n", oldRows, oldRows / 10, bookRows,
                 t.elapsed() / 1000.0);

@@ -48,82 +48,83 @@ struct RawTransaction {
 double rawImport(const QString& file, const QString& dir, double* linesSeconds)
 {
     QString rowsPath, linesPath;
-    if (!createStatementDatabase(dir, "raw_rows.DAT", &rowsPath).isEmpty() ||
-        !createStatementDatabase(dir, "raw_lines.DAT", &linesPath).isEmpty())
+    if (!import::createStatementDatabase(dir, "raw_rows.DAT", &rowsPath).isEmpty() ||
+        !import::createStatementDatabase(dir, "raw_lines.DAT", &linesPath).isEmpty())
         return -1;
     QElapsedTimer t;
     qint64 ms = 0;
     {
-        db::Database lines = openStatement(linesPath);
+        db::Database lines = core::openStatement(linesPath);
         lines.exec("CREATE TABLE Linhas (ID INTEGER, DescLine TEXT)");
         t.start();
         lines.begin();
         db::Statement insert = lines.prepare("INSERT INTO Linhas (ID, DescLine) VALUES (?, ?)");
         std::string utf8;
         qint64 id = 0;
-        textfile::forEachLine(file, [&](std::string_view l) {
-            cp1252::toUtf8(l.data(), qsizetype(l.size()), utf8);
-            insert.bindInt64(1, ++id);
-            insert.bindUtf8(2, utf8);
-            insert.step();
-            insert.reset();
-            return true;
-        });
-        insert = lines.prepare("SELECT 1");
-        lines.commit();
-        ms += t.elapsed();
-        *linesSeconds = ms / 1e3;
-    }
-    db::Database rows = openStatement(rowsPath);
-    rows.exec("PRAGMA cache_size = -65536");
-    db::Statement insert =
-        rows.prepare("INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa, TRA_SinalTransa,"
-                     " TRA_ValTransa, TRA_IndGasto, TRA_DescTransa, TRA_NomeEstab, TRA_DataArq, Transaction_Number,"
-                     " TraDataVencimento) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '2024-03-15 00:00:00', ?, ?)");
-    rows.begin();
-    std::vector<RawTransaction> slice;
-    const auto flush = [&] {
-        t.restart();
-        for (const RawTransaction& r : slice)
-            insert.run(r.card, r.currency, r.date, r.sign, r.amount, r.industry, r.description, r.establishment,
-                       r.number, r.due);
-        ms += t.elapsed();
-        slice.clear();
-    };
-    textfile::forEachLine(file, [&](std::string_view l) {
-        if (l.empty() || l[0] != '1')
-            return true;
-        LwLayout1Record r;
-        r.cut(l);
-        qint64 card = 0;
-        lw::numero(r.NumCartao.raw(), &card);
-        slice.push_back({card, r.CodMoeda.trimmed() == "986" ? 0 : 1, tq::numero(r.ValTransa.raw()),
-                         tq::numero(r.IndGasto.raw()),
-                         QString::fromLatin1(r.DtTransa.raw().data(), 4) + '-' +
-                             QString::fromLatin1(r.DtTransa.raw().data() + 4, 2) + '-' +
-                             QString::fromLatin1(r.DtTransa.raw().data() + 6, 2) + " 00:00:00",
-                         r.SinalTransa.trimmed(),
-                         (r.Descricao1.trimmed() + ' ' + r.Descricao2.trimmed() + ' ' + r.Descricao3.trimmed() + ' ' +
-                          r.Descricao4.trimmed())
-                             .left(120),
-                         r.NomeEstab.trimmed(), r.Transaction_Number.trimmed(), QStringLiteral("10/04/2024")});
-        if (slice.size() == 50000)
-            flush();
+        import::textfile::forEachLine(file, [&](std::string_view l) {
+            import::cp1252::toUtf8(l.data(), qsizetype(l.size()), utf8);
+        insert.bindInt64(1, ++id);
+        insert.bindUtf8(2, utf8);
+        insert.step();
+        insert.reset();
         return true;
     });
-    flush();
-    t.restart();
-    insert = rows.prepare("SELECT 1");
-    rows.commit();
+    insert = lines.prepare("SELECT 1");
+    lines.commit();
     ms += t.elapsed();
-    return ms / 1e3;
+    *linesSeconds = ms / 1e3;
+}
+db::Database rows = core::openStatement(rowsPath);
+rows.exec("PRAGMA cache_size = -65536");
+db::Statement insert =
+    rows.prepare("INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa, TRA_SinalTransa,"
+                 " TRA_ValTransa, TRA_IndGasto, TRA_DescTransa, TRA_NomeEstab, TRA_DataArq, Transaction_Number,"
+                 " TraDataVencimento) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '2024-03-15 00:00:00', ?, ?)");
+rows.begin();
+std::vector<RawTransaction> slice;
+const auto flush = [&] {
+    t.restart();
+    for (const RawTransaction& r : slice)
+        insert.run(r.card, r.currency, r.date, r.sign, r.amount, r.industry, r.description, r.establishment, r.number,
+                   r.due);
+    ms += t.elapsed();
+    slice.clear();
+};
+    import::textfile::forEachLine(file, [&](std::string_view l) {
+        if (l.empty() || l[0] != '1')
+            return true;
+    import::LwLayout1Record r;
+    r.cut(l);
+    qint64 card = 0;
+    import::lw::numero(r.NumCartao.raw(), &card);
+    slice.push_back({card, r.CodMoeda.trimmed() == "986" ? 0 : 1, import::tq::numero(r.ValTransa.raw()),
+                     import::tq::numero(r.IndGasto.raw()),
+                     QString::fromLatin1(r.DtTransa.raw().data(), 4) + '-' +
+                         QString::fromLatin1(r.DtTransa.raw().data() + 4, 2) + '-' +
+                         QString::fromLatin1(r.DtTransa.raw().data() + 6, 2) + " 00:00:00",
+                     r.SinalTransa.trimmed(),
+                     (r.Descricao1.trimmed() + ' ' + r.Descricao2.trimmed() + ' ' + r.Descricao3.trimmed() + ' ' +
+                      r.Descricao4.trimmed())
+                         .left(120),
+                     r.NomeEstab.trimmed(), r.Transaction_Number.trimmed(), QStringLiteral("10/04/2024")});
+    if (slice.size() == 50000)
+        flush();
+    return true;
+    } // namespace
+);
+flush();
+t.restart();
+insert = rows.prepare("SELECT 1");
+rows.commit();
+ms += t.elapsed();
+return ms / 1e3;
 }
 
 // The 34-column summary rows by one prepared statement in one transaction, and one plain SELECT
 // per card of the transaction columns the sums read, on the database rawImport filled.
 double rawSummaries(const QString& file, const QString& dir, long long* records)
 {
-    db::Database rows = openStatement(QDir(dir).filePath("raw_rows.DAT"));
+    db::Database rows = core::openStatement(QDir(dir).filePath("raw_rows.DAT"));
     QString columns, marks;
     for (const db::FieldInfo& f : rows.fields("TB_Transactions_Summary2")) {
         columns += (columns.isEmpty() ? "" : ", ") + f.name;
@@ -133,38 +134,38 @@ double rawSummaries(const QString& file, const QString& dir, long long* records)
         rows.prepare("INSERT INTO TB_Transactions_Summary2 (" + columns + ") VALUES (" + marks + ")");
     db::Statement sums = rows.prepare("SELECT TRA_SinalTransa, TRA_CodMoeda, TRA_ValTransa, TRA_DescTransa FROM "
                                       "TRA_Transacao WHERE TRA_NumCartaoGasto = ?");
-    std::vector<LwLayout2Record> layout2;
-    textfile::forEachLine(file, [&](std::string_view l) {
+    std::vector<import::LwLayout2Record> layout2;
+    import::textfile::forEachLine(file, [&](std::string_view l) {
         if (!l.empty() && l[0] == '2') {
             layout2.emplace_back();
-            layout2.back().cut(l);
-        }
-        return true;
-    });
-    *records = qint64(layout2.size());
-    QElapsedTimer t;
-    t.start();
-    rows.begin();
-    qint64 seen = 0;
-    for (const LwLayout2Record& r : layout2) {
-        qint64 card = 0;
-        lw::numero(r.CardMemberAccountNumber.raw(), &card);
-        sums.bindInt64(1, card);
-        while (sums.step())
-            seen += sums.columnInt64(2) + sums.columnText(3).size();
-        sums.reset();
-        const QString text = r.CardMemberDebits.text();
-        for (int i = 1; i <= 34; ++i)
-            insert.bindText(i, text);
-        insert.step();
-        insert.reset();
-    }
-    insert = rows.prepare("SELECT 1");
-    sums = rows.prepare("SELECT 1");
-    rows.commit();
-    if (seen < 0)
-        std::printf("?\n");
-    return t.elapsed() / 1e3;
+    layout2.back().cut(l);
+}
+return true;
+});
+*records = qint64(layout2.size());
+QElapsedTimer t;
+t.start();
+rows.begin();
+qint64 seen = 0;
+for (const import::LwLayout2Record& r : layout2) {
+    qint64 card = 0;
+    import::lw::numero(r.CardMemberAccountNumber.raw(), &card);
+    sums.bindInt64(1, card);
+    while (sums.step())
+        seen += sums.columnInt64(2) + sums.columnText(3).size();
+    sums.reset();
+    const QString text = r.CardMemberDebits.text();
+    for (int i = 1; i <= 34; ++i)
+        insert.bindText(i, text);
+    insert.step();
+    insert.reset();
+}
+insert = rows.prepare("SELECT 1");
+sums = rows.prepare("SELECT 1");
+rows.commit();
+if (seen < 0)
+    std::printf("?\n");
+return t.elapsed() / 1e3;
 }
 
 } // namespace
@@ -187,7 +188,7 @@ int main(int argc, char** argv)
     const QString importDir = installation.filePath("Qor_Corp/IMPORTADOS");
     QDir().mkpath(received);
     {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         index.exec("DELETE FROM cfg_config");
         index.exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_corporate_received_directory,"
                    " cfg_corporate_import_directory) VALUES ('Vidariziz', ?, ?)",
@@ -207,12 +208,12 @@ int main(int argc, char** argv)
                 counts.layout1, counts.layout2, counts.layout3, counts.layout4, cards,
                 QFileInfo(file).size() / 1048576.0, t.elapsed() / 1e3);
 
-    const qint64 indexBefore = QFileInfo(indexDbPath()).size();
+    const qint64 indexBefore = QFileInfo(core::indexDbPath()).size();
     std::map<std::string, qint64> at;
-    LwImportOptions options;
+    import::LwImportOptions options;
     options.stage = [&](const char* stage) { at[stage] = t.elapsed(); };
     t.restart();
-    const LwFileResult r = ImportaArquivoLW(file, QDateTime::currentDateTime(), options);
+    const import::LwFileResult r = ImportaArquivoLW(file, QDateTime::currentDateTime(), options);
     const double importSeconds = t.elapsed() / 1e3;
     const double importPeak = peakMegabytes();
     if (!r.error.isEmpty()) {
@@ -220,7 +221,7 @@ int main(int argc, char** argv)
                      qPrintable(ui::testing::shownTexts().join(" | ")));
         return 1;
     }
-    const qint64 indexGrowth = QFileInfo(indexDbPath()).size() - indexBefore;
+    const qint64 indexGrowth = QFileInfo(core::indexDbPath()).size() - indexBefore;
     const auto phase = [&](const char* from, const char* to) { return (at[to] - at[from]) / 1e3; };
 
     double rawLines = 0;

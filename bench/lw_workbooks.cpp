@@ -52,9 +52,9 @@ void generate(const QString& path, int transactions)
 {
     const int members = qMax(1, transactions / 10);
     QFile::remove(path);
-    QFile::copy(modelDbPath(), path);
+    QFile::copy(core::modelDbPath(), path);
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    db::Database st = openStatement(path);
+    db::Database st = core::openStatement(path);
     db::Transaction tx(st);
     const QString n = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
     st.exec(n.arg(members - 1) +
@@ -90,7 +90,7 @@ void generate(const QString& path, int transactions)
     tx.commit();
 }
 
-ReportQuery expenseQuery()
+core::ReportQuery expenseQuery()
 {
     reports::QueryChoices c;
     c.statement = kFile;
@@ -205,8 +205,8 @@ sqlite3_stmt* prepare(db::Database& d, const QString& sql)
 
 int rawExpenses(const QString& statement, const QString& out)
 {
-    const ReportQuery q = expenseQuery();
-    db::Database d = openStatement(statement, db::Mode::ReadOnly);
+    const core::ReportQuery q = expenseQuery();
+    db::Database d = core::openStatement(statement, db::Mode::ReadOnly);
     sqlite3_stmt* st = prepare(d, q.sql);
     Raw r(out);
     r.frame("Despesas detalhadas",
@@ -270,7 +270,7 @@ int rawExpenses(const QString& statement, const QString& out)
 
 int rawSummary(const QString& statement, const QString& out)
 {
-    db::Database d = openStatement(statement, db::Mode::ReadOnly);
+    db::Database d = core::openStatement(statement, db::Mode::ReadOnly);
     sqlite3_stmt* st = prepare(d, "SELECT A.* FROM TB_Transactions_Summary2 AS A");
     Raw r(out);
     r.frame("Sumário de gastos - Sintético",
@@ -385,7 +385,7 @@ Result child(const QString& kind, const QString& statement, const QString& dir)
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QCoreApplication::applicationFilePath(),
-            {"--child", kind, statement, dir, gstrAppPath(), QString::number(qint64(0))});
+            {"--child", kind, statement, dir, core::gstrAppPath(), QString::number(qint64(0))});
     Result r;
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return r;
@@ -404,7 +404,7 @@ int runChild(const QStringList& args)
     platform::setInstallation(args[5]);
     settings::resetInstallationSecrets();
     ui::testing::enable();
-    gstrImportDirectory = QFileInfo(statement).absolutePath();
+    core::gstrImportDirectory = QFileInfo(statement).absolutePath();
     const QString file = QFileInfo(statement).fileName();
     const QString out = dir + '/' + kind + ".xlsx";
     QElapsedTimer t;

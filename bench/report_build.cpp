@@ -32,7 +32,7 @@ long peakMb()
 void generate(const QString& path, int transactions)
 {
     const int cards = qMax(1, transactions / 20);
-    db::Database st = openStatement(path);
+    db::Database st = core::openStatement(path);
     db::Transaction tx(st);
     db::Statement member = st.prepare("INSERT INTO CMR_CardMember (CMR_NumComp, CMR_NumCartaoPrinc, "
                                       "CMR_CentroDeCusto, CMR_NumCartaoGasto, CMR_ContaCliente, CMR_NomePortador, "
@@ -62,18 +62,18 @@ void generate(const QString& path, int transactions)
     }
     st.exec("INSERT INTO TAX_Juros VALUES ('01234', '00500', '00250', '00100', '00300', '00075')");
     tx.commit();
-    db::Database index = openIndex();
+    db::Database index = core::openIndex();
     for (int c = 1; c <= 40; ++c)
         index.exec("INSERT OR REPLACE INTO TOV_Industria (Codigo, Descricao) VALUES (?, ?)",
                    {c, QStringLiteral("INDUSTRIA %1").arg(c)});
 }
 
 // The floor: step the query and insert one row of as many values per row into a scratch table.
-double plain(const QString& statement, const ReportQuery& q, const QString& scratch, int* rows)
+double plain(const QString& statement, const core::ReportQuery& q, const QString& scratch, int* rows)
 {
     QElapsedTimer t;
     t.start();
-    db::Database src = openStatement(statement, db::Mode::ReadOnly);
+    db::Database src = core::openStatement(statement, db::Mode::ReadOnly);
     db::Statement s = src.prepareSingle(q.sql);
     s.bindAll(q.values);
     QFile::remove(scratch);
@@ -109,13 +109,13 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     if (bench::makeInstallation(tmp).isEmpty())
         return 1;
-    gstrImportDirectory = tmp.filePath("Importados");
-    QDir().mkpath(gstrImportDirectory);
+    core::gstrImportDirectory = tmp.filePath("Importados");
+    QDir().mkpath(core::gstrImportDirectory);
     const QString file = QStringLiteral("Vemla001_20240310_20240315101010.DAT");
-    const QString path = QDir(gstrImportDirectory).filePath(file);
-    QFile::copy(modelDbPath(), path);
+    const QString path = QDir(core::gstrImportDirectory).filePath(file);
+    QFile::copy(core::modelDbPath(), path);
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    session().setStatementFile(file);
+    core::session().setStatementFile(file);
 
     QElapsedTimer t;
     t.start();
@@ -147,7 +147,7 @@ int main(int argc, char** argv)
         r.set(c);
         reports::BuiltQueries q;
         reports::BuildQueries(c, &q);
-        const ReportQuery& query = q.sumario ? *q.sumario : q.despesas ? *q.despesas : *q.extrato;
+        const core::ReportQuery& query = q.sumario ? *q.sumario : q.despesas ? *q.despesas : *q.extrato;
         int rows = 0;
         const double floorS = plain(path, query, tmp.filePath("scratch.db"), &rows);
         t.restart();

@@ -50,21 +50,21 @@ bool ok(sqlite3* db, int rc)
 // negative number after printing the failure.
 double importOnce(const bench::tq::Paths& p, double* readSeconds)
 {
-    ImportFiles files;
+    import::ImportFiles files;
     files.empresa = p.em;
     files.centroCusto = p.cu;
     files.cardMember = p.me;
     files.transacoes = p.ga;
     QElapsedTimer t;
-    ImportTables tables;
+    import::ImportTables tables;
     t.start();
-    const QString read = LeArquivosImportacao(files, tables);
+    const QString read = import::LeArquivosImportacao(files, tables);
     *readSeconds = t.elapsed() / 1e3;
     if (!read.isEmpty()) {
         std::fprintf(stderr, "read: %s\n", qPrintable(read));
         return -1;
     }
-    const TqSaveResult saved = SaveDataCorporate(tables, files);
+    const import::TqSaveResult saved = SaveDataCorporate(tables, files);
     const double seconds = t.elapsed() / 1e3;
     if (!saved.error.isEmpty()) {
         std::fprintf(stderr, "write: %s | %s\n", qPrintable(saved.error),
@@ -79,13 +79,13 @@ double importOnce(const bench::tq::Paths& p, double* readSeconds)
 double rawOnce(const bench::tq::Paths& p, const QString& name)
 {
     QString rawPath;
-    if (const QString e = createStatementDatabase(gstrImportDirectory, name, &rawPath); !e.isEmpty()) {
+    if (const QString e = import::createStatementDatabase(core::gstrImportDirectory, name, &rawPath); !e.isEmpty()) {
         std::fprintf(stderr, "raw: %s\n", qPrintable(e));
         return -1;
     }
-    std::vector<GaTransactionLine> ga;
-    LeArquivoTransacoes(p.ga, ga);
-    db::Database raw = openStatement(rawPath); // opened with its key; the rest is the C API
+    std::vector<import::GaTransactionLine> ga;
+    import::LeArquivoTransacoes(p.ga, ga);
+    db::Database raw = core::openStatement(rawPath); // opened with its key; the rest is the C API
     sqlite3* h = raw.handle();
     sqlite3_stmt* insert = nullptr;
     const char* sql = "INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa, TRA_SinalTransa,"
@@ -102,10 +102,10 @@ double rawOnce(const bench::tq::Paths& p, const QString& name)
     for (size_t from = 1; from < ga.size(); from += 50000) {
         slice.clear();
         for (size_t j = from; j < std::min(ga.size(), from + 50000); ++j) {
-            const GaTransactionLine& g = ga[j];
-            slice.push_back({tq::numero(g.TRA_NumCartaoGasto.raw()), tq::numero(g.TRA_CodMoeda.raw()),
-                             tq::numero(g.TRA_ValTransa.raw()), tq::numero(g.TRA_IndGasto.raw()),
-                             tq::data(g.TRA_DtTransa.raw()).toUtf8(), g.TRA_SinalTransa.text().toUtf8(),
+            const import::GaTransactionLine& g = ga[j];
+            slice.push_back({import::tq::numero(g.TRA_NumCartaoGasto.raw()), import::tq::numero(g.TRA_CodMoeda.raw()),
+                             import::tq::numero(g.TRA_ValTransa.raw()), import::tq::numero(g.TRA_IndGasto.raw()),
+                             import::tq::data(g.TRA_DtTransa.raw()).toUtf8(), g.TRA_SinalTransa.text().toUtf8(),
                              g.TRA_DescTransa.text().toUtf8()});
         }
         t.restart();
@@ -151,7 +151,7 @@ int main(int argc, char** argv)
         QTemporaryDir installation;
         if (bench::makeInstallation(installation).isEmpty())
             return 1;
-        gstrImportDirectory = installation.filePath("Qor_Corp/IMPORTADOS");
+        core::gstrImportDirectory = installation.filePath("Qor_Corp/IMPORTADOS");
         QElapsedTimer t;
         t.start();
         const bench::tq::Paths p = bench::tq::writeLargeStatement(installation.filePath("files"), transactions, cards);

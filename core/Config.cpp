@@ -3,7 +3,7 @@
 #include "core/Databases.h"
 #include "core/Globals.h"
 
-namespace qor {
+namespace qor::core {
 
 const QStringList& ConfigColumns()
 {
@@ -83,4 +83,4 @@ void LeConfiguracao()
     gblnExportaAuto = f.exportaAuto;
 }
 
-} // namespace qor
+} // namespace qor::core

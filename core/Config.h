@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace qor {
+namespace qor::core {
 
 // The project nickname of this system's configuration row.
 inline const QString kProjectNickname = QStringLiteral("Vidariziz");
@@ -33,4 +33,4 @@ bool ReadConfigFolders(db::Database& index, ConfigFolders* out);
 // No row leaves them as they were; a failure to read the index database is thrown (db::Error).
 void LeConfiguracao();
 
-} // namespace qor
+} // namespace qor::core

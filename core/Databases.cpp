@@ -3,19 +3,49 @@
 #include "platform/paths/Paths.h"
 #include "platform/settings/Settings.h"
 
-namespace qor {
+namespace qor::core {
 
-db::Key indexKey() { return db::Key::fromPassword(settings::installationSecret(settings::kIndexPassword)); }
-db::Key modelKey() { return db::Key::fromPassword(settings::installationSecret(settings::kModelPassword)); }
-db::Key transferKey() { return db::Key::fromPassword(settings::installationSecret(settings::kTransferPassword)); }
+db::Key indexKey()
+{
+    return db::Key::fromPassword(settings::installationSecret(settings::kIndexPassword));
+}
+db::Key modelKey()
+{
+    return db::Key::fromPassword(settings::installationSecret(settings::kModelPassword));
+}
+db::Key transferKey()
+{
+    return db::Key::fromPassword(settings::installationSecret(settings::kTransferPassword));
+}
 
-QString indexDbPath() { return paths::app("\\BD\\VemlaIndex.DAT"); }
-QString modelDbPath() { return paths::app("\\BD\\VemlaModelCorporate.DAT"); }
-QString shippedIndexPath() { return paths::app("\\VemlaIndex.DAT"); }
-QString shippedModelPath() { return paths::app("\\VemlaModelCorporate.DAT"); }
+QString indexDbPath()
+{
+    return paths::app("\\BD\\VemlaIndex.DAT");
+}
+QString modelDbPath()
+{
+    return paths::app("\\BD\\VemlaModelCorporate.DAT");
+}
+QString shippedIndexPath()
+{
+    return paths::app("\\VemlaIndex.DAT");
+}
+QString shippedModelPath()
+{
+    return paths::app("\\VemlaModelCorporate.DAT");
+}
 
-db::Database openIndex(db::Mode mode) { return db::Database::open(indexDbPath(), indexKey(), mode); }
-db::Database openModel(db::Mode mode) { return db::Database::open(modelDbPath(), modelKey(), mode); }
-db::Database openStatement(const QString& path, db::Mode mode) { return db::Database::open(path, modelKey(), mode); }
+db::Database openIndex(db::Mode mode)
+{
+    return db::Database::open(indexDbPath(), indexKey(), mode);
+}
+db::Database openModel(db::Mode mode)
+{
+    return db::Database::open(modelDbPath(), modelKey(), mode);
+}
+db::Database openStatement(const QString& path, db::Mode mode)
+{
+    return db::Database::open(path, modelKey(), mode);
+}
 
-} // namespace qor
+} // namespace qor::core

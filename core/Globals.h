@@ -6,12 +6,15 @@
 #include "core/Session.h"
 #include "platform/paths/Paths.h"
 
-namespace qor {
+namespace qor::core {
 
 // Application folder, from the setup file (kept by the platform layer).
-inline const QString& gstrAppPath() { return platform::installation(); }
-inline QString gstrUserId;         // user typed at the login; empty when unattended
-inline QString gstrCommandLine;    // "STU", "BKP", "EXP" or whatever else was given
+inline const QString& gstrAppPath()
+{
+    return platform::installation();
+}
+inline QString gstrUserId;      // user typed at the login; empty when unattended
+inline QString gstrCommandLine; // "STU", "BKP", "EXP" or whatever else was given
 
 // Configuration row (refreshed by LeConfiguracao)
 inline QString gstrReceivedDirectory;
@@ -42,4 +45,4 @@ inline bool gblnCancelado()
 inline qint16 gintRecepcaoAtual = 0;
 inline qint16 gintTotalRecepcoes = 0;
 
-} // namespace qor
+} // namespace qor::core

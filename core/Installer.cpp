@@ -17,7 +17,7 @@
 #include <functional>
 #include <unistd.h>
 
-namespace qor {
+namespace qor::core {
 
 const QStringList& installedPrograms()
 {
@@ -201,4 +201,4 @@ InstallResult Install(const InstallOptions& o)
     return result;
 }
 
-} // namespace qor
+} // namespace qor::core

@@ -2,17 +2,17 @@
 #include <QString>
 #include <QStringList>
 
-namespace qor {
+namespace qor::core {
 
 struct InstallOptions {
-    QString appDir;       // the application folder to make or update
-    QString programsDir;  // where the built programs are
-    QString sourceDir;    // the repository (schema files, report templates)
+    QString appDir;        // the application folder to make or update
+    QString programsDir;   // where the built programs are
+    QString sourceDir;     // the repository (schema files, report templates)
     QString adminPassword; // empty: keep the shipped one, or generate and report it
 };
 
 struct InstallResult {
-    QString error;                // empty on success
+    QString error;                  // empty on success
     QString generatedAdminPassword; // set only when the installer made one up
     QString generatedMigrationCode; // the migration access code, set only when made now
 };
@@ -23,4 +23,4 @@ InstallResult Install(const InstallOptions& options);
 // The programs an installation carries, when they have been built.
 const QStringList& installedPrograms();
 
-} // namespace qor
+} // namespace qor::core

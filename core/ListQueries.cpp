@@ -10,7 +10,7 @@
 #include <limits>
 #include <optional>
 
-namespace qor {
+namespace qor::core {
 
 namespace {
 
@@ -185,7 +185,13 @@ QString industryCodes(bool limitControl)
 }
 } // namespace
 
-QString IndustriasExcecao() { return industryCodes(false); }
-QString IndustriasControleLimite() { return industryCodes(true); }
+QString IndustriasExcecao()
+{
+    return industryCodes(false);
+}
+QString IndustriasControleLimite()
+{
+    return industryCodes(true);
+}
 
-} // namespace qor
+} // namespace qor::core

@@ -9,7 +9,7 @@
 #include <QVector>
 #include <optional>
 
-namespace qor {
+namespace qor::core {
 
 // "field IN (values...)", the values bound as one list; several conditions are joined with AND.
 struct ListCondition {
@@ -60,4 +60,4 @@ QString IndustriasControleLimite();
 // The same on an open index database; failures are thrown (db::Error).
 QString IndustryCodes(db::Database& index, bool limitControl);
 
-} // namespace qor
+} // namespace qor::core

@@ -3,7 +3,7 @@
 #include <sodium.h>
 #include <stdexcept>
 
-namespace qor {
+namespace qor::core {
 
 namespace {
 void init()
@@ -56,4 +56,4 @@ QString RandomLowerLetters(int length)
     return out;
 }
 
-} // namespace qor
+} // namespace qor::core

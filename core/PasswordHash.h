@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-namespace qor {
+namespace qor::core {
 // Salted argon2id hash of a user password (the salt lives inside the returned text).
 QString HashPassword(const QString& password);
 bool VerifyPassword(const QString& password, const QString& stored);
@@ -9,4 +9,4 @@ bool VerifyPassword(const QString& password, const QString& stored);
 QString RandomPassword(int length = 12);
 // A random text of `length` lower-case letters "a" to "z".
 QString RandomLowerLetters(int length);
-} // namespace qor
+} // namespace qor::core

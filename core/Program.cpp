@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <cstdlib>
 
-namespace qor {
+namespace qor::core {
 
 namespace {
 std::optional<int> gEnded;
@@ -20,8 +20,14 @@ void EndProgram(int code)
     std::exit(code);
 }
 
-std::optional<int> programEnded() { return gEnded; }
-void resetProgramEnd() { gEnded.reset(); }
+std::optional<int> programEnded()
+{
+    return gEnded;
+}
+void resetProgramEnd()
+{
+    gEnded.reset();
+}
 
 void EndOnFailure(int number, const QString& description)
 {
@@ -35,4 +41,4 @@ void EndOnFailure(const std::exception& e)
     EndProgram(1);
 }
 
-} // namespace qor
+} // namespace qor::core

@@ -3,7 +3,7 @@
 #include <exception>
 #include <optional>
 
-namespace qor {
+namespace qor::core {
 
 // Ends the program. Under test (ui test mode) it only records the code and returns, so callers
 // must return right after calling it.
@@ -18,4 +18,4 @@ void EndOnFailure(int number, const QString& description);
 // The same for a caught exception (an engine failure without a number shows "(SQLite n)").
 void EndOnFailure(const std::exception& e);
 
-} // namespace qor
+} // namespace qor::core

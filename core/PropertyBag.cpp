@@ -1,6 +1,6 @@
 #include "core/PropertyBag.h"
 
-namespace qor {
+namespace qor::core {
 
 void PropertyCollection::PopulateFromRecorset(const db::RecordSet& rs)
 {
@@ -47,4 +47,4 @@ void Resultset::PopulateFromRecordset(db::RecordSet& rs)
     }
 }
 
-} // namespace qor
+} // namespace qor::core

@@ -9,7 +9,7 @@
 #include <QVariant>
 #include <QVector>
 
-namespace qor {
+namespace qor::core {
 
 // A refused key: a duplicate name (number 457) or a name that is not present (number 5).
 class PropertyError : public Failure {
@@ -62,4 +62,4 @@ private:
     QVector<PropertyCollection> rows_;
 };
 
-} // namespace qor
+} // namespace qor::core

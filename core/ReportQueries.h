@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace qor {
+namespace qor::core {
 
 struct ReportQuery {
     QString sql;       // SQLite text with "?" for every value
@@ -24,4 +24,4 @@ inline ReportQuery gstrSqlExtrato;
 // "Exportar Mult. Arquivos" (one text statement per card) rather than "Exportar".
 inline bool gblnExportaEspecial = false;
 
-} // namespace qor
+} // namespace qor::core

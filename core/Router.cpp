@@ -2,7 +2,7 @@
 
 #include "platform/ui/Ui.h"
 
-namespace qor {
+namespace qor::core {
 
 void Router::add(WindowId id, Opener opener)
 {
@@ -50,4 +50,4 @@ Router& router()
     return r;
 }
 
-} // namespace qor
+} // namespace qor::core

@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-namespace qor {
+namespace qor::core {
 
 enum class WindowId {
     Import,          // import wizard
@@ -56,4 +56,4 @@ private:
 // The router of this process.
 Router& router();
 
-} // namespace qor
+} // namespace qor::core

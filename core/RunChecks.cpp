@@ -3,7 +3,7 @@
 #include "core/Databases.h"
 #include "platform/ui/Ui.h"
 
-namespace qor {
+namespace qor::core {
 
 namespace {
 void check(Routine routine)
@@ -42,8 +42,17 @@ QString UnfinishedRunMessage(Routine routine)
     return QString::fromUtf8(first[static_cast<int>(routine)]) + "\r\nExecute manualmente.";
 }
 
-void VerificaRotinaSTU() { check(Routine::Reception); }
-void VerificaRotinaBKP() { check(Routine::Backup); }
-void VerificaRotinaEXP() { check(Routine::Export); }
+void VerificaRotinaSTU()
+{
+    check(Routine::Reception);
+}
+void VerificaRotinaBKP()
+{
+    check(Routine::Backup);
+}
+void VerificaRotinaEXP()
+{
+    check(Routine::Export);
+}
 
-} // namespace qor
+} // namespace qor::core

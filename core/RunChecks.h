@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace qor {
+namespace qor::core {
 
 // True when the routine's newest run (greatest id) lacks its start or its end. An empty table is
 // no unfinished run. Database failures are thrown (db::Error).
@@ -18,4 +18,4 @@ void VerificaRotinaSTU();
 void VerificaRotinaBKP();
 void VerificaRotinaEXP();
 
-} // namespace qor
+} // namespace qor::core

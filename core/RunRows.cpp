@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace qor {
+namespace qor::core {
 
 const RunTable& RunTableOf(Routine routine)
 {
@@ -54,4 +54,4 @@ void EndRun(db::Database& index, Routine routine, qint64 key)
                        .arg(t.table, t.end, t.key));
 }
 
-} // namespace qor
+} // namespace qor::core

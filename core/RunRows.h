@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace qor {
+namespace qor::core {
 
 enum class Routine { Reception, Backup, Export };
 
@@ -27,4 +27,4 @@ qint64 BeginRun(db::Database& index, Routine routine);
 // The routine ends: stamps the end of row `key`, or of the newest row when `key` is 0.
 void EndRun(db::Database& index, Routine routine, qint64 key = 0);
 
-} // namespace qor
+} // namespace qor::core

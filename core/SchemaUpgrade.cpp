@@ -4,7 +4,7 @@
 
 #include <QRegularExpression>
 
-namespace qor {
+namespace qor::core {
 
 namespace {
 
@@ -19,7 +19,10 @@ void ensurePropsTable(db::Database& d)
            " PRIMARY KEY (table_name, field_name))");
 }
 
-bool isOwnTable(const QString& name) { return name.compare(kProps, Qt::CaseInsensitive) != 0; }
+bool isOwnTable(const QString& name)
+{
+    return name.compare(kProps, Qt::CaseInsensitive) != 0;
+}
 
 QString findNoCase(const QStringList& names, const QString& name)
 {
@@ -140,12 +143,11 @@ QString UpgradeSchema(const QString& shippedPath, const QString& workingPath, co
             QString wt = findNoCase(workTables, st);
             if (wt.isEmpty()) {
                 // A new table: created complete, with its indexes, and no rows.
-                QString sql = shipped.scalar("SELECT sql FROM sqlite_master WHERE type='table' AND name = ?", {st})
-                                  .toString();
+                QString sql =
+                    shipped.scalar("SELECT sql FROM sqlite_master WHERE type='table' AND name = ?", {st}).toString();
                 work.execScript(sql + ";");
-                db::RecordSet idx =
-                    shipped.query("SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name = ? AND sql IS NOT NULL",
-                                  {st});
+                db::RecordSet idx = shipped.query(
+                    "SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name = ? AND sql IS NOT NULL", {st});
                 for (idx.moveFirst(); !idx.eof(); idx.moveNext())
                     work.execScript(idx.text("sql") + ";");
                 wt = st;
@@ -196,4 +198,4 @@ void VerificaEstruturaBancoModel(const QString& shippedPath, const QString& work
     verify("VerificaEstruturaBancoModel", shippedPath, workingPath, key);
 }
 
-} // namespace qor
+} // namespace qor::core

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace qor {
+namespace qor::core {
 
 // Brings the working database up to the structure of its shipped copy: missing tables and fields
 // are added, the field properties are rewritten; nothing is removed, no row is touched. One
@@ -20,4 +20,4 @@ void VerificaEstruturaBancoModel(const QString& shippedPath, const QString& work
 // Rows already present keep their AllowZeroLength and validation settings.
 void FillFieldProperties(db::Database& database);
 
-} // namespace qor
+} // namespace qor::core

@@ -4,7 +4,7 @@
 
 #include <sodium.h>
 
-namespace qor {
+namespace qor::core {
 
 namespace {
 
@@ -128,4 +128,4 @@ bool OpenStoredSecret(const QString& stored, QString* clear)
     return DecryptSecret(stored, clear);
 }
 
-} // namespace qor
+} // namespace qor::core

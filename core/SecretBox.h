@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace qor {
+namespace qor::core {
 
 // Sealed form: "sb1:" followed by base64 of nonce and box. The empty text stays empty.
 // On failure (no usable key) returns an empty text and sets *error.
@@ -24,4 +24,4 @@ bool OpenStoredSecret(const QString& stored, QString* clear);
 QString EncryptSecret(const QString& clear, const QByteArray& key, QString* error = nullptr);
 bool DecryptSecret(const QString& sealed, const QByteArray& key, QString* clear, QString* error = nullptr);
 
-} // namespace qor
+} // namespace qor::core

@@ -2,7 +2,7 @@
 
 #include "platform/ui/Ui.h"
 
-namespace qor {
+namespace qor::core {
 
 void Session::setStatementFile(const QString& file)
 {
@@ -110,4 +110,4 @@ std::unique_ptr<BusyGuard> StartRun()
     return nullptr;
 }
 
-} // namespace qor
+} // namespace qor::core

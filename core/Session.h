@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-namespace qor {
+namespace qor::core {
 
 // An account-summary group of the index database as the history list shows it: values as read,
 // month and year of import as whole numbers.
@@ -110,4 +110,4 @@ inline const QString kBusyMessage = QStringLiteral("Aguarde o t√©rmino da opera√
 // says kBusyMessage and returns null when another run holds it. Steps inside a run don't call it.
 std::unique_ptr<BusyGuard> StartRun();
 
-} // namespace qor
+} // namespace qor::core

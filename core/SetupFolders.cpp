@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace qor {
+namespace qor::core {
 
 QString F_Path(const QString& programDir, const QString& section, const QString& key)
 {
@@ -23,13 +23,28 @@ QString F_Path(const QString& programDir, const QString& section, const QString&
 
 const QStringList& reportFiles()
 {
-    static const QStringList files = {
-        "HistoricoImportacao.rpt", "RelatorioGastos.rpt", "RelatorioGastosTotal.rpt", "ExtratoContas.rpt",
-        "SumarioGastos.rpt", "SumarioGastos1.rpt", "SumarioGastos1_Salto.rpt", "SumarioGastos2.rpt",
-        "SumarioGastos2_Salto.rpt", "SumarioGastos3.rpt", "SumarioGastos3_Salto.rpt", "DespesasDetalhadas.rpt",
-        "DespesasDetalhadasCartao.rpt", "DespesasDetalhadasNome.rpt", "DespesasDetalhadas1.rpt",
-        "DespesasDetalhadas1_Salto.rpt", "DespesasDetalhadas2.rpt", "DespesasDetalhadas2_Salto.rpt",
-        "DespesasDetalhadas3.rpt", "DespesasDetalhadas3_Salto.rpt", "PortadoresCartao.rpt", kReportDatabase};
+    static const QStringList files = {"HistoricoImportacao.rpt",
+                                      "RelatorioGastos.rpt",
+                                      "RelatorioGastosTotal.rpt",
+                                      "ExtratoContas.rpt",
+                                      "SumarioGastos.rpt",
+                                      "SumarioGastos1.rpt",
+                                      "SumarioGastos1_Salto.rpt",
+                                      "SumarioGastos2.rpt",
+                                      "SumarioGastos2_Salto.rpt",
+                                      "SumarioGastos3.rpt",
+                                      "SumarioGastos3_Salto.rpt",
+                                      "DespesasDetalhadas.rpt",
+                                      "DespesasDetalhadasCartao.rpt",
+                                      "DespesasDetalhadasNome.rpt",
+                                      "DespesasDetalhadas1.rpt",
+                                      "DespesasDetalhadas1_Salto.rpt",
+                                      "DespesasDetalhadas2.rpt",
+                                      "DespesasDetalhadas2_Salto.rpt",
+                                      "DespesasDetalhadas3.rpt",
+                                      "DespesasDetalhadas3_Salto.rpt",
+                                      "PortadoresCartao.rpt",
+                                      kReportDatabase};
     return files;
 }
 
@@ -102,4 +117,4 @@ bool PreparaPastas()
     }
 }
 
-} // namespace qor
+} // namespace qor::core

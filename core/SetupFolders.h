@@ -2,7 +2,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace qor {
+namespace qor::core {
 
 // Value of a key of the setup file "DBConnect.ini" in `programDir`; "False" after an unexpected
 // failure (shown to the user).
@@ -20,4 +20,4 @@ bool PreparaPastas();
 // Returns an error text, empty on success.
 QString CopiaModeloRelatorio(const QString& name);
 
-} // namespace qor
+} // namespace qor::core

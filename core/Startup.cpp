@@ -14,7 +14,7 @@
 #include <QLockFile>
 #include <memory>
 
-namespace qor {
+namespace qor::core {
 
 namespace {
 std::unique_ptr<QLockFile> gLock;
@@ -124,4 +124,4 @@ StartupOutcome Main(const QString& programDir, const QString& commandLine, const
     return {true, 0};
 }
 
-} // namespace qor
+} // namespace qor::core

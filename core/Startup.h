@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-namespace qor {
+namespace qor::core {
 
 struct StartupOutcome {
     bool keepRunning = false; // a window of the program stays open
@@ -40,4 +40,4 @@ void ReleaseInstanceLock();
 // The installation check: false when the program runs outside its application folder.
 bool InstallationAccepted(const QString& setting, const QString& programDir);
 
-} // namespace qor
+} // namespace qor::core

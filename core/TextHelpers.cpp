@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
-namespace qor {
+namespace qor::core {
 
 namespace {
 
@@ -213,4 +213,4 @@ void MostraErro(const Failure& f)
         ui::MsgBox(FormatFailure(f, FailureLayout::NumberColonText), ui::OKOnly, "Erro !");
 }
 
-} // namespace qor
+} // namespace qor::core

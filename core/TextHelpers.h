@@ -7,7 +7,7 @@
 #include <QString>
 #include <QVariant>
 
-namespace qor {
+namespace qor::core {
 
 // Reads a date: a QDate/QDateTime, or a text day-first "d/m/yy[yy][ h:mm[:ss]]" (separators
 // "/", "-" or ".") or ISO "yyyy-mm-dd[ hh:mm[:ss]]". Two-digit years are 20YY. A text without
@@ -47,4 +47,4 @@ void MostraErro(int number);
 // "(SQLite n)".
 void MostraErro(const Failure& failure);
 
-} // namespace qor
+} // namespace qor::core

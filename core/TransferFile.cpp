@@ -6,7 +6,7 @@
 #include "core/TextHelpers.h"
 #include "platform/paths/Paths.h"
 
-namespace qor {
+namespace qor::core {
 
 namespace {
 
@@ -32,7 +32,10 @@ QString comparablePassword(const QString& value)
     return DecryptSecret(value, &clear) ? clear : value;
 }
 
-bool emptyValue(const QVariant& v) { return !v.isValid() || v.isNull() || v.toString().isEmpty(); }
+bool emptyValue(const QVariant& v)
+{
+    return !v.isValid() || v.isNull() || v.toString().isEmpty();
+}
 
 void insertConfigRow(db::Database& index, const db::RecordSet& transfer)
 {
@@ -87,7 +90,10 @@ void updateConfigRow(db::Database& index, const db::RecordSet& current, const db
 
 } // namespace
 
-QString transferFilePath() { return paths::app("\\" + kTransferFileName); }
+QString transferFilePath()
+{
+    return paths::app("\\" + kTransferFileName);
+}
 
 void CreateTransferFile(const QString& path, const db::Key& key, db::Database& schemaSource)
 {
@@ -145,6 +151,9 @@ void ApplyTransferFile(const QString& indexPath, const db::Key& indexKey, const 
     tx.commit();
 }
 
-void SincronizaConfig() { ApplyTransferFile(indexDbPath(), indexKey(), transferFilePath(), transferKey()); }
+void SincronizaConfig()
+{
+    ApplyTransferFile(indexDbPath(), indexKey(), transferFilePath(), transferKey());
+}
 
-} // namespace qor
+} // namespace qor::core

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace qor {
+namespace qor::core {
 
 inline const QString kTransferFileName = QStringLiteral("Qor_Config.DAT");
 
@@ -26,4 +26,4 @@ void ApplyTransferFile(const QString& indexPath, const db::Key& indexKey, const 
 // Applies the installation's transfer file, once, at an interactive start.
 void SincronizaConfig();
 
-} // namespace qor
+} // namespace qor::core

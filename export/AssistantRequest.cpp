@@ -59,16 +59,16 @@ void NoStatementSelected()
 
 QString StatementDatabasePath(const QString& statement)
 {
-    return paths::resolve(gstrImportDirectory, statement);
+    return paths::resolve(core::gstrImportDirectory, statement);
 }
 
 QString RefreshConfiguration()
 {
     try {
-        LeConfiguracao();
+        core::LeConfiguracao();
         return {};
     } catch (const std::exception&) {
-        return DatabaseFailureText(QFileInfo(indexDbPath()).fileName());
+        return DatabaseFailureText(QFileInfo(core::indexDbPath()).fileName());
     }
 }
 

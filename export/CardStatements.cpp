@@ -294,7 +294,7 @@ private:
 HeadingTexts ReadHeadingTexts()
 {
     HeadingTexts h;
-    const QString file = paths::app(kSetupFileName);
+    const QString file = paths::app(core::kSetupFileName);
     for (int i = 0; i < 4; ++i)
         h.line[i] = settings::ReadIniValue(file, QStringLiteral("EXTRATO"), QStringLiteral("Linha%1").arg(i + 1));
     return h;
@@ -314,7 +314,7 @@ QString WriteCardStatements(const CardStatementFiles& in)
     qint64 rate = 0;
     {
         ReportRows rates;
-        ReportQuery q{QStringLiteral("SELECT EMP_TxConvUSDpR FROM EMP_Empresa"), {}, {}};
+        core::ReportQuery q{QStringLiteral("SELECT EMP_TxConvUSDpR FROM EMP_Empresa"), {}, {}};
         if (!rates.open(in.database, in.key, q, in.busyTimeoutMs, &error))
             return error;
         if (rates.next(&error))
@@ -340,9 +340,9 @@ QString SaveDataEspecialExport(const AssistantRequest& request)
     if (!request.ticked.statement)
         return {};
     CardStatementFiles files;
-    const ReportQuery& q = gstrSqlExtrato;
+    const core::ReportQuery& q = core::gstrSqlExtrato;
     files.database = StatementDatabasePath(q.statement.isEmpty() ? request.statement : q.statement);
-    files.key = modelKey();
+    files.key = core::modelKey();
     files.query = q;
     files.folder = request.folder;
     files.headings = ReadHeadingTexts();

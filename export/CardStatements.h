@@ -21,8 +21,8 @@ HeadingTexts ReadHeadingTexts();
 struct CardStatementFiles {
     QString database; // the statement database the query runs on
     db::Key key;
-    ReportQuery query; // the account-statement query
-    QString folder;    // output folder
+    core::ReportQuery query; // the account-statement query
+    QString folder;          // output folder
     HeadingTexts headings;
     AssistantProgress progress;
     int busyTimeoutMs = db::Database::kBusyTimeoutMs;

@@ -20,8 +20,8 @@ QString text(const QVariant& v)
 db::Database openForRules(db::Mode mode)
 {
     if (gBusyTimeoutMs < 0)
-        return openIndex(mode);
-    return db::Database::open(indexDbPath(), indexKey(), mode, gBusyTimeoutMs);
+        return core::openIndex(mode);
+    return db::Database::open(core::indexDbPath(), core::indexKey(), mode, gBusyTimeoutMs);
 }
 
 // A stored row's field key, built as the window's load builds it.

@@ -410,24 +410,24 @@ QString SaveData(const AssistantRequest& request)
     struct Type {
         bool ticked;
         ReportType type;
-        const ReportQuery& query;
+        const core::ReportQuery& query;
     };
-    const Type types[] = {{request.ticked.cardHolders, ReportType::CardHolders, gstrSqlPortadores},
-                          {request.ticked.summary, ReportType::Summary, gstrSqlSumario},
-                          {request.ticked.statement, ReportType::Statement, gstrSqlExtrato},
-                          {request.ticked.detailedExpenses, ReportType::DetailedExpenses, gstrSqlDespesas}};
+    const Type types[] = {{request.ticked.cardHolders, ReportType::CardHolders, core::gstrSqlPortadores},
+                          {request.ticked.summary, ReportType::Summary, core::gstrSqlSumario},
+                          {request.ticked.statement, ReportType::Statement, core::gstrSqlExtrato},
+                          {request.ticked.detailedExpenses, ReportType::DetailedExpenses, core::gstrSqlDespesas}};
     for (const Type& t : types) {
         if (!t.ticked)
             continue;
         DelimitedFile f;
         f.type = t.type;
         if (t.type == ReportType::CardHolders) {
-            f.database = indexDbPath();
-            f.key = indexKey();
+            f.database = core::indexDbPath();
+            f.key = core::indexKey();
         } else {
             // The filters belong to the statement the query was built for.
             f.database = StatementDatabasePath(t.query.statement.isEmpty() ? request.statement : t.query.statement);
-            f.key = modelKey();
+            f.key = core::modelKey();
         }
         f.query = t.query;
         f.target = paths::withSlash(request.folder) + DelimitedFileName(t.type, request.rowText, variant);

@@ -28,7 +28,7 @@ struct DelimitedFile {
     ReportType type = ReportType::CardHolders;
     QString database; // the database the query runs on
     db::Key key;
-    ReportQuery query;
+    core::ReportQuery query;
     QString target; // folder and file name
     DelimitedVariant variant = DelimitedVariant::Text;
     AssistantProgress progress;

@@ -103,7 +103,7 @@ private:
         const QChar* in = text.constData();
         for (qsizetype i = 0; i < text.size(); ++i) {
             const char16_t c = in[i].unicode();
-            out[i] = c < 0x80 ? char(c) : cp1252::encode(QString(in[i])).at(0);
+            out[i] = c < 0x80 ? char(c) : import::cp1252::encode(QString(in[i])).at(0);
         }
         empty_ = false;
         endsWithLineEnd_ = text.endsWith(u'\n');

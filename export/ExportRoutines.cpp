@@ -21,7 +21,7 @@ ExportRequest RequestForLayout(const QString& layoutName, const QString& stateme
 {
     ExportRequest r;
     r.statement = statement;
-    db::Database index = openIndex(db::Mode::ReadOnly);
+    db::Database index = core::openIndex(db::Mode::ReadOnly);
     const Layout layout = ReadLayout(index, layoutName);
     if (layout.found) {
         r.layout = layout.name;
@@ -31,7 +31,7 @@ ExportRequest RequestForLayout(const QString& layoutName, const QString& stateme
     }
     const db::RecordSet cfg = index.query("SELECT cfg_exp_storage_directory, cfg_exp_type, cfg_exp_period, cfg_exp_time"
                                           " FROM cfg_config WHERE cfg_project_nickname = ? ORDER BY rowid LIMIT 1",
-                                          {kProjectNickname});
+                                          {core::kProjectNickname});
     if (cfg.count() > 0) {
         r.folder = cfg.text("cfg_exp_storage_directory");
         r.scheduleKind = cfg.text("cfg_exp_type");
@@ -50,7 +50,7 @@ ExportRequest DefaultExportRequest(const QString& statement)
 {
     QString name;
     {
-        db::Database index = openIndex(db::Mode::ReadOnly);
+        db::Database index = core::openIndex(db::Mode::ReadOnly);
         name = DefaultLayoutName(index);
     }
     return RequestForLayout(name, statement);
@@ -58,12 +58,12 @@ ExportRequest DefaultExportRequest(const QString& statement)
 
 void RunAutomaticExport()
 {
-    ExportNow(DefaultExportRequest(gstrArquivoSelecionado()));
+    ExportNow(DefaultExportRequest(core::gstrArquivoSelecionado()));
 }
 
 void InstallAutomaticExport()
 {
-    SetAutomaticExport(&RunAutomaticExport);
+    import::SetAutomaticExport(&RunAutomaticExport);
 }
 
 QString OldestStatementToExport(const QString& importDir)
@@ -76,7 +76,7 @@ QString OldestStatementToExport(const QString& importDir)
     };
     QVector<Candidate> candidates;
     for (const QString& name : paths::listFiles(importDir, {QStringLiteral("*.DAT")})) {
-        const auto parsed = parseStatementName(name);
+        const auto parsed = import::parseStatementName(name);
         if (parsed)
             candidates.push_back({parsed->sequence, name});
     }
@@ -84,7 +84,7 @@ QString OldestStatementToExport(const QString& importDir)
                      [](const Candidate& a, const Candidate& b) { return a.sequence < b.sequence; });
     for (const Candidate& c : candidates) {
         try {
-            db::Database st = openStatement(QDir(importDir).filePath(c.name), db::Mode::ReadOnly);
+            db::Database st = core::openStatement(QDir(importDir).filePath(c.name), db::Mode::ReadOnly);
             const QVariant any =
                 st.scalar("SELECT 1 FROM (CMR_CardMember INNER JOIN TRA_Transacao"
                           " ON CMR_CardMember.CMR_NumCartaoGasto = TRA_Transacao.TRA_NumCartaoGasto)"
@@ -102,13 +102,13 @@ QString OldestStatementToExport(const QString& importDir)
 
 int RunUnattendedExport()
 {
-    const auto busy = StartRun();
+    const auto busy = core::StartRun();
     if (!busy)
         return 1;
     ExportRequest request;
     try {
-        LeConfiguracao();
-        request = DefaultExportRequest(OldestStatementToExport(gstrImportDirectory));
+        core::LeConfiguracao();
+        request = DefaultExportRequest(OldestStatementToExport(core::gstrImportDirectory));
     } catch (const std::exception& e) {
         ui::MsgBox(QStringLiteral("Erro ao Salvar Arquivo [SaveFile].\r\n") +
                        FormatFailure(AsFailure(e), FailureLayout::NumberDashText),

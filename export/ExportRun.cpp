@@ -132,10 +132,10 @@ std::optional<QString> valueText(const QVariant& v, bool dateType)
 qint64 beginRunRow(db::Database& index, bool unattended)
 {
     if (unattended)
-        return BeginRun(index, Routine::Export);
+        return core::BeginRun(index, core::Routine::Export);
     index.exec(QStringLiteral("INSERT INTO exp_exp (exp_project_nickname, exp_start)"
                               " VALUES (?, datetime('now', 'localtime'))"),
-               {kProjectNickname});
+               {core::kProjectNickname});
     return index.lastInsertId();
 }
 
@@ -369,7 +369,7 @@ bool Run::checks()
         return false;
     }
     try {
-        db::Database index = openIndex(db::Mode::ReadOnly);
+        db::Database index = core::openIndex(db::Mode::ReadOnly);
         layout_ = ReadLayout(index, req_.layout);
     } catch (const std::exception& e) {
         result_.status = ExportStatus::Failed;
@@ -393,12 +393,12 @@ bool Run::openStatement()
 {
     result_.status = ExportStatus::Failed;
     try {
-        LeConfiguracao();
+        core::LeConfiguracao();
     } catch (const std::exception& e) {
         failureBox(AsFailure(e));
         return false;
     }
-    importDir_ = gstrImportDirectory;
+    importDir_ = core::gstrImportDirectory;
     if (req_.unattended && req_.statement.isEmpty())
         return true; // no statement has anything to export: the run is stamped as an empty one
     const QString path =
@@ -412,7 +412,7 @@ bool Run::openStatement()
         return false;
     }
     try {
-        statement_ = qor::openStatement(path);
+        statement_ = qor::core::openStatement(path);
         // Room for the section's sort and the marks' pages: the run reads and writes the whole table.
         statement_.exec(QStringLiteral("PRAGMA cache_size = -32768"));
         if (!statement_.hasTable(QStringLiteral("TRA_Transacao")))
@@ -435,7 +435,7 @@ void Run::saveFile()
     }
     try {
         {
-            db::Database index = openIndex();
+            db::Database index = core::openIndex();
             runKey_ = beginRunRow(index, req_.unattended);
             fileNumber_ = index.scalar(QStringLiteral("SELECT count(*) FROM exp_exp")).toLongLong();
         }
@@ -446,7 +446,7 @@ void Run::saveFile()
         if (statement_.isOpen()) {
             maxId_ = statement_.scalar(QStringLiteral("SELECT max(TRA_Id) FROM TRA_Transacao")).toLongLong();
             const QString path = statement_.path();
-            const db::Key key = modelKey();
+            const db::Key key = core::modelKey();
             const bool reExport = req_.reExport;
             const qint64 maxId = maxId_;
             std::future<Totals> pass = std::async(std::launch::async, [path, key, reExport, maxId] {
@@ -526,8 +526,8 @@ void Run::getTotReg()
         if (nullDates_ > 0)
             throw Failure(Failure::kInvalidNull, QStringLiteral("Uso inválido de Nulo."));
         if (totReg_ > 0) {
-            const QDate de = LeData(firstDate_).date();
-            const QDate ate = LeData(lastDate_).date();
+            const QDate de = core::LeData(firstDate_).date();
+            const QDate ate = core::LeData(lastDate_).date();
             periodoDe_ = two(de.day()) + two(de.month()) + QString::number(de.year()).rightJustified(4, u'0');
             periodoAte_ = two(ate.day()) + two(ate.month()) + QString::number(ate.year()).rightJustified(4, u'0');
         }
@@ -616,8 +616,8 @@ void Run::commitRun(ExportOutput* out)
     // Marks, file and commit as one step: the marks are written, the file takes its name, and
     // only then is the statement committed; a failure puts the old file back.
     if (!statement_.isOpen()) {
-        db::Database index = openIndex();
-        EndRun(index, Routine::Export, runKey_);
+        db::Database index = core::openIndex();
+        core::EndRun(index, core::Routine::Export, runKey_);
         return;
     }
     statement_.exec(QStringLiteral("BEGIN EXCLUSIVE"));
@@ -639,8 +639,8 @@ void Run::commitRun(ExportOutput* out)
     }
     if (out)
         out->keep();
-    db::Database index = openIndex();
-    EndRun(index, Routine::Export, runKey_);
+    db::Database index = core::openIndex();
+    core::EndRun(index, core::Routine::Export, runKey_);
 }
 
 void Run::closingSteps()
@@ -813,7 +813,7 @@ void Run::makeTransactionQuery()
             if (!HasSubstitutions(c.key))
                 continue;
             if (!index)
-                index.emplace(openIndex(db::Mode::ReadOnly));
+                index.emplace(core::openIndex(db::Mode::ReadOnly));
             c.rules = LoadFieldRules(*index, layout_.name, c.key);
         }
     } catch (const std::exception& e) {

@@ -20,7 +20,7 @@ int gLockWait = db::Database::kBusyTimeoutMs;
 // The index database, waiting for another connection's lock up to the editor's wait.
 db::Database editorIndex(db::Mode mode = db::Mode::ReadWrite)
 {
-    return db::Database::open(indexDbPath(), indexKey(), mode, gLockWait);
+    return db::Database::open(core::indexDbPath(), core::indexKey(), mode, gLockWait);
 }
 
 const char* const kRowColumns =
@@ -241,7 +241,7 @@ void LoadDefaultLayout(DefaultLoad& out)
     }
     const db::RecordSet cfg = index.query("SELECT cfg_exp_storage_directory, cfg_exp_type, cfg_exp_period, cfg_exp_time"
                                           " FROM cfg_config WHERE cfg_project_nickname = ? ORDER BY rowid LIMIT 1",
-                                          {kProjectNickname});
+                                          {core::kProjectNickname});
     if (cfg.count() > 0) {
         out.schedule.found = true;
         out.schedule.folder = cfg.text("cfg_exp_storage_directory");
@@ -387,10 +387,10 @@ SaveStatus SaveLayout(const LayoutToSave& l)
     }
     // Only the export columns change: every other column (the encrypted password among them)
     // stays as stored.
-    index.exec(
-        "UPDATE cfg_config SET cfg_exp_storage_directory = ?, cfg_exp_type = ?, cfg_exp_period = ?,"
-        " cfg_exp_time = ? WHERE cfg_project_nickname = ?",
-        {l.folder.trimmed(), l.scheduleKind.trimmed(), QString::number(l.period), l.hour.trimmed(), kProjectNickname});
+    index.exec("UPDATE cfg_config SET cfg_exp_storage_directory = ?, cfg_exp_type = ?, cfg_exp_period = ?,"
+               " cfg_exp_time = ? WHERE cfg_project_nickname = ?",
+               {l.folder.trimmed(), l.scheduleKind.trimmed(), QString::number(l.period), l.hour.trimmed(),
+                core::kProjectNickname});
     if (index.changes() == 0)
         return SaveStatus::NoConfiguration;
     transaction.commit();

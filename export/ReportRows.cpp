@@ -19,7 +19,7 @@ QString ReportRows::failure() const
     return DatabaseFailureText(fileName_);
 }
 
-bool ReportRows::open(const QString& path, const db::Key& key, const ReportQuery& query, int busyTimeoutMs,
+bool ReportRows::open(const QString& path, const db::Key& key, const core::ReportQuery& query, int busyTimeoutMs,
                       QString* error)
 {
     fileName_ = QFileInfo(path).fileName();

@@ -13,7 +13,8 @@ class ReportRows {
 public:
     // Opens the database read-only and prepares the query; false with `error` (the text naming
     // the database) when the file is missing, locked, no database, or the query does not run.
-    bool open(const QString& path, const db::Key& key, const ReportQuery& query, int busyTimeoutMs, QString* error);
+    bool open(const QString& path, const db::Key& key, const core::ReportQuery& query, int busyTimeoutMs,
+              QString* error);
     // The next row; false at the end, or on a failure with `error` set.
     bool next(QString* error);
     // How many rows the query yields (for the bar's maximum); -1 with `error` set on a failure.

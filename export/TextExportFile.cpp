@@ -46,7 +46,7 @@ bool TextExportFile::line(const QString& text)
 {
     if (failed_ || fd_ < 0)
         return false;
-    buffer_ += cp1252::encode(text);
+    buffer_ += import::cp1252::encode(text);
     buffer_ += "\r\n";
     return buffer_.size() < kChunk || flush();
 }

@@ -20,7 +20,7 @@ std::optional<Failure> LoadFileHistory(const QString& selected, const SummaryGro
                                        QVector<FileHistoryRow>* rows)
 {
     try {
-        db::Database index = openIndex(db::Mode::ReadOnly);
+        db::Database index = core::openIndex(db::Mode::ReadOnly);
         db::RecordSet rs = index.query(
             "SELECT DateVencimento, NomeArquivo, DataImportacao, QuantidadeRegistros, TipoArquivo FROM VemlaHistory "
             "WHERE NomeArquivoGerado = ? ORDER BY DateVencimento, rowid",

@@ -222,7 +222,7 @@ QStringList RecoverSetAsideFiles(const QString& importDir)
 {
     QStringList failed;
     // Opened for writing first: a change cut short before its commit is rolled back, records and all.
-    db::Database index = openIndex();
+    db::Database index = core::openIndex();
     ensureTable(index);
 
     // Committed: each file to its end.
@@ -264,10 +264,10 @@ void RecoverImportFolder()
 {
     QStringList failed;
     try {
-        LeConfiguracao();
-        if (!gstrImportDirectory.trimmed().isEmpty())
-            RecoverInterruptedImports(gstrImportDirectory);
-        failed = RecoverSetAsideFiles(gstrImportDirectory);
+        core::LeConfiguracao();
+        if (!core::gstrImportDirectory.trimmed().isEmpty())
+            import::RecoverInterruptedImports(core::gstrImportDirectory);
+        failed = RecoverSetAsideFiles(core::gstrImportDirectory);
     } catch (const std::exception& e) {
         failed << FormatFailure(e, FailureLayout::TextNumber);
     }

@@ -52,7 +52,7 @@ int statementsOfDay(const QDir& dir, const QDate& day)
 {
     int n = 0;
     for (const QString& f : paths::listFiles(dir.path(), {QStringLiteral("Vemla*.DAT")})) {
-        const auto s = parseStatementName(f);
+        const auto s = import::parseStatementName(f);
         if (s && s->imported.date() == day)
             ++n;
     }
@@ -100,12 +100,12 @@ QString DeleteQuestion(const HistoryRow& row)
 {
     if (row.kind == RowKind::SummaryGroup)
         return QStringLiteral("Exclusão referente á %1.\nConfirma a exclusão ?").arg(row.group.accountName.trimmed());
-    const auto f = parseStatementName(row.file);
+    const auto f = import::parseStatementName(row.file);
     QString due;
     if (f) {
-        const QString pattern = f->kind == StatementKind::LW   ? QStringLiteral("yyyy/MM/dd")
-                                : f->kind == StatementKind::TF ? QStringLiteral("dd/MM/yy")
-                                                               : QStringLiteral("dd/MM/yyyy");
+        const QString pattern = f->kind == import::StatementKind::LW   ? QStringLiteral("yyyy/MM/dd")
+                                : f->kind == import::StatementKind::TF ? QStringLiteral("dd/MM/yy")
+                                                                       : QStringLiteral("dd/MM/yyyy");
         due = f->due.toString(pattern);
     }
     return QStringLiteral("Exclusão do arquivo %1\nreferente a data de vencimento %2.\nConfirma a exclusão ?")
@@ -126,11 +126,11 @@ DeleteResult DeleteStatement(const QString& importDir, const QString& rawName)
             QStringLiteral("O arquivo %1 está em uso. Feche as telas que o utilizam e tente novamente.").arg(name);
         return r;
     }
-    const auto parsed = parseStatementName(name);
+    const auto parsed = import::parseStatementName(name);
     const bool lw = name.toUpper().endsWith(QLatin1String("LW.DAT"));
 
     try {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         FileRemoval removal(index);
         try {
             db::Transaction t(index);
@@ -182,7 +182,7 @@ DeleteResult DeleteStatement(const QString& importDir, const QString& rawName)
                                                   "há mais de um arquivo importado nesse dia.")
                                        .arg(day.toString(QStringLiteral("dd/MM/yyyy")));
                 }
-                if (parsed->kind == StatementKind::TQ) {
+                if (parsed->kind == import::StatementKind::TQ) {
                     for (const QString& a : archived)
                         if (const QString e = IsTqArchive(a) ? removeExpected(removal, dir, a, &r.notes) : QString();
                             !e.isEmpty())
@@ -233,7 +233,7 @@ DeleteResult DeleteSummaryGroup(const QString& importDir, const SummaryGroup& gr
         return r;
     const QDir dir(folder);
     try {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         FileRemoval removal(index);
         try {
             db::Transaction t(index);

@@ -68,16 +68,17 @@ QString StatementTypeText(const QString& fileName)
 
 QString StatementDueText(const QString& fileName)
 {
-    const auto f = parseStatementName(fileName);
+    const auto f = import::parseStatementName(fileName);
     if (!f)
         return {};
-    return f->due.toString(f->kind == StatementKind::TF ? QStringLiteral("dd/MM/yy") : QStringLiteral("dd/MM/yyyy"));
+    return f->due.toString(f->kind == import::StatementKind::TF ? QStringLiteral("dd/MM/yy")
+                                                                : QStringLiteral("dd/MM/yyyy"));
 }
 
 QString StatementCompanyName(const QString& path)
 {
     try {
-        db::Database st = openStatement(path, db::Mode::ReadOnly);
+        db::Database st = core::openStatement(path, db::Mode::ReadOnly);
         QVariant name =
             st.scalar(QStringLiteral("SELECT EMP_NomeComp FROM EMP_Empresa WHERE ltrim(EMP_NomeComp) <> '' LIMIT 1"));
         if (name.isValid())
@@ -131,7 +132,7 @@ QString ListStatements(const QString& importDir, QVector<HistoryRow>* rows)
     QVector<HistoryRow> listed(names.size());
     for (int i = 0; i < names.size(); ++i) {
         const QString& name = names[i];
-        const auto f = parseStatementName(name);
+        const auto f = import::parseStatementName(name);
         HistoryRow& row = listed[i];
         row.key = name;
         row.file = name;
@@ -149,7 +150,7 @@ QString ListStatements(const QString& importDir, QVector<HistoryRow>* rows)
 QString ListSummaryGroups(QVector<HistoryRow>* rows)
 {
     try {
-        db::Database index = openIndex(db::Mode::ReadOnly);
+        db::Database index = core::openIndex(db::Mode::ReadOnly);
         if (!index.hasTable(QStringLiteral("TB_Account_Transactions_Summary3")))
             return {};
         db::RecordSet rs = index.query(QStringLiteral(
@@ -199,7 +200,7 @@ namespace qor::history {
 QString StatementWasExported(const QString& path, bool* exported)
 {
     try {
-        db::Database st = openStatement(path, db::Mode::ReadOnly);
+        db::Database st = core::openStatement(path, db::Mode::ReadOnly);
         *exported = st.scalar(QStringLiteral("SELECT 1 FROM TRA_Transacao WHERE TRA_Export <> 0 LIMIT 1")).isValid();
     } catch (const db::Error& e) {
         return FormatFailure(e, FailureLayout::NumberText);

@@ -27,7 +27,7 @@ QString CheckPurgeDates(const QDate& start, const QDate& end, const QDate& today
 namespace {
 struct Listed {
     QString name;
-    StatementName parsed;
+    import::StatementName parsed;
 };
 
 QString withoutDat(const QString& name)
@@ -82,7 +82,7 @@ PurgeResult PurgeImportedData(const QString& importDir, const QDate& start, cons
     QStringList toDelete;
     QVector<Listed> remaining;
     for (const QString& name : paths::listFiles(folder, {QStringLiteral("Vemla*.DAT")})) {
-        const auto f = parseStatementName(name);
+        const auto f = import::parseStatementName(name);
         if (!f || !QFileInfo(dir.filePath(name)).isFile())
             continue;
         if (inRange(f->imported.date()))
@@ -109,9 +109,9 @@ PurgeResult PurgeImportedData(const QString& importDir, const QDate& start, cons
     });
     QMap<QString, QString> renamed;
     for (int n = 0; n < remaining.size(); ++n) {
-        StatementName renumbered = remaining[n].parsed;
+        import::StatementName renumbered = remaining[n].parsed;
         renumbered.sequence = n + 1;
-        const QString to = buildStatementName(renumbered);
+        const QString to = import::buildStatementName(renumbered);
         if (to != remaining[n].name)
             renamed.insert(remaining[n].name, to);
     }
@@ -124,7 +124,7 @@ PurgeResult PurgeImportedData(const QString& importDir, const QDate& start, cons
     }
 
     try {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         FileRemoval removal(index);
         FileRenames renames(index);
         // A failure before the commit: every file back, and those that cannot are told with it.
@@ -170,10 +170,10 @@ PurgeResult PurgeImportedData(const QString& importDir, const QDate& start, cons
     }
     r.deleted = toDelete;
     r.renamed = renamed;
-    if (renamed.contains(gstrArquivoSelecionado()))
-        session().setStatementFile(renamed.value(gstrArquivoSelecionado()));
-    else if (toDelete.contains(gstrArquivoSelecionado()))
-        session().setStatementFile({});
+    if (renamed.contains(core::gstrArquivoSelecionado()))
+        core::session().setStatementFile(renamed.value(core::gstrArquivoSelecionado()));
+    else if (toDelete.contains(core::gstrArquivoSelecionado()))
+        core::session().setStatementFile({});
     return r;
 }
 

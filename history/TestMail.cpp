@@ -61,7 +61,7 @@ QString LoadMailAccount(mail::Account* account)
     if (!sealed.isEmpty()) {
         // The password is kept sealed only; a clear one in the file is refused.
         QString error;
-        if (!DecryptSecret(sealed, &a.password, &error))
+        if (!core::DecryptSecret(sealed, &a.password, &error))
             return QStringLiteral("Senha do servidor de e-mail ilegível: %1").arg(error);
     }
     *account = a;

@@ -1,6 +1,6 @@
 #include "import/AutoExport.h"
 
-namespace qor {
+namespace qor::import {
 
 namespace {
 AutomaticExport& registered()
@@ -21,4 +21,4 @@ void ExportNowHook()
         registered()();
 }
 
-} // namespace qor
+} // namespace qor::import

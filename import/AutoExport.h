@@ -5,7 +5,7 @@
 // state of its own.
 #include <functional>
 
-namespace qor {
+namespace qor::import {
 
 // Runs one layout export of the current statement (gstrArquivoSelecionado). The export shows its
 // own outcomes; what it cannot start is thrown.
@@ -15,4 +15,4 @@ void SetAutomaticExport(AutomaticExport exportNow);
 // The registered export, or nothing when none is registered.
 void ExportNowHook();
 
-} // namespace qor
+} // namespace qor::import

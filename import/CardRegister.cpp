@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qor {
+namespace qor::import {
 
 CardRegister::CardRegister(db::Database& database, const QString& schema)
     : find_(database.prepare("SELECT rowid, CMR_DtRenovacao FROM " + db::quoteIdentifier(schema) +
@@ -103,4 +103,4 @@ void CancelaCartaoMenor(db::Database& database, const QString& schema)
     }
 }
 
-} // namespace qor
+} // namespace qor::import

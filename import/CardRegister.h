@@ -5,8 +5,7 @@
 
 #include <QString>
 
-namespace qor
-{
+namespace qor::import {
 
 // One card member as the statement database and the register store it. Dates are ISO texts; a
 // null text is no date.
@@ -29,16 +28,15 @@ void bindCardMember(db::Statement& statement, const CardMemberRow& card);
 
 // Register rows written through a connection that holds the index database as `schema` (inside
 // the caller's transaction). Lookups go through the index on the card number.
-class CardRegister
-{
-  public:
+class CardRegister {
+public:
     CardRegister(db::Database& database, const QString& schema);
     // Adds the card's row or updates the one stored; a date the statement does not give keeps its
     // stored value. False, and nothing written, when the stored renewal date is later than the
     // statement's (a statement without a renewal date never goes back).
     bool record(const CardMemberRow& card);
 
-  private:
+private:
     db::Statement find_;
     db::Statement insert_;
     db::Statement update_;
@@ -51,4 +49,4 @@ class CardRegister
 // its transaction, which is then thrown on.
 void CancelaCartaoMenor(db::Database& database, const QString& schema = QStringLiteral("main"));
 
-} // namespace qor
+} // namespace qor::import

@@ -1,6 +1,6 @@
 #include "import/Cp1252.h"
 
-namespace qor::cp1252 {
+namespace qor::import::cp1252 {
 
 namespace {
 
@@ -72,4 +72,4 @@ QByteArray encode(const QString& text, bool* lossless)
     return out;
 }
 
-} // namespace qor::cp1252
+} // namespace qor::import::cp1252

@@ -4,7 +4,7 @@
 #include <QString>
 #include <string>
 
-namespace qor::cp1252 {
+namespace qor::import::cp1252 {
 
 // Every byte gives one character. The five bytes the code page leaves undefined (0x81, 0x8D,
 // 0x8F, 0x90, 0x9D) come out as the C1 characters of the same value, so nothing is lost.
@@ -27,4 +27,4 @@ constexpr bool isUndefined(unsigned char b)
     return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
 }
 
-} // namespace qor::cp1252
+} // namespace qor::import::cp1252

@@ -3,7 +3,7 @@
 #include "core/Databases.h"
 #include "platform/ui/Ui.h"
 
-namespace qor {
+namespace qor::import {
 
 namespace {
 
@@ -80,7 +80,7 @@ QString VerificaArquivoImportado(const QString& numero, const QString& data, con
     if (checkedKey)
         *checkedKey = numero + data;
     try {
-        db::Database index = openIndex(db::Mode::ReadOnly);
+        db::Database index = core::openIndex(db::Mode::ReadOnly);
         return registry::lookup(index, numero, data, tipoArquivo);
     } catch (const db::Error& e) {
         return "Não foi possível consultar o registro de arquivos importados: " + shown(e);
@@ -98,7 +98,7 @@ QString GravaArquivoImportadoTipo(const QString& numero, const QString& data, co
                                   const QString& arquivoGerado)
 {
     try {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         registry::add(index, numero, data, nomeArquivo, momento, dataExpurgo, tipoArquivo, arquivoGerado);
         return {};
     } catch (const db::Error& e) {
@@ -110,7 +110,7 @@ QString GravaHistorico(const QString& nomeArquivo, const QString& arquivoGerado,
                        const QDateTime& momento, int quantidadeRegistros, bool semRegistros, const QString& tipoArquivo)
 {
     try {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         registry::addHistory(index, nomeArquivo, arquivoGerado, vencimento, momento, quantidadeRegistros, semRegistros,
                              tipoArquivo);
         return {};
@@ -119,4 +119,4 @@ QString GravaHistorico(const QString& nomeArquivo, const QString& arquivoGerado,
     }
 }
 
-} // namespace qor
+} // namespace qor::import

@@ -7,7 +7,7 @@
 #include <QDateTime>
 #include <QString>
 
-namespace qor {
+namespace qor::import {
 
 // Empty text when the key (number and date, each trimmed) is not registered (with a file type:
 // not registered under that type), else "O arquivo <NAME> Já foi importado em: <moment>".
@@ -44,4 +44,4 @@ void addHistory(db::Database& index, const QString& nomeArquivo, const QString& 
                 const QString& schema = "main");
 } // namespace registry
 
-} // namespace qor
+} // namespace qor::import

@@ -14,7 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace qor {
+namespace qor::import {
 
 namespace {
 
@@ -103,7 +103,7 @@ QString writeHistory(const QStringList& archiveNames, const QString& databaseNam
                      const QDateTime& momento, int gaLines)
 {
     try {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         db::Transaction tx(index);
         for (int i = 0; i < archiveNames.size(); ++i)
             registry::addHistory(index, archiveNames[i], databaseName, due, momento, i == 3 ? gaLines : 0, false,
@@ -173,11 +173,11 @@ QString run(const ImportSelection& sel, const QDateTime& momento, ImportRunView&
 
     // The writers registered the file in their own commit.
     try {
-        LeConfiguracao();
+        core::LeConfiguracao();
     } catch (const std::exception&) {
         // The folder read when the writer ran still holds.
     }
-    const QDir importDir(gstrImportDirectory);
+    const QDir importDir(core::gstrImportDirectory);
     if (tf) {
         // A TF file imported within the same second as the one before takes the next free second.
         QDateTime at = QDateTime::currentDateTime();
@@ -216,7 +216,7 @@ QString run(const ImportSelection& sel, const QDateTime& momento, ImportRunView&
 bool VerificaImportado(const ImportKey& key, QString* falha)
 {
     try {
-        db::Database index = openIndex(db::Mode::ReadOnly);
+        db::Database index = core::openIndex(db::Mode::ReadOnly);
         return !registry::lookup(index, key.numeroCia, key.dataArquivo, QString()).isEmpty();
     } catch (const db::Error& e) {
         const QString text = FormatFailure(e, FailureLayout::TextNumber);
@@ -293,4 +293,4 @@ AutoSelection SelecionaArquivosRecebidos(const QString& receivedDirectory)
     return s;
 }
 
-} // namespace qor
+} // namespace qor::import

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace qor {
+namespace qor::import {
 
 // Texts of the wizard's last step.
 inline const QString kNaoConcluiu = QStringLiteral("O Sorbela – Vidariziz não concluiu a importação dos arquivos que "
@@ -82,4 +82,4 @@ struct AutoSelection {
 };
 AutoSelection SelecionaArquivosRecebidos(const QString& receivedDirectory);
 
-} // namespace qor
+} // namespace qor::import

@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace qor {
+namespace qor::import {
 
 namespace {
 
@@ -217,9 +217,9 @@ private:
         AtualizaCadastros(write->finalName());
         context_.reached("renamed");
         try {
-            LeConfiguracao();
-            if (gblnExportaAuto) {
-                session().setStatementFile(write->finalName());
+            core::LeConfiguracao();
+            if (core::gblnExportaAuto) {
+                core::session().setStatementFile(write->finalName());
                 ExportNowHook();
             }
         } catch (const std::exception& e) {
@@ -234,11 +234,11 @@ private:
     // its control-account summaries and its history row, in one transaction.
     void indexOnly()
     {
-        openIndex().close();
-        LeConfiguracao();
-        importDir_ = gstrImportDirectory;
+        core::openIndex().close();
+        core::LeConfiguracao();
+        importDir_ = core::gstrImportDirectory;
         RecoverInterruptedImports(importDir_);
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         {
             db::Transaction tx(index);
             status(QStringLiteral("Atualizando dados layouts 2,3 e 4."));
@@ -342,7 +342,7 @@ LwFileResult ImportaArquivoLW(const QString& path, const QDateTime& momento, con
 LwBatchResult ImportaArquivosLW(LwImportView* view, const LwStage& stage)
 {
     LwBatchResult result;
-    const auto busy = StartRun();
+    const auto busy = core::StartRun();
     if (!busy) {
         result.refused = true;
         return result;
@@ -353,14 +353,14 @@ LwBatchResult ImportaArquivosLW(LwImportView* view, const LwStage& stage)
     v.setAnimation(true);
     v.setDescricao(QStringLiteral("Lendo dados do arquivo..."));
     try {
-        LeConfiguracao();
-        const QString dir = paths::resolveExisting(gstrReceivedDirectory);
-        QStringList names = ListaArquivosLW(gstrReceivedDirectory);
+        core::LeConfiguracao();
+        const QString dir = paths::resolveExisting(core::gstrReceivedDirectory);
+        QStringList names = ListaArquivosLW(core::gstrReceivedDirectory);
         if (!names.isEmpty())
             IniciaProgressBar(0, int(names.size()) + 1);
         ui::DoEvents();
         for (;;) {
-            names = ListaArquivosLW(gstrReceivedDirectory);
+            names = ListaArquivosLW(core::gstrReceivedDirectory);
             v.showList(names);
             if (names.isEmpty())
                 break;
@@ -411,4 +411,4 @@ QString ResultadoImportacaoLW(const LwBatchResult& result)
     return text;
 }
 
-} // namespace qor
+} // namespace qor::import

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace qor {
+namespace qor::import {
 
 inline const QString kSemArquivosLW = QStringLiteral(
     "Não há arquivos LW4410 no diretório de recebimento.\rCertifique-se que já foi feito o recebimento.");
@@ -70,4 +70,4 @@ LwBatchResult ImportaArquivosLW(LwImportView* view = nullptr, const LwStage& sta
 // The last step's text: the failure text, or the success text with the notices.
 QString ResultadoImportacaoLW(const LwBatchResult& result);
 
-} // namespace qor
+} // namespace qor::import

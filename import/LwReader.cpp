@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-namespace qor {
+namespace qor::import {
 
 void LwLayout1Record::cut(std::string_view l)
 {
@@ -332,7 +332,7 @@ QString BuscaVencimentoCiclo(db::Database& index, std::string_view conta, const 
 
 QString BuscaVencimentoCiclo(const QString& conta, const QString& dataArquivo)
 {
-    db::Database index = openIndex(db::Mode::ReadOnly);
+    db::Database index = core::openIndex(db::Mode::ReadOnly);
     const QByteArray bytes = cp1252::encode(conta);
     return BuscaVencimentoCiclo(index, std::string_view(bytes.constData(), size_t(bytes.size())), dataArquivo);
 }
@@ -344,7 +344,7 @@ QString LeArquivoLW4410(const QString& path, LwFile& file, const LwStage& stage)
     const QString fileName = ExtraiNomeArquivo(path);
     const auto ask = readers::askUser(kAskLw);
 
-    db::Database index = openIndex();
+    db::Database index = core::openIndex();
     std::string header;
     int headerLine = 0;
     QString refusal;
@@ -546,4 +546,4 @@ void ForEachLayout1(const LwFile& file, const std::function<void(const LwLayout1
         throw changed;
 }
 
-} // namespace qor
+} // namespace qor::import

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string_view>
 
-namespace qor {
+namespace qor::import {
 
 inline const QString kCabecalhoNaoEncontrado = QStringLiteral("Cabeçalho do arquivo não encontrado. Verifique.");
 inline const QString kCiclosNaoImportados = QStringLiteral("O arquivo de ciclos não foi importado para o ano de ");
@@ -64,4 +64,4 @@ QString LeArquivoLW4410(const QString& path, LwFile& file, const LwStage& stage 
 // when the file is no longer what was read.
 void ForEachLayout1(const LwFile& file, const std::function<void(const LwLayout1Record&)>& fn);
 
-} // namespace qor
+} // namespace qor::import

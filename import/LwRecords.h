@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qor {
+namespace qor::import {
 
 // Layout 1, transaction detail. Not kept for a whole file: the writer reads the lines again.
 struct LwLayout1Record {
@@ -179,4 +179,4 @@ struct LwFile {
     bool temVencimento() const { return dataVencimento.isValid(); }
 };
 
-} // namespace qor
+} // namespace qor::import

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
-namespace qor {
+namespace qor::import {
 
 namespace {
 
@@ -550,4 +550,4 @@ void AtualizaLayout4(db::Database& conn, const LwFile& file, LwWriteContext& con
     context.line = 0;
 }
 
-} // namespace qor
+} // namespace qor::import

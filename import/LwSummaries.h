@@ -7,7 +7,7 @@
 
 #include <QDateTime>
 
-namespace qor {
+namespace qor::import {
 
 // Sums over a card's transactions of the LW statement database (main of `conn`), in cents.
 struct LwSums {
@@ -39,4 +39,4 @@ void AtualizaLayout4(db::Database& conn, const LwFile& file, LwWriteContext& con
 // The index that the card-member summary is looked up by (account and name trimmed).
 void GarantirIndicesResumoLW(db::Database& conn);
 
-} // namespace qor
+} // namespace qor::import

@@ -6,7 +6,7 @@
 #include <QHash>
 #include <QSet>
 
-namespace qor {
+namespace qor::import {
 
 void LwWriteContext::section(int maximum)
 {
@@ -385,4 +385,4 @@ QStringList RemoveImportacaoAnterior(db::Database& conn, const QString& schema, 
     return archives;
 }
 
-} // namespace qor
+} // namespace qor::import

@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <functional>
 
-namespace qor {
+namespace qor::import {
 
 class LwWriteContext {
 public:
@@ -60,4 +60,4 @@ QStringList RemoveImportacaoAnterior(db::Database& conn, const QString& schema, 
 // Number of a field that must fit 64 bits; throws ConversionError naming line and columns.
 qint64 NumeroLW(std::string_view field, const QString& fileName, int line, int start, const char* what);
 
-} // namespace qor
+} // namespace qor::import

@@ -7,7 +7,7 @@
 #include <QString>
 #include <string_view>
 
-namespace qor::readers {
+namespace qor::import::readers {
 
 // Length of a line without its leading and trailing blanks.
 inline int trimmedLength(std::string_view line)
@@ -195,4 +195,4 @@ QString fillTable(const QString& path, const textfile::AskFn& ask, std::vector<R
 // The Abort / Retry / Ignore question for a failure to open or read a file.
 textfile::AskFn askUser(const QString& prefix);
 
-} // namespace qor::readers
+} // namespace qor::import::readers

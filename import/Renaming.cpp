@@ -9,11 +9,9 @@
 
 #include <QSet>
 
-namespace qor
-{
+namespace qor::import {
 
-namespace
-{
+namespace {
 
 struct CompanyRenaming {
     qint64 oldId;
@@ -50,10 +48,10 @@ void status(const QString& text, int pauseMs)
 void AtualizaCadastros(const QString& name, const std::function<QString()>& selectedStatement)
 {
     if (!name.isEmpty()) {
-        session().setStatementFile(name);
+        core::session().setStatementFile(name);
     } else {
-        session().setStatementFile(selectedStatement ? selectedStatement() : QString());
-        if (gstrArquivoSelecionado().trimmed().isEmpty()) {
+        core::session().setStatementFile(selectedStatement ? selectedStatement() : QString());
+        if (core::gstrArquivoSelecionado().trimmed().isEmpty()) {
             ui::MsgBox(QStringLiteral("Selecione uma linha na tela de Histórico dos Arquivos Importados"), ui::Critical,
                        QStringLiteral("Sorbela - Vidariziz"));
             return;
@@ -61,14 +59,14 @@ void AtualizaCadastros(const QString& name, const std::function<QString()>& sele
     }
 
     try {
-        LeConfiguracao();
-        const QString fileKey = gstrArquivoSelecionado().remove(QStringLiteral(".DAT"));
+        core::LeConfiguracao();
+        const QString fileKey = core::gstrArquivoSelecionado().remove(QStringLiteral(".DAT"));
 
         // The renamings are read first; the index database is not held while the statement changes.
         QVector<CompanyRenaming> companies;
         QVector<CardRenaming> cards;
         {
-            db::Database index = openIndex(db::Mode::ReadOnly);
+            db::Database index = core::openIndex(db::Mode::ReadOnly);
             const QSet<qint64> companyIds =
                 idsOfFile(index, "SELECT DISTINCT CMP_IdOld FROM CMP_Company WHERE CMP_File = ?", fileKey);
             const QSet<qint64> cardIds =
@@ -85,7 +83,8 @@ void AtualizaCadastros(const QString& name, const std::function<QString()>& sele
                     cards.push_back({rs.integer("CDM_IdOld"), rs.text("CDM_NomeNew")});
         }
 
-        db::Database statement = openStatement(paths::resolve(gstrImportDirectory, gstrArquivoSelecionado()));
+        db::Database statement =
+            core::openStatement(paths::resolve(core::gstrImportDirectory, core::gstrArquivoSelecionado()));
         db::Transaction tx(statement);
         status(QStringLiteral("Iniciando Processo"), 1000);
 
@@ -114,4 +113,4 @@ void AtualizaCadastros(const QString& name, const std::function<QString()>& sele
     }
 }
 
-} // namespace qor
+} // namespace qor::import

@@ -4,8 +4,7 @@
 #include <QString>
 #include <functional>
 
-namespace qor
-{
+namespace qor::import {
 
 // Applies the renamings recorded for statement `name` (a file name in the import folder, with
 // ".DAT") and makes it the current statement. With an empty name the statement comes from
@@ -14,4 +13,4 @@ namespace qor
 // one transaction of the statement database.
 void AtualizaCadastros(const QString& name, const std::function<QString()>& selectedStatement = {});
 
-} // namespace qor
+} // namespace qor::import

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace qor {
+namespace qor::import {
 
 QString createStatementDatabase(const QString& importDir, const QString& fileName, QString* path)
 {
@@ -16,8 +16,8 @@ QString createStatementDatabase(const QString& importDir, const QString& fileNam
     if (QFileInfo::exists(target))
         return QStringLiteral("O banco de dados %1 já existe na pasta de importação.").arg(fileName);
     try {
-        db::Database model = openModel(db::Mode::ReadOnly);
-        model.backupTo(target, modelKey());
+        db::Database model = core::openModel(db::Mode::ReadOnly);
+        model.backupTo(target, core::modelKey());
     } catch (const db::Error& e) {
         QFile::remove(target);
         return QStringLiteral("Não foi possível criar o banco de dados %1: %2").arg(fileName, e.text());
@@ -27,4 +27,4 @@ QString createStatementDatabase(const QString& importDir, const QString& fileNam
     return {};
 }
 
-} // namespace qor
+} // namespace qor::import

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-namespace qor {
+namespace qor::import {
 
 // A new statement database is written under its name plus this ending and renamed once its import
 // is committed, so that an import cut short never leaves a statement behind
@@ -15,4 +15,4 @@ inline const QString kRemovingSuffix = QStringLiteral(".removendo");
 // success); `path` receives the new database's full path.
 QString createStatementDatabase(const QString& importDir, const QString& fileName, QString* path = nullptr);
 
-} // namespace qor
+} // namespace qor::import

@@ -2,7 +2,7 @@
 
 #include "platform/paths/Paths.h"
 
-namespace qor {
+namespace qor::import {
 
 namespace {
 
@@ -127,4 +127,4 @@ QString findStatementDatabase(const QString& importDir, StatementKind kind, cons
     return {};
 }
 
-} // namespace qor
+} // namespace qor::import

@@ -10,7 +10,7 @@
 #include <QString>
 #include <optional>
 
-namespace qor {
+namespace qor::import {
 
 enum class StatementKind { TQ, TF, LW };
 
@@ -34,4 +34,4 @@ int nextStatementSequence(const QString& importDir);
 // LW, currency letter); empty when there is none.
 QString findStatementDatabase(const QString& importDir, StatementKind kind, const QDate& due, QChar currency = QChar());
 
-} // namespace qor
+} // namespace qor::import

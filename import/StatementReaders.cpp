@@ -2,10 +2,10 @@
 
 #include "import/ImportRegister.h"
 #include "import/ReaderSupport.h"
-#include "platform/ui/Ui.h"
 #include "platform/progress/Progress.h"
+#include "platform/ui/Ui.h"
 
-namespace qor {
+namespace qor::import {
 
 namespace readers {
 
@@ -311,4 +311,4 @@ QString LeArquivosImportacao(const ImportFiles& files, ImportTables& tables, Imp
     return error;
 }
 
-} // namespace qor
+} // namespace qor::import

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace qor {
+namespace qor::import {
 
 inline const QString kArquivoSemRegistros = QStringLiteral("Arquivo sem registros");
 
@@ -51,4 +51,4 @@ QString ExtraiNomeArquivo(const QString& path);
 // The four TQ tables start with the same reference date (false when one is empty).
 bool sameReferenceDate(const ImportTables& tables);
 
-} // namespace qor
+} // namespace qor::import

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qor {
+namespace qor::import {
 
 template <int N> struct Fixed {
     static constexpr int width = N;
@@ -200,4 +200,4 @@ struct ImportTables {
     TfStatementTexts tfTexts;
 };
 
-} // namespace qor
+} // namespace qor::import

@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace qor {
+namespace qor::import {
 
 const QString StatementWrite::kIndexSchema = QStringLiteral("idx");
 
@@ -45,9 +45,9 @@ QString StatementWriteResult::failurePlace() const
 
 StatementWrite::StatementWrite()
 {
-    openIndex().close();
-    LeConfiguracao();
-    importDir_ = gstrImportDirectory;
+    core::openIndex().close();
+    core::LeConfiguracao();
+    importDir_ = core::gstrImportDirectory;
     RecoverInterruptedImports(importDir_);
 }
 
@@ -82,8 +82,8 @@ QString StatementWrite::databasePath() const
 
 db::Database& StatementWrite::begin()
 {
-    conn_ = openStatement(created() ? pendingPath_ : databasePath());
-    conn_.attach(indexDbPath(), kIndexSchema, indexKey());
+    conn_ = core::openStatement(created() ? pendingPath_ : databasePath());
+    conn_.attach(core::indexDbPath(), kIndexSchema, core::indexKey());
     conn_.exec("PRAGMA main.journal_mode = DELETE");
     // A large statement's pages stay in memory until the commit rather than being spilled and read
     // back (and decrypted again) when its indexes are built: 64 MiB at most.
@@ -164,7 +164,7 @@ void recoverArchives(const QString& importDir)
     const QStringList aside = paths::listFiles(importDir, {"*.txt" + kRemovingSuffix});
     if (pending.isEmpty() && aside.isEmpty())
         return;
-    db::Database index = openIndex();
+    db::Database index = core::openIndex();
     const QDir dir(importDir);
     const auto named = [&](const QString& archive) {
         return index.scalar("SELECT count(*) FROM VemlaHistory WHERE NomeArquivo = ?", {archive}).toInt() > 0;
@@ -186,9 +186,9 @@ void recoverArchives(const QString& importDir)
             continue;
         }
         const QString received =
-            gstrReceivedDirectory.trimmed().isEmpty()
+            core::gstrReceivedDirectory.trimmed().isEmpty()
                 ? QString()
-                : ReceivedFileOfArchive(paths::resolveExisting(gstrReceivedDirectory), final, dir.filePath(name));
+                : ReceivedFileOfArchive(paths::resolveExisting(core::gstrReceivedDirectory), final, dir.filePath(name));
         if (!received.isEmpty()) {
             paths::setReadOnly(received, false);
             if (!QFile::remove(received))
@@ -228,7 +228,7 @@ void RecoverInterruptedImports(const QString& importDir)
             const QString statement = QDir(importDir).filePath(journal.chopped(8));
             if (QFileInfo::exists(statement) && !db::isInUse(statement)) {
                 try {
-                    openStatement(statement).close();
+                    core::openStatement(statement).close();
                 } catch (const db::Error&) {
                     // A damaged statement stays as it is; its own import reports it.
                 }
@@ -239,7 +239,7 @@ void RecoverInterruptedImports(const QString& importDir)
         return;
     // Opening the index rolls its interrupted transaction back while the statement's journals,
     // which that rollback consults, are still there.
-    db::Database index = openIndex();
+    db::Database index = core::openIndex();
     const QDir dir(importDir);
     for (const QString& name : pending) {
         const QString final = name.chopped(kPendingDatabaseSuffix.size());
@@ -252,4 +252,4 @@ void RecoverInterruptedImports(const QString& importDir)
     }
 }
 
-} // namespace qor
+} // namespace qor::import

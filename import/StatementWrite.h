@@ -10,7 +10,7 @@
 #include <QString>
 #include <functional>
 
-namespace qor {
+namespace qor::import {
 
 inline const QString kErroDesconhecidoArquivo = QStringLiteral("Erro Desconhecido no Arquivo ");
 
@@ -122,4 +122,4 @@ void RecoverInterruptedImports(const QString& importDir);
 // `copy`; empty when there is none.
 QString ReceivedFileOfArchive(const QString& receivedDir, const QString& archiveName, const QString& copy);
 
-} // namespace qor
+} // namespace qor::import

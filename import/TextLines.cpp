@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qor::textfile {
+namespace qor::import::textfile {
 
 namespace {
 
@@ -112,4 +112,4 @@ WalkEnd forEachLine(const QString& path, const LineFn& onLine, const AskFn& ask,
     return WalkEnd::End;
 }
 
-} // namespace qor::textfile
+} // namespace qor::import::textfile

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-namespace qor::textfile {
+namespace qor::import::textfile {
 
 // Asked on every failure to open or read the file; answers ui::Retry (do it again), ui::Ignore (skip it and go on) or
 // ui::Abort (stop).
@@ -28,4 +28,4 @@ enum class WalkEnd { End, Stopped, Aborted, LineTooLong };
 WalkEnd forEachLine(const QString& path, const LineFn& onLine, const AskFn& ask = {},
                     std::optional<Failure>* failure = nullptr);
 
-} // namespace qor::textfile
+} // namespace qor::import::textfile

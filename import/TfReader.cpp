@@ -3,7 +3,7 @@
 
 #include <QDate>
 
-namespace qor {
+namespace qor::import {
 
 namespace {
 
@@ -133,4 +133,4 @@ QString LeArquivoTF(const QString& path, ImportTables& tables)
     return error;
 }
 
-} // namespace qor
+} // namespace qor::import

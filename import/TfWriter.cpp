@@ -13,7 +13,7 @@
 #include <QHash>
 #include <optional>
 
-namespace qor {
+namespace qor::import {
 
 namespace {
 
@@ -297,9 +297,9 @@ TfSaveResult SaveDataTransactionFile(const ImportTables& tables, const QString& 
 
     AtualizaCadastros(write->finalName());
     try {
-        LeConfiguracao();
-        if (gblnExportaAuto) {
-            session().setStatementFile(write->finalName());
+        core::LeConfiguracao();
+        if (core::gblnExportaAuto) {
+            core::session().setStatementFile(write->finalName());
             ExportNowHook();
         }
     } catch (const std::exception& e) {
@@ -311,4 +311,4 @@ TfSaveResult SaveDataTransactionFile(const ImportTables& tables, const QString& 
     return result;
 }
 
-} // namespace qor
+} // namespace qor::import

@@ -8,7 +8,7 @@
 #include <QString>
 #include <string_view>
 
-namespace qor {
+namespace qor::import {
 
 // As for the TQ writer: the run's start (the register row's import moment) and the wizard's
 // progress bar (value and maximum, the number of records).
@@ -32,4 +32,4 @@ int CategoriaTF(std::string_view code);
 TfSaveResult SaveDataTransactionFile(const ImportTables& tables, const QString& tfPath,
                                      const TfSaveOptions& options = {});
 
-} // namespace qor
+} // namespace qor::import

@@ -4,11 +4,9 @@
 
 #include <algorithm>
 
-namespace qor::tq
-{
+namespace qor::import::tq {
 
-namespace
-{
+namespace {
 
 bool isBlank(char c)
 {
@@ -127,4 +125,4 @@ SaldoConvertido saldoConvertido(std::string_view rate, std::string_view sign, st
     return out;
 }
 
-} // namespace qor::tq
+} // namespace qor::import::tq

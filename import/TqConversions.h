@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-namespace qor::tq {
+namespace qor::import::tq {
 
 // A field that does not convert (number 13).
 using FieldError = ConversionError;
@@ -51,4 +51,4 @@ struct SaldoConvertido {
 };
 SaldoConvertido saldoConvertido(std::string_view rate, std::string_view sign, std::string_view amount);
 
-} // namespace qor::tq
+} // namespace qor::import::tq

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace qor {
+namespace qor::import {
 
 namespace {
 
@@ -397,4 +397,4 @@ TqSaveResult SaveDataCorporate(const ImportTables& tables, const ImportFiles& fi
     return result;
 }
 
-} // namespace qor
+} // namespace qor::import

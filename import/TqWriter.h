@@ -7,7 +7,7 @@
 
 #include <QString>
 
-namespace qor {
+namespace qor::import {
 
 inline const QString kCartaoMaisVelho =
     QStringLiteral("Numero do cartão de gasto que esta sendo importado mais velho que o anterior");
@@ -30,4 +30,4 @@ struct TqSaveResult : StatementWriteResult {
 // boxes and leaves the file and line being written in the result.
 TqSaveResult SaveDataCorporate(const ImportTables& tables, const ImportFiles& files, const TqSaveOptions& options = {});
 
-} // namespace qor
+} // namespace qor::import

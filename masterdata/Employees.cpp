@@ -22,7 +22,7 @@ constexpr qint64 kMaxCents = std::numeric_limits<qint64>::max() / 10;
 QString ReadEmployees(QVector<EmployeeRow>* rows)
 {
     try {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         db::RecordSet rs =
             index.query("SELECT empl_Account, empl_Name, empl_degree, empl_email, empl_limit FROM Employee");
         rows->reserve(rows->size() + rs.count());
@@ -84,7 +84,7 @@ QString ReformatLimit(const QString& text)
 SaveResult SaveEmployee(const EmployeeInput& in)
 {
     try {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         if (!in.alterar && in.account.isEmpty())
             return {SaveResult::Refused, kFillForm};
         const qint64 account = NumberFromBox(in.account);
@@ -115,7 +115,7 @@ QString DeleteEmployee(const QString& accountText)
 {
     try {
         const qint64 account = NumberFromBox(accountText);
-        openIndex().exec("DELETE FROM Employee WHERE empl_Account = ?", {account});
+        core::openIndex().exec("DELETE FROM Employee WHERE empl_Account = ?", {account});
     } catch (const std::exception& e) {
         return FormatFailure(e, FailureLayout::TextNumber);
     }
@@ -127,7 +127,7 @@ QString NewestStatement(const QString& importDir)
     QString newest;
     int sequence = -1;
     for (const QString& name : paths::listFiles(importDir, {QStringLiteral("Vemla*.DAT")})) {
-        const auto parsed = parseStatementName(name);
+        const auto parsed = import::parseStatementName(name);
         // Names come sorted, so of one number the last name wins.
         if (parsed && parsed->sequence >= sequence) {
             sequence = parsed->sequence;
@@ -140,15 +140,15 @@ QString NewestStatement(const QString& importDir)
 QString ReadNewestCardHolders(QVector<CardHolderChoice>* rows)
 {
     try {
-        LeConfiguracao();
+        core::LeConfiguracao();
         QString error;
-        const QString folder = history::ImportFolder(gstrImportDirectory, &error);
+        const QString folder = history::ImportFolder(core::gstrImportDirectory, &error);
         if (folder.isEmpty())
             return {};
         const QString newest = NewestStatement(folder);
         if (newest.isEmpty())
             return {};
-        db::Database statement = openStatement(QDir(folder).filePath(newest), db::Mode::ReadOnly);
+        db::Database statement = core::openStatement(QDir(folder).filePath(newest), db::Mode::ReadOnly);
         db::RecordSet rs = statement.query(
             "SELECT CMR_NumCartaoGasto, CMR_NomePortador FROM CMR_CardMember ORDER BY CMR_NomePortador");
         rows->reserve(rows->size() + rs.count());

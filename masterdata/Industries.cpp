@@ -20,7 +20,7 @@ QString ListKey(const QString& value)
 QString ReadIndustries(QVector<IndustryRow>* rows)
 {
     try {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         db::RecordSet rs = index.query("SELECT Codigo, Descricao, ControleLimite FROM TOV_Industria ORDER BY Codigo");
         rows->reserve(rows->size() + rs.count());
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
@@ -35,7 +35,7 @@ QString ReadIndustryLimitControl(const QString& codeText, bool* limitControl)
 {
     try {
         const qint64 code = NumberFromBox(codeText);
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         const QVariant flag = index.scalar("SELECT ControleLimite FROM TOV_Industria WHERE Codigo = ?", {code});
         if (!flag.isValid())
             throw db::Error(QStringLiteral("Nenhum registro atual."), Failure::kNoCurrentRecord);
@@ -53,7 +53,7 @@ SaveResult SaveIndustry(const IndustryInput& in)
         const qint64 code = NumberFromBox(in.code);
         const QString description = in.description.trimmed();
         const int flag = in.limitControl ? 1 : 0;
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         if (in.alterar) {
             const qint64 oldCode = NumberFromBox(in.oldCode);
             index.exec("UPDATE TOV_Industria SET Codigo = ?, Descricao = ?, ControleLimite = ? WHERE Codigo = ?",
@@ -78,7 +78,7 @@ QString DeleteIndustry(const QString& codeText)
 {
     try {
         const qint64 code = NumberFromBox(codeText);
-        openIndex().exec("DELETE FROM TOV_Industria WHERE Codigo = ?", {code});
+        core::openIndex().exec("DELETE FROM TOV_Industria WHERE Codigo = ?", {code});
     } catch (const std::exception& e) {
         return QStringLiteral("Erro ao Excluir Indústria\n") + FormatFailure(e, FailureLayout::NumberText);
     }

@@ -102,7 +102,7 @@ LimitImportResult ImportVemlaIndex(const QString& path)
     }
     QString rowError;
     try {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         db::Transaction transaction(index);
         db::Statement update = index.prepare(
             QStringLiteral("UPDATE Employee SET empl_Name = ?, empl_degree = ?, empl_email = ?, empl_limit = ?"

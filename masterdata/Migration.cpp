@@ -223,7 +223,7 @@ db::Database openOld(const QString& path, bool* keyed)
 {
     *keyed = !db::hasPlainHeader(path);
     try {
-        return db::Database::open(path, *keyed ? indexKey() : db::Key(), db::Mode::ReadOnly);
+        return db::Database::open(path, *keyed ? core::indexKey() : db::Key(), db::Mode::ReadOnly);
     } catch (const db::Error& e) {
         if (e.number() == qor::Failure::kBadPassword)
             throw NotADatabase{};
@@ -250,7 +250,7 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input)
     // A. The checks, in order.
     db::Database current;
     try {
-        current = openIndex();
+        current = core::openIndex();
         if (current.scalar(QStringLiteral("SELECT 1 FROM AIM_ArquivosImportados LIMIT 1")).isValid())
             return refused(kMigrationAlreadyDone, kAlreadyDoneTitle);
     } catch (const std::exception& e) {
@@ -269,8 +269,8 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input)
     bool progress = false;
     try {
         // B. Where the files go, what there is to copy, the old database.
-        LeConfiguracao();
-        const QString importDir = gstrImportDirectory;
+        core::LeConfiguracao();
+        const QString importDir = core::gstrImportDirectory;
         const QString oldFolder = paths::resolveExisting(input.oldFolder);
         QStringList files;
         for (const QString& pattern : {QStringLiteral("Vemla*.DAT"), QStringLiteral("*tq.txt")})

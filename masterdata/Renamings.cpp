@@ -27,7 +27,7 @@ QString copyFailure(const std::exception& e)
 QVector<QPair<qint64, QString>> readStatementPairs(const QString& path, const QString& sql)
 {
     QVector<QPair<qint64, QString>> out;
-    db::Database statement = openStatement(path, db::Mode::ReadOnly);
+    db::Database statement = core::openStatement(path, db::Mode::ReadOnly);
     db::Statement read = statement.prepare(sql);
     while (read.step())
         out.push_back({NumberFromValue(read.column(0)), read.column(1).toString().trimmed()});
@@ -49,14 +49,14 @@ QSet<qint64> numbersOf(db::Database& index, const QString& sql, const QString& k
 
 QString StatementItemText(const QString& fileName)
 {
-    const auto n = parseStatementName(fileName);
+    const auto n = import::parseStatementName(fileName);
     if (!n)
         return {};
     QString text = n->due.toString(QStringLiteral("dd/MM/yy")) + QString(14, ' ') +
                    QStringLiteral("%1").arg(n->sequence, 3, 10, QLatin1Char('0')) + QStringLiteral(" - ") +
                    n->imported.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" - ") +
                    n->imported.toString(QStringLiteral("HH:mm:ss"));
-    if (n->kind == StatementKind::LW)
+    if (n->kind == import::StatementKind::LW)
         text += QStringLiteral(" LW");
     return text;
 }
@@ -65,17 +65,17 @@ QString ListRenamingStatements(QVector<RenamingStatement>* rows, QString* folder
 {
     folder->clear();
     try {
-        LeConfiguracao();
+        core::LeConfiguracao();
     } catch (const std::exception& e) {
         return FormatFailure(e, FailureLayout::TextNumber);
     }
     QString error;
-    *folder = history::ImportFolder(gstrImportDirectory, &error);
+    *folder = history::ImportFolder(core::gstrImportDirectory, &error);
     if (folder->isEmpty())
         return error;
     QVector<RenamingStatement> found;
     for (const QString& name : paths::listFiles(*folder, {QStringLiteral("Vemla*.DAT")})) {
-        const auto n = parseStatementName(name);
+        const auto n = import::parseStatementName(name);
         if (n)
             found.push_back({name, StatementItemText(name), n->sequence});
     }
@@ -100,7 +100,7 @@ QString CopyCardHolders(const QString& folder, const QString& fileName)
         const auto holders =
             readStatementPairs(QDir(folder).filePath(fileName),
                                "SELECT CMR_NumCartaoGasto, CMR_NomePortador FROM CMR_CardMember ORDER BY rowid");
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         db::Transaction tx(index);
         // One indexed read of what the statement has already, instead of a lookup per card.
         QSet<qint64> present = numbersOf(index, "SELECT CDM_IdOld FROM CDM_CardMember WHERE CDM_File = ?", key);
@@ -122,7 +122,7 @@ QString CopyCardHolders(const QString& folder, const QString& fileName)
 QString ReadCardRenamings(const QString& fileName, QVector<CardRenamingRow>* rows)
 {
     try {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         db::RecordSet rs = index.query("SELECT CDM_IdOld, CDM_NomeOld, CDM_NomeNew FROM CDM_CardMember"
                                        " WHERE CDM_File = ? ORDER BY CDM_NomeOld COLLATE NOCASE, rowid",
                                        {StatementKey(fileName)});
@@ -139,7 +139,7 @@ SaveResult SaveCardRenaming(const QString& fileName, const QString& cardText, co
                             const QString& newName)
 {
     try {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         const qint64 card = NumberFromBox(cardText);
         // The row of the statement the window shows, not the card's first row of any statement.
         index.exec("UPDATE CDM_CardMember SET CDM_NomeOld = ?, CDM_NomeNew = ? WHERE CDM_File = ? AND CDM_IdOld = ?",
@@ -162,7 +162,7 @@ QString CopyCompanies(const QString& folder, const QString& fileName)
         const QString key = StatementKey(fileName);
         const auto companies = readStatementPairs(QDir(folder).filePath(fileName),
                                                   "SELECT EMP_NumComp, EMP_NomeComp FROM EMP_Empresa ORDER BY rowid");
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         db::Transaction tx(index);
         // A number already the old or the new number of a row of this statement is not copied:
         // the renaming step may have replaced it in the statement.
@@ -189,7 +189,7 @@ QString CopyCompanies(const QString& folder, const QString& fileName)
 QString ReadCompanyRenamings(const QString& fileName, QVector<CompanyRenamingRow>* rows)
 {
     try {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         db::RecordSet rs = index.query("SELECT CMP_IdOld, CMP_NomeOld, CMP_IdNew, CMP_NomeNew FROM CMP_Company"
                                        " WHERE CMP_File = ? ORDER BY CMP_NomeOld COLLATE NOCASE, rowid",
                                        {StatementKey(fileName)});
@@ -209,7 +209,7 @@ SaveResult SaveCompanyRenaming(const QString& fileName, const QString& oldIdText
 {
     const QString duplicate = QStringLiteral("Companhia já Cadastrada");
     try {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         if (newIdText == oldIdText)
             return {SaveResult::Refused, duplicate};
         const qint64 oldId = NumberFromBox(oldIdText);

@@ -108,7 +108,7 @@ void removeOlderBackups(const QString& root, const QString& keep)
 // The configured import folder when it names a folder by an absolute path; empty otherwise.
 QString importFolder()
 {
-    const QString dir = gstrImportDirectory.trimmed();
+    const QString dir = core::gstrImportDirectory.trimmed();
     if (dir.isEmpty() || QDir::isRelativePath(dir))
         return {};
     return paths::resolveExisting(QDir::cleanPath(dir));
@@ -124,21 +124,21 @@ BackupEnd backup()
     // 2. The run begins.
     qint64 run = 0;
     {
-        db::Database index = openIndex();
-        run = BeginRun(index, Routine::Backup);
+        db::Database index = core::openIndex();
+        run = core::BeginRun(index, core::Routine::Backup);
     }
 
     // 3. and 4. The folder's name (date and time read at once) and the settings.
     const QString name = BackupName(QDateTime::currentDateTime());
-    LeConfiguracao();
-    const QString configured = gstrBkpDirectory.trimmed();
+    core::LeConfiguracao();
+    const QString configured = core::gstrBkpDirectory.trimmed();
     if (configured.isEmpty() || QDir::isRelativePath(configured)) {
         refuse(kBackupNotConfigured);
         return BackupEnd::Refused;
     }
 
     // 5. Another connection holds the index database.
-    if (db::isInUse(indexDbPath())) {
+    if (db::isInUse(core::indexDbPath())) {
         refuse(kBackupInUse);
         return BackupEnd::Refused;
     }
@@ -176,14 +176,14 @@ BackupEnd backup()
 
     const QString copying = QStringLiteral("Copiando Arquivos");
     step(copying, QStringLiteral("VemlaIndex.dat"));
-    bool complete = copyDatabaseFile(indexDbPath(), indexKey(), folder + QStringLiteral("/VemlaIndex.dat"));
+    bool complete = copyDatabaseFile(core::indexDbPath(), core::indexKey(), folder + QStringLiteral("/VemlaIndex.dat"));
     for (const QString& f : texts) {
         step(copying, f);
         complete &= copyPlainFile(source + '/' + f, imported + '/' + f);
     }
     for (const QString& f : databases) {
         step(copying, f);
-        complete &= copyDatabaseFile(source + '/' + f, modelKey(), imported + '/' + f);
+        complete &= copyDatabaseFile(source + '/' + f, core::modelKey(), imported + '/' + f);
     }
 
     // 14. and 15. The older backups.
@@ -194,8 +194,8 @@ BackupEnd backup()
     // 16. and 17. The end; the bar reaches its maximum and the window closes itself.
     step(QStringLiteral("Finalizando"), QString());
     {
-        db::Database index = openIndex();
-        EndRun(index, Routine::Backup, run);
+        db::Database index = core::openIndex();
+        core::EndRun(index, core::Routine::Backup, run);
     }
     return BackupEnd::Done;
 }
@@ -214,7 +214,7 @@ void SetBackupLockWait(int ms)
 
 BackupEnd MakeBKP()
 {
-    const auto busy = StartRun();
+    const auto busy = core::StartRun();
     if (!busy)
         return BackupEnd::Busy;
     QString failure;

@@ -69,7 +69,7 @@ public:
             d = c.date();
         } else if (c.type == sheet::CellType::Text) {
             try {
-                d = LeData(c.text.trimmed()).date();
+                d = core::LeData(c.text.trimmed()).date();
             } catch (const ConversionError&) {
             }
         }
@@ -106,7 +106,7 @@ void importCycles(bool automatic)
     const QString path = folder + '/' + fileName;
 
     // 2. and 3. At start-up a year of cycles already there ends it.
-    db::Database index = openIndex();
+    db::Database index = core::openIndex();
     if (automatic && hasYear(index, QString::number(QDate::currentDate().year())))
         return;
 
@@ -172,12 +172,12 @@ void importCycles(bool automatic)
     }
 
     // The settings are read again before anything is written: a failure there writes nothing.
-    LeConfiguracao();
+    core::LeConfiguracao();
 
     // The rows in one transaction; the archive copy is made before the commit and dropped
     // when the commit fails, and the workbook leaves CICLOS only after it.
     const QString archive = paths::app(QStringLiteral("\\IMPORTADOS")) + QStringLiteral("/CycleTable_") +
-                            FormataData(QDateTime::currentDateTime(), QStringLiteral("ddmmaaaahhmmss")) +
+                            core::FormataData(QDateTime::currentDateTime(), QStringLiteral("ddmmaaaahhmmss")) +
                             QStringLiteral(".rcp");
     {
         db::Transaction tx(index);
@@ -237,7 +237,7 @@ void GravaCiclo(db::Database& index, const Cycle& c)
 
 void ImportaTabelaCiclos(bool automatic)
 {
-    const auto busy = StartRun();
+    const auto busy = core::StartRun();
     if (!busy)
         return;
     QString failure;

@@ -32,7 +32,7 @@ QString LoadLogRows(QVector<LogRow>* rows)
 {
     rows->clear();
     try {
-        const db::Database index = openIndex(db::Mode::ReadOnly);
+        const db::Database index = core::openIndex(db::Mode::ReadOnly);
         db::RecordSet rs =
             index.query(QStringLiteral("SELECT * FROM stu_logs ORDER BY id DESC LIMIT ?"), {kListedJobs});
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {

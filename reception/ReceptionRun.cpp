@@ -61,9 +61,9 @@ Integration& integration()
 
 bool RefusedWhileBusy()
 {
-    if (!session().busy())
+    if (!core::session().busy())
         return false;
-    ui::MsgBox(kBusyMessage, ui::Information);
+    ui::MsgBox(core::kBusyMessage, ui::Information);
     return true;
 }
 
@@ -71,11 +71,11 @@ StartDecision DecideStart()
 {
     StartDecision d;
     try {
-        const db::Database index = openIndex(db::Mode::ReadOnly);
+        const db::Database index = core::openIndex(db::Mode::ReadOnly);
         const db::RecordSet config = index.query(
             QStringLiteral(
                 "SELECT cfg_stu_internet_type FROM cfg_config WHERE cfg_project_nickname = ? ORDER BY rowid LIMIT 1"),
-            {kProjectNickname});
+            {core::kProjectNickname});
         if (config.count() == 0)
             d.choice = StartChoice::NotConfigured;
         else if (config.isNull("cfg_stu_internet_type") ||
@@ -93,7 +93,7 @@ StartDecision DecideStart()
 RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
 {
     RunResult result;
-    const auto busy = StartRun();
+    const auto busy = core::StartRun();
     if (!busy) {
         result.end = RunEnd::Refused;
         return result;
@@ -108,11 +108,11 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
     bool clientReturned = false;
     try {
         // The configuration rows, the start of the run and the last job's number.
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         db::RecordSet config =
             index.query(QStringLiteral("SELECT * FROM cfg_config WHERE cfg_project_nickname = ? ORDER BY rowid"),
-                        {kProjectNickname});
-        const qint64 runKey = BeginRun(index, Routine::Reception);
+                        {core::kProjectNickname});
+        const qint64 runKey = core::BeginRun(index, core::Routine::Reception);
         qint64 sequence =
             index.scalar(QStringLiteral("SELECT file_seq FROM stu_logs ORDER BY file_seq DESC LIMIT 1")).toLongLong();
 
@@ -133,21 +133,21 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
 
         // Progress: three steps a job and three for the run.
         const int jobs = config.count();
-        gintRecepcaoAtual = 0;
-        gintTotalRecepcoes = qint16(jobs);
+        core::gintRecepcaoAtual = 0;
+        core::gintTotalRecepcoes = qint16(jobs);
         IniciaProgressBar(0, 3 * jobs + 3);
         advance(QStringLiteral("Preparando arquivo de log"), 2000);
         advance(QStringLiteral("Preparando ambiente"), 2000);
 
         // One job, on the first configuration row.
         const QString filePrefix = lw ? kLwFilePrefix : kTqFilePrefix;
-        ++gintRecepcaoAtual;
+        ++core::gintRecepcaoAtual;
         ++sequence;
         jobName = (lw ? QStringLiteral("downloaderLW") : QStringLiteral("downloader")) +
                   QStringLiteral("%1").arg(sequence, 4, 10, QChar('0'));
         index.exec(QStringLiteral("INSERT INTO stu_logs (project_nickname, file_seq, file_name, connection_date)"
                                   " VALUES (?, ?, ?, ?)"),
-                   {kProjectNickname, sequence, jobName, now()});
+                   {core::kProjectNickname, sequence, jobName, now()});
         result.jobId = index.lastInsertId();
         const qint64 jobId = result.jobId;
         refresh();
@@ -178,7 +178,7 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
 
         bool transferred = false;
         QString password;
-        if (!OpenStoredSecret(storedPassword, &password)) {
+        if (!core::OpenStoredSecret(storedPassword, &password)) {
             note(kUnreadablePassword); // the job ends before anything connects
         } else {
             MontaBatchSftp(job); // a script that cannot be written fails the client's start, not the run
@@ -224,9 +224,9 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
             } else {
                 ui::Pause(1000);
                 if (lw) {
-                    const QStringList older = paths::listFiles(gstrAppPath(), {QStringLiteral("LogQor*")});
+                    const QStringList older = paths::listFiles(core::gstrAppPath(), {QStringLiteral("LogQor*")});
                     if (!older.isEmpty()) {
-                        LoadLog(QDir(gstrAppPath()).filePath(older.first()), &memo, &transferred);
+                        LoadLog(QDir(core::gstrAppPath()).filePath(older.first()), &memo, &transferred);
                         if (!files.ComparaArquivosRecebidos(localFolder, false))
                             throw Failure(Failure::kPathNotFound,
                                           QStringLiteral("Caminho não encontrado: %1").arg(localFolder));
@@ -235,7 +235,7 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
                         note(kLogNotFound);
                     }
                 } else {
-                    const QString appLog = QDir(gstrAppPath()).filePath(kClientLog);
+                    const QString appLog = QDir(core::gstrAppPath()).filePath(kClientLog);
                     if (QFileInfo(appLog).isFile()) {
                         LoadLogDIZ(appLog, &memo, &transferred);
                         finish(transferred, memo);
@@ -252,7 +252,7 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
 
         // The end of the run.
         advance(QStringLiteral("Finalizando"), 2000);
-        EndRun(index, Routine::Reception, runKey);
+        core::EndRun(index, core::Routine::Reception, runKey);
         DeleteEmptyTextFiles(localFolder);
         refresh();
         index.close();
@@ -260,8 +260,8 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
         // Automatic import: the folder decides, not what this run received. Unattended, no window
         // holds the wizard.
         if (importAuto && !o.unattended) {
-            LeConfiguracao();
-            if (HasTextFiles(gstrReceivedDirectory) && integration().openImportWizard) {
+            core::LeConfiguracao();
+            if (HasTextFiles(core::gstrReceivedDirectory) && integration().openImportWizard) {
                 integration().openImportWizard();
                 result.importOpened = true;
             }
@@ -278,7 +278,7 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
         } else {
             if (result.jobId > 0) {
                 try {
-                    db::Database index = openIndex();
+                    db::Database index = core::openIndex();
                     index.exec(QStringLiteral("UPDATE stu_logs SET memo = ? WHERE id = ?"),
                                {QStringLiteral("Error: ") + FormatFailure(e, FailureLayout::LogText), result.jobId});
                 } catch (const std::exception&) {

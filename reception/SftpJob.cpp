@@ -20,7 +20,7 @@ const QString kUnexpected = QStringLiteral("Erro inesperado na Transf/Recepção
 
 QString appFile(const QString& name)
 {
-    return QDir(gstrAppPath()).filePath(name);
+    return QDir(core::gstrAppPath()).filePath(name);
 }
 
 // Removes a file; one that cannot be removed is left (the step is skipped).
@@ -179,7 +179,7 @@ QString JobFilePath(const QString& jobName)
 
 void DeleteJobScripts()
 {
-    for (const QString& name : paths::listFiles(gstrAppPath(), {kJobScriptPattern}))
+    for (const QString& name : paths::listFiles(core::gstrAppPath(), {kJobScriptPattern}))
         removeFile(appFile(name));
 }
 
@@ -202,7 +202,8 @@ bool WinInet::StartProccess(const QString& jobName, const QByteArray& password)
     ui::DoEvents();
     ui::Pause(1500);
     ui::DoEvents();
-    ProgressStatus(QStringLiteral("Iniciando recepção %1/%2").arg(gintRecepcaoAtual).arg(gintTotalRecepcoes));
+    ProgressStatus(
+        QStringLiteral("Iniciando recepção %1/%2").arg(core::gintRecepcaoAtual).arg(core::gintTotalRecepcoes));
     IncrementaProgressBar(1);
     ui::DoEvents();
     ui::Pause(1500);
@@ -211,7 +212,7 @@ bool WinInet::StartProccess(const QString& jobName, const QByteArray& password)
     QProcess client;
     client.setProgram(QStringLiteral("/bin/sh"));
     client.setArguments({JobFilePath(jobName)});
-    client.setWorkingDirectory(gstrAppPath());
+    client.setWorkingDirectory(core::gstrAppPath());
     client.setStandardErrorFile(QProcess::nullDevice());
     client.start();
     if (!client.waitForStarted(30000))
@@ -239,7 +240,7 @@ bool WinInet::StartProccess(const QString& jobName, const QByteArray& password)
 
     ui::Pause(5000);
     removeFile(JobFilePath(jobName));
-    const QStringList older = paths::listFiles(gstrAppPath(), {QStringLiteral("LogQor*")});
+    const QStringList older = paths::listFiles(core::gstrAppPath(), {QStringLiteral("LogQor*")});
     if (!older.isEmpty())
         removeFile(appFile(older.first()));
     return true;

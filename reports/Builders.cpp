@@ -18,7 +18,7 @@ namespace {
 
 [[noreturn]] void invalidNull(const QString& field)
 {
-    throw Failure(Failure::kInvalidNull, DescricaoErro(Failure::kInvalidNull) + " (" + field + ")");
+    throw Failure(Failure::kInvalidNull, core::DescricaoErro(Failure::kInvalidNull) + " (" + field + ")");
 }
 
 [[noreturn]] void mismatch(const QString& field, const QVariant& v)
@@ -45,7 +45,7 @@ struct Col {
 // The rows of a query, streamed; the row before the current one is kept (runs end on a change).
 class Rows {
 public:
-    Rows(db::Database& source, const ReportQuery& q) : stmt_(source.prepareSingle(q.sql))
+    Rows(db::Database& source, const core::ReportQuery& q) : stmt_(source.prepareSingle(q.sql))
     {
         stmt_.bindAll(q.values);
         buf_[0].resize(stmt_.columnCount());
@@ -56,7 +56,7 @@ public:
         const int i = stmt_.columnIndex(QString::fromLatin1(name));
         if (i < 0)
             throw Failure(Failure::kItemNotFound,
-                          DescricaoErro(Failure::kItemNotFound) + " (" + QString::fromLatin1(name) + ")");
+                          core::DescricaoErro(Failure::kItemNotFound) + " (" + QString::fromLatin1(name) + ")");
         return {i, name};
     }
     bool next()
@@ -85,15 +85,15 @@ public:
     const QVariant& value(Col c) const { return (*row_)[c.i]; }
     bool empty(Col c) const { return isEmpty(value(c)); }
     // A text with every apostrophe a blank; empty gives "".
-    QString text(Col c) const { return SqlTexto(value(c)); }
+    QString text(Col c) const { return core::SqlTexto(value(c)); }
     // A text as it is stored.
-    QString raw(Col c) const { return TextoDoValor(value(c)); }
+    QString raw(Col c) const { return core::TextoDoValor(value(c)); }
     // A text that must be there.
     QString need(Col c) const
     {
         if (isNull(value(c)))
             invalidNull(QString::fromLatin1(c.name));
-        return SqlTexto(value(c));
+        return core::SqlTexto(value(c));
     }
     qint64 number(Col c) const
     {
@@ -135,7 +135,7 @@ public:
             }
         }
         try {
-            return LeData(v).date().toString(QStringLiteral("yyyy-MM-dd"));
+            return core::LeData(v).date().toString(QStringLiteral("yyyy-MM-dd"));
         } catch (const ConversionError&) {
             mismatch(QString::fromLatin1(c.name), v);
         }
@@ -334,7 +334,7 @@ QStringList rateTexts(db::Database& statement)
 
 QHash<qint64, QString> industryNames()
 {
-    db::Database index = openIndex(db::Mode::ReadOnly);
+    db::Database index = core::openIndex(db::Mode::ReadOnly);
     QHash<qint64, QString> names;
     db::Statement s = index.prepare("SELECT Codigo, Descricao FROM TOV_Industria");
     while (s.step())
@@ -409,7 +409,7 @@ int walkExtrato(Rows& rows, db::Database& out, const QStringList& rates, const Q
         detail << f.value(card) << f.value(principal) << f.raw(centre) << f.orValue(t.currency, 0) << f.need(holder)
                << (noSign ? plus : f.raw(t.sign))
                << (noSign ? zero : DecimalText(SignedCents(f.raw(t.sign), f.number(t.amount))))
-               << (industry.isEmpty() ? zero : SqlTexto(industry))
+               << (industry.isEmpty() ? zero : core::SqlTexto(industry))
                << (f.empty(description) ? zero : f.text(description)) << f.raw(rate);
         for (int i = 0; i < 5; ++i)
             detail << f.text(b.sign[i]) << f.value(b.amount[i]);
@@ -604,10 +604,10 @@ int walkDespesas(Rows& rows, db::Database& out, const BuildChoices& c)
         const QString amount = DecimalText(SignedCents(sign, f.number(t.amount)));
         const bool reais = !f.empty(t.currency) && f.number(t.currency) == 0;
         ins << f.value(company) << f.text(companyName) << f.raw(centre) << f.value(card) << f.text(holder)
-            << f.value(t.currency) << f.value(industry) << f.text(employee) << f.day(date) << SqlTexto(sign) << amount
-            << f.text(description);
+            << f.value(t.currency) << f.value(industry) << f.text(employee) << f.day(date) << core::SqlTexto(sign)
+            << amount << f.text(description);
         for (int k = 0; k < 3; ++k)
-            ins << SqlTexto(groupValue(c.levels[k]));
+            ins << core::SqlTexto(groupValue(c.levels[k]));
         for (const QString& name : names)
             ins << name;
         ins << (reais ? amount : zero) << (reais ? zero : amount) << f.text(centreName)
@@ -709,7 +709,7 @@ QString ExceptionIndustries(QVariantList* codes)
 {
     codes->clear();
     try {
-        db::Database index = openIndex(db::Mode::ReadOnly);
+        db::Database index = core::openIndex(db::Mode::ReadOnly);
         db::Statement s = index.prepare("SELECT Codigo FROM TOV_Industria WHERE Excecao <> 0");
         while (s.step())
             codes->push_back(s.column(0));
@@ -752,15 +752,15 @@ QString DespesasTemplate(int qtdGrupos, bool saltaPagina, Order order)
     return QStringLiteral("DespesasDetalhadas.rpt");
 }
 
-Outcome BuildReport(ReportKind kind, const ReportQuery& query, const BuildChoices& choices)
+Outcome BuildReport(ReportKind kind, const core::ReportQuery& query, const BuildChoices& choices)
 {
     const QString reportDb = ReportDatabasePath();
     Outcome outcome;
     try {
         // The query first: a statement gone or a query refused touches no table.
         db::Database source = kind == ReportKind::Portadores
-                                  ? openIndex(db::Mode::ReadOnly)
-                                  : openStatement(StatementPath(query.statement), db::Mode::ReadOnly);
+                                  ? core::openIndex(db::Mode::ReadOnly)
+                                  : core::openStatement(StatementPath(query.statement), db::Mode::ReadOnly);
         Rows rows(source, query);
         QStringList rates;
         QHash<qint64, QString> industries;
@@ -821,9 +821,9 @@ Outcome BuildReport(ReportKind kind, const ReportQuery& query, const BuildChoice
     outcome.templateName = templateOf(kind, choices);
     const QString path = ReportFolderFile(outcome.templateName);
     if (!QFileInfo::exists(path))
-        return failed(kind, Failure(kNoTemplate, DescricaoErro(kNoTemplate) + " (" + outcome.templateName + ")"));
+        return failed(kind, Failure(kNoTemplate, core::DescricaoErro(kNoTemplate) + " (" + outcome.templateName + ")"));
     if (const QString err = report::LoadTemplate(path, &outcome.report); !err.isEmpty())
-        return failed(kind, Failure(kBadTemplate, DescricaoErro(kBadTemplate) + " " + err));
+        return failed(kind, Failure(kBadTemplate, core::DescricaoErro(kBadTemplate) + " " + err));
     outcome.kind = Outcome::Preview;
     outcome.title = ReportTitle(kind);
     outcome.reportDatabase = reportDb;

@@ -35,7 +35,7 @@ struct Outcome {
 // Runs one report: the query on its database (the index database for the card holders, the
 // statement it names otherwise), the report database's tables emptied and filled, the template
 // read. Never throws.
-Outcome BuildReport(ReportKind kind, const ReportQuery& query, const BuildChoices& choices);
+Outcome BuildReport(ReportKind kind, const core::ReportQuery& query, const BuildChoices& choices);
 
 // Preview window titles, notices and templates.
 QString ReportTitle(ReportKind kind);

@@ -6,47 +6,47 @@ namespace qor::reports {
 
 FilterFill ReadFilterList(FilterList list, const QString& statementPath, const Narrowing& narrowing, bool lwStatement)
 {
-    ListConditions cardMember;
+    core::ListConditions cardMember;
     if (!narrowing.companies.isEmpty())
         cardMember.push_back({QStringLiteral("CMR_NumComp"), narrowing.companies});
     if (!narrowing.centres.isEmpty())
         cardMember.push_back(
             {QStringLiteral("CMR_CentroDeCusto"), QVariantList(narrowing.centres.begin(), narrowing.centres.end())});
-    ListResult r;
+    core::ListResult r;
     switch (list) {
     case FilterList::Nome:
-        r = ReadListItems(ListKind::Lista, "CMR_NumCartaoGasto", "CMR_NomePortador", {}, "CMR_CardMember",
-                          statementPath, cardMember, lwStatement);
+        r = core::ReadListItems(core::ListKind::Lista, "CMR_NumCartaoGasto", "CMR_NomePortador", {}, "CMR_CardMember",
+                                statementPath, cardMember, lwStatement);
         break;
     case FilterList::NumCartao:
-        r = ReadListItems(ListKind::Lista, "CMR_NumCartaoGasto", "CMR_NumCartaoGasto", {}, "CMR_CardMember",
+        r = ReadListItems(core::ListKind::Lista, "CMR_NumCartaoGasto", "CMR_NumCartaoGasto", {}, "CMR_CardMember",
                           statementPath, cardMember, lwStatement);
         break;
     case FilterList::Matricula:
-        r = ReadListItems(ListKind::Lista, "CMR_NumCartaoGasto", "CMR_RegFunc", {}, "CMR_CardMember", statementPath,
-                          cardMember, lwStatement);
+        r = ReadListItems(core::ListKind::Lista, "CMR_NumCartaoGasto", "CMR_RegFunc", {}, "CMR_CardMember",
+                          statementPath, cardMember, lwStatement);
         break;
     case FilterList::Cc: {
-        ListConditions byCompany;
+        core::ListConditions byCompany;
         if (!narrowing.companies.isEmpty())
             byCompany.push_back({QStringLiteral("CCO_NumComp"), narrowing.companies});
-        r = ReadListItems(ListKind::Campos, "CCO_CentroDeCusto", "CCO_CentroDeCusto", "CCO_DescricaoCCO",
+        r = ReadListItems(core::ListKind::Campos, "CCO_CentroDeCusto", "CCO_CentroDeCusto", "CCO_DescricaoCCO",
                           "CCO_CentroCusto", statementPath, byCompany, lwStatement);
         break;
     }
     case FilterList::Companhia:
-        r = ReadListItems(ListKind::Campos, "EMP_NumComp", "EMP_NumComp", "EMP_NomeComp", "EMP_Empresa", statementPath,
-                          {}, lwStatement);
+        r = ReadListItems(core::ListKind::Campos, "EMP_NumComp", "EMP_NumComp", "EMP_NomeComp", "EMP_Empresa",
+                          statementPath, {}, lwStatement);
         break;
     case FilterList::Industria:
-        r = ReadListItems(ListKind::Tabela, "IGA_Codigo", "IGA_Codigo", "IGA_Nome", "IGA_IndGasto", statementPath, {},
-                          lwStatement);
+        r = ReadListItems(core::ListKind::Tabela, "IGA_Codigo", "IGA_Codigo", "IGA_Nome", "IGA_IndGasto", statementPath,
+                          {}, lwStatement);
         break;
     }
     FilterFill fill;
     fill.error = r.error;
     fill.items.reserve(r.items.size());
-    for (const ListItem& i : r.items)
+    for (const core::ListItem& i : r.items)
         fill.items.push_back({i.text, i.datum, list == FilterList::Cc ? i.code : QString(), false});
     return fill;
 }

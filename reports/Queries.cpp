@@ -317,7 +317,9 @@ Refusal BuildQueries(const QueryChoices& c, BuiltQueries* out)
         w.addList(QStringLiteral("CMR_NumComp"), c.companhiasTodas);
 
     BuiltQueries built;
-    auto query = [&c](const QString& sql, const db::Params& values) { return ReportQuery{sql, values, c.statement}; };
+    auto query = [&c](const QString& sql, const db::Params& values) {
+        return core::ReportQuery{sql, values, c.statement};
+    };
 
     if (c.cartoes) {
         if (c.status == StatusFilter::None)

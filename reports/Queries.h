@@ -59,7 +59,7 @@ struct Refusal {
 };
 
 struct BuiltQueries {
-    std::optional<ReportQuery> portadores, sumario, despesas, despesasLW, extrato;
+    std::optional<core::ReportQuery> portadores, sumario, despesas, despesasLW, extrato;
     std::array<QString, 3> sortColumns; // sort column of each level
 };
 

@@ -9,12 +9,12 @@ namespace qor::reports {
 
 Selection CurrentSelection()
 {
-    return {session().statementFile(), session().statementIsLW(), session().statementGroup()};
+    return {core::session().statementFile(), core::session().statementIsLW(), core::session().statementGroup()};
 }
 
 QString StatementPath(const QString& file)
 {
-    return paths::resolve(gstrImportDirectory, file);
+    return paths::resolve(core::gstrImportDirectory, file);
 }
 
 QString ReportFolderFile(const QString& name)
@@ -24,7 +24,7 @@ QString ReportFolderFile(const QString& name)
 
 QString ReportDatabasePath()
 {
-    return ReportFolderFile(kReportDatabase);
+    return ReportFolderFile(core::kReportDatabase);
 }
 
 } // namespace qor::reports

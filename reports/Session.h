@@ -11,7 +11,7 @@ namespace qor::reports {
 struct Selection {
     QString file;    // statement database file name, or the "VemlaIndex,..." name of an account-summary group
     bool lw = false; // the opener saw "LW" in the name
-    std::optional<StatementGroup> group; // an account-summary group's values
+    std::optional<core::StatementGroup> group; // an account-summary group's values
 };
 
 // The current history selection.

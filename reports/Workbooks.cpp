@@ -456,7 +456,7 @@ WorkbookOutcome CentroCustoWorkbook(const QString& file, const QStringList& acco
     Where w;
     w.list(QStringLiteral("TRIM(BasicControlAccountNumber) COLLATE NOCASE"), trimmedTexts(accounts));
     w.add(QStringLiteral("TRIM(CurrencyIndicator) = ?"), QStringLiteral("986"));
-    return controlAccountSheet(StatementPath(file), modelKey(),
+    return controlAccountSheet(StatementPath(file), core::modelKey(),
                                QStringLiteral("SELECT * FROM TB_Account_Transactions_Summary3") + w.text(), w.values,
                                options);
 }
@@ -466,7 +466,7 @@ WorkbookOutcome CentroCustoGeralWorkbook(const Selection& selection, const QStri
 {
     if (selection.file.trimmed().isEmpty() || !selection.group)
         return NoSelectionOutcome();
-    const StatementGroup& g = *selection.group;
+    const core::StatementGroup& g = *selection.group;
     Where w;
     if (!g.company.isEmpty())
         w.add(QStringLiteral("COALESCE(CompanyNumber, '') = ?"), g.company);
@@ -474,7 +474,7 @@ WorkbookOutcome CentroCustoGeralWorkbook(const Selection& selection, const QStri
     // The month and year of import as the history list reads them.
     w.add(QStringLiteral("CAST(strftime('%m', DataImportacaoArquivo) AS INTEGER) = ?"), g.month);
     w.add(QStringLiteral("CAST(strftime('%Y', DataImportacaoArquivo) AS INTEGER) = ?"), g.year);
-    return controlAccountSheet(indexDbPath(), indexKey(),
+    return controlAccountSheet(core::indexDbPath(), core::indexKey(),
                                QStringLiteral("SELECT * FROM TB_Account_Transactions_Summary3") + w.text(), w.values,
                                options);
 }
@@ -485,9 +485,9 @@ std::optional<WorkbookOutcome> ControlAccountItems(const Selection& selection, F
     items->clear();
     if (selection.file.trimmed().isEmpty() || !selection.group)
         return NoSelectionOutcome();
-    const QString path = indexDbPath();
+    const QString path = core::indexDbPath();
     try {
-        db::Database d = db::Database::open(path, indexKey(), db::Mode::ReadOnly, options.busyTimeoutMs);
+        db::Database d = db::Database::open(path, core::indexKey(), db::Mode::ReadOnly, options.busyTimeoutMs);
         db::Statement st = d.prepareSingle(
             QStringLiteral("SELECT TRIM(BasicControlAccountNumber) FROM TB_Account_Transactions_Summary3 "
                            "WHERE COALESCE(CompanyNumber, '') = ? AND BasicControlAccountNumber IS NOT NULL "
@@ -515,8 +515,9 @@ WorkbookOutcome ValoresEmAtrasoWorkbook(const QString& file, const LwChoices& ch
     const Where where = summaryFilters(choices);
     try {
         Source s;
-        if (!openAt(s, path, modelKey(), QStringLiteral("SELECT A.* FROM TB_Transactions_Summary2 AS A") + where.text(),
-                    where.values, options))
+        if (!openAt(s, path, core::modelKey(),
+                    QStringLiteral("SELECT A.* FROM TB_Transactions_Summary2 AS A") + where.text(), where.values,
+                    options))
             return NoDataOutcome();
         db::Statement& st = *s.statement;
         Fields f(st);
@@ -566,8 +567,9 @@ WorkbookOutcome SumarioGastosWorkbook(const QString& file, const LwChoices& choi
                   db::JsonList(choices.companies));
     try {
         Source s;
-        if (!openAt(s, path, modelKey(), QStringLiteral("SELECT A.* FROM TB_Transactions_Summary2 AS A") + where.text(),
-                    where.values, options))
+        if (!openAt(s, path, core::modelKey(),
+                    QStringLiteral("SELECT A.* FROM TB_Transactions_Summary2 AS A") + where.text(), where.values,
+                    options))
             return NoDataOutcome();
         db::Statement& st = *s.statement;
         Fields f(st);
@@ -640,7 +642,7 @@ WorkbookOutcome SumarioGastosWorkbook(const QString& file, const LwChoices& choi
 
 // ---- Detailed expenses ----
 
-WorkbookOutcome DespesasDetalhadasWorkbook(const QString& file, const ReportQuery& query,
+WorkbookOutcome DespesasDetalhadasWorkbook(const QString& file, const core::ReportQuery& query,
                                            const WorkbookOptions& options)
 {
     if (file.trimmed().isEmpty())
@@ -648,7 +650,7 @@ WorkbookOutcome DespesasDetalhadasWorkbook(const QString& file, const ReportQuer
     const QString path = StatementPath(file);
     try {
         Source s;
-        if (!openAt(s, path, modelKey(), query.sql, query.values, options))
+        if (!openAt(s, path, core::modelKey(), query.sql, query.values, options))
             return NoDataOutcome();
         db::Statement& st = *s.statement;
         Fields f(st);

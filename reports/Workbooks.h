@@ -41,7 +41,7 @@ WorkbookOutcome ValoresEmAtrasoWorkbook(const QString& file, const LwChoices& ch
 WorkbookOutcome SumarioGastosWorkbook(const QString& file, const LwChoices& choices,
                                       const WorkbookOptions& options = {});
 // "Despesas detalhadas": the report window's LW detailed-expense query run as it is on `file`.
-WorkbookOutcome DespesasDetalhadasWorkbook(const QString& file, const ReportQuery& query,
+WorkbookOutcome DespesasDetalhadasWorkbook(const QString& file, const core::ReportQuery& query,
                                            const WorkbookOptions& options = {});
 
 // The frames, for the tests and the benchmark.

@@ -7,7 +7,7 @@ namespace {
 const char* const kWords[] = {"STU", "BKP", "EXP"};
 const char* const kPrefixes[] = {"cfg_stu_", "cfg_bkp_", "cfg_exp_"};
 
-int index(Routine routine)
+int index(core::Routine routine)
 {
     return static_cast<int>(routine);
 }
@@ -49,26 +49,26 @@ QString text(const QVariant& v)
 
 } // namespace
 
-QString RoutineWord(Routine routine)
+QString RoutineWord(core::Routine routine)
 {
     return QString::fromLatin1(kWords[index(routine)]);
 }
 
-QString NotConfiguredCaption(Routine routine)
+QString NotConfiguredCaption(core::Routine routine)
 {
     static const char* const captions[] = {"STU", "BACKUP", "EXPORT"};
     return QString::fromLatin1(captions[index(routine)]);
 }
 
-QString TypeColumn(Routine routine)
+QString TypeColumn(core::Routine routine)
 {
     return QString::fromLatin1(kPrefixes[index(routine)]) + "type";
 }
-QString PeriodColumn(Routine routine)
+QString PeriodColumn(core::Routine routine)
 {
     return QString::fromLatin1(kPrefixes[index(routine)]) + "period";
 }
-QString TimeColumn(Routine routine)
+QString TimeColumn(core::Routine routine)
 {
     return QString::fromLatin1(kPrefixes[index(routine)]) + "time";
 }
@@ -89,7 +89,7 @@ int WeekDayFromSunday(const QDate& date)
     return date.dayOfWeek() % 7 + 1;
 }
 
-RoutineCheck CheckRoutine(Routine routine, const Schedule& schedule, const QDateTime& now)
+RoutineCheck CheckRoutine(core::Routine routine, const Schedule& schedule, const QDateTime& now)
 {
     RoutineCheck r;
     const QString type = text(schedule.type);

@@ -12,16 +12,17 @@
 namespace qor::scheduler {
 
 // The routines in the order every check takes them.
-inline constexpr std::array<Routine, 3> kRoutines = {Routine::Reception, Routine::Backup, Routine::Export};
+inline constexpr std::array<core::Routine, 3> kRoutines = {core::Routine::Reception, core::Routine::Backup,
+                                                           core::Routine::Export};
 
 // "STU", "BKP" or "EXP": the main program's command-line word.
-QString RoutineWord(Routine routine);
+QString RoutineWord(core::Routine routine);
 // Caption of a routine without a schedule: "STU", "BACKUP" or "EXPORT".
-QString NotConfiguredCaption(Routine routine);
+QString NotConfiguredCaption(core::Routine routine);
 // Columns of the configuration row: "cfg_stu_type", "cfg_stu_period", "cfg_stu_time" and kin.
-QString TypeColumn(Routine routine);
-QString PeriodColumn(Routine routine);
-QString TimeColumn(Routine routine);
+QString TypeColumn(core::Routine routine);
+QString PeriodColumn(core::Routine routine);
+QString TimeColumn(core::Routine routine);
 
 // "Domingo" (1) to "Sábado" (7); any other number gives the empty text.
 QString GetWeekDay(int myWeekDay);
@@ -51,6 +52,6 @@ struct RoutineCheck {
 };
 
 // Labels and due state of one routine at `now` (local time; seconds are not looked at).
-RoutineCheck CheckRoutine(Routine routine, const Schedule& schedule, const QDateTime& now);
+RoutineCheck CheckRoutine(core::Routine routine, const Schedule& schedule, const QDateTime& now);
 
 } // namespace qor::scheduler

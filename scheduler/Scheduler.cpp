@@ -20,10 +20,10 @@ namespace {
 // The index database, or a failure that says it is not there.
 db::Database openIndexDatabase()
 {
-    const QString path = indexDbPath();
+    const QString path = core::indexDbPath();
     if (!QFileInfo(path).isFile())
         throw db::Error(QStringLiteral("Não foi possível encontrar o arquivo '%1'.").arg(path), kFileNotFound);
-    return openIndex(db::Mode::ReadWrite);
+    return core::openIndex(db::Mode::ReadWrite);
 }
 
 QString iso(const QDateTime& moment)
@@ -38,10 +38,10 @@ QString VersionText()
     return QStringLiteral("%1.%2.%3").arg(QOR_VERSION_MAJOR).arg(QOR_VERSION_MINOR).arg(QOR_VERSION_PATCH);
 }
 
-const RunTable& RunTableForWord(const QString& word)
+const core::RunTable& RunTableForWord(const QString& word)
 {
-    static const RunTable scheduler{"sch_scheduler", "sch_id", "sch_project_nickname", "sch_start", "sch_end"};
-    for (Routine r : kRoutines)
+    static const core::RunTable scheduler{"sch_scheduler", "sch_id", "sch_project_nickname", "sch_start", "sch_end"};
+    for (core::Routine r : kRoutines)
         if (word == RoutineWord(r))
             return RunTableOf(r);
     return scheduler;
@@ -92,10 +92,10 @@ CheckResult Scheduler::GetData(const QDateTime& now)
         db::Database index = openIndexDatabase();
         const db::RecordSet row = index.query(
             QStringLiteral("SELECT * FROM cfg_config WHERE cfg_project_nickname = ? ORDER BY rowid LIMIT 1"),
-            {kProjectNickname});
+            {core::kProjectNickname});
         if (row.count() > 0) {
             // Each routine on its own: a schedule that does not convert stops only its routine.
-            for (Routine r : kRoutines) {
+            for (core::Routine r : kRoutines) {
                 const Schedule s{row.value(TypeColumn(r)), row.value(PeriodColumn(r)), row.value(TimeColumn(r))};
                 result.routines[static_cast<int>(r)] = CheckRoutine(r, s, now);
             }
@@ -108,7 +108,7 @@ CheckResult Scheduler::GetData(const QDateTime& now)
     emit schedulesRead(result);
 
     const QString program = mainProgram();
-    for (Routine r : kRoutines) {
+    for (core::Routine r : kRoutines) {
         if (!result.routines[static_cast<int>(r)].due)
             continue;
         const QString word = RoutineWord(r);
@@ -131,11 +131,11 @@ void Scheduler::StartProcess(const QString& strAux, const QDateTime& now)
     switchOn();
     try {
         db::Database index = openIndexDatabase();
-        const RunTable& t = RunTableForWord(strAux);
+        const core::RunTable& t = RunTableForWord(strAux);
         // A run that never began (empty start) stays, however old.
         index.exec(QStringLiteral("DELETE FROM %1 WHERE %2 <> '' AND %2 < ?").arg(t.table, t.start),
                    {iso(now.addDays(-60))});
-        index.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(t.table, t.nickname), {kProjectNickname});
+        index.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(t.table, t.nickname), {core::kProjectNickname});
     } catch (const db::Error& e) {
         ui::MsgBox(FormatFailure(e, FailureLayout::NumberDashText), ui::Critical | ui::OKOnly, kCaption);
     }

@@ -21,7 +21,7 @@ QString VersionText();
 
 // The run table a kind word opens a row in: "STU", "BKP" and "EXP" (exactly) their routine's,
 // every other word sch_scheduler.
-const RunTable& RunTableForWord(const QString& word);
+const core::RunTable& RunTableForWord(const QString& word);
 
 // Number shown for an index database that is not there.
 inline constexpr int kFileNotFound = Failure::kFileNotFound;

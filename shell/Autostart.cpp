@@ -6,11 +6,9 @@
 #include <QStandardPaths>
 #include <unistd.h>
 
-namespace qor
-{
+namespace qor::shell {
 
-namespace
-{
+namespace {
 // One argument of an Exec line: quoted only when it holds a character the launcher would split or
 // interpret, so an ordinary folder gives the plain path.
 QString execArgument(QString arg)
@@ -85,4 +83,4 @@ QString WriteSchedulerAutostart(const QString& folder, const QString& appPath, i
     return fail(f.error(), QStringLiteral("Não foi possível gravar \"%1\": %2").arg(path, f.errorString()));
 }
 
-} // namespace qor
+} // namespace qor::shell

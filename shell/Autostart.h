@@ -2,8 +2,7 @@
 // The scheduler's start entry at log-on: an XDG autostart entry.
 #include <QString>
 
-namespace qor
-{
+namespace qor::shell {
 
 inline const QString kSchedulerAutostartFile = QStringLiteral("qor_scheduler_corp.desktop");
 
@@ -18,4 +17,4 @@ QString SchedulerAutostartEntry(const QString& appPath);
 // Returns an error text, empty on success; *errorNumber gets the file error's number.
 QString WriteSchedulerAutostart(const QString& folder, const QString& appPath, int* errorNumber = nullptr);
 
-} // namespace qor
+} // namespace qor::shell

@@ -6,7 +6,7 @@
 #include "platform/ui/Ui.h"
 #include "shell/Users.h"
 
-namespace qor {
+namespace qor::shell {
 
 QString VersionText()
 {
@@ -41,13 +41,13 @@ bool VerificaPastaImportacao(const QString& caption, const std::function<void()>
 {
     int shown = 0;
     try {
-        while (gstrImportDirectory.isEmpty()) {
-            LeConfiguracao();
-            if (!gstrImportDirectory.isEmpty())
+        while (core::gstrImportDirectory.isEmpty()) {
+            core::LeConfiguracao();
+            if (!core::gstrImportDirectory.isEmpty())
                 break;
             if (shown == 3) {
                 ui::MsgBox(QStringLiteral("Sistema não configurado. Impossível continuar."), ui::Critical, caption);
-                EndProgram(1);
+                core::EndProgram(1);
                 return false;
             }
             ui::MsgBox(QStringLiteral("Sistema não configurado [Sorbela - Vidariziz] \r\n"
@@ -59,10 +59,10 @@ bool VerificaPastaImportacao(const QString& caption, const std::function<void()>
     } catch (const std::exception& e) {
         // Without the configuration the program cannot go on.
         ui::MsgBox(FailureText(e), ui::Critical, ui::kAppTitle);
-        EndProgram(1);
+        core::EndProgram(1);
         return false;
     }
     return true;
 }
 
-} // namespace qor
+} // namespace qor::shell

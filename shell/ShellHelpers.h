@@ -3,7 +3,7 @@
 #include <QString>
 #include <functional>
 
-namespace qor {
+namespace qor::shell {
 
 // The program's version, major.minor.revision without leading zeros ("1.0.0").
 QString VersionText();
@@ -17,4 +17,4 @@ bool ValidaEmail(const QString& address);
 // message. False when the program has been ended.
 bool VerificaPastaImportacao(const QString& caption, const std::function<void()>& openSettings);
 
-} // namespace qor
+} // namespace qor::shell

@@ -10,11 +10,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace qor
-{
+namespace qor::shell {
 
-namespace
-{
+namespace {
 
 SystemSettings trimmed(SystemSettings v)
 {
@@ -179,9 +177,9 @@ LoadedSettings LoadSystemSettings()
 {
     LoadedSettings out;
     try {
-        db::Database index = openIndex(db::Mode::ReadOnly);
+        db::Database index = core::openIndex(db::Mode::ReadOnly);
         db::RecordSet rs = index.query("SELECT * FROM cfg_config WHERE cfg_project_nickname = ? ORDER BY rowid LIMIT 1",
-                                       {kProjectNickname});
+                                       {core::kProjectNickname});
         if (rs.count() == 0)
             return out;
         out.found = true;
@@ -190,7 +188,7 @@ LoadedSettings LoadSystemSettings()
         const QString stored = rs.text("cfg_stu_pwd");
         // A password stored before sealing existed is shown as it is and sealed at the next save;
         // one sealed under another installation's key cannot be shown and must be typed again.
-        OpenStoredSecret(stored, &v.stuPassword);
+        core::OpenStoredSecret(stored, &v.stuPassword);
         v.download = rs.text("cfg_stu_remote_file");
         v.redoDownload = rs.text("cfg_stu_received_directory");
         v.sftpFolder = rs.text("cfg_zirq_received_directory");
@@ -218,24 +216,24 @@ QString SaveSystemSettings(const SystemSettings& values, const QString& autostar
 {
     const SystemSettings v = trimmed(values);
     QString error;
-    const QString sealed = EncryptSecret(v.stuPassword, &error);
+    const QString sealed = core::EncryptSecret(v.stuPassword, &error);
     if (sealed.isEmpty() && !v.stuPassword.isEmpty())
         return failure(0, error);
     auto period = [](const ScheduleSetting& s) { return QString::number(s.period < 0 ? -1 : s.period); };
     try {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         db::Transaction tx(index);
         // The export schedule belongs to the export editor: carried over as it is.
         const db::RecordSet old = index.query("SELECT cfg_exp_storage_directory, cfg_exp_type, cfg_exp_period,"
                                               " cfg_exp_time FROM cfg_config WHERE cfg_project_nickname = ?"
                                               " ORDER BY rowid LIMIT 1",
-                                              {kProjectNickname});
+                                              {core::kProjectNickname});
         auto kept = [&old](const char* column) { return old.count() ? old.text(column) : QString(); };
-        index.exec("DELETE FROM cfg_config WHERE cfg_project_nickname = ?", {kProjectNickname});
+        index.exec("DELETE FROM cfg_config WHERE cfg_project_nickname = ?", {core::kProjectNickname});
         const QString empty;
         const QString colon = QStringLiteral(":");
         const db::Params row = {
-            kProjectNickname,
+            core::kProjectNickname,
             empty, // cfg_stu_ip
             empty, // cfg_stu_port
             v.stuId,
@@ -272,14 +270,14 @@ QString SaveSystemSettings(const SystemSettings& values, const QString& autostar
             kept("cfg_exp_time"),
             v.exportAuto ? 1 : 0,
         };
-        const QStringList& columns = ConfigColumns();
+        const QStringList& columns = core::ConfigColumns();
         Q_ASSERT(columns.size() == row.size());
         QStringList marks;
         for (qsizetype i = 0; i < columns.size(); ++i)
             marks << QStringLiteral("?");
         index.exec("INSERT INTO cfg_config (" + columns.join(", ") + ") VALUES (" + marks.join(", ") + ")", row);
         int number = 0;
-        error = WriteSchedulerAutostart(autostartFolder, gstrAppPath(), &number);
+        error = WriteSchedulerAutostart(autostartFolder, core::gstrAppPath(), &number);
         if (!error.isEmpty())
             return failure(number, error); // the transaction rolls back
         tx.commit();
@@ -289,4 +287,4 @@ QString SaveSystemSettings(const SystemSettings& values, const QString& autostar
     return {};
 }
 
-} // namespace qor
+} // namespace qor::shell

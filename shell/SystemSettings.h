@@ -4,8 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace qor
-{
+namespace qor::shell {
 
 // One schedule as the window holds it.
 struct ScheduleSetting {
@@ -68,4 +67,4 @@ LoadedSettings LoadSystemSettings();
 // the empty text on success.
 QString SaveSystemSettings(const SystemSettings& values, const QString& autostartFolder);
 
-} // namespace qor
+} // namespace qor::shell

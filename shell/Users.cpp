@@ -3,7 +3,7 @@
 #include "core/Databases.h"
 #include "core/PasswordHash.h"
 
-namespace qor {
+namespace qor::shell {
 
 namespace {
 constexpr int kConstraint = 19; // engine's primary code for a key violation
@@ -37,9 +37,9 @@ QString FailureText(const std::exception& e)
 Result CheckLogin(const QString& userId, const QString& password)
 {
     return guarded([&]() -> Result {
-        db::Database d = openIndex(db::Mode::ReadOnly);
+        db::Database d = core::openIndex(db::Mode::ReadOnly);
         db::RecordSet rs = d.query("SELECT UserPassword FROM VemlaUser WHERE UserID = ?", {userId});
-        if (rs.eof() || !VerifyPassword(password, rs.text("UserPassword")))
+        if (rs.eof() || !core::VerifyPassword(password, rs.text("UserPassword")))
             return {Outcome::Refused, {}};
         return {};
     });
@@ -47,7 +47,7 @@ Result CheckLogin(const QString& userId, const QString& password)
 
 QVector<UserRow> LeUsuarios()
 {
-    db::Database d = openIndex(db::Mode::ReadOnly);
+    db::Database d = core::openIndex(db::Mode::ReadOnly);
     db::RecordSet rs = d.query("SELECT UserID, UserName FROM VemlaUser");
     QVector<UserRow> out;
     out.reserve(rs.count());
@@ -59,8 +59,8 @@ QVector<UserRow> LeUsuarios()
 Result IncluiUsuario(const QString& id, const QString& name, const QString& password)
 {
     return guarded([&]() -> Result {
-        const QString hash = HashPassword(password);
-        db::Database d = openIndex();
+        const QString hash = core::HashPassword(password);
+        db::Database d = core::openIndex();
         try {
             d.exec("INSERT INTO VemlaUser (UserID, UserName, UserPassword) VALUES (?, ?, ?)", {id, name, hash});
         } catch (const db::Error& e) {
@@ -75,8 +75,8 @@ Result IncluiUsuario(const QString& id, const QString& name, const QString& pass
 Result AlteraUsuario(const QString& id, const QString& name, const QString& password)
 {
     return guarded([&]() -> Result {
-        const QString hash = HashPassword(password);
-        db::Database d = openIndex();
+        const QString hash = core::HashPassword(password);
+        db::Database d = core::openIndex();
         d.exec("UPDATE VemlaUser SET UserName = ?, UserPassword = ? WHERE UserID = ?", {name, hash, id});
         if (d.changes() == 0)
             throw db::Error(QStringLiteral("Nenhum registro atual."), 3021);
@@ -87,7 +87,7 @@ Result AlteraUsuario(const QString& id, const QString& name, const QString& pass
 Result ExcluiUsuario(const QString& id)
 {
     return guarded([&]() -> Result {
-        db::Database d = openIndex();
+        db::Database d = core::openIndex();
         d.exec("DELETE FROM VemlaUser WHERE UserID = ?", {id});
         return {};
     });
@@ -99,13 +99,13 @@ Result TrocaSenha(const QString& userId, const QString& current, const QString& 
     if (newPassword != confirmation)
         return {Outcome::Mismatch, QStringLiteral("As Senhas digitadas não conferem")};
     return guarded([&]() -> Result {
-        db::Database d = openIndex();
+        db::Database d = core::openIndex();
         const QVariant stored = d.scalar("SELECT UserPassword FROM VemlaUser WHERE UserID = ?", {userId});
-        if (!stored.isValid() || !VerifyPassword(current, stored.toString()))
+        if (!stored.isValid() || !core::VerifyPassword(current, stored.toString()))
             return {Outcome::Refused, QStringLiteral("A senha atual não confere.")};
-        d.exec("UPDATE VemlaUser SET UserPassword = ? WHERE UserID = ?", {HashPassword(newPassword), userId});
+        d.exec("UPDATE VemlaUser SET UserPassword = ? WHERE UserID = ?", {core::HashPassword(newPassword), userId});
         return {};
     });
 }
 
-} // namespace qor
+} // namespace qor::shell

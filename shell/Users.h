@@ -5,7 +5,7 @@
 #include <QVector>
 #include <exception>
 
-namespace qor {
+namespace qor::shell {
 
 // The built-in administrator, whatever blanks surround the id.
 bool IsAdministrator(const QString& userId);
@@ -48,4 +48,4 @@ Result ExcluiUsuario(const QString& id);
 Result TrocaSenha(const QString& userId, const QString& current, const QString& newPassword,
                   const QString& confirmation);
 
-} // namespace qor
+} // namespace qor::shell

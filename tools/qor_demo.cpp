@@ -84,7 +84,7 @@ bool writeFile(const QString& path, const QString& header, const QStringList& li
 {
     QByteArray bytes = header.toLatin1() + "\r\n";
     for (const QString& l : lines)
-        bytes += cp1252::encode(l) + "\r\n";
+        bytes += import::cp1252::encode(l) + "\r\n";
     QFile f(path);
     if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
         return true;
@@ -140,7 +140,7 @@ bool writeStatement(const QString& dir, const QDate& reference, const QDate& due
 // the installation has none yet.
 bool writeStatementHeadings(QString* error)
 {
-    const QString setup = paths::app(kSetupFileName);
+    const QString setup = paths::app(core::kSetupFileName);
     if (!settings::ReadIniValue(setup, QStringLiteral("EXTRATO"), QStringLiteral("Linha1")).isEmpty())
         return true;
     QFile f(setup);
@@ -240,7 +240,7 @@ int run(const QString& appDir)
 {
     platform::setInstallation(QDir(appDir).absolutePath());
     settings::resetInstallationSecrets();
-    if (!PreparaPastas())
+    if (!core::PreparaPastas())
         return 1;
     if (QString error; !writeStatementHeadings(&error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
@@ -251,36 +251,36 @@ int run(const QString& appDir)
     const QString backup = paths::app("\\BKP");
     const QString exported = paths::app("\\EXPORTADOS");
 
-    db::Database index = openIndex();
-    ConfigFolders current;
-    const bool hasRow = ReadConfigFolders(index, &current);
-    ConfigFolders wanted;
+    db::Database index = core::openIndex();
+    core::ConfigFolders current;
+    const bool hasRow = core::ReadConfigFolders(index, &current);
+    core::ConfigFolders wanted;
     wanted.receivedDirectory = folder(current.receivedDirectory, received);
     wanted.importDirectory = folder(current.importDirectory, imported);
     wanted.bkpDirectory = folder(current.bkpDirectory, backup);
     if (!hasRow)
-        index.exec("INSERT INTO cfg_config (cfg_project_nickname) VALUES (?)", {kProjectNickname});
+        index.exec("INSERT INTO cfg_config (cfg_project_nickname) VALUES (?)", {core::kProjectNickname});
     index.exec("UPDATE cfg_config SET cfg_corporate_received_directory = ?, cfg_corporate_import_directory = ?,"
                " cfg_bkp_storage_directory = ? WHERE cfg_project_nickname = ?",
-               {wanted.receivedDirectory, wanted.importDirectory, wanted.bkpDirectory, kProjectNickname});
+               {wanted.receivedDirectory, wanted.importDirectory, wanted.bkpDirectory, core::kProjectNickname});
     // The reception starts only with an internet type that is not Null; the client program lies
     // in the application folder.
     index.exec("UPDATE cfg_config SET cfg_stu_internet_type = '' WHERE cfg_project_nickname = ?"
                " AND cfg_stu_internet_type IS NULL",
-               {kProjectNickname});
+               {core::kProjectNickname});
     index.exec("UPDATE cfg_config SET cfg_zirq_received_directory = ? WHERE cfg_project_nickname = ?"
                " AND IFNULL(cfg_zirq_received_directory, '') = ''",
-               {QDir(appDir).absolutePath(), kProjectNickname});
+               {QDir(appDir).absolutePath(), core::kProjectNickname});
     std::printf("Pastas de recebimento, importação e backup: %s, %s, %s\n", qPrintable(wanted.receivedDirectory),
                 qPrintable(wanted.importDirectory), qPrintable(wanted.bkpDirectory));
     const QString exportFolder =
         folder(index
                    .scalar("SELECT cfg_exp_storage_directory FROM cfg_config WHERE cfg_project_nickname = ?",
-                           {kProjectNickname})
+                           {core::kProjectNickname})
                    .toString(),
                exported);
     index.exec("UPDATE cfg_config SET cfg_exp_storage_directory = ? WHERE cfg_project_nickname = ?",
-               {exportFolder, kProjectNickname});
+               {exportFolder, core::kProjectNickname});
     std::printf("Pasta de exportação: %s\n", qPrintable(exportFolder));
     storeDefaultLayout(index);
 
@@ -291,7 +291,7 @@ int run(const QString& appDir)
         std::printf("A pasta de recebimento já tem arquivos: o extrato de exemplo não foi gravado.\n");
         return 0;
     }
-    if (!registry::lookup(index, kCompany, yymmdd(due), QString()).isEmpty()) {
+    if (!import::registry::lookup(index, kCompany, yymmdd(due), QString()).isEmpty()) {
         std::printf("O extrato de exemplo deste mês já foi importado.\n");
         return 0;
     }

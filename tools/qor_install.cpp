@@ -13,7 +13,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
-    qor::InstallOptions o;
+    qor::core::InstallOptions o;
     o.programsDir = QCoreApplication::applicationDirPath();
     o.sourceDir = QStringLiteral(QOR_SOURCE_DIR);
     for (int i = 1; i < args.size(); ++i) {
@@ -29,7 +29,7 @@ int main(int argc, char** argv)
         return 2;
     }
     o.adminPassword = qEnvironmentVariable("QOR_ADMIN_PASSWORD");
-    qor::InstallResult r = qor::Install(o);
+    qor::core::InstallResult r = qor::core::Install(o);
     if (!r.error.isEmpty()) {
         std::fprintf(stderr, "Falha na instalação: %s\n", qPrintable(r.error));
         return 1;

@@ -4,6 +4,7 @@
 //
 //   bench_renaming_copy [transactions=1000000] [card members=50000] [companies=500]
 #include "bench/BenchSupport.h"
+#include "bench/TqGenerator.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "import/StatementReaders.h"
@@ -13,7 +14,6 @@
 #include "masterdata/gui/frmCardMember.h"
 #include "masterdata/gui/frmCompany.h"
 #include "platform/ui/Ui.h"
-#include "bench/TqGenerator.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,25 +82,25 @@ int main(int argc, char** argv)
     const QString appDir = bench::makeInstallation(tmp);
     if (appDir.isEmpty())
         return 1;
-    gstrImportDirectory = appDir + "/IMPORTADOS";
+    core::gstrImportDirectory = appDir + "/IMPORTADOS";
 
     // The statement, written by the import's own writer.
     QElapsedTimer t;
     t.start();
     const bench::tq::Paths p = bench::tq::writeLargeStatement(tmp.filePath("files"), transactions, cards);
-    ImportFiles files;
+    import::ImportFiles files;
     files.empresa = p.em;
     files.centroCusto = p.cu;
     files.cardMember = p.me;
     files.transacoes = p.ga;
-    TqSaveResult saved;
+    import::TqSaveResult saved;
     {
-        ImportTables tables;
-        if (const QString e = LeArquivosImportacao(files, tables); !e.isEmpty()) {
+        import::ImportTables tables;
+        if (const QString e = import::LeArquivosImportacao(files, tables); !e.isEmpty()) {
             std::fprintf(stderr, "read: %s\n", qPrintable(e));
             return 1;
         }
-        saved = SaveDataCorporate(tables, files);
+        saved = import::SaveDataCorporate(tables, files);
     }
     if (!saved.error.isEmpty()) {
         std::fprintf(stderr, "write: %s\n", qPrintable(saved.error));
@@ -108,7 +108,7 @@ int main(int argc, char** argv)
     }
     const QString name = QFileInfo(saved.databasePath).fileName();
     {
-        db::Database st = openStatement(saved.databasePath);
+        db::Database st = core::openStatement(saved.databasePath);
         db::Transaction tx(st);
         db::Statement add = st.prepare("INSERT INTO EMP_Empresa (EMP_NumComp, EMP_NomeComp) VALUES (?, ?)");
         for (int i = 1; i < companies; ++i)
@@ -122,14 +122,14 @@ int main(int argc, char** argv)
     // Baselines: the rows inserted raw in one transaction; a plain SELECT of them and a bare fill.
     QVector<QPair<qint64, QString>> holders;
     {
-        db::Database st = openStatement(saved.databasePath, db::Mode::ReadOnly);
+        db::Database st = core::openStatement(saved.databasePath, db::Mode::ReadOnly);
         db::RecordSet rs = st.query("SELECT CMR_NumCartaoGasto, CMR_NomePortador FROM CMR_CardMember");
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
             holders.push_back({rs.integer("CMR_NumCartaoGasto"), rs.text("CMR_NomePortador").trimmed()});
     }
     double rawInsert = 0;
     {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         index.execScript("CREATE TABLE Raw (IdOld INTEGER, NomeOld TEXT, NomeNew TEXT, File TEXT COLLATE NOCASE);"
                          "CREATE UNIQUE INDEX Raw_File ON Raw (File, IdOld);");
         t.restart();
@@ -144,7 +144,7 @@ int main(int argc, char** argv)
     {
         QTreeWidget list;
         t.restart();
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         db::RecordSet rs =
             index.query("SELECT IdOld, NomeOld, NomeNew FROM Raw WHERE File = ? ORDER BY NomeOld", {key});
         QList<QTreeWidgetItem*> items;
@@ -162,13 +162,13 @@ int main(int argc, char** argv)
 
     // The copy alone, then the window's first and second choice.
     t.restart();
-    const QString copied = masterdata::CopyCardHolders(gstrImportDirectory, name);
+    const QString copied = masterdata::CopyCardHolders(core::gstrImportDirectory, name);
     const double firstCopy = seconds(t);
     if (!copied.isEmpty()) {
         std::fprintf(stderr, "copy: %s\n", qPrintable(copied));
         return 1;
     }
-    openIndex().exec("DELETE FROM CDM_CardMember");
+    core::openIndex().exec("DELETE FROM CDM_CardMember");
     masterdata::frmCardMember window;
     t.restart();
     window.Form_Load();

@@ -156,14 +156,14 @@ int listRefill(int cards)
     QTemporaryDir tmp;
     if (bench::makeInstallation(tmp).isEmpty())
         return 1;
-    gstrImportDirectory = tmp.filePath("Importados");
-    QDir().mkpath(gstrImportDirectory);
+    core::gstrImportDirectory = tmp.filePath("Importados");
+    QDir().mkpath(core::gstrImportDirectory);
     const QString file = QStringLiteral("Vemla001_20240310_20240315101010.DAT");
-    const QString path = QDir(gstrImportDirectory).filePath(file);
-    QFile::copy(modelDbPath(), path);
+    const QString path = QDir(core::gstrImportDirectory).filePath(file);
+    QFile::copy(core::modelDbPath(), path);
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     {
-        db::Database st = openStatement(path);
+        db::Database st = core::openStatement(path);
         db::Transaction tx(st);
         db::Statement member = st.prepare("INSERT INTO CMR_CardMember (CMR_NumComp, CMR_CentroDeCusto, "
                                           "CMR_NumCartaoGasto, CMR_ContaCliente, CMR_NomePortador, CMR_RegFunc) "
@@ -183,7 +183,7 @@ int listRefill(int cards)
         }
         tx.commit();
     }
-    session().setStatementFile(file);
+    core::session().setStatementFile(file);
     QElapsedTimer t;
     t.start();
     reports::frmParametroTOV w;

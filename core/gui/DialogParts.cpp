@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace qor {
+namespace qor::core {
 
 namespace {
 class SelectAll : public QObject {
@@ -55,4 +55,4 @@ QVBoxLayout* FixedDialogLayout(QDialog* dialog, QLayout* body, const QList<QWidg
     return layout;
 }
 
-} // namespace qor
+} // namespace qor::core

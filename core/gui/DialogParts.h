@@ -10,7 +10,7 @@ class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
-namespace qor {
+namespace qor::core {
 
 // A push button whose object name is its member's name.
 QPushButton* NamedButton(QWidget* parent, const char* name, const QString& caption, const QString& tip = {});
@@ -21,4 +21,4 @@ void SelectAllOnFocus(QLineEdit* box);
 // A dialog of fixed size: `body` above a row with `left` (if any) and the buttons on the right.
 QVBoxLayout* FixedDialogLayout(QDialog* dialog, QLayout* body, const QList<QWidget*>& buttons, QWidget* left = nullptr);
 
-} // namespace qor
+} // namespace qor::core

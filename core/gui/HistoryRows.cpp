@@ -5,7 +5,7 @@
 
 #include <QTreeWidget>
 
-namespace qor {
+namespace qor::core {
 
 namespace {
 std::function<QTreeWidget*()>& source()
@@ -109,4 +109,4 @@ QString EscolhePasta(QWidget* owner)
     return folder.isEmpty() ? QString() : AjustaTexto(folder.trimmed());
 }
 
-} // namespace qor
+} // namespace qor::core

@@ -11,7 +11,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 
-namespace qor {
+namespace qor::core {
 
 // The history window registers how to reach its list `lsvHistory` (loading the window without
 // showing it when needed). Without a source the readers see an empty list.
@@ -42,4 +42,4 @@ QString HistoricoLinhaSelecionada(const QTreeWidget* list);
 // or "" when cancelled.
 QString EscolhePasta(QWidget* owner);
 
-} // namespace qor
+} // namespace qor::core

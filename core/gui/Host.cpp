@@ -4,7 +4,7 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
-namespace qor {
+namespace qor::core {
 
 namespace {
 Host* gHost = nullptr;
@@ -56,4 +56,4 @@ void ActivateChild(QWidget* window)
     window->setFocus();
 }
 
-} // namespace qor
+} // namespace qor::core

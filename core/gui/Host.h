@@ -8,7 +8,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QWidget;
 
-namespace qor {
+namespace qor::core {
 
 class Host {
 public:
@@ -36,4 +36,4 @@ bool IsFixedSize(const QWidget* window);
 // Brings a child window (or a window of its own) to the front and gives it the focus.
 void ActivateChild(QWidget* window);
 
-} // namespace qor
+} // namespace qor::core

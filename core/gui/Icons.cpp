@@ -6,7 +6,7 @@ static void initShellResources()
     Q_INIT_RESOURCE(shell);
 }
 
-namespace qor {
+namespace qor::core {
 
 QIcon ShellIcon(const QString& name)
 {
@@ -20,4 +20,4 @@ QIcon AppIcon()
     return ShellIcon(QStringLiteral("app"));
 }
 
-} // namespace qor
+} // namespace qor::core

@@ -6,7 +6,7 @@
 #include <QComboBox>
 #include <QListWidget>
 
-namespace qor {
+namespace qor::core {
 
 namespace {
 
@@ -55,4 +55,4 @@ void PreencheListaTabela(QWidget* list, const QString& key, const QString& displ
     fill(list, ListKind::Tabela, key, display1, display2, table, databasePath, conditions);
 }
 
-} // namespace qor
+} // namespace qor::core

@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace qor {
+namespace qor::core {
 
 // One display field per row; datum from characters 6-11 of the key.
 void PreencheLista(QWidget* list, const QString& key, const QString& display, const QString& table,
@@ -18,4 +18,4 @@ void PreencheListaCampos(QWidget* list, const QString& key, const QString& displ
 void PreencheListaTabela(QWidget* list, const QString& key, const QString& display1, const QString& display2,
                          const QString& table, const QString& databasePath, const ListConditions& conditions = {});
 
-} // namespace qor
+} // namespace qor::core

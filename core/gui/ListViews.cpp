@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace qor {
+namespace qor::core {
 
 namespace {
 
@@ -367,4 +367,4 @@ void TicksThroughAccessibility(QTreeWidget* list)
     list->setProperty(kTickable, true);
 }
 
-} // namespace qor
+} // namespace qor::core

@@ -4,7 +4,7 @@
 class QHeaderView;
 class QTreeWidget;
 
-namespace qor {
+namespace qor::core {
 
 // The width a section needs to show its header text without cutting it, in the header's font
 // and style.
@@ -19,4 +19,4 @@ void KeepHeadersWhole(QHeaderView* header);
 // list's accessibility.
 void TicksThroughAccessibility(QTreeWidget* list);
 
-} // namespace qor
+} // namespace qor::core

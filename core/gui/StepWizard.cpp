@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-namespace qor {
+namespace qor::core {
 
 namespace {
 const QString kProximo = QStringLiteral("Próximo >");
@@ -219,4 +219,4 @@ QString StepWizard::shown(const QString& text)
     return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-} // namespace qor
+} // namespace qor::core

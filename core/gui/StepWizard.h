@@ -11,7 +11,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
-namespace qor {
+namespace qor::core {
 
 class WizardStepPicture;
 
@@ -109,4 +109,4 @@ private:
     bool running_ = false;
 };
 
-} // namespace qor
+} // namespace qor::core

@@ -6,17 +6,17 @@
 #include <QAbstractItemView>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QLayout>
 #include <QScreen>
 #include <QTableView>
 #include <QTreeView>
 #include <QWidget>
 #include <cmath>
 
-namespace qor {
+namespace qor::core {
 
 namespace {
 
@@ -36,10 +36,19 @@ bool isMainWindow(QWidget* w)
     return qobject_cast<QMainWindow*>(w) != nullptr;
 }
 
-bool isResizable(QWidget* w) { return w->minimumSize() != w->maximumSize(); }
+bool isResizable(QWidget* w)
+{
+    return w->minimumSize() != w->maximumSize();
+}
 
-double twipsPerPixelX(QWidget* w) { return 1440.0 / std::max(1, w->logicalDpiX()); }
-double twipsPerPixelY(QWidget* w) { return 1440.0 / std::max(1, w->logicalDpiY()); }
+double twipsPerPixelX(QWidget* w)
+{
+    return 1440.0 / std::max(1, w->logicalDpiX());
+}
+double twipsPerPixelY(QWidget* w)
+{
+    return 1440.0 / std::max(1, w->logicalDpiY());
+}
 
 // One level of the section path. Slashes would split it, and the settings store compares names
 // with case while user ids are case-blind; the empty user id (unattended runs) gets a level of
@@ -108,7 +117,10 @@ QVector<QPair<QString, QHeaderView*>> listHeaders(QWidget* w)
     return out;
 }
 
-QString columnName(const QString& list, int logical) { return list + ".ColumnWidth." + QString::number(logical + 1); }
+QString columnName(const QString& list, int logical)
+{
+    return list + ".ColumnWidth." + QString::number(logical + 1);
+}
 
 } // namespace
 
@@ -201,4 +213,4 @@ void LoadFormSettings(QWidget* window, const QString& section, const QString& fo
     }
 }
 
-} // namespace qor
+} // namespace qor::core

@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace qor {
+namespace qor::core {
 
 // Centres a window on its screen (an MDI child within its MDI area).
 void CenterForm(QWidget* window);
@@ -17,4 +17,4 @@ void LoadFormSettings(QWidget* window, const QString& section = QStringLiteral("
 void SaveFormSettings(QWidget* window, const QString& section = QStringLiteral("Coordinates"),
                       const QString& formName = {}, const std::optional<QString>& userId = std::nullopt);
 
-} // namespace qor
+} // namespace qor::core

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <cmath>
 
-namespace qor {
+namespace qor::core {
 
 namespace {
 constexpr int kFrames = 24;
@@ -115,4 +115,4 @@ QPointF ArcPoint(const QRectF& from, const QRectF& to, double lift, double t)
     return {x, y};
 }
 
-} // namespace qor
+} // namespace qor::core

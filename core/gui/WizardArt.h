@@ -8,7 +8,7 @@
 class QPainter;
 class QTimer;
 
-namespace qor {
+namespace qor::core {
 
 class WizardStepPicture : public QWidget {
 public:
@@ -48,4 +48,4 @@ void DrawSheet(QPainter& p, const QPointF& centre, double w, double h, const QCo
 // The point of the sheet's arc at `t`, from above `from` to above `to`.
 QPointF ArcPoint(const QRectF& from, const QRectF& to, double lift, double t);
 
-} // namespace qor
+} // namespace qor::core

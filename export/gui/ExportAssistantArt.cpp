@@ -42,9 +42,10 @@ void ExportAnimation::paintFrame(QPainter& p, double t)
     const QRectF from(w * 0.12, h - side - 4, side * 0.8, side),
         to(w * 0.88 - side * 1.2, h - side * 0.8 - 4, side * 1.2, side * 0.8);
     drawDatabase(p, from);
-    DrawFolder(p, to);
+    core::DrawFolder(p, to);
     // The sheet leaves the database, arcs over and drops into the folder.
-    DrawSheet(p, ArcPoint(from, to, side * 0.2, t), side * 0.45, side * 0.6, QColor(0x3c, 0x9a, 0x5a), true);
+    core::DrawSheet(p, core::ArcPoint(from, to, side * 0.2, t), side * 0.45, side * 0.6, QColor(0x3c, 0x9a, 0x5a),
+                    true);
 }
 
 } // namespace qor::exporting

@@ -5,14 +5,14 @@
 
 namespace qor::exporting {
 
-class ExportStepPicture : public WizardStepPicture {
+class ExportStepPicture : public core::WizardStepPicture {
 public:
     explicit ExportStepPicture(QWidget* parent = nullptr);
 };
 
-class ExportAnimation : public WizardAnimation {
+class ExportAnimation : public core::WizardAnimation {
 public:
-    using WizardAnimation::WizardAnimation;
+    using core::WizardAnimation::WizardAnimation;
 
 protected:
     void paintFrame(QPainter& p, double t) override;

@@ -10,9 +10,9 @@ void OpenExportAssistant(const ReportTypes& ticked)
     frmExport::showWindow(ticked);
 }
 
-void RegisterExportAssistant(Router& router)
+void RegisterExportAssistant(core::Router& router)
 {
-    router.add(WindowId::ExportAssistant,
+    router.add(core::WindowId::ExportAssistant,
                [](const QVariant& argument) { OpenExportAssistant(ReportTypesFromVariant(argument)); });
 }
 

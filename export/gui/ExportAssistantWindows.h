@@ -1,11 +1,8 @@
 #pragma once
 // The export assistant in the router (WindowId::ExportAssistant) and the opener the report
 // window's export buttons call.
+#include "core/Router.h"
 #include "export/AssistantRequest.h"
-
-namespace qor {
-class Router;
-}
 
 namespace qor::exporting {
 
@@ -14,6 +11,6 @@ namespace qor::exporting {
 void OpenExportAssistant(const ReportTypes& ticked);
 
 // WindowId::ExportAssistant, with ReportTypesToVariant() of the ticked types as the argument.
-void RegisterExportAssistant(Router& router);
+void RegisterExportAssistant(core::Router& router);
 
 } // namespace qor::exporting

@@ -6,14 +6,15 @@
 
 namespace qor::exporting {
 
-void RegisterExportWindows(Router& router)
+void RegisterExportWindows(core::Router& router)
 {
-    router.add(WindowId::ExportLayouts, [](const QVariant& again) { ExportWizard::open(again.toBool()); });
+    router.add(core::WindowId::ExportLayouts, [](const QVariant& again) { ExportWizard::open(again.toBool()); });
 }
 
 void InstallWindowAutomaticExport()
 {
-    SetAutomaticExport([] { ExportWizard::open(false)->ExportNow(); });
-}
+    import::SetAutomaticExport([] { ExportWizard::open(false)->ExportNow();
+});
+} // namespace qor::exporting
 
 } // namespace qor::exporting

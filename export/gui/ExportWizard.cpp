@@ -173,8 +173,8 @@ ExportWizard* ExportWizard::open(bool again)
         gWizard = w;
         w->Form_Load();
     }
-    w->setStatus(gstrArquivoSelecionado());
-    ActivateChild(w);
+    w->setStatus(core::gstrArquivoSelecionado());
+    core::ActivateChild(w);
     return w;
 }
 
@@ -455,7 +455,7 @@ SectionItem ExportWizard::itemOf(const QTreeWidgetItem* row)
 
 void ExportWizard::setStatus(const QString& statement)
 {
-    const auto name = parseStatementName(statement);
+    const auto name = import::parseStatementName(statement);
     panels[0]->setText(QStringLiteral("Data de Vencimento : ") +
                        (name ? name->due.toString(QStringLiteral("dd/MM/yyyy")) : QString()));
     panels[1]->setText(statement);
@@ -473,8 +473,8 @@ void ExportWizard::Form_Load()
     getNumbers();
     GetExportData();
     GetMyArrays();
-    if (CurrentHost())
-        CurrentHost()->addChild(this);
+    if (core::CurrentHost())
+        core::CurrentHost()->addChild(this);
     else
         show();
     disableFields();
@@ -627,7 +627,7 @@ void ExportWizard::MakePeriodList(const QString& kind)
     if (kind != QLatin1String("monthly") && kind != QLatin1String("weekly"))
         return;
     cbo_period->clear();
-    cbo_period->addItems(PeriodEntries(kind));
+    cbo_period->addItems(shell::PeriodEntries(kind));
     cbo_period->setCurrentIndex(-1);
 }
 
@@ -688,11 +688,11 @@ bool ExportWizard::eventFilter(QObject* watched, QEvent* event)
         const QString t = key->text();
         if (t.size() == 1 && t.at(0).isPrint()) {
             const QChar c = t.at(0);
-            if (!c.isDigit() || c.unicode() > '9' || !TimeDigitAccepted(txt_hour->text(), c))
+            if (!c.isDigit() || c.unicode() > '9' || !shell::TimeDigitAccepted(txt_hour->text(), c))
                 return true;
         }
     } else if (watched == txt_hour && event->type() == QEvent::KeyRelease) {
-        if (TimeNeedsColon(txt_hour->text())) {
+        if (shell::TimeNeedsColon(txt_hour->text())) {
             txt_hour->setText(txt_hour->text() + u':');
             txt_hour->setCursorPosition(txt_hour->text().size());
         }
@@ -702,7 +702,7 @@ bool ExportWizard::eventFilter(QObject* watched, QEvent* event)
 
 void ExportWizard::cmdPath_Click()
 {
-    txtPath->setText(EscolhePasta(this));
+    txtPath->setText(core::EscolhePasta(this));
 }
 
 void ExportWizard::ClearFields()
@@ -1310,7 +1310,7 @@ void ExportWizard::cmdExport_Click()
     EditorState& st = editorState();
     st.novoLayout = false;
     st.editaLayout = false;
-    auto run = StartRun();
+    auto run = core::StartRun();
     if (!run)
         return;
     ExportNow();
@@ -1327,7 +1327,7 @@ void ExportWizard::ExportNow()
     r.hour = txt_hour->text();
     r.scheduleKind = txt_exp_type->text();
     r.period = cbo_period->currentIndex();
-    r.statement = gstrArquivoSelecionado();
+    r.statement = core::gstrArquivoSelecionado();
     r.reExport = editorState().reExport;
     if (!r.folder.isEmpty() && lstTransaction->topLevelItemCount() == 0) {
         ui::MsgBox(QStringLiteral(" Por Favor, preencha os campos do [TRANSACTION] !"), ui::Information);
@@ -1353,7 +1353,7 @@ void ExportWizard::unload()
 void ExportWizard::cmdCancel_Click()
 {
     unload();
-    router().open(WindowId::History);
+    core::router().open(core::WindowId::History);
 }
 
 } // namespace qor::exporting

@@ -52,7 +52,7 @@ frmExport* frmExport::instance()
 frmExport* frmExport::showWindow(const ReportTypes& ticked)
 {
     if (gExport) {
-        ActivateChild(gExport);
+        core::ActivateChild(gExport);
         return gExport;
     }
     auto* w = new frmExport(ticked);
@@ -75,7 +75,7 @@ frmExport::frmExport(const ReportTypes& ticked, QWidget* parent)
                   .finish = QStringLiteral("Fechar"),
                   .lastStepAlone = true,
                   .skipSetting = "ShowFirstScreenExp",
-                  .picture = [](QWidget* p) -> WizardStepPicture* { return new ExportStepPicture(p); },
+                  .picture = [](QWidget* p) -> core::WizardStepPicture* { return new ExportStepPicture(p); },
                   .stepWidth = 6315,
                   .buttonsLeft = 2475},
                  parent),
@@ -150,16 +150,16 @@ bool frmExport::Form_Load()
 {
     showLanguages(false);
     setWindowTitle(kCaption);
-    LoadFormSettings(this);
+    core::LoadFormSettings(this);
 
     // The statement and its history row text are taken once: a row selected later in the history
     // window changes nothing, since the report window's filters belong to this statement.
-    statement_ = gstrArquivoSelecionado();
+    statement_ = core::gstrArquivoSelecionado();
     if (statement_.trimmed().isEmpty()) {
         NoStatementSelected();
         return false;
     }
-    rowText_ = history::StatementDueText(statement_);
+    rowText_ = qor::history::StatementDueText(statement_);
 
     const QString last = settings::GetSetting("Settings", "LastExportedZirqFile", {});
     const qsizetype slash = last.lastIndexOf(QLatin1Char('/'));
@@ -193,8 +193,8 @@ void frmExport::showLanguages(bool shown)
 void frmExport::enterStep(int etapa)
 {
     if (etapa == 1) {
-        cmdNext->setEnabled(gblnExportaEspecial);
-        if (gblnExportaEspecial)
+        cmdNext->setEnabled(core::gblnExportaEspecial);
+        if (core::gblnExportaEspecial)
             Frm->hide();
     } else if (etapa == 2) {
         ExecutaExportacao();
@@ -208,7 +208,7 @@ void frmExport::enterStep(int etapa)
 bool frmExport::mayEnter(int etapa)
 {
     if (etapa == 2) {
-        run_ = StartRun();
+        run_ = core::StartRun();
         return bool(run_);
     }
     return true;
@@ -244,7 +244,7 @@ void frmExport::ExecutaExportacao()
         prgImport->setValue(int(std::min<qint64>(value, max)));
         ui::DoEvents();
     };
-    const QString error = gblnExportaEspecial ? SaveDataEspecialExport(r) : SaveData(r);
+    const QString error = core::gblnExportaEspecial ? SaveDataEspecialExport(r) : SaveData(r);
 
     anmImport->stop();
     if (!error.isEmpty())
@@ -257,7 +257,7 @@ void frmExport::ExecutaExportacao()
 
 void frmExport::cmdZirqFileName_Click()
 {
-    const QString folder = EscolhePasta(this);
+    const QString folder = core::EscolhePasta(this);
     // A cancelled dialog leaves the box and Next as they were.
     if (folder.isEmpty())
         return;

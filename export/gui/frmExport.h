@@ -18,7 +18,7 @@ namespace qor::exporting {
 
 class ExportAnimation;
 
-class frmExport : public StepWizard {
+class frmExport : public core::StepWizard {
     Q_OBJECT
 public:
     // The open assistant, or nullptr.
@@ -75,7 +75,7 @@ private:
     ReportTypes ticked_;
     QString statement_;
     QString rowText_;
-    std::unique_ptr<BusyGuard> run_;
+    std::unique_ptr<core::BusyGuard> run_;
 };
 
 } // namespace qor::exporting

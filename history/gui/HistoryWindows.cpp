@@ -6,31 +6,31 @@
 #include "history/gui/frmPurge.h"
 #include "platform/ui/Ui.h"
 
-namespace qor {
+namespace qor::history {
 
 namespace {
 
 void openHistory(const QVariant& argument)
 {
-    if (argument == kRefreshHistory) {
+    if (argument == core::kRefreshHistory) {
         RefreshHistory();
         return;
     }
-    ActivateChild(frmHistory::open());
+    core::ActivateChild(frmHistory::open());
 }
 
 void openPurge()
 {
-    frmPurge purge(DialogParent());
+    frmPurge purge(core::DialogParent());
     ui::ExecDialog(&purge);
 }
 
 } // namespace
 
-void RegisterHistoryWindows(Router& router)
+void RegisterHistoryWindows(core::Router& router)
 {
-    router.add(WindowId::History, &openHistory);
-    router.add(WindowId::Purge, &openPurge);
+    router.add(core::WindowId::History, &openHistory);
+    router.add(core::WindowId::Purge, &openPurge);
 }
 
-} // namespace qor
+} // namespace qor::history

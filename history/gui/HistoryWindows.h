@@ -1,9 +1,9 @@
 #pragma once
 // The history subsystem's windows in the router: the history window and the purge.
-namespace qor {
+#include "core/Router.h"
 
-class Router;
+namespace qor::history {
 
-void RegisterHistoryWindows(Router& router);
+void RegisterHistoryWindows(core::Router& router);
 
-} // namespace qor
+} // namespace qor::history

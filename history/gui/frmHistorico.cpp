@@ -11,7 +11,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace qor {
+namespace qor::history {
 
 using namespace history;
 
@@ -57,7 +57,7 @@ frmHistorico::frmHistorico(const QString& selected, const HistoryRow* row, QWidg
     lvwHistorico->header()->setSectionsClickable(true);
 
     // Load: placement, the five columns, then the rows.
-    LoadFormSettings(this);
+    core::LoadFormSettings(this);
     lvwHistorico->clear();
     lvwHistorico->setColumnCount(5);
     lvwHistorico->setHeaderLabels({QStringLiteral("Dt.Referência"), QStringLiteral("Arquivo"),
@@ -86,7 +86,7 @@ void frmHistorico::CarregaArquivos()
 
 void frmHistorico::cmdFechar_Click()
 {
-    session().noteFileHistoryClosed();
+    core::session().noteFileHistoryClosed();
     accept();
 }
 
@@ -96,4 +96,4 @@ void frmHistorico::lvwHistorico_ColumnClick(int column)
     lvwHistorico->sortItems(column, sort_.ascending() ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
-} // namespace qor
+} // namespace qor::history

@@ -9,7 +9,7 @@ class QFrame;
 class QPushButton;
 class QTreeWidget;
 
-namespace qor {
+namespace qor::history {
 
 class frmHistorico : public QDialog {
     Q_OBJECT
@@ -34,4 +34,4 @@ private:
     history::SortState sort_;
 };
 
-} // namespace qor
+} // namespace qor::history

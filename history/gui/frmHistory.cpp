@@ -27,7 +27,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace qor {
+namespace qor::history {
 
 using namespace history;
 
@@ -67,9 +67,9 @@ frmHistory* frmHistory::open()
     if (gHistory)
         return gHistory;
     auto* w = new frmHistory;
-    if (Host* host = CurrentHost())
+    if (core::Host* host = core::CurrentHost())
         host->addChild(w);
-    LoadFormSettings(w);
+    core::LoadFormSettings(w);
     // The key columns stay out of sight whatever widths were stored for them.
     for (int c : {int(ColSeq), int(ColFile)}) {
         w->lsvHistory->header()->showSection(c);
@@ -92,7 +92,7 @@ void RefreshHistory()
 frmHistory::frmHistory(QWidget* parent) : QWidget(parent)
 {
     gHistory = this;
-    session().setHistoryWindowOpen(true);
+    core::session().setHistoryWindowOpen(true);
     setObjectName(QStringLiteral("frmHistory"));
     setWindowTitle(QStringLiteral("Histórico dos Arquivos Importados"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -116,8 +116,8 @@ frmHistory::frmHistory(QWidget* parent) : QWidget(parent)
     lsvHistory->header()->setSectionsClickable(true);
     lsvHistory->header()->setStretchLastSection(false);
     // The design widths cut "Data de Vencimento" in the fonts found here.
-    KeepHeadersWhole(lsvHistory->header());
-    TicksThroughAccessibility(lsvHistory);
+    core::KeepHeadersWhole(lsvHistory->header());
+    core::TicksThroughAccessibility(lsvHistory);
 
     cmdHistorico = button(this, "cmdHistorico", QStringLiteral("Histórico"), {}, 1230);
     cmdExcluir =
@@ -163,25 +163,25 @@ frmHistory::frmHistory(QWidget* parent) : QWidget(parent)
     connect(cmdExcluir, &QPushButton::clicked, this, &frmHistory::cmdExcluir_Click);
     connect(lsvHistory, &QTreeWidget::itemDoubleClicked, this, &frmHistory::lsvHistory_DblClick);
     connect(lsvHistory->header(), &QHeaderView::sectionClicked, this, &frmHistory::lsvHistory_ColumnClick);
-    connect(lsvHistory, &QTreeWidget::itemClicked, this, [] { session().noteHistoryRowClicked(); });
+    connect(lsvHistory, &QTreeWidget::itemClicked, this, [] { core::session().noteHistoryRowClicked(); });
 
     // A long run pumps events: its buttons rest until the run ends.
     const auto followBusy = [this](bool busy) {
         for (QPushButton* b : {cmdHistorico, cmdExcluir, cmdUpdate, cmdExportWizard, cmdClose})
             b->setEnabled(!busy);
     };
-    connect(&session(), &Session::busyChanged, this, followBusy);
-    followBusy(session().busy());
+    connect(&core::session(), &core::Session::busyChanged, this, followBusy);
+    followBusy(core::session().busy());
 
     // The readers of the selection see this window while it is open, and nothing otherwise.
-    SetHistoryListSource([]() -> QTreeWidget* { return gHistory ? gHistory->lsvHistory : nullptr; });
+    core::SetHistoryListSource([]() -> QTreeWidget* { return gHistory ? gHistory->lsvHistory : nullptr; });
 }
 
 frmHistory::~frmHistory()
 {
     // Deleted without being closed: gone all the same.
     if (gHistory == this)
-        session().setHistoryWindowOpen(false);
+        core::session().setHistoryWindowOpen(false);
 }
 
 void frmHistory::RefreshHistory()
@@ -189,13 +189,13 @@ void frmHistory::RefreshHistory()
     WaitCursor wait;
     QStringList errors;
     try {
-        LeConfiguracao();
+        core::LeConfiguracao();
     } catch (const db::Error& e) {
         // The folder read before still serves; the failure is told with the listing's own.
         errors << QStringLiteral("%1(%2)").arg(e.text()).arg(e.code());
     }
     rows_.clear();
-    const QString error = ListHistory(gstrImportDirectory, &rows_);
+    const QString error = ListHistory(core::gstrImportDirectory, &rows_);
     if (!error.isEmpty())
         errors << error;
     if (sort_.on())
@@ -217,7 +217,7 @@ void frmHistory::fillList()
         item->setCheckState(0, Qt::Unchecked);
         item->setData(0, kRowRole, i);
         if (r.kind == RowKind::SummaryGroup)
-            SetHistoryRowGroup(
+            core::SetHistoryRowGroup(
                 item, {r.group.fileTypeName, r.group.companyNumber, r.group.accountName, r.group.month, r.group.year});
         items << item;
     }
@@ -301,7 +301,7 @@ void frmHistory::lsvHistory_ColumnClick(int column)
 
 void frmHistory::cmdHistorico_Click()
 {
-    const QString selected = HistoricoSelecionado();
+    const QString selected = core::HistoricoSelecionado();
     if (selected.trimmed().isEmpty()) {
         ui::MsgBox(kSelectRow, ui::Critical | ui::OKOnly, kValidationTitle);
         return;
@@ -313,22 +313,22 @@ void frmHistory::cmdHistorico_Click()
 void frmHistory::lsvHistory_DblClick()
 {
     // The report window works on the statement a run may be writing.
-    if (!StartRun())
+    if (!core::StartRun())
         return;
-    session().setStatementFile(HistoricoSelecionado());
-    if (gstrArquivoSelecionado().trimmed().isEmpty()) {
+    core::session().setStatementFile(core::HistoricoSelecionado());
+    if (core::gstrArquivoSelecionado().trimmed().isEmpty()) {
         ui::MsgBox(kSelectRow, ui::Critical, kValidationTitle);
         return;
     }
-    if (!gstrArquivoSelecionado().contains(QLatin1String("VemlaIndex")))
-        session().setStatementIsLW(gstrArquivoSelecionado().contains(QLatin1String("LW")));
-    session().setStatementGroup(HistoricoGrupoSelecionado());
+    if (!core::gstrArquivoSelecionado().contains(QLatin1String("VemlaIndex")))
+        core::session().setStatementIsLW(core::gstrArquivoSelecionado().contains(QLatin1String("LW")));
+    core::session().setStatementGroup(core::HistoricoGrupoSelecionado());
     ShowReportWindow();
 }
 
 void frmHistory::cmdUpdate_Click()
 {
-    const QString selected = HistoricoSelecionado();
+    const QString selected = core::HistoricoSelecionado();
     if (!selected.contains(QLatin1String("_LW")) && !selected.contains(QLatin1String("VemlaIndex")))
         ApplyRenamings();
     else
@@ -337,18 +337,19 @@ void frmHistory::cmdUpdate_Click()
 
 void frmHistory::cmdExportWizard_Click()
 {
-    if (HistoricoSelecionado().contains(QLatin1String("VemlaIndex"))) {
+    if (core::HistoricoSelecionado().contains(QLatin1String("VemlaIndex"))) {
         ui::MsgBox(QStringLiteral("Opção inválida para este tipo de arquivo."), ui::Information,
                    QStringLiteral("Atenção"));
         return;
     }
-    session().setStatementFile(HistoricoSelecionado());
-    if (gstrArquivoSelecionado().trimmed().isEmpty()) {
+    core::session().setStatementFile(core::HistoricoSelecionado());
+    if (core::gstrArquivoSelecionado().trimmed().isEmpty()) {
         ui::MsgBox(kSelectRow, ui::Critical, kValidationTitle);
         return;
     }
     bool exported = false;
-    const QString error = StatementWasExported(QDir(gstrImportDirectory).filePath(gstrArquivoSelecionado()), &exported);
+    const QString error =
+        StatementWasExported(QDir(core::gstrImportDirectory).filePath(core::gstrArquivoSelecionado()), &exported);
     if (!error.isEmpty()) {
         ui::MsgBox(QStringLiteral("Erro ao Abrir o Arquivo Importado [cmdExportWizard]\n") + error, ui::Critical);
         return;
@@ -366,10 +367,10 @@ void frmHistory::cmdExportWizard_Click()
 
 void frmHistory::cmdExcluir_Click()
 {
-    const auto run = StartRun();
+    const auto run = core::StartRun();
     if (!run)
         return;
-    if (HistoricoMarcados().trimmed().isEmpty()) {
+    if (core::HistoricoMarcados().trimmed().isEmpty()) {
         ui::MsgBox(kSelectRow, ui::Critical, kValidationTitle);
         return;
     }
@@ -381,7 +382,8 @@ void frmHistory::cmdExcluir_Click()
     QStringList notes;
     bool stopped = false;
     for (const HistoryRow& row : ticked) {
-        session().setStatementFile(row.kind == RowKind::SummaryGroup ? row.group.accountName.trimmed() : row.file);
+        core::session().setStatementFile(row.kind == RowKind::SummaryGroup ? row.group.accountName.trimmed()
+                                                                           : row.file);
         if (ui::MsgBox(DeleteQuestion(row), ui::YesNo | ui::Question) != ui::Yes) {
             stopped = true;
             break;
@@ -389,8 +391,8 @@ void frmHistory::cmdExcluir_Click()
         DeleteResult result;
         {
             WaitCursor wait;
-            result = row.kind == RowKind::SummaryGroup ? DeleteSummaryGroup(gstrImportDirectory, row.group)
-                                                       : DeleteStatement(gstrImportDirectory, row.file);
+            result = row.kind == RowKind::SummaryGroup ? DeleteSummaryGroup(core::gstrImportDirectory, row.group)
+                                                       : DeleteStatement(core::gstrImportDirectory, row.file);
         }
         if (!result.error.isEmpty()) {
             failed = true;
@@ -414,7 +416,7 @@ void frmHistory::lblTest_DblClick()
 
 bool frmHistory::SendEmailTeste(const QString& command)
 {
-    const auto run = StartRun();
+    const auto run = core::StartRun();
     if (!run)
         return false;
     TestMailResult result;
@@ -429,20 +431,21 @@ bool frmHistory::SendEmailTeste(const QString& command)
 
 void frmHistory::ShowReportWindow()
 {
-    router().open(WindowId::Report);
+    core::router().open(core::WindowId::Report);
 }
 
 void frmHistory::ShowExportWizard(bool again)
 {
-    router().open(WindowId::ExportLayouts, again);
+    core::router().open(core::WindowId::ExportLayouts, again);
 }
 void frmHistory::ApplyRenamings()
 {
-    const auto run = StartRun();
+    const auto run = core::StartRun();
     if (!run)
         return;
-    AtualizaCadastros({}, [] { return HistoricoSelecionado(); });
-}
+    import::AtualizaCadastros({}, [] { return core::HistoricoSelecionado();
+});
+} // namespace qor::history
 
 bool frmHistory::eventFilter(QObject* watched, QEvent* event)
 {
@@ -455,13 +458,13 @@ bool frmHistory::eventFilter(QObject* watched, QEvent* event)
 
 void frmHistory::closeEvent(QCloseEvent* event)
 {
-    SaveFormSettings(this);
+    core::SaveFormSettings(this);
     QWidget::closeEvent(event);
     // Closed means gone for everyone who asks, even before the object itself is deleted.
     if (event->isAccepted() && gHistory == this) {
         gHistory = nullptr;
-        session().setHistoryWindowOpen(false);
+        core::session().setHistoryWindowOpen(false);
     }
 }
 
-} // namespace qor
+} // namespace qor::history

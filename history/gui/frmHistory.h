@@ -12,7 +12,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace qor {
+namespace qor::history {
 
 class frmHistory : public QWidget {
     Q_OBJECT
@@ -74,4 +74,4 @@ private:
 // Refreshes the history window, opening it when it is not open (import wizards, purge).
 void RefreshHistory();
 
-} // namespace qor
+} // namespace qor::history

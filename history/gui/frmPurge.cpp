@@ -19,7 +19,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace qor {
+namespace qor::history {
 
 frmPurge::frmPurge(QWidget* parent) : QDialog(parent)
 {
@@ -74,7 +74,7 @@ frmPurge::frmPurge(QWidget* parent) : QDialog(parent)
     connect(cmdOK, &QPushButton::clicked, this, &frmPurge::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmPurge::cmdCancel_Click);
 
-    LoadFormSettings(this);
+    core::LoadFormSettings(this);
     const QDate today = QDate::currentDate();
     dtpPurge->setDate(today.addDays(-120));
     dtpPurge2->setDate(today);
@@ -82,11 +82,11 @@ frmPurge::frmPurge(QWidget* parent) : QDialog(parent)
 
 void frmPurge::cmdOK_Click()
 {
-    const auto run = StartRun();
+    const auto run = core::StartRun();
     if (!run)
         return;
     try {
-        LeConfiguracao();
+        core::LeConfiguracao();
     } catch (const db::Error& e) {
         // Without the configured folder nothing is purged.
         ui::MsgBox(QStringLiteral("Erro ao Limpar a Base de Dados\n%1%2").arg(e.code()).arg(e.text()), ui::OKOnly);
@@ -108,7 +108,7 @@ void frmPurge::cmdOK_Click()
     cmdOK->setEnabled(false);
     cmdCancel->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const history::PurgeResult result = history::PurgeImportedData(gstrImportDirectory, start, end);
+    const history::PurgeResult result = history::PurgeImportedData(core::gstrImportDirectory, start, end);
     QApplication::restoreOverrideCursor();
     // Whatever the outcome the window answers again: after a failure the user may try again or
     // leave (OK, Cancel and Esc).
@@ -129,7 +129,7 @@ void frmPurge::cmdOK_Click()
 
 void frmPurge::cmdCancel_Click()
 {
-    session().setCancelled(true);
+    core::session().setCancelled(true);
     reject();
 }
 
@@ -146,8 +146,8 @@ void frmPurge::keyPressEvent(QKeyEvent* event)
 
 void frmPurge::done(int result)
 {
-    SaveFormSettings(this);
+    core::SaveFormSettings(this);
     QDialog::done(result);
 }
 
-} // namespace qor
+} // namespace qor::history

@@ -7,7 +7,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
-namespace qor {
+namespace qor::history {
 
 class frmPurge : public QDialog {
     Q_OBJECT
@@ -32,4 +32,4 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-} // namespace qor
+} // namespace qor::history

@@ -3,19 +3,19 @@
 // the import step (a sheet passing from one folder to another).
 #include "core/gui/WizardArt.h"
 
-namespace qor {
+namespace qor::import {
 
-class ImportStepPicture : public WizardStepPicture {
+class ImportStepPicture : public core::WizardStepPicture {
 public:
     explicit ImportStepPicture(QWidget* parent = nullptr);
 };
 
-class ImportAnimation : public WizardAnimation {
+class ImportAnimation : public core::WizardAnimation {
 public:
-    using WizardAnimation::WizardAnimation;
+    using core::WizardAnimation::WizardAnimation;
 
 protected:
     void paintFrame(QPainter& p, double t) override;
 };
 
-} // namespace qor
+} // namespace qor::import

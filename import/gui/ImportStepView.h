@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 
-namespace qor {
+namespace qor::import {
 
 template <class View, class Wizard> class ImportStepView : public View {
 public:
@@ -33,11 +33,11 @@ public:
     void setRunning(bool running) override
     {
         w_.setRunning(running);
-        session().setImporting(running);
+        core::session().setImporting(running);
     }
 
 protected:
     Wizard& w_;
 };
 
-} // namespace qor
+} // namespace qor::import

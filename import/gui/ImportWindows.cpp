@@ -4,12 +4,12 @@
 #include "import/gui/frmImport.h"
 #include "import/gui/frmImportLW.h"
 
-namespace qor {
+namespace qor::import {
 
-void RegisterImportWindows(Router& router)
+void RegisterImportWindows(core::Router& router)
 {
-    router.add(WindowId::Import, [] { frmImport::showWindow(); });
-    router.add(WindowId::ImportLW, [] { frmImportLW::showWindow(); });
+    router.add(core::WindowId::Import, [] { frmImport::showWindow(); });
+    router.add(core::WindowId::ImportLW, [] { frmImportLW::showWindow(); });
 }
 
-} // namespace qor
+} // namespace qor::import

@@ -1,9 +1,9 @@
 #pragma once
 // The import subsystem's windows in the router: the import wizard and the LW import wizard.
-namespace qor {
+#include "core/Router.h"
 
-class Router;
+namespace qor::import {
 
-void RegisterImportWindows(Router& router);
+void RegisterImportWindows(core::Router& router);
 
-} // namespace qor
+} // namespace qor::import

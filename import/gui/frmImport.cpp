@@ -18,7 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-namespace qor {
+namespace qor::import {
 
 namespace {
 
@@ -63,7 +63,7 @@ frmImport::frmImport(QWidget* parent)
                   .caption = kCaption,
                   .finish = QStringLiteral("Concluir"),
                   .skipSetting = "ShowFirstScreen",
-                  .picture = [](QWidget* p) -> WizardStepPicture* { return new ImportStepPicture(p); },
+                  .picture = [](QWidget* p) -> core::WizardStepPicture* { return new ImportStepPicture(p); },
                   .stepWidth = 6135,
                   .buttonsLeft = 2475},
                  parent)
@@ -154,7 +154,7 @@ void frmImport::Form_Load()
     setWindowTitle(kCaption);
     // The fixed size first, then the stored position.
     fixSize(6670, 4860, true);
-    LoadFormSettings(this);
+    core::LoadFormSettings(this);
 
     lblDescription[0]->setText(
         shown("Bem-vindo ao Assistente de Importação de Arquivos do Sorbela – Vidariziz\r\n\r\nEste assistente irá "
@@ -182,7 +182,7 @@ void frmImport::HabilitaTela()
 
 void frmImport::HabilitaBtnProximo()
 {
-    cmdNext->setEnabled(qor::HabilitaBtnProximo(selection()));
+    cmdNext->setEnabled(qor::import::HabilitaBtnProximo(selection()));
 }
 
 ImportSelection frmImport::selection() const
@@ -205,7 +205,7 @@ void frmImport::enterStep(int etapa)
         break;
     case 2: {
         // Another run holds the program: the files stay chosen on the selection step.
-        auto run = StartRun();
+        auto run = core::StartRun();
         if (!run) {
             goToStep(1, false);
             break;
@@ -227,7 +227,7 @@ void frmImport::enterStep(int etapa)
 void frmImport::SelecaoAutomatica()
 {
     try {
-        LeConfiguracao();
+        core::LeConfiguracao();
     } catch (const std::exception& e) {
         ui::MsgBox(FormatFailure(e, FailureLayout::TextNumber));
     }
@@ -237,7 +237,7 @@ void frmImport::SelecaoAutomatica()
     txtArqTransa->clear();
     // A TF path of an earlier selection must not be imported again unseen.
     txtArqTF->clear();
-    const AutoSelection found = SelecionaArquivosRecebidos(gstrReceivedDirectory);
+    const AutoSelection found = SelecionaArquivosRecebidos(core::gstrReceivedDirectory);
     if (!found.usable) {
         ui::MsgBox(QStringLiteral("Não há arquivos Vidariziz no diretório de recebimento.\rCertifique-se que já foi "
                                   "feito o recebimento."),
@@ -256,18 +256,18 @@ void frmImport::SelecaoAutomatica()
 void frmImport::ImportaArquivos()
 {
     try {
-        LeConfiguracao();
+        core::LeConfiguracao();
     } catch (const std::exception& e) {
         ui::MsgBox(FormatFailure(e, FailureLayout::TextNumber));
     }
     WizardView view(*this);
-    result_ = qor::ImportaArquivos(selection(), &view);
+    result_ = qor::import::ImportaArquivos(selection(), &view);
     lblDescription[3]->setText(shown(result_.descricao));
 }
 
 void frmImport::finished()
 {
-    router().open(WindowId::History, kRefreshHistory);
+    core::router().open(core::WindowId::History, core::kRefreshHistory);
 }
 
 void frmImport::pick(QLineEdit* target, QLabel* caption)
@@ -304,7 +304,7 @@ void frmImport::cmdArqTransa_Click()
 frmImport::~frmImport()
 {
     if (running())
-        session().setImporting(false);
+        core::session().setImporting(false);
 }
 
 void frmImport::storeOnClose()
@@ -315,4 +315,4 @@ void frmImport::storeOnClose()
     settings::SaveSetting("Settings", "LastImportedTransa", txtArqTransa->text());
 }
 
-} // namespace qor
+} // namespace qor::import

@@ -8,11 +8,11 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 
-namespace qor {
+namespace qor::import {
 
 class ImportAnimation;
 
-class frmImport : public StepWizard {
+class frmImport : public core::StepWizard {
     Q_OBJECT
 public:
     // The open wizard, or nullptr.
@@ -76,4 +76,4 @@ private:
     template <class, class> friend class ImportStepView;
 };
 
-} // namespace qor
+} // namespace qor::import

@@ -20,7 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-namespace qor {
+namespace qor::import {
 
 namespace {
 
@@ -31,7 +31,7 @@ const QString kCaption = QStringLiteral("Assistente de Importação de Arquivos"
 void readConfiguration()
 {
     try {
-        LeConfiguracao();
+        core::LeConfiguracao();
     } catch (const std::exception& e) {
         ui::MsgBox(FormatFailure(e, FailureLayout::TextNumber));
     }
@@ -69,7 +69,7 @@ frmImportLW::frmImportLW(QWidget* parent)
                   .caption = kCaption,
                   .finish = QStringLiteral("Concluir"),
                   .skipSetting = "ShowFirstScreen",
-                  .picture = [](QWidget* p) -> WizardStepPicture* { return new ImportStepPicture(p); },
+                  .picture = [](QWidget* p) -> core::WizardStepPicture* { return new ImportStepPicture(p); },
                   .stepWidth = 6555,
                   .buttonsLeft = 2595},
                  parent)
@@ -114,7 +114,7 @@ frmImportLW::frmImportLW(QWidget* parent)
 void frmImportLW::Form_Load()
 {
     setWindowTitle(kCaption);
-    LoadFormSettings(this);
+    core::LoadFormSettings(this);
     fixSize(6675, 4905, false);
 
     lblDescription[0]->setText(
@@ -140,7 +140,7 @@ void frmImportLW::enterStep(int etapa)
     switch (etapa) {
     case 1: {
         readConfiguration();
-        const QStringList names = ListaArquivosLW(gstrReceivedDirectory);
+        const QStringList names = ListaArquivosLW(core::gstrReceivedDirectory);
         if (names.isEmpty()) {
             ui::MsgBox(kSemArquivosLW, ui::OKOnly | ui::Exclamation, QStringLiteral("Aviso !!!"));
             cmdNext->setEnabled(false);
@@ -185,19 +185,19 @@ void frmImportLW::CarregarLista(const QStringList& names)
 void frmImportLW::ImportaArquivosLW()
 {
     LwWizardView view(*this);
-    result_ = qor::ImportaArquivosLW(&view);
+    result_ = qor::import::ImportaArquivosLW(&view);
     lblDescription[3]->setText(shown(result_.descricao));
 }
 
 void frmImportLW::finished()
 {
-    router().open(WindowId::History, kRefreshHistory);
+    core::router().open(core::WindowId::History, core::kRefreshHistory);
 }
 
 frmImportLW::~frmImportLW()
 {
     if (running())
-        session().setImporting(false);
+        core::session().setImporting(false);
 }
 
-} // namespace qor
+} // namespace qor::import

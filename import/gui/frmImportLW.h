@@ -9,11 +9,11 @@ class QLabel;
 class QListWidget;
 class QProgressBar;
 
-namespace qor {
+namespace qor::import {
 
 class ImportAnimation;
 
-class frmImportLW : public StepWizard {
+class frmImportLW : public core::StepWizard {
     Q_OBJECT
 public:
     // The open wizard, or nullptr.
@@ -54,4 +54,4 @@ private:
     friend class LwWizardView;
 };
 
-} // namespace qor
+} // namespace qor::import

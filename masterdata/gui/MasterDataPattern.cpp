@@ -109,7 +109,7 @@ MasterListWindow::MasterListWindow(const char* name, const QString& caption, int
 
 void MasterListWindow::Form_Load()
 {
-    LoadFormSettings(this);
+    core::LoadFormSettings(this);
 }
 
 void MasterListWindow::closeWindow()
@@ -137,7 +137,7 @@ void MasterListWindow::setKeyButtons(QPushButton* button, QPushButton* cancel)
 
 void MasterListWindow::closeEvent(QCloseEvent* e)
 {
-    SaveFormSettings(this);
+    core::SaveFormSettings(this);
     Form_Unload();
     e->accept();
 }
@@ -153,7 +153,7 @@ void MasterDialog::place()
 {
     if (layout())
         layout()->activate();
-    LoadFormSettings(this);
+    core::LoadFormSettings(this);
 }
 
 int MasterDialog::Show()
@@ -204,7 +204,7 @@ void MasterDialog::done(int r)
 {
     // Closing is not leaving a box: no check may speak up after Cancel.
     leaving_ = true;
-    SaveFormSettings(this);
+    core::SaveFormSettings(this);
     QDialog::done(r);
     leaving_ = false;
 }

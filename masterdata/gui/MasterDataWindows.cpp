@@ -92,18 +92,19 @@ QWidget* OpenOldImport()
     return w;
 }
 
-void RegisterMasterdataWindows(Router& router)
+void RegisterMasterdataWindows(core::Router& router)
 {
     const AddChild addChild = [](QWidget* w) {
-        if (Host* host = CurrentHost())
+        if (core::Host* host = core::CurrentHost())
             host->addChild(w);
     };
-    const RenamingHooks hooks{[] { session().noteHistoryRowClicked(); }, [] { session().noteStatementWindowClosed(); }};
-    router.add(WindowId::Industries, [addChild] { OpenIndustries(addChild); });
-    router.add(WindowId::Employees, [addChild] { OpenEmployees(addChild); });
-    router.add(WindowId::CardMembers, [addChild, hooks] { OpenCardMembers(addChild, hooks); });
-    router.add(WindowId::Companies, [addChild, hooks] { OpenCompanies(addChild, hooks); });
-    router.add(WindowId::OldImport, [] { OpenOldImport(); });
+    const RenamingHooks hooks{[] { core::session().noteHistoryRowClicked(); },
+                              [] { core::session().noteStatementWindowClosed(); }};
+    router.add(core::WindowId::Industries, [addChild] { OpenIndustries(addChild); });
+    router.add(core::WindowId::Employees, [addChild] { OpenEmployees(addChild); });
+    router.add(core::WindowId::CardMembers, [addChild, hooks] { OpenCardMembers(addChild, hooks); });
+    router.add(core::WindowId::Companies, [addChild, hooks] { OpenCompanies(addChild, hooks); });
+    router.add(core::WindowId::OldImport, [] { OpenOldImport(); });
 }
 
 } // namespace qor::masterdata

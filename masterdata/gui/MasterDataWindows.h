@@ -2,13 +2,10 @@
 // Opening the master-data windows. Each exists once: opening it again shows the open window.
 // They are child windows of the main window; the caller puts a new one into its window area
 // through `addChild` (without one it opens as a window of its own).
+#include "core/Router.h"
 #include <functional>
 
 class QWidget;
-
-namespace qor {
-class Router;
-}
 
 namespace qor::masterdata {
 
@@ -32,6 +29,6 @@ QWidget* OpenOldImport(); // "Importação dos dados antigos"
 
 // Industries, Employees, CardMembers and Companies as children of the current host; the renaming
 // windows tell the session what they change. OldImport on its own.
-void RegisterMasterdataWindows(Router& router);
+void RegisterMasterdataWindows(core::Router& router);
 
 } // namespace qor::masterdata

@@ -75,7 +75,7 @@ void RenamingWindow::setRowList(QTreeWidget* list)
 
 void RenamingWindow::Form_Load()
 {
-    CenterForm(this);
+    core::CenterForm(this);
     MasterListWindow::Form_Load();
     RefreshHistory();
     if (lsvHistory->topLevelItemCount() > 0) {
@@ -115,7 +115,7 @@ QString RenamingWindow::chosenFile() const
 
 void RenamingWindow::writeCurrentStatement()
 {
-    session().setStatementFile(chosenFile());
+    core::session().setStatementFile(chosenFile());
 }
 
 void RenamingWindow::showChosen()
@@ -130,7 +130,7 @@ void RenamingWindow::lsvHistory_Click()
     if (file.isEmpty())
         return;
     // The copy writes the index database, which a run (an import) holds.
-    const auto run = StartRun();
+    const auto run = core::StartRun();
     if (!run)
         return;
     writeCurrentStatement();

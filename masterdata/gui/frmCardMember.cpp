@@ -1,8 +1,8 @@
 #include "masterdata/gui/frmCardMember.h"
 
+#include "core/gui/DialogParts.h"
 #include "masterdata/Renamings.h"
 #include "platform/ui/Ui.h"
-#include "core/gui/DialogParts.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -112,7 +112,7 @@ frmCardMemberMaintenance::frmCardMemberMaintenance(frmCardMember* list, QWidget*
     grid->addWidget(txtNomeDavo, 1, 1, Qt::AlignLeft);
     grid->addWidget(lblNomeEmpresa, 2, 0);
     grid->addWidget(txtNomeEmpresa, 2, 1, Qt::AlignLeft);
-    FixedDialogLayout(this, grid, {cmdOK, cmdCancel});
+    core::FixedDialogLayout(this, grid, {cmdOK, cmdCancel});
 
     connect(txtCartao, &QLineEdit::textChanged, this, &frmCardMemberMaintenance::HabilitaBtnOK);
     connect(txtNomeEmpresa, &QLineEdit::textChanged, this, &frmCardMemberMaintenance::HabilitaBtnOK);

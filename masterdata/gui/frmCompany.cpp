@@ -1,8 +1,8 @@
 #include "masterdata/gui/frmCompany.h"
 
+#include "core/gui/DialogParts.h"
 #include "masterdata/Renamings.h"
 #include "platform/ui/Ui.h"
-#include "core/gui/DialogParts.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -113,7 +113,7 @@ frmCompanyMaintenance::frmCompanyMaintenance(frmCompany* list, QWidget* parent)
         grid->addWidget(box, row, 1, Qt::AlignLeft);
         ++row;
     }
-    FixedDialogLayout(this, grid, {cmdOK, cmdCancel});
+    core::FixedDialogLayout(this, grid, {cmdOK, cmdCancel});
 
     connect(txtnewID, &QLineEdit::textChanged, this, &frmCompanyMaintenance::HabilitaBtnOK);
     connect(txtnewName, &QLineEdit::textChanged, this, &frmCompanyMaintenance::HabilitaBtnOK);

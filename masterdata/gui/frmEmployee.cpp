@@ -106,7 +106,7 @@ void frmEmployee::cmdImport_Click()
     const QString path = ui::GetOpenFileName(this, {}, {}, kLimitWorkbookFilter);
     if (path.isEmpty())
         return;
-    auto run = StartRun();
+    auto run = core::StartRun();
     if (!run)
         return;
     const LimitImportResult r = ImportVemlaIndex(path);
@@ -202,7 +202,7 @@ frmEmployeeMaintenance::frmEmployeeMaintenance(frmEmployee* list, QWidget* paren
                         w == txtnome || w == txtemail || w == CboFuncionario ? Qt::Alignment() : Qt::AlignLeft);
         ++row;
     }
-    FixedDialogLayout(this, grid, {cmdOK, cmdcancelar});
+    core::FixedDialogLayout(this, grid, {cmdOK, cmdcancelar});
 
     setTabOrder(CboFuncionario, txtNrConta);
     setTabOrder(txtNrConta, txtnome);
@@ -267,7 +267,7 @@ void frmEmployeeMaintenance::CboFuncionario_Click(int index)
 bool frmEmployeeMaintenance::txtemail_LostFocus()
 {
     const QString address = txtemail->text();
-    if (address.isEmpty() || ValidaEmail(address))
+    if (address.isEmpty() || shell::ValidaEmail(address))
         return true;
     txtemail->setFocus();
     return false;

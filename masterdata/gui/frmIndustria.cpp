@@ -1,8 +1,8 @@
 #include "masterdata/gui/frmIndustria.h"
 
+#include "core/gui/DialogParts.h"
 #include "masterdata/Industries.h"
 #include "platform/ui/Ui.h"
-#include "core/gui/DialogParts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -168,7 +168,7 @@ frmIndustriasMaintenance::frmIndustriasMaintenance(frmIndustria* list, QWidget* 
     grid->addWidget(lblRegistration, 1, 0);
     grid->addWidget(txtDescritivo, 1, 1, Qt::AlignLeft);
     grid->addWidget(ChkCtrlLimit, 2, 1);
-    FixedDialogLayout(this, grid, {cmdOK, cmdCancel});
+    core::FixedDialogLayout(this, grid, {cmdOK, cmdCancel});
 
     setTabOrder(txtCodigo, txtDescritivo);
     setTabOrder(txtDescritivo, ChkCtrlLimit);

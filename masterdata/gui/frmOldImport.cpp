@@ -83,7 +83,7 @@ frmOldImport::frmOldImport(QWidget* parent)
 void frmOldImport::Form_Load()
 {
     QRect over;
-    if (QWidget* main = DialogParent())
+    if (QWidget* main = core::DialogParent())
         over = main->frameGeometry();
     else if (QScreen* screen = QGuiApplication::primaryScreen())
         over = screen->availableGeometry();
@@ -104,7 +104,7 @@ void frmOldImport::cmd_importados_Click()
 {
     if (running_)
         return;
-    const QString folder = EscolhePasta(this).trimmed();
+    const QString folder = core::EscolhePasta(this).trimmed();
     if (!folder.isEmpty())
         txt_Importados->setText(folder);
 }
@@ -120,7 +120,7 @@ void frmOldImport::cmd_ok_Click()
 {
     if (running_)
         return;
-    auto run = StartRun();
+    auto run = core::StartRun();
     if (!run)
         return;
     running_ = true;

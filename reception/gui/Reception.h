@@ -2,11 +2,9 @@
 // What the program opens of the reception. The menus "&Receber" (Ctrl+R) and "&Receber LW"
 // (Ctrl+J) call the two openers; the command-line word STU calls the GUI-free
 // RunUnattendedReception() of reception/ReceptionRun.h, which opens no window.
-class QWidget;
+#include "core/Router.h"
 
-namespace qor {
-class Router;
-}
+class QWidget;
 
 namespace qor::reception {
 
@@ -18,6 +16,6 @@ void OpenReceptionLW(QWidget* parent);
 
 // Reception, ReceptionLW, Backup and CycleImport through the router; the reception's automatic
 // import and its settings window open through it too.
-void RegisterReceptionWindows(Router& router);
+void RegisterReceptionWindows(core::Router& router);
 
 } // namespace qor::reception

@@ -7,14 +7,14 @@
 
 namespace qor::reception {
 
-void RegisterReceptionWindows(Router& router)
+void RegisterReceptionWindows(core::Router& router)
 {
-    router.add(WindowId::Reception, [] { OpenReception(DialogParent()); });
-    router.add(WindowId::ReceptionLW, [] { OpenReceptionLW(DialogParent()); });
-    router.add(WindowId::Backup, [] { RunBackup(); });
-    router.add(WindowId::CycleImport, [] { ImportaTabelaCiclos(false); });
-    integration().openImportWizard = [] { qor::router().open(WindowId::Import); };
-    integration().openSettings = [] { qor::router().open(WindowId::Settings); };
+    router.add(core::WindowId::Reception, [] { OpenReception(core::DialogParent()); });
+    router.add(core::WindowId::ReceptionLW, [] { OpenReceptionLW(core::DialogParent()); });
+    router.add(core::WindowId::Backup, [] { RunBackup(); });
+    router.add(core::WindowId::CycleImport, [] { ImportaTabelaCiclos(false); });
+    integration().openImportWizard = [] { qor::core::router().open(core::WindowId::Import); };
+    integration().openSettings = [] { qor::core::router().open(core::WindowId::Settings); };
 }
 
 } // namespace qor::reception

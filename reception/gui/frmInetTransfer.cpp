@@ -123,7 +123,7 @@ InetTransferWindow::InetTransferWindow(RunKind kind, const QString& name, const 
 
 void InetTransferWindow::load()
 {
-    CenterForm(this);
+    core::CenterForm(this);
     show();
     fInet = std::make_unique<WinInet>();
     GetFiles();

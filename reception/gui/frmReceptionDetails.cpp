@@ -32,7 +32,7 @@ frmReceptionDetails::frmReceptionDetails(QWidget* parent) : QWidget(parent, Qt::
     layout->addWidget(txtDetails, 1);
     layout->addLayout(buttons);
     connect(cmdClose, &QPushButton::clicked, this, &frmReceptionDetails::cmdClose_Click);
-    CenterForm(this);
+    core::CenterForm(this);
 }
 
 frmReceptionDetails* frmReceptionDetails::instance()

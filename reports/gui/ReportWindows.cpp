@@ -5,10 +5,10 @@
 
 namespace qor::reports {
 
-void RegisterReportsWindows(Router& router)
+void RegisterReportsWindows(core::Router& router)
 {
     InstallWorkbookHooks();
-    router.add(WindowId::Report, [] { OpenReportWindow(DialogParent()); });
+    router.add(core::WindowId::Report, [] { OpenReportWindow(core::DialogParent()); });
 }
 
 } // namespace qor::reports

@@ -63,7 +63,7 @@ void SumarioGastosLW(frmParametroTOV& w)
     ShowWorkbook(SumarioGastosWorkbook(CurrentSelection().file, lwChoices(w)));
 }
 
-void DespesasDetalhadasLW(frmParametroTOV&, const ReportQuery& query)
+void DespesasDetalhadasLW(frmParametroTOV&, const core::ReportQuery& query)
 {
     ShowWorkbook(DespesasDetalhadasWorkbook(CurrentSelection().file, query));
 }
@@ -76,7 +76,7 @@ void InstallWorkbookHooks()
     h.RelatorioCentroCustoGeral = [](frmParametroTOV& w) { RelatorioCentroCustoGeral(w); };
     h.ValoresEmAtrasoLW = [](frmParametroTOV& w) { ValoresEmAtrasoLW(w); };
     h.SumarioGastosLW = [](frmParametroTOV& w) { SumarioGastosLW(w); };
-    h.DespesasDetalhadasLW = [](frmParametroTOV& w, const ReportQuery& q) { DespesasDetalhadasLW(w, q); };
+    h.DespesasDetalhadasLW = [](frmParametroTOV& w, const core::ReportQuery& q) { DespesasDetalhadasLW(w, q); };
 }
 
 } // namespace qor::reports

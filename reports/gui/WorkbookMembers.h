@@ -17,7 +17,7 @@ void RelatorioCentroCusto(frmParametroTOV& w);
 void RelatorioCentroCustoGeral(frmParametroTOV& w);
 void ValoresEmAtrasoLW(frmParametroTOV& w);
 void SumarioGastosLW(frmParametroTOV& w);
-void DespesasDetalhadasLW(frmParametroTOV& w, const ReportQuery& query);
+void DespesasDetalhadasLW(frmParametroTOV& w, const core::ReportQuery& query);
 
 // A finished workbook opened in the desktop's spreadsheet program, or the outcome's message.
 void ShowWorkbook(const WorkbookOutcome& outcome);

@@ -544,15 +544,15 @@ void frmParametroTOV::fill(CheckList* list, FilterList which, const Narrowing& n
                                         IsLwQueryFile(CurrentSelection().file));
     list->setItems(f.items);
     if (f.error)
-        MostraErro(*f.error);
+        core::MostraErro(*f.error);
 }
 
 void frmParametroTOV::MontaListas()
 {
     try {
-        LeConfiguracao();
+        core::LeConfiguracao();
     } catch (const db::Error& e) {
-        MostraErro(e.code());
+        core::MostraErro(e.code());
     }
     const std::pair<CheckList*, FilterList> order[] = {{lstNome, FilterList::Nome},
                                                        {lstNumCartao, FilterList::NumCartao},
@@ -571,9 +571,9 @@ namespace {
 void readConfiguration()
 {
     try {
-        LeConfiguracao();
+        core::LeConfiguracao();
     } catch (const db::Error& e) {
-        MostraErro(e.code());
+        core::MostraErro(e.code());
     }
 }
 } // namespace
@@ -1073,9 +1073,9 @@ bool frmParametroTOV::cmdPesquisa_Click()
         return true;
     }
     try {
-        LeConfiguracao();
+        core::LeConfiguracao();
     } catch (const db::Error& e) {
-        MostraErro(e.code());
+        core::MostraErro(e.code());
         return false;
     }
     mstrGrupo1.clear();
@@ -1101,13 +1101,13 @@ bool frmParametroTOV::cmdPesquisa_Click()
     mstrGrupo2 = q.sortColumns[1];
     mstrGrupo3 = q.sortColumns[2];
     if (q.portadores)
-        gstrSqlPortadores = *q.portadores;
+        core::gstrSqlPortadores = *q.portadores;
     if (q.sumario)
-        gstrSqlSumario = *q.sumario;
+        core::gstrSqlSumario = *q.sumario;
     if (q.despesas)
-        gstrSqlDespesas = *q.despesas;
+        core::gstrSqlDespesas = *q.despesas;
     if (q.extrato)
-        gstrSqlExtrato = *q.extrato;
+        core::gstrSqlExtrato = *q.extrato;
     if (mblnModoExportacao)
         return true;
 
@@ -1119,14 +1119,14 @@ bool frmParametroTOV::cmdPesquisa_Click()
     };
     bool ran = false;
     if (ChkCartaoCancelado->isChecked()) {
-        runReport(ReportKind::Portadores, gstrSqlPortadores);
+        runReport(ReportKind::Portadores, core::gstrSqlPortadores);
         ran = true;
     }
     if (ChkSumario->isChecked() && !ran) {
         if (lwFile) {
             call(hooks.SumarioGastosLW);
         } else {
-            runReport(ReportKind::Sumario, gstrSqlSumario);
+            runReport(ReportKind::Sumario, core::gstrSqlSumario);
             ran = true;
         }
     }
@@ -1135,7 +1135,7 @@ bool frmParametroTOV::cmdPesquisa_Click()
             if (hooks.DespesasDetalhadasLW)
                 hooks.DespesasDetalhadasLW(*this, *q.despesasLW);
         } else {
-            runReport(ReportKind::Despesas, gstrSqlDespesas);
+            runReport(ReportKind::Despesas, core::gstrSqlDespesas);
             ran = true;
         }
     }
@@ -1143,7 +1143,7 @@ bool frmParametroTOV::cmdPesquisa_Click()
         if (lwFile)
             call(hooks.ValoresEmAtrasoLW);
         else
-            runReport(ReportKind::Extrato, gstrSqlExtrato);
+            runReport(ReportKind::Extrato, core::gstrSqlExtrato);
     }
     if (chkNewReport->isChecked())
         call(hooks.RelatorioCentroCusto);
@@ -1156,7 +1156,7 @@ bool frmParametroTOV::cmdPesquisa_Click()
     return true;
 }
 
-void frmParametroTOV::runReport(ReportKind kind, const ReportQuery& query)
+void frmParametroTOV::runReport(ReportKind kind, const core::ReportQuery& query)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const Outcome o = BuildReport(kind, query, buildChoices());
@@ -1172,7 +1172,7 @@ void frmParametroTOV::runReport(ReportKind kind, const ReportQuery& query)
         break;
     }
     if (const QString err = report::Preview(o.report, o.reportDatabase, o.params, o.title, this); !err.isEmpty())
-        ui::MsgBox(FailureNotice(kind, Failure(kBadTemplate, DescricaoErro(kBadTemplate) + " " + err)),
+        ui::MsgBox(FailureNotice(kind, Failure(kBadTemplate, core::DescricaoErro(kBadTemplate) + " " + err)),
                    ui::OKOnly | ui::Critical, kNoticeTitle);
 }
 
@@ -1191,7 +1191,7 @@ void frmParametroTOV::exportHandOver()
 
 void frmParametroTOV::cmdExportar_Click()
 {
-    gblnExportaEspecial = false;
+    core::gblnExportaEspecial = false;
     exportHandOver();
 }
 
@@ -1199,7 +1199,7 @@ void frmParametroTOV::cmdExtrato_Click()
 {
     for (QCheckBox* b : {chkCc, chkIndustria, chkNomeCartao, chkCompanhia, ChkSaltaPagina})
         b->setChecked(false);
-    gblnExportaEspecial = true;
+    core::gblnExportaEspecial = true;
     exportHandOver();
 }
 

@@ -3,6 +3,7 @@
 // levels; "Visualizar" builds and previews a report, the export buttons hand the same queries to
 // the export assistant.
 #include "core/ReportQueries.h"
+#include "core/Router.h"
 #include "reports/Builders.h"
 #include "reports/FilterLists.h"
 #include "reports/Session.h"
@@ -20,10 +21,6 @@ class QPushButton;
 class QRadioButton;
 class QStatusBar;
 
-namespace qor {
-class Router;
-}
-
 namespace qor::reports {
 
 class frmParametroTOV;
@@ -36,7 +33,7 @@ struct ReportWindowHooks {
     std::function<void(frmParametroTOV&)> RelatorioCentroCustoGeral; // "Visualizar" in index mode
     std::function<void(frmParametroTOV&)> SumarioGastosLW;
     std::function<void(frmParametroTOV&)> ValoresEmAtrasoLW;
-    std::function<void(frmParametroTOV&, const ReportQuery&)> DespesasDetalhadasLW;
+    std::function<void(frmParametroTOV&, const core::ReportQuery&)> DespesasDetalhadasLW;
     // The export assistant, opened without an owner over the hidden window (it reads the boxes).
     std::function<void(frmParametroTOV&)> OpenExportAssistant;
 };
@@ -48,7 +45,7 @@ ReportWindowHooks& ReportHooks();
 int OpenReportWindow(QWidget* parent);
 
 // The report window (the history's double click and "&Imprimir...") through the router.
-void RegisterReportsWindows(Router& router);
+void RegisterReportsWindows(core::Router& router);
 
 class frmParametroTOV : public QDialog {
     Q_OBJECT
@@ -205,7 +202,7 @@ private:
     // Queries and reports.
     QueryChoices queryChoices(const QString& file) const;
     BuildChoices buildChoices() const;
-    void runReport(ReportKind kind, const ReportQuery& query);
+    void runReport(ReportKind kind, const core::ReportQuery& query);
     void exportHandOver();
 
     QString file_;

@@ -131,7 +131,7 @@ sheduler::~sheduler()
 
 void sheduler::Form_Load()
 {
-    CenterForm(this);
+    core::CenterForm(this);
     setWindowTitle(kCaption);
     Panel1->setText(kCaption);
     Panel2->setText(QStringLiteral("Versão ") + VersionText());

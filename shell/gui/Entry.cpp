@@ -6,12 +6,12 @@
 
 #include <QLineEdit>
 
-namespace qor {
+namespace qor::shell {
 
 bool RunLogin(QString* userId)
 {
     frmLogin login;
-    CenterForm(&login);
+    core::CenterForm(&login);
     ui::ExecDialog(&login);
     if (login.LoginCancelado) {
         userId->clear();
@@ -21,4 +21,4 @@ bool RunLogin(QString* userId)
     return true;
 }
 
-} // namespace qor
+} // namespace qor::shell

@@ -5,8 +5,7 @@
 
 #include <QApplication>
 
-namespace qor
-{
+namespace qor::shell {
 
 bool OpenSettingsWindow()
 {
@@ -14,4 +13,4 @@ bool OpenSettingsWindow()
     return ui::ExecDialog(&window) == QDialog::Accepted;
 }
 
-} // namespace qor
+} // namespace qor::shell

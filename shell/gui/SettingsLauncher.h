@@ -1,6 +1,6 @@
 #pragma once
 
-namespace qor {
+namespace qor::shell {
 // Shows the settings window modally. True when the user saved the settings.
 bool OpenSettingsWindow();
-} // namespace qor
+} // namespace qor::shell

@@ -12,14 +12,14 @@
 
 #include <QPointer>
 
-namespace qor {
+namespace qor::shell {
 
 namespace {
 
 void openUsers()
 {
     // Creating, deleting and resetting users is the administrator's alone.
-    if (!IsAdministrator(gstrUserId)) {
+    if (!IsAdministrator(core::gstrUserId)) {
         ui::MsgBox(QStringLiteral("Somente o administrador pode cadastrar usuários."), ui::Exclamation, ui::kAppTitle);
         return;
     }
@@ -27,38 +27,38 @@ void openUsers()
     static QPointer<frmUsers> users;
     if (!users) {
         users = new frmUsers;
-        if (Host* host = CurrentHost())
+        if (core::Host* host = core::CurrentHost())
             host->addChild(users);
     }
     users->show();
-    ActivateChild(users);
+    core::ActivateChild(users);
 }
 
 void openChangePassword()
 {
-    if (IsAdministrator(gstrUserId)) {
+    if (IsAdministrator(core::gstrUserId)) {
         ui::MsgBox(QStringLiteral("A senha do usuário [Administrador] não pode ser alterada."), ui::Exclamation,
                    ui::kAppTitle);
         return;
     }
-    frmChangePassword dialog(DialogParent());
+    frmChangePassword dialog(core::DialogParent());
     ui::ExecDialog(&dialog);
 }
 
 void openAbout()
 {
-    frmAbout about(DialogParent());
+    frmAbout about(core::DialogParent());
     ui::ExecDialog(&about);
 }
 
 } // namespace
 
-void RegisterShellWindows(Router& router)
+void RegisterShellWindows(core::Router& router)
 {
-    router.add(WindowId::Users, &openUsers);
-    router.add(WindowId::ChangePassword, &openChangePassword);
-    router.add(WindowId::Settings, [] { OpenSettingsWindow(); });
-    router.add(WindowId::About, &openAbout);
+    router.add(core::WindowId::Users, &openUsers);
+    router.add(core::WindowId::ChangePassword, &openChangePassword);
+    router.add(core::WindowId::Settings, [] { OpenSettingsWindow(); });
+    router.add(core::WindowId::About, &openAbout);
 }
 
-} // namespace qor
+} // namespace qor::shell

@@ -1,9 +1,9 @@
 #pragma once
 // The shell's windows in the router: users, password change, settings and the about box.
-namespace qor {
+#include "core/Router.h"
 
-class Router;
+namespace qor::shell {
 
-void RegisterShellWindows(Router& router);
+void RegisterShellWindows(core::Router& router);
 
-} // namespace qor
+} // namespace qor::shell

@@ -2,13 +2,13 @@
 
 #include "core/Globals.h"
 #include "core/SetupFolders.h"
+#include "core/gui/DialogParts.h"
 #include "core/gui/Icons.h"
 #include "core/gui/WindowPlacement.h"
 #include "platform/paths/Paths.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 #include "shell/ShellHelpers.h"
-#include "core/gui/DialogParts.h"
 
 #include <QFileInfo>
 #include <QFrame>
@@ -18,13 +18,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace qor {
+namespace qor::shell {
 
 QString SysInfoProgram()
 {
-    if (gstrAppPath().isEmpty())
+    if (core::gstrAppPath().isEmpty())
         return {};
-    return settings::ReadIniValue(paths::app(kSetupFileName), QStringLiteral("SYSINFO"), QStringLiteral("PATH"))
+    return settings::ReadIniValue(paths::app(core::kSetupFileName), QStringLiteral("SYSINFO"), QStringLiteral("PATH"))
         .trimmed();
 }
 
@@ -35,7 +35,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
 
     Image1 = new QLabel(this);
     Image1->setObjectName("Image1");
-    Image1->setPixmap(AppIcon().pixmap(96, 96));
+    Image1->setPixmap(core::AppIcon().pixmap(96, 96));
     Image1->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
     auto* title = new QLabel(QStringLiteral("Sorbela - Vidariziz"), this);
@@ -58,9 +58,9 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     Frame1->setFrameShape(QFrame::HLine);
     Frame1->setFrameShadow(QFrame::Sunken);
 
-    cmdOK = NamedButton(this, "cmdOK", QStringLiteral("OK"));
+    cmdOK = core::NamedButton(this, "cmdOK", QStringLiteral("OK"));
     cmdOK->setDefault(true);
-    cmdSysInfo = NamedButton(this, "cmdSysInfo", QStringLiteral("Informações do &Sistema..."));
+    cmdSysInfo = core::NamedButton(this, "cmdSysInfo", QStringLiteral("Informações do &Sistema..."));
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(title);
@@ -77,13 +77,13 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     auto* body = new QVBoxLayout;
     body->addLayout(top);
     body->addWidget(Frame1);
-    QVBoxLayout* layout = FixedDialogLayout(this, body, {cmdOK, cmdSysInfo});
+    QVBoxLayout* layout = core::FixedDialogLayout(this, body, {cmdOK, cmdSysInfo});
 
     // Esc already rejects a dialog, which closes it like OK.
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::StartSysInfo);
     layout->activate(); // fixes the size before the placement looks at it
-    LoadFormSettings(this);
+    core::LoadFormSettings(this);
 }
 
 void frmAbout::StartSysInfo()
@@ -95,8 +95,8 @@ void frmAbout::StartSysInfo()
 
 void frmAbout::done(int r)
 {
-    SaveFormSettings(this);
+    core::SaveFormSettings(this);
     QDialog::done(r);
 }
 
-} // namespace qor
+} // namespace qor::shell

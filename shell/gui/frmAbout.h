@@ -5,7 +5,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
-namespace qor {
+namespace qor::shell {
 
 class frmAbout : public QDialog {
     Q_OBJECT
@@ -31,4 +31,4 @@ protected:
 // "SYSINFO" of the setup file in the application folder; "" when none is configured.
 QString SysInfoProgram();
 
-} // namespace qor
+} // namespace qor::shell

@@ -1,30 +1,30 @@
 #include "shell/gui/frmChangePassword.h"
 
 #include "core/Globals.h"
+#include "core/gui/DialogParts.h"
 #include "core/gui/Icons.h"
 #include "core/gui/WindowPlacement.h"
 #include "platform/ui/Ui.h"
 #include "shell/Users.h"
-#include "core/gui/DialogParts.h"
 
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace qor {
+namespace qor::shell {
 
 frmChangePassword::frmChangePassword(QWidget* parent) : QDialog(parent)
 {
     setObjectName("frmChangePassword");
     setWindowTitle(QStringLiteral("Troca de Senha"));
-    setWindowIcon(ShellIcon("password"));
+    setWindowIcon(core::ShellIcon("password"));
 
     auto box = [this](const char* name) {
         auto* e = new QLineEdit(this);
         e->setObjectName(name);
         e->setEchoMode(QLineEdit::Password);
-        SelectAllOnFocus(e);
+        core::SelectAllOnFocus(e);
         connect(e, &QLineEdit::textChanged, this, &frmChangePassword::HabilitaOK);
         return e;
     };
@@ -32,23 +32,23 @@ frmChangePassword::frmChangePassword(QWidget* parent) : QDialog(parent)
     txtNovaSenha1 = box("txtNovaSenha1");
     txtNovaSenha2 = box("txtNovaSenha2");
 
-    OKButton =
-        NamedButton(this, "OKButton", QStringLiteral("OK"), QStringLiteral("Conclúi a alteração e fecha a tela ..."));
+    OKButton = core::NamedButton(this, "OKButton", QStringLiteral("OK"),
+                                 QStringLiteral("Conclúi a alteração e fecha a tela ..."));
     OKButton->setDefault(true);
     OKButton->setEnabled(false);
-    CancelButton = NamedButton(this, "CancelButton", QStringLiteral("Cancelar"),
-                               QStringLiteral("Cancela a alteração e fecha a tela ..."));
+    CancelButton = core::NamedButton(this, "CancelButton", QStringLiteral("Cancelar"),
+                                     QStringLiteral("Cancela a alteração e fecha a tela ..."));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Senha Atual"), txtSenhaAtual);
     form->addRow(QStringLiteral("Nova Senha"), txtNovaSenha1);
     form->addRow(QStringLiteral("Confirme"), txtNovaSenha2);
-    FixedDialogLayout(this, form, {OKButton, CancelButton})->activate();
+    core::FixedDialogLayout(this, form, {OKButton, CancelButton})->activate();
     txtSenhaAtual->setMinimumWidth(200);
 
     connect(OKButton, &QPushButton::clicked, this, &frmChangePassword::OKButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &frmChangePassword::CancelButton_Click);
-    CenterForm(this);
+    core::CenterForm(this);
 }
 
 void frmChangePassword::keyPressEvent(QKeyEvent* e)
@@ -71,7 +71,7 @@ void frmChangePassword::HabilitaOK()
 
 void frmChangePassword::OKButton_Click()
 {
-    const Result r = TrocaSenha(gstrUserId, txtSenhaAtual->text(), txtNovaSenha1->text(), txtNovaSenha2->text());
+    const Result r = TrocaSenha(core::gstrUserId, txtSenhaAtual->text(), txtNovaSenha1->text(), txtNovaSenha2->text());
     if (r.outcome == Outcome::Failed) {
         ui::MsgBox(r.error, ui::OKOnly | ui::Critical);
         return; // stays open
@@ -83,8 +83,8 @@ void frmChangePassword::OKButton_Click()
 
 void frmChangePassword::CancelButton_Click()
 {
-    session().setCancelled(true);
+    core::session().setCancelled(true);
     reject();
 }
 
-} // namespace qor
+} // namespace qor::shell

@@ -4,7 +4,7 @@
 class QLineEdit;
 class QPushButton;
 
-namespace qor {
+namespace qor::shell {
 
 class frmChangePassword : public QDialog {
     Q_OBJECT
@@ -28,4 +28,4 @@ private:
     void HabilitaOK();
 };
 
-} // namespace qor
+} // namespace qor::shell

@@ -18,7 +18,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-namespace qor {
+namespace qor::shell {
 
 namespace {
 
@@ -364,7 +364,7 @@ void frmConfigSysTW::save()
 
 void frmConfigSysTW::pickFolder(QLineEdit* box)
 {
-    const QString folder = EscolhePasta(this).trimmed();
+    const QString folder = core::EscolhePasta(this).trimmed();
     if (!folder.isEmpty())
         box->setText(folder);
     box->setToolTip(box->text());
@@ -410,4 +410,4 @@ bool frmConfigSysTW::eventFilter(QObject* watched, QEvent* event)
     return text.size() != 1 || !TimeDigitAccepted(box->text(), text[0]);
 }
 
-} // namespace qor
+} // namespace qor::shell

@@ -15,7 +15,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-namespace qor {
+namespace qor::shell {
 
 class frmConfigSysTW : public QDialog {
     Q_OBJECT
@@ -113,4 +113,4 @@ private:
     QString schedulerExe_;
 };
 
-} // namespace qor
+} // namespace qor::shell

@@ -1,12 +1,12 @@
 #include "shell/gui/frmLogin.h"
 
 #include "core/Program.h"
+#include "core/gui/DialogParts.h"
 #include "core/gui/Icons.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 #include "shell/ShellHelpers.h"
 #include "shell/Users.h"
-#include "core/gui/DialogParts.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -14,13 +14,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace qor {
+namespace qor::shell {
 
 frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
 {
     setObjectName("frmLogin");
     setWindowTitle(ui::kAppTitle + " [Login]");
-    setWindowIcon(AppIcon());
+    setWindowIcon(core::AppIcon());
 
     txtID = new QLineEdit(this);
     txtID->setObjectName("txtID");
@@ -31,18 +31,18 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
     txtPassword->setEchoMode(QLineEdit::Password);
     txtPassword->setToolTip(QStringLiteral("Entre Com  a Sua Senha...."));
 
-    OKButton =
-        NamedButton(this, "OKButton", QStringLiteral("OK"), QStringLiteral("Confirma e Passa Para Tela Seguinte...."));
+    OKButton = core::NamedButton(this, "OKButton", QStringLiteral("OK"),
+                                 QStringLiteral("Confirma e Passa Para Tela Seguinte...."));
     OKButton->setDefault(true);
-    CancelButton =
-        NamedButton(this, "CancelButton", QStringLiteral("Cancelar"), QStringLiteral("Cancela e Sai do Programa...."));
+    CancelButton = core::NamedButton(this, "CancelButton", QStringLiteral("Cancelar"),
+                                     QStringLiteral("Cancela e Sai do Programa...."));
 
     lblVersion = new QLabel(QStringLiteral("Version ") + VersionText(), this);
     lblVersion->setObjectName("lblVersion");
     lblVersion->setEnabled(false);
 
     auto* logo = new QLabel(this);
-    logo->setPixmap(AppIcon().pixmap(64, 64));
+    logo->setPixmap(core::AppIcon().pixmap(64, 64));
     logo->setAlignment(Qt::AlignTop);
 
     auto* form = new QFormLayout;
@@ -55,14 +55,14 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
     top->addLayout(form, 1);
 
     top->setContentsMargins(0, 0, 0, 6);
-    FixedDialogLayout(this, top, {OKButton, CancelButton}, lblVersion);
+    core::FixedDialogLayout(this, top, {OKButton, CancelButton}, lblVersion);
     txtID->setMinimumWidth(220);
 
     LoginCancelado = true;
     txtID->setText(settings::GetSetting("LastUser", "ID"));
 
-    SelectAllOnFocus(txtID);
-    SelectAllOnFocus(txtPassword);
+    core::SelectAllOnFocus(txtID);
+    core::SelectAllOnFocus(txtPassword);
     connect(OKButton, &QPushButton::clicked, this, &frmLogin::OKButton_Click);
     // Cancel and the close box leave LoginCancelado set.
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -88,7 +88,7 @@ void frmLogin::OKButton_Click()
         ui::MsgBox(QStringLiteral("Usuário não cadastrado ou senha incorreta"), ui::OKOnly | ui::Exclamation,
                    ui::kAppTitle);
         if (++Tentativas >= 3) {
-            EndProgram(0);
+            core::EndProgram(0);
             reject();
             return;
         }
@@ -100,4 +100,4 @@ void frmLogin::OKButton_Click()
     accept();
 }
 
-} // namespace qor
+} // namespace qor::shell

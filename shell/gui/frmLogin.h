@@ -5,7 +5,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace qor {
+namespace qor::shell {
 
 class frmLogin : public QDialog {
     Q_OBJECT
@@ -31,4 +31,4 @@ private:
     int Tentativas = 0;
 };
 
-} // namespace qor
+} // namespace qor::shell

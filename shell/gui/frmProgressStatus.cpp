@@ -15,7 +15,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-namespace qor {
+namespace qor::shell {
 
 namespace {
 const QString kCaption = QStringLiteral(" Status do Processo ...");
@@ -26,7 +26,7 @@ QPointer<frmProgressStatus> gWindow;
 // The main window while it is on screen.
 QWidget* mainWindow()
 {
-    QWidget* w = DialogParent();
+    QWidget* w = core::DialogParent();
     return w && w->isVisible() ? w : nullptr;
 }
 
@@ -195,4 +195,4 @@ frmProgressStatus* ProgressWindow()
     return gWindow;
 }
 
-} // namespace qor
+} // namespace qor::shell

@@ -7,7 +7,7 @@ class QFrame;
 class QLabel;
 class QProgressBar;
 
-namespace qor {
+namespace qor::shell {
 
 class frmProgressStatus : public QDialog {
     Q_OBJECT
@@ -34,4 +34,4 @@ void InstallProgressWindow();
 // The window while it exists (tests).
 frmProgressStatus* ProgressWindow();
 
-} // namespace qor
+} // namespace qor::shell

@@ -1,10 +1,10 @@
 #include "shell/gui/frmUsers.h"
 
+#include "core/gui/DialogParts.h"
 #include "core/gui/Icons.h"
 #include "core/gui/WindowPlacement.h"
 #include "platform/ui/Ui.h"
 #include "shell/Users.h"
-#include "core/gui/DialogParts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,7 +17,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace qor {
+namespace qor::shell {
 
 namespace {
 const QString kAdminMessage = QStringLiteral("O usuário [Administrador] não pode ser editado ou deletado.");
@@ -27,7 +27,7 @@ frmUsers::frmUsers(QWidget* parent) : QWidget(parent)
 {
     setObjectName("frmUsers");
     setWindowTitle(QStringLiteral("Usuários"));
-    setWindowIcon(ShellIcon("users"));
+    setWindowIcon(core::ShellIcon("users"));
     setAttribute(Qt::WA_DeleteOnClose);
 
     lsvUsers = new QTreeWidget(this);
@@ -40,12 +40,13 @@ frmUsers::frmUsers(QWidget* parent) : QWidget(parent)
     lsvUsers->header()->setSortIndicatorShown(true);
     lsvUsers->setColumnWidth(0, 140);
 
-    cmdNew = NamedButton(this, "cmdNew", QStringLiteral("&Novo..."), QStringLiteral("Cadastra um novo usuário ..."));
-    cmdProperties = NamedButton(this, "cmdProperties", QStringLiteral("Propriedades..."),
-                                QStringLiteral("Altera as propriedades do usuário selecionado ..."));
-    cmdDelete =
-        NamedButton(this, "cmdDelete", QStringLiteral("&Excluir"), QStringLiteral("Exclui o usuário selecionado ..."));
-    cmdClose = NamedButton(this, "cmdClose", QStringLiteral("Fechar"), QStringLiteral("Fecha a tela ..."));
+    cmdNew =
+        core::NamedButton(this, "cmdNew", QStringLiteral("&Novo..."), QStringLiteral("Cadastra um novo usuário ..."));
+    cmdProperties = core::NamedButton(this, "cmdProperties", QStringLiteral("Propriedades..."),
+                                      QStringLiteral("Altera as propriedades do usuário selecionado ..."));
+    cmdDelete = core::NamedButton(this, "cmdDelete", QStringLiteral("&Excluir"),
+                                  QStringLiteral("Exclui o usuário selecionado ..."));
+    cmdClose = core::NamedButton(this, "cmdClose", QStringLiteral("Fechar"), QStringLiteral("Fecha a tela ..."));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdNew);
@@ -82,7 +83,7 @@ void frmUsers::showEvent(QShowEvent* e)
     // Placed once it sits in its frame inside the main window.
     if (!placed_) {
         placed_ = true;
-        LoadFormSettings(this);
+        core::LoadFormSettings(this);
     }
     QWidget::showEvent(e);
 }
@@ -160,7 +161,7 @@ void frmUsers::cmdDelete_Click()
 
 void frmUsers::closeEvent(QCloseEvent* e)
 {
-    SaveFormSettings(this);
+    core::SaveFormSettings(this);
     e->accept();
 }
 
@@ -169,7 +170,7 @@ frmUsersMaintenance::frmUsersMaintenance(frmUsers* list, bool editar, QWidget* p
 {
     setObjectName("frmUsersMaintenance");
     setWindowTitle(QStringLiteral("Manutenção de Usuários"));
-    setWindowIcon(ShellIcon("users"));
+    setWindowIcon(core::ShellIcon("users"));
 
     auto box = [this](const char* name, int max, bool secret) {
         auto* e = new QLineEdit(this);
@@ -185,23 +186,23 @@ frmUsersMaintenance::frmUsersMaintenance(frmUsers* list, bool editar, QWidget* p
     txtPassword = box("txtPassword", 10, true);
     txtPasswordConfirmation = box("txtPasswordConfirmation", 10, true);
 
-    cmdOK = NamedButton(this, "cmdOK", QStringLiteral("OK"), QStringLiteral("Salva os dados e fecha ..."));
+    cmdOK = core::NamedButton(this, "cmdOK", QStringLiteral("OK"), QStringLiteral("Salva os dados e fecha ..."));
     cmdOK->setDefault(true);
     cmdOK->setEnabled(false);
-    cmdCancel = NamedButton(this, "cmdCancel", QStringLiteral("Cancelar"), QStringLiteral("Fecha a tela ..."));
+    cmdCancel = core::NamedButton(this, "cmdCancel", QStringLiteral("Cancelar"), QStringLiteral("Fecha a tela ..."));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("ID:"), txtUserID);
     form->addRow(QStringLiteral("Nome:"), txtUserName);
     form->addRow(QStringLiteral("Senha:"), txtPassword);
     form->addRow(QStringLiteral("Confirmação:"), txtPasswordConfirmation);
-    QVBoxLayout* layout = FixedDialogLayout(this, form, {cmdOK, cmdCancel});
+    QVBoxLayout* layout = core::FixedDialogLayout(this, form, {cmdOK, cmdCancel});
     txtUserName->setMinimumWidth(280);
 
     connect(cmdOK, &QPushButton::clicked, this, &frmUsersMaintenance::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     layout->activate(); // fixes the size before the placement looks at it
-    LoadFormSettings(this);
+    core::LoadFormSettings(this);
 }
 
 void frmUsersMaintenance::showEvent(QShowEvent* e)
@@ -251,8 +252,8 @@ void frmUsersMaintenance::cmdOK_Click()
 
 void frmUsersMaintenance::done(int r)
 {
-    SaveFormSettings(this);
+    core::SaveFormSettings(this);
     QDialog::done(r);
 }
 
-} // namespace qor
+} // namespace qor::shell

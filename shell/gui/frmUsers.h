@@ -7,7 +7,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace qor {
+namespace qor::shell {
 
 // The users list, a child window of the main window.
 class frmUsers : public QWidget {
@@ -68,4 +68,4 @@ private:
     frmUsers* list_;
 };
 
-} // namespace qor
+} // namespace qor::shell

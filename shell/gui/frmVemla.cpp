@@ -24,7 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 
-namespace qor {
+namespace qor::shell {
 
 namespace {
 const QString kCaption = QStringLiteral("Sorbela Davonia Vidariziz [Qor]");
@@ -47,7 +47,7 @@ protected:
         p.setOpacity(0.18);
         const int size = qMin(180, r.height() / 3);
         const QRect logo(r.right() - size - 32, r.bottom() - size - 24, size, size);
-        AppIcon().paint(&p, logo);
+        core::AppIcon().paint(&p, logo);
         p.setOpacity(0.30);
         QFont f = p.font();
         f.setPointSize(22);
@@ -77,10 +77,10 @@ const ToolButton kButtons[] = {
 
 frmVemla::frmVemla(QWidget* parent) : QMainWindow(parent), openSettings(&OpenSettingsWindow)
 {
-    SetHost(this);
+    core::SetHost(this);
     setObjectName("frmVemla");
     setWindowTitle(kCaption);
-    setWindowIcon(AppIcon());
+    setWindowIcon(core::AppIcon());
 
     mdiArea = new Backdrop(this);
     mdiArea->setObjectName("mdiArea");
@@ -113,18 +113,18 @@ frmVemla::frmVemla(QWidget* parent) : QMainWindow(parent), openSettings(&OpenSet
     tmrEDI->start();
 
     resize(1100, 720);
-    LoadFormSettings(this);
+    core::LoadFormSettings(this);
     setCaptionsShown(settings::GetSetting("Settings", "ShowMenuCaption", "True") == QLatin1String("True"));
 
-    Session& s = session();
-    connect(&s, &Session::historyWindowOpenChanged, this, [this](bool open) {
+    core::Session& s = core::session();
+    connect(&s, &core::Session::historyWindowOpenChanged, this, [this](bool open) {
         if (!open)
             historyWindowClosed();
     });
-    connect(&s, &Session::historyRowClicked, this, &frmVemla::historyRowClicked);
-    connect(&s, &Session::fileHistoryClosed, this, &frmVemla::fileHistoryClosed);
-    connect(&s, &Session::statementWindowClosed, this, &frmVemla::historyWindowClosed);
-    connect(&s, &Session::busyChanged, this, [this](bool busy) { working_->setEnabled(!busy); });
+    connect(&s, &core::Session::historyRowClicked, this, &frmVemla::historyRowClicked);
+    connect(&s, &core::Session::fileHistoryClosed, this, &frmVemla::fileHistoryClosed);
+    connect(&s, &core::Session::statementWindowClosed, this, &frmVemla::historyWindowClosed);
+    connect(&s, &core::Session::busyChanged, this, [this](bool busy) { working_->setEnabled(!busy); });
     working_->setEnabled(!s.busy());
 }
 
@@ -132,19 +132,19 @@ frmVemla::~frmVemla()
 {
     // The child windows go after this body has run; what they tell the session on their way
     // must not reach this window any more.
-    session().disconnect(this);
-    if (CurrentHost() == this)
-        SetHost(nullptr);
+    core::session().disconnect(this);
+    if (core::CurrentHost() == this)
+        core::SetHost(nullptr);
 }
 
 void frmVemla::addChild(QWidget* window, Qt::WindowFlags flags)
 {
-    AddChildWindow(mdiArea, window, flags);
+    core::AddChildWindow(mdiArea, window, flags);
 }
 
-void frmVemla::route(QAction* action, WindowId id)
+void frmVemla::route(QAction* action, core::WindowId id)
 {
-    connect(action, &QAction::triggered, this, [id] { router().open(id); });
+    connect(action, &QAction::triggered, this, [id] { core::router().open(id); });
 }
 
 QAction* frmVemla::entry(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key, bool hidden)
@@ -186,12 +186,12 @@ void frmVemla::buildMenus()
     mnu_ReceberLW = entry(mnuFile, "mnu_ReceberLW", QStringLiteral("&Receber LW"), QKeySequence("Ctrl+J"));
     mnuFileSeparator1 = separator(mnuFile, "mnuFileSeparator1");
     mnuExit = entry(mnuFile, "mnuExit", QStringLiteral("Sai&r"));
-    mnuImport->setIcon(ShellIcon("import"));
-    mnuImportLW->setIcon(ShellIcon("importLW"));
-    mnuOpen->setIcon(ShellIcon("open"));
-    mnuPrint->setIcon(ShellIcon("print"));
-    mnu_Receber->setIcon(ShellIcon("receber"));
-    mnu_ReceberLW->setIcon(ShellIcon("receberLW"));
+    mnuImport->setIcon(core::ShellIcon("import"));
+    mnuImportLW->setIcon(core::ShellIcon("importLW"));
+    mnuOpen->setIcon(core::ShellIcon("open"));
+    mnuPrint->setIcon(core::ShellIcon("print"));
+    mnu_Receber->setIcon(core::ShellIcon("receber"));
+    mnu_ReceberLW->setIcon(core::ShellIcon("receberLW"));
 
     mnuTools = bar->addMenu(QStringLiteral("&Ferramentas"));
     mnuTools->setObjectName("mnuTools");
@@ -228,7 +228,7 @@ void frmVemla::buildMenus()
     mnuHelp = bar->addMenu(QStringLiteral("Aj&uda"));
     mnuHelp->setObjectName("mnuHelp");
     mnuAbout = entry(mnuHelp, "mnuAbout", QStringLiteral("&Sobre o Sorbela - Vidariziz"), QKeySequence(Qt::Key_F1));
-    mnuAbout->setIcon(AppIcon());
+    mnuAbout->setIcon(core::AppIcon());
 
     // Only ever popped up over the tool bar.
     mnuMenuShowCaption = new QMenu(QStringLiteral("AAA"), this);
@@ -238,26 +238,26 @@ void frmVemla::buildMenus()
     mnuMenuShowCaptionTrue =
         entry(mnuMenuShowCaption, "mnuMenuShowCaptionTrue", QStringLiteral("&Mostrar Legenda do Menu"));
 
-    route(mnuImport, WindowId::Import);
-    route(mnuImportLW, WindowId::ImportLW);
+    route(mnuImport, core::WindowId::Import);
+    route(mnuImportLW, core::WindowId::ImportLW);
     connect(mnuExport, &QAction::triggered, this, &frmVemla::mnuExport_Click);
     connect(mnuOpen, &QAction::triggered, this, &frmVemla::mnuOpen_Click);
     connect(mnuPrint, &QAction::triggered, this, &frmVemla::mnuPrint_Click);
-    route(mnu_Receber, WindowId::Reception);
-    route(mnu_ReceberLW, WindowId::ReceptionLW);
+    route(mnu_Receber, core::WindowId::Reception);
+    route(mnu_ReceberLW, core::WindowId::ReceptionLW);
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
-    route(mnuTableUsers, WindowId::Users);
-    route(mnuTableEmployees, WindowId::Employees);
-    route(mnuIndustria, WindowId::Industries);
-    route(mnuCardMembers, WindowId::CardMembers);
-    route(mnuCompanhias, WindowId::Companies);
-    route(mnuToolsChangePassword, WindowId::ChangePassword);
-    route(mnuPurge, WindowId::Purge);
-    route(mnuOptions, WindowId::Settings);
-    route(mnuCycleTable, WindowId::CycleImport);
-    route(mnuOldImport, WindowId::OldImport);
-    route(mnuBKP, WindowId::Backup);
-    route(mnuAbout, WindowId::About);
+    route(mnuTableUsers, core::WindowId::Users);
+    route(mnuTableEmployees, core::WindowId::Employees);
+    route(mnuIndustria, core::WindowId::Industries);
+    route(mnuCardMembers, core::WindowId::CardMembers);
+    route(mnuCompanhias, core::WindowId::Companies);
+    route(mnuToolsChangePassword, core::WindowId::ChangePassword);
+    route(mnuPurge, core::WindowId::Purge);
+    route(mnuOptions, core::WindowId::Settings);
+    route(mnuCycleTable, core::WindowId::CycleImport);
+    route(mnuOldImport, core::WindowId::OldImport);
+    route(mnuBKP, core::WindowId::Backup);
+    route(mnuAbout, core::WindowId::About);
     connect(mnuWindowsCascade, &QAction::triggered, mdiArea, &QMdiArea::cascadeSubWindows);
     connect(mnuWindowsTileHorizontal, &QAction::triggered, this, [this] { tile(Qt::Vertical); });
     connect(mnuWindowsTileVertical, &QAction::triggered, this, [this] { tile(Qt::Horizontal); });
@@ -286,7 +286,7 @@ void frmVemla::buildToolBar()
     addToolBar(Qt::TopToolBarArea, tbrVemla);
     for (const ToolButton& b : kButtons) {
         const QString key = QString::fromUtf8(b.key);
-        auto* a = new QAction(ShellIcon(b.icon), QString::fromUtf8(b.caption), this);
+        auto* a = new QAction(core::ShellIcon(b.icon), QString::fromUtf8(b.caption), this);
         a->setObjectName(key);
         a->setData(key);
         a->setProperty("tag", QString::fromUtf8(b.caption)); // Show captions restores from it
@@ -318,11 +318,11 @@ void frmVemla::tbrVemla_ButtonClick(const QString& key)
         {QStringLiteral("open"), &frmVemla::mnuOpen_Click},
         {QStringLiteral("print"), &frmVemla::mnuPrint_Click},
     };
-    static const QHash<QString, WindowId> routed = {
-        {QStringLiteral("import"), WindowId::Import},
-        {QStringLiteral("importLW"), WindowId::ImportLW},
-        {QStringLiteral("Receber"), WindowId::Reception},
-        {QStringLiteral("Receber LW"), WindowId::ReceptionLW},
+    static const QHash<QString, core::WindowId> routed = {
+        {QStringLiteral("import"), core::WindowId::Import},
+        {QStringLiteral("importLW"), core::WindowId::ImportLW},
+        {QStringLiteral("Receber"), core::WindowId::Reception},
+        {QStringLiteral("Receber LW"), core::WindowId::ReceptionLW},
     };
     QAction* b = button(key);
     if (!b || !b->isEnabled())
@@ -330,7 +330,7 @@ void frmVemla::tbrVemla_ButtonClick(const QString& key)
     if (const auto action = own.constFind(key); action != own.cend())
         (this->*action.value())();
     else if (const auto id = routed.constFind(key); id != routed.cend())
-        router().open(id.value());
+        core::router().open(id.value());
 }
 
 void frmVemla::setCaptionsShown(bool shown)
@@ -393,10 +393,10 @@ void frmVemla::Form_Activate()
 void frmVemla::ToggleButtons()
 {
     // From the flag, not from the entries: while the session is busy every entry reads disabled.
-    const bool statementActions = gblnHistoricoAberto();
+    const bool statementActions = core::gblnHistoricoAberto();
     for (QAction* a : {mnuPrint, mnuExport, button("print"), button("export")})
         a->setEnabled(statementActions);
-    if (gblnCancelado()) {
+    if (core::gblnCancelado()) {
         mnuOpen->setEnabled(true);
         button("open")->setEnabled(true);
         for (QAction* a : {mnuPrint, mnuExport, button("print"), button("export")})
@@ -426,24 +426,24 @@ void frmVemla::mnuOpen_Click()
 {
     button("open")->setEnabled(false);
     mnuOpen->setEnabled(false);
-    session().setHistoryOpened(true);
+    core::session().setHistoryOpened(true);
     // A Cancel in the password or purge window must not disable Print and Export for good.
-    session().setCancelled(false);
+    core::session().setCancelled(false);
     ToggleButtons();
-    router().open(WindowId::History);
+    core::router().open(core::WindowId::History);
 }
 
 void frmVemla::mnuPrint_Click()
 {
-    session().setStatementFile(HistoricoSelecionado());
-    if (gstrArquivoSelecionado().trimmed().isEmpty()) {
+    core::session().setStatementFile(core::HistoricoSelecionado());
+    if (core::gstrArquivoSelecionado().trimmed().isEmpty()) {
         ui::MsgBox(QStringLiteral("Selecione uma linha na tela de Histórico dos Arquivos Importados"), ui::Critical,
                    QStringLiteral("Sorbela - Vidariziz"));
         return;
     }
-    session().setStatementIsLW(gstrArquivoSelecionado().contains(QLatin1String("LW"), Qt::CaseSensitive));
-    session().setStatementGroup(HistoricoGrupoSelecionado());
-    router().open(WindowId::Report);
+    core::session().setStatementIsLW(core::gstrArquivoSelecionado().contains(QLatin1String("LW"), Qt::CaseSensitive));
+    core::session().setStatementGroup(core::HistoricoGrupoSelecionado());
+    core::router().open(core::WindowId::Report);
 }
 
 void frmVemla::mnuExport_Click()
@@ -506,14 +506,14 @@ void frmVemla::fillWindowList()
 void frmVemla::closeEvent(QCloseEvent* e)
 {
     // An import in progress holds the program open until it ends.
-    if (session().importing()) {
+    if (core::session().importing()) {
         e->ignore();
         return;
     }
     mdiArea->closeAllSubWindows();
-    SaveFormSettings(this);
+    core::SaveFormSettings(this);
     e->accept();
-    EndProgram(0);
+    core::EndProgram(0);
 }
 
-} // namespace qor
+} // namespace qor::shell

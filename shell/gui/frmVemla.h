@@ -16,9 +16,9 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 
-namespace qor {
+namespace qor::shell {
 
-class frmVemla : public QMainWindow, public Host {
+class frmVemla : public QMainWindow, public core::Host {
     Q_OBJECT
 public:
     explicit frmVemla(QWidget* parent = nullptr);
@@ -107,7 +107,7 @@ private:
                    bool hidden = false);
     QAction* separator(QMenu* menu, const char* name, bool hidden = false);
     // The entry opens `id` through the router.
-    void route(QAction* action, WindowId id);
+    void route(QAction* action, core::WindowId id);
     void buildMenus();
     void buildToolBar();
     void setCaptionsShown(bool shown);
@@ -127,4 +127,4 @@ private:
     bool activated_ = false; // the activation has run at least once
 };
 
-} // namespace qor
+} // namespace qor::shell

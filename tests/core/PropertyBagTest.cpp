@@ -26,11 +26,11 @@ TEST(PropertyBag, RowsAsNamedValues)
     auto d = sample(dir);
     auto rs = expenseTypes(d);
     rs.moveNext(); // reading starts at the current row
-    Resultset bag;
+    core::Resultset bag;
     bag.PopulateFromRecordset(rs);
     EXPECT_TRUE(rs.eof());
     ASSERT_EQ(bag.Collection().size(), 2);
-    const PropertyCollection& row = bag.Collection()[0];
+    const core::PropertyCollection& row = bag.Collection()[0];
     EXPECT_EQ(row.count(), 2);
     EXPECT_EQ(row.item(1).Name(), "IGA_Codigo");                // column order, from 1
     EXPECT_EQ(row.Properties("iga_codigo").Value().toInt(), 2); // names are case-blind
@@ -45,24 +45,24 @@ TEST(PropertyBag, RowsAsNamedValues)
     bag.PopulateFromRecordset(all);
     EXPECT_TRUE(bag.Collection().isEmpty());
     // A record set past its end cannot fill a row.
-    PropertyCollection past;
+    core::PropertyCollection past;
     EXPECT_THROW(past.PopulateFromRecorset(all), db::Error);
 }
 
 TEST(PropertyBag, KeysAreUniqueAndLookupsChecked)
 {
-    PropertyCollection row;
+    core::PropertyCollection row;
     row.AddProperty("Nome", "Ana");
     try {
         row.AddProperty("NOME", "Outra");
         FAIL() << "duplicate accepted";
-    } catch (const PropertyError& e) {
+    } catch (const core::PropertyError& e) {
         EXPECT_EQ(e.number(), 457);
     }
     EXPECT_EQ(row.Properties("nome").Value().toString(), "Ana"); // the first item stays
     EXPECT_EQ(row.count(), 1);
-    EXPECT_THROW(row.Properties("Idade"), PropertyError);
-    EXPECT_THROW(row.item(2), PropertyError);
+    EXPECT_THROW(row.Properties("Idade"), core::PropertyError);
+    EXPECT_THROW(row.item(2), core::PropertyError);
 
     // An object reference comes back as the same reference.
     QObject owner;

@@ -75,7 +75,7 @@ TEST_P(HelpersUnderLocale, FormataDataPatterns)
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FormataData(when, c.pattern), c.expected) << c.pattern;
+        EXPECT_EQ(core::FormataData(when, c.pattern), c.expected) << c.pattern;
 }
 
 TEST_P(HelpersUnderLocale, FormataDataReadsDayFirstAndIsoTexts)
@@ -96,20 +96,20 @@ TEST_P(HelpersUnderLocale, FormataDataReadsDayFirstAndIsoTexts)
         {QDateTime(QDate(2024, 3, 5), QTime(1, 2, 3)), "05032024010203"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FormataData(c.date, "ddmmaaaahhmmss"), c.expected) << c.date.toString().toStdString();
-    EXPECT_EQ(MesDaData("05/03/2024"), "03");
-    EXPECT_EQ(MesDaData(QDate(2024, 11, 30)), "11");
+        EXPECT_EQ(core::FormataData(c.date, "ddmmaaaahhmmss"), c.expected) << c.date.toString().toStdString();
+    EXPECT_EQ(core::MesDaData("05/03/2024"), "03");
+    EXPECT_EQ(core::MesDaData(QDate(2024, 11, 30)), "11");
 }
 
 TEST_P(HelpersUnderLocale, NotADateIsAConversionErrorWhateverThePattern)
 {
     for (const char* bad : {"", "   ", "abc", "31/02/2024", "32/01/2024", "05/13/2024", "05/03/2024 24:00:00", "05/03",
                             "2024-02-30", "05/03/202"}) {
-        EXPECT_THROW(FormataData(bad, "dd/mm/aaaa"), ConversionError) << bad;
-        EXPECT_THROW(FormataData(bad, "nenhum"), ConversionError) << bad;
-        EXPECT_THROW(MesDaData(bad), ConversionError) << bad;
+        EXPECT_THROW(core::FormataData(bad, "dd/mm/aaaa"), ConversionError) << bad;
+        EXPECT_THROW(core::FormataData(bad, "nenhum"), ConversionError) << bad;
+        EXPECT_THROW(core::MesDaData(bad), ConversionError) << bad;
     }
-    EXPECT_THROW(FormataData(QVariant(), "dd/mm/aaaa"), ConversionError);
+    EXPECT_THROW(core::FormataData(QVariant(), "dd/mm/aaaa"), ConversionError);
 }
 
 TEST_P(HelpersUnderLocale, FormatValor)
@@ -137,7 +137,7 @@ TEST_P(HelpersUnderLocale, FormatValor)
         {"+", 123456789012345.0, 2, "1.234.567.890.123,45"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FormatValor(c.sign, c.amount, c.decimals), c.expected) << c.sign << " " << c.amount;
+        EXPECT_EQ(core::FormatValor(c.sign, c.amount, c.decimals), c.expected) << c.sign << " " << c.amount;
 }
 
 TEST_P(HelpersUnderLocale, AjustaTextoSqlTextoSqlData)
@@ -154,21 +154,21 @@ TEST_P(HelpersUnderLocale, AjustaTextoSqlTextoSqlData)
         {"", ""},
     };
     for (const auto& c : adj)
-        EXPECT_EQ(AjustaTexto(c.in), c.out) << c.in;
+        EXPECT_EQ(core::AjustaTexto(c.in), c.out) << c.in;
 
-    EXPECT_EQ(SqlTexto(QVariant()), "");
-    EXPECT_EQ(SqlTexto(QString("")), "");
-    EXPECT_EQ(SqlTexto(QString("D'Avila")), "D Avila");
-    EXPECT_EQ(SqlTexto(1.5), "1,5");
-    EXPECT_EQ(SqlTexto(qint64(4321098765432100LL)), "4321098765432100");
-    EXPECT_EQ(SqlTexto(QDate(2024, 3, 5)), "05/03/2024");
+    EXPECT_EQ(core::SqlTexto(QVariant()), "");
+    EXPECT_EQ(core::SqlTexto(QString("")), "");
+    EXPECT_EQ(core::SqlTexto(QString("D'Avila")), "D Avila");
+    EXPECT_EQ(core::SqlTexto(1.5), "1,5");
+    EXPECT_EQ(core::SqlTexto(qint64(4321098765432100LL)), "4321098765432100");
+    EXPECT_EQ(core::SqlTexto(QDate(2024, 3, 5)), "05/03/2024");
 
-    EXPECT_EQ(SqlData("05/03/2024"), "2024-03-05 00:00:00");
-    EXPECT_EQ(SqlData("05/03/2024 10:00:00"), "2024-03-05 10:00:00");
-    EXPECT_EQ(SqlData("05/03/24"), "2024-03-05 00:00:00");
+    EXPECT_EQ(core::SqlData("05/03/2024"), "2024-03-05 00:00:00");
+    EXPECT_EQ(core::SqlData("05/03/2024 10:00:00"), "2024-03-05 10:00:00");
+    EXPECT_EQ(core::SqlData("05/03/24"), "2024-03-05 00:00:00");
     for (const char* bad :
          {"05/03/", "5/3/2024", "31/02/2024", "2024-03-05", "05/03/2024 10:00", "05/03/2024x", "05-03-2024", ""})
-        EXPECT_THROW(SqlData(bad), ConversionError) << bad;
+        EXPECT_THROW(core::SqlData(bad), ConversionError) << bad;
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, HelpersUnderLocale, ::testing::Values("C", "pt_BR"));
@@ -177,9 +177,9 @@ using HelperMessages = test::UiTest;
 
 TEST_F(HelperMessages, MostraErroShowsNumberAndDescription)
 {
-    MostraErro(3021);
-    MostraErro(14);
-    MostraErro(31999);
+    core::MostraErro(3021);
+    core::MostraErro(14);
+    core::MostraErro(31999);
     const auto& shown = ui::testing::shown();
     ASSERT_EQ(shown.size(), 3);
     EXPECT_EQ(shown[0].title, "Erro !");
@@ -191,13 +191,13 @@ TEST_F(HelperMessages, MostraErroShowsNumberAndDescription)
 
 TEST_F(HelperMessages, ThirteenIsAValueThatDoesNotConvertAndEngineCodesAreNamedSo)
 {
-    EXPECT_EQ(DescricaoErro(13), "Tipos incompatíveis.");
-    MostraErro(ConversionError("Data inválida"));
+    EXPECT_EQ(core::DescricaoErro(13), "Tipos incompatíveis.");
+    core::MostraErro(ConversionError("Data inválida"));
     db::Database d = db::Database::open(":memory:", db::Key(), db::Mode::Create);
     try {
         d.exec("SELECT * FROM nenhuma");
     } catch (const db::Error& e) {
-        MostraErro(e);
+        core::MostraErro(e);
     }
     const auto& shown = ui::testing::shown();
     ASSERT_EQ(shown.size(), 2);

@@ -53,20 +53,21 @@ public:
         for (const QString& f : QDir(importDir).entryList(QDir::Files))
             QFile::remove(QDir(importDir).filePath(f));
         writeFile(inst.path("DBConnect.ini"), setupFile_);
-        gstrImportDirectory = importDir;
-        session().setStatementFile(kAssistantStatement);
-        session().setStatementIsLW(false);
-        gblnExportaEspecial = false;
+        core::gstrImportDirectory = importDir;
+        core::session().setStatementFile(kAssistantStatement);
+        core::session().setStatementIsLW(false);
+        core::gblnExportaEspecial = false;
         statement(kAssistantStatement);
         buildQueries();
     }
     ~AssistantInstall()
     {
-        gstrImportDirectory.clear();
-        session().setStatementFile({});
-        for (ReportQuery* q : {&gstrSqlPortadores, &gstrSqlSumario, &gstrSqlDespesas, &gstrSqlExtrato})
+        core::gstrImportDirectory.clear();
+        core::session().setStatementFile({});
+        for (core::ReportQuery* q :
+             {&core::gstrSqlPortadores, &core::gstrSqlSumario, &core::gstrSqlDespesas, &core::gstrSqlExtrato})
             *q = {};
-        gblnExportaEspecial = false;
+        core::gblnExportaEspecial = false;
     }
 
     QString path(const QString& name) const { return QDir(importDir).filePath(name); }
@@ -78,10 +79,10 @@ public:
     {
         const QString p = path(name);
         QFile::remove(p);
-        if (!QFile::copy(modelDbPath(), p))
+        if (!QFile::copy(core::modelDbPath(), p))
             ADD_FAILURE() << "cannot copy the model";
         QFile(p).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        db::Database st = openStatement(p);
+        db::Database st = core::openStatement(p);
         st.execScript(QStringLiteral(R"(
 INSERT INTO EMP_Empresa (EMP_NumComp, EMP_NumCartaoPrinc, EMP_NomeComp, EMP_DtVenc, EMP_TxConvUSDpR,
   EMP_SinalSaldoConvR, EMP_SaldoUSDConvR, EMP_SinalSaldoAntR, EMP_SaldoAntR, EMP_SinalSaldoPagarR, EMP_SaldoPagarR,
@@ -110,7 +111,7 @@ INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa, TRA_S
 
     static void fillIndex()
     {
-        openIndex().execScript(QStringLiteral(R"(
+        core::openIndex().execScript(QStringLiteral(R"(
 INSERT INTO Vidariziz (CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto, CMR_NumCartaoGasto, CMR_ContaCliente,
   CMR_NomePortador, CMR_RegFunc, CMR_DtRenovacao, CMR_DtCancelamento, CMR_DtGeracao) VALUES
  (10, 376600000000001, '0012', 376612345678901, 1, 'SILVA, ANA', 'F001', '2020-03-05 00:00:00', NULL,
@@ -133,38 +134,41 @@ INSERT INTO Vidariziz (CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto, CMR_N
             "EMP_TxConvUSDpR, EMP_SinalSaldoConvR, EMP_SaldoUSDConvR, EMP_SinalSaldoAntR, EMP_SaldoAntR, "
             "EMP_SinalSaldoPagarR, EMP_SaldoPagarR, EMP_SinalSaldoAntUSD, EMP_SaldoAntUSD, EMP_SinalSaldoPagarUSD, "
             "EMP_SaldoPagarUSD";
-        gstrSqlPortadores = {"SELECT CMR_DtRenovacao, CMR_DtGeracao, CMR_NumComp, CMR_NumCartaoPrinc, "
-                             "CMR_CentroDeCusto, CMR_NumCartaoGasto, CMR_NomePortador, CMR_RegFunc, "
-                             "CMR_DtCancelamento FROM Vidariziz WHERE " +
-                                 db::InList("CMR_NumComp") + " ORDER BY CMR_NomePortador",
-                             company, statementFile};
-        gstrSqlSumario = {"SELECT EMP_Empresa.EMP_DtVenc AS EMP_DtVenc, EMP_Empresa.EMP_NumComp AS EMP_NumComp, "
-                          "CMR_CardMember.CMR_NumCartaoGasto AS CMR_NumCartaoGasto, CMR_CardMember.CMR_NomePortador "
-                          "AS CMR_NomePortador, TRA_CodMoeda, TRA_SinalTransa, TRA_ValTransa, TRA_IndGasto, " +
-                              balances + join + where +
-                              " ORDER BY CMR_CardMember.CMR_NomePortador, EMP_NumComp, CMR_NumCartaoGasto, "
-                              "TRA_Transacao.TRA_Id;",
-                          company, statementFile};
-        gstrSqlExtrato = {"SELECT CMR_CardMember.CMR_RegFunc AS CMR_RegFunc, CMR_CardMember.CMR_NumCartaoGasto AS "
-                          "CMR_NumCartaoGasto, CMR_CardMember.CMR_NumCartaoPrinc AS CMR_NumCartaoPrinc, "
-                          "CMR_CardMember.CMR_CentroDeCusto AS CMR_CentroDeCusto, TRA_CodMoeda, "
-                          "CMR_CardMember.CMR_NomePortador AS CMR_NomePortador, TRA_SinalTransa, TRA_ValTransa, "
-                          "TRA_IndGasto, TRA_DescTransa, " +
-                              balances + ", TRA_DtTransa, EMP_DtVenc" + join + where +
-                              " ORDER BY CMR_CardMember.CMR_NomePortador, CMR_CardMember.CMR_NumCartaoGasto, "
-                              "TRA_CodMoeda, TRA_DtTransa, TRA_Id",
-                          company, statementFile};
-        gstrSqlDespesas = {"SELECT EMP_Empresa.EMP_NumComp AS EMP_NumComp, CMR_CardMember.CMR_CentroDeCusto AS "
-                           "CMR_CentroDeCusto, CMR_CardMember.CMR_NumCartaoGasto AS CMR_NumCartaoGasto, "
-                           "CMR_CardMember.CMR_NomePortador AS CMR_NomePortador, TRA_CodMoeda, TRA_DtTransa, "
-                           "TRA_SinalTransa, TRA_ValTransa, TRA_IndGasto, CMR_CardMember.CMR_RegFunc AS CMR_RegFunc, "
-                           "TRA_DescTransa, CCO_DescricaoCCO, EMP_TxConvUSDpR" +
-                               join +
-                               " LEFT JOIN CCO_CentroCusto ON CCO_CentroCusto.CCO_NumComp = "
-                               "CMR_CardMember.CMR_NumComp AND CCO_CentroCusto.CCO_CentroDeCusto = "
-                               "CMR_CardMember.CMR_CentroDeCusto" +
-                               where + " ORDER BY CMR_CardMember.CMR_NomePortador, TRA_CodMoeda, TRA_Id",
-                           company, statementFile};
+        core::gstrSqlPortadores = {"SELECT CMR_DtRenovacao, CMR_DtGeracao, CMR_NumComp, CMR_NumCartaoPrinc, "
+                                   "CMR_CentroDeCusto, CMR_NumCartaoGasto, CMR_NomePortador, CMR_RegFunc, "
+                                   "CMR_DtCancelamento FROM Vidariziz WHERE " +
+                                       db::InList("CMR_NumComp") + " ORDER BY CMR_NomePortador",
+                                   company, statementFile};
+        core::gstrSqlSumario = {
+            "SELECT EMP_Empresa.EMP_DtVenc AS EMP_DtVenc, EMP_Empresa.EMP_NumComp AS EMP_NumComp, "
+            "CMR_CardMember.CMR_NumCartaoGasto AS CMR_NumCartaoGasto, CMR_CardMember.CMR_NomePortador "
+            "AS CMR_NomePortador, TRA_CodMoeda, TRA_SinalTransa, TRA_ValTransa, TRA_IndGasto, " +
+                balances + join + where +
+                " ORDER BY CMR_CardMember.CMR_NomePortador, EMP_NumComp, CMR_NumCartaoGasto, "
+                "TRA_Transacao.TRA_Id;",
+            company, statementFile};
+        core::gstrSqlExtrato = {
+            "SELECT CMR_CardMember.CMR_RegFunc AS CMR_RegFunc, CMR_CardMember.CMR_NumCartaoGasto AS "
+            "CMR_NumCartaoGasto, CMR_CardMember.CMR_NumCartaoPrinc AS CMR_NumCartaoPrinc, "
+            "CMR_CardMember.CMR_CentroDeCusto AS CMR_CentroDeCusto, TRA_CodMoeda, "
+            "CMR_CardMember.CMR_NomePortador AS CMR_NomePortador, TRA_SinalTransa, TRA_ValTransa, "
+            "TRA_IndGasto, TRA_DescTransa, " +
+                balances + ", TRA_DtTransa, EMP_DtVenc" + join + where +
+                " ORDER BY CMR_CardMember.CMR_NomePortador, CMR_CardMember.CMR_NumCartaoGasto, "
+                "TRA_CodMoeda, TRA_DtTransa, TRA_Id",
+            company, statementFile};
+        core::gstrSqlDespesas = {
+            "SELECT EMP_Empresa.EMP_NumComp AS EMP_NumComp, CMR_CardMember.CMR_CentroDeCusto AS "
+            "CMR_CentroDeCusto, CMR_CardMember.CMR_NumCartaoGasto AS CMR_NumCartaoGasto, "
+            "CMR_CardMember.CMR_NomePortador AS CMR_NomePortador, TRA_CodMoeda, TRA_DtTransa, "
+            "TRA_SinalTransa, TRA_ValTransa, TRA_IndGasto, CMR_CardMember.CMR_RegFunc AS CMR_RegFunc, "
+            "TRA_DescTransa, CCO_DescricaoCCO, EMP_TxConvUSDpR" +
+                join +
+                " LEFT JOIN CCO_CentroCusto ON CCO_CentroCusto.CCO_NumComp = "
+                "CMR_CardMember.CMR_NumComp AND CCO_CentroCusto.CCO_CentroDeCusto = "
+                "CMR_CardMember.CMR_CentroDeCusto" +
+                where + " ORDER BY CMR_CardMember.CMR_NomePortador, TRA_CodMoeda, TRA_Id",
+            company, statementFile};
     }
 
     TempInstall inst;
@@ -226,7 +230,7 @@ inline QByteArray Cp1252Lines(const QStringList& lines)
 {
     QByteArray out;
     for (const QString& l : lines)
-        out += cp1252::encode(l) + "\r\n";
+        out += import::cp1252::encode(l) + "\r\n";
     return out;
 }
 

@@ -108,8 +108,8 @@ protected:
     {
         CardStatementFiles f;
         f.database = fx->path(test::kAssistantStatement);
-        f.key = modelKey();
-        f.query = gstrSqlExtrato;
+        f.key = core::modelKey();
+        f.query = core::gstrSqlExtrato;
         f.folder = fx->folder();
         f.headings.line[0] = "DAVONIA CARTOES S.A.";
         f.headings.line[1] = "AV. PAULISTA, 1000";
@@ -272,8 +272,8 @@ TEST_F(CardStatementsTest, DiskFullMidRunKeepsTheFinishedFiles)
 
 TEST_F(CardStatementsTest, SaveDataEspecialExportReadsTheInstallationTexts)
 {
-    test::writeFile(paths::app(kSetupFileName),
-                    test::readFile(paths::app(kSetupFileName)) +
+    test::writeFile(paths::app(core::kSetupFileName),
+                    test::readFile(paths::app(core::kSetupFileName)) +
                         "\n[EXTRATO]\nLinha1=DAVONIA CARTOES S.A.\nLinha2=AV. PAULISTA, 1000\n"
                         "Linha3=BELA VISTA - SÃO PAULO - SP\nLinha4=01310-100 TEL (11) 4000-0000\n");
     AssistantRequest r;

@@ -36,7 +36,7 @@ protected:
 
     static QStringList table(const char* sql)
     {
-        const db::RecordSet rs = openIndex(db::Mode::ReadOnly).query(QString::fromLatin1(sql));
+        const db::RecordSet rs = core::openIndex(db::Mode::ReadOnly).query(QString::fromLatin1(sql));
         QStringList out;
         for (int i = 0; i < rs.count(); ++i) {
             QStringList cells;
@@ -175,18 +175,18 @@ TEST_F(ConditionRulesTest, AFailureRollsTheRulesAndTheRowBack)
         std::function<void()> mend;
         std::function<void()> prepare = [] {};
     };
-    const QString index = indexDbPath();
+    const QString index = core::indexDbPath();
     const Case cases[] = {
         {"missing", [&] { QFile::rename(index, index + ".x"); }, [&] { QFile::rename(index + ".x", index); }},
         {"locked by a writer",
          [&] {
-             holder = std::make_unique<db::Database>(openIndex());
+             holder = std::make_unique<db::Database>(core::openIndex());
              holder->exec("BEGIN EXCLUSIVE");
          },
          [&] { holder.reset(); }},
         {"locked by a reader until the commit",
          [&] {
-             holder = std::make_unique<db::Database>(openIndex());
+             holder = std::make_unique<db::Database>(core::openIndex());
              holder->exec("BEGIN");
              holder->scalar("SELECT COUNT(*) FROM iff_iffield");
          },
@@ -194,10 +194,10 @@ TEST_F(ConditionRulesTest, AFailureRollsTheRulesAndTheRowBack)
         {"new key held by another stored field", [] {}, [] {},
          [] {
              // The free field becomes the sign field as it would be once configured.
-             openIndex().exec("UPDATE exp_export SET exp_table = 'TRA_Transacao', exp_field = 'TRA_SinalTransa',"
-                              " exp_field_size = '4', exp_field_alias = ?, exp_field_description = 'Campo' WHERE"
-                              " exp_field = 'T' AND exp_template = ?",
-                              {QString::fromUtf8("(CFG) Sinal da Transação"), QString::fromUtf8("Padrão")});
+             core::openIndex().exec("UPDATE exp_export SET exp_table = 'TRA_Transacao', exp_field = 'TRA_SinalTransa',"
+                                    " exp_field_size = '4', exp_field_alias = ?, exp_field_description = 'Campo' WHERE"
+                                    " exp_field = 'T' AND exp_template = ?",
+                                    {QString::fromUtf8("(CFG) Sinal da Transação"), QString::fromUtf8("Padrão")});
          }},
     };
     for (const Case& k : cases) {

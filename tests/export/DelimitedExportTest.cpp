@@ -251,7 +251,7 @@ TEST_F(DelimitedExportTest, RunsOnTheStatementTheQueryWasBuiltFor)
     // belong to their statement, whose rows are written.
     const QString other = "Vemla002_20240410_20240415101010.DAT";
     fx->statement(other, "DELETE FROM CMR_CardMember;");
-    session().setStatementFile(other);
+    core::session().setStatementFile(other);
     AssistantRequest r = request(false, false);
     r.statement = other;
     r.ticked.summary = true;
@@ -273,7 +273,7 @@ TEST_F(DelimitedExportTest, DatabaseFailuresWriteNothing)
         {"not a database", [&] { test::writeFile(fx->path(test::kAssistantStatement), QByteArray(8192, char(0x5A))); }},
         {"locked",
          [&] {
-             locker = std::make_unique<db::Database>(openStatement(fx->path(test::kAssistantStatement)));
+             locker = std::make_unique<db::Database>(core::openStatement(fx->path(test::kAssistantStatement)));
              locker->exec("BEGIN EXCLUSIVE");
          }},
     };

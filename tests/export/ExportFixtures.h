@@ -89,20 +89,20 @@ protected:
         importDir = install.path("\\IMPORTADOS");
         destination = destinationRoot.filePath("exportados");
         QDir().mkpath(destination);
-        session().setStatementFile({});
+        core::session().setStatementFile({});
         configure();
         exporting::testing::setClock([] { return QDateTime(QDate(2024, 4, 5), QTime(9, 7, 5)); });
     }
     void TearDown() override
     {
         exporting::testing::setClock({});
-        gstrImportDirectory.clear();
+        core::gstrImportDirectory.clear();
         UiTest::TearDown();
     }
 
     void configure(const QString& hour = {}, const QString& kind = {}, const QVariant& period = {})
     {
-        db::Database d = openIndex();
+        db::Database d = core::openIndex();
         d.exec("DELETE FROM cfg_config");
         d.exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_corporate_import_directory,"
                " cfg_exp_storage_directory, cfg_exp_time, cfg_exp_type, cfg_exp_period) VALUES ('Vidariziz', ?, ?, ?,"
@@ -112,7 +112,7 @@ protected:
 
     static void store(const StoredLayout& l)
     {
-        db::Database d = openIndex();
+        db::Database d = core::openIndex();
         auto rows = [&](const char* type, const QVector<Field>& fields) {
             int order = 0;
             for (const Field& f : fields)
@@ -132,20 +132,22 @@ protected:
     static void rule(const QString& layout, const Field& f, const QVariant& valueIf, const QVariant& valueThen,
                      const QString& fill = {}, const QString& side = {})
     {
-        openIndex().exec("INSERT INTO iff_iffield (iff_field_id, iff_exp_layout, iff_exp_new_key, iff_exp_key,"
-                         " iff_exp_size, iff_exp_type, iff_value_if, iff_value_then, iff_fill, iff_right_left)"
-                         " VALUES (?, ?, ?, '', '', ?, ?, ?, ?, ?)",
-                         {"%key%" + valueIf.toString(), layout, keyOf(f), f.type, valueIf, valueThen, fill, side});
+        core::openIndex().exec(
+            "INSERT INTO iff_iffield (iff_field_id, iff_exp_layout, iff_exp_new_key, iff_exp_key,"
+            " iff_exp_size, iff_exp_type, iff_value_if, iff_value_then, iff_fill, iff_right_left)"
+            " VALUES (?, ?, ?, '', '', ?, ?, ?, ?, ?)",
+            {"%key%" + valueIf.toString(), layout, keyOf(f), f.type, valueIf, valueThen, fill, side});
     }
 
     // A statement database of the import folder (a copy of the model) named for `sequence`.
     QString statement(int sequence = 1) const
     {
-        const QString name = buildStatementName(
-            {StatementKind::TF, sequence, QDateTime(QDate(2024, 3, 20), QTime(10, 0, 0)), QDate(2024, 3, 31), QChar()});
+        const QString name =
+            import::buildStatementName({import::StatementKind::TF, sequence,
+                                        QDateTime(QDate(2024, 3, 20), QTime(10, 0, 0)), QDate(2024, 3, 31), QChar()});
         const QString path = QDir(importDir).filePath(name);
         QFile::remove(path);
-        if (!QFile::copy(modelDbPath(), path))
+        if (!QFile::copy(core::modelDbPath(), path))
             ADD_FAILURE() << "cannot copy the model";
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         return name;
@@ -155,7 +157,7 @@ protected:
     // A card of a company (one company row per card, as the TF import writes them).
     void card(const QString& st, qint64 company, const QString& companyName, qint64 number, const QString& holder)
     {
-        db::Database d = openStatement(path(st));
+        db::Database d = core::openStatement(path(st));
         d.exec("INSERT INTO EMP_Empresa (EMP_NumComp, EMP_NumCartaoPrinc, EMP_NomeComp, EMP_DtVenc) VALUES (?, ?, ?,"
                " '2024-04-10 00:00:00')",
                {company, number, companyName});
@@ -166,7 +168,7 @@ protected:
     qint64 spend(const QString& st, qint64 cardNumber, int currency, const QString& day, const QString& sign,
                  qint64 cents, int industry = 7, bool exported = false, const QString& description = "COMPRA")
     {
-        db::Database d = openStatement(path(st));
+        db::Database d = core::openStatement(path(st));
         d.exec("INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa, TRA_SinalTransa,"
                " TRA_ValTransa, TRA_IndGasto, TRA_DescTransa, TRA_NomeEstab, TRA_Export) VALUES (?, ?, ?, ?, ?, ?, ?,"
                " 'LOJA', ?)",
@@ -177,7 +179,7 @@ protected:
 
     QStringList marks(const QString& st) const
     {
-        db::Database d = openStatement(path(st), db::Mode::ReadOnly);
+        db::Database d = core::openStatement(path(st), db::Mode::ReadOnly);
         const db::RecordSet rs = d.query("SELECT TRA_Export FROM TRA_Transacao ORDER BY TRA_Id");
         QStringList out;
         for (int i = 0; i < rs.count(); ++i)
@@ -186,7 +188,7 @@ protected:
     }
     static QStringList runs()
     {
-        db::Database d = openIndex(db::Mode::ReadOnly);
+        db::Database d = core::openIndex(db::Mode::ReadOnly);
         const db::RecordSet rs = d.query("SELECT exp_start, exp_end FROM exp_exp ORDER BY exp_id");
         QStringList out;
         for (int i = 0; i < rs.count(); ++i)

@@ -95,7 +95,7 @@ protected:
     void largeStatement(int count)
     {
         st = statement();
-        db::Database d = openStatement(path(st));
+        db::Database d = core::openStatement(path(st));
         d.begin();
         db::Statement company = d.prepare("INSERT INTO EMP_Empresa (EMP_NumComp, EMP_NumCartaoPrinc, EMP_NomeComp)"
                                           " VALUES (77, ?, 'EMPRESA GRANDE')");
@@ -179,7 +179,7 @@ TEST_F(ExportKillTest, KilledAtAnyStageLeavesFileMarksAndEndAsTheyWere)
         EXPECT_EQ(readFile(output()), "ANTIGO\r\n");
         EXPECT_EQ(marks(st), unmarked(kCount));
         EXPECT_EQ(runs(), QStringList(killedRuns, "start/-"));
-        db::Database d = openStatement(path(st));
+        db::Database d = core::openStatement(path(st));
         EXPECT_EQ(d.scalar("PRAGMA integrity_check").toString(), "ok");
     }
 
@@ -205,7 +205,7 @@ TEST_F(ExportKillTest, AFullDiskKeepsTheOldFileAndTheMarks)
     constexpr qint64 kLimit = 4 * 1024 * 1024;
     largeStatement(kCount);
     storeLayout(500); // about 6 MB of records
-    ASSERT_LT(QFileInfo(indexDbPath()).size(), kLimit / 2);
+    ASSERT_LT(QFileInfo(core::indexDbPath()).size(), kLimit / 2);
     writeFile(output(), "ANTIGO\r\n");
     const QStringList lines = child({}, kLimit);
     EXPECT_TRUE(lines.contains("M Erro ao Salvar Arquivo [SaveFile].|61 - Disco cheio: " + output()))

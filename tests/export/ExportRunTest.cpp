@@ -95,7 +95,7 @@ protected:
         return l;
     }
 
-    static QByteArray bytes(const QStringList& lines) { return cp1252::encode(lines.join("\r\n")); }
+    static QByteArray bytes(const QStringList& lines) { return import::cp1252::encode(lines.join("\r\n")); }
 
     QByteArray expected() const
     {
@@ -248,9 +248,9 @@ TEST_F(ExportRunTest, EachFailureLeavesTheOldFileTheMarksAndTheRunEnd)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ui::testing::clear();
-        openIndex().exec("DELETE FROM exp_exp");
-        openIndex().exec("DELETE FROM exp_export WHERE exp_template = 'Dupla'");
-        openIndex().exec("DELETE FROM iff_iffield WHERE iff_exp_layout = 'Dupla'");
+        core::openIndex().exec("DELETE FROM exp_exp");
+        core::openIndex().exec("DELETE FROM exp_export WHERE exp_template = 'Dupla'");
+        core::openIndex().exec("DELETE FROM iff_iffield WHERE iff_exp_layout = 'Dupla'");
         writeFile(output(), "ANTIGO\r\n");
         auto r = request(st);
         if (QByteArray(c.name).contains("Date") || QByteArray(c.name).contains("Auto") ||
@@ -270,7 +270,7 @@ TEST_F(ExportRunTest, EachFailureLeavesTheOldFileTheMarksAndTheRunEnd)
         EXPECT_EQ(left, QStringList{"saida.txt"});
     }
     // The layout's SQL text changed nothing.
-    db::Database d = openStatement(path(st), db::Mode::ReadOnly);
+    db::Database d = core::openStatement(path(st), db::Mode::ReadOnly);
     EXPECT_TRUE(d.hasTable("TRA_Transacao"));
 }
 
@@ -308,7 +308,7 @@ TEST_F(ExportRunTest, AStatementThatCannotBeOpenedStopsBeforeTheRunRow)
 TEST_F(ExportRunTest, AMissingIndexDatabaseChangesNothing)
 {
     writeFile(output(), "ANTIGO\r\n");
-    QFile::remove(indexDbPath());
+    QFile::remove(core::indexDbPath());
     EXPECT_EQ(run(request(st)).status, ExportStatus::Failed);
     ASSERT_EQ(shown().size(), 1);
     EXPECT_TRUE(shown()[0].startsWith("Erro ao Salvar Arquivo [SaveFile].\r\n3024 - ")) << shown()[0].toStdString();
@@ -319,7 +319,7 @@ TEST_F(ExportRunTest, AMissingIndexDatabaseChangesNothing)
 TEST_F(ExportRunTest, ALockedStatementKeepsItsMarksAndTheOldFile)
 {
     writeFile(output(), "ANTIGO\r\n");
-    db::Database other = openStatement(path(st));
+    db::Database other = core::openStatement(path(st));
     other.begin(); // a writer holds the statement
     other.exec("UPDATE TRA_Transacao SET TRA_DescTransa = TRA_DescTransa WHERE TRA_Id = 1");
     EXPECT_EQ(run(request(st)).status, ExportStatus::Failed);
@@ -372,8 +372,8 @@ TEST_F(ExportRunTest, ChecksOfTheRequest)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ui::testing::clear();
-        openIndex().exec("DELETE FROM exp_exp");
-        openStatement(path(st)).exec("UPDATE TRA_Transacao SET TRA_Export = 0 WHERE TRA_Id < 8");
+        core::openIndex().exec("DELETE FROM exp_exp");
+        core::openStatement(path(st)).exec("UPDATE TRA_Transacao SET TRA_Export = 0 WHERE TRA_Id < 8");
         auto r = request(st);
         c.change(r);
         const auto result = run(r);
@@ -457,7 +457,7 @@ TEST_F(ExportRunTest, HeaderAndTrailerEdges)
     t.name = "Bordas2";
     t.header.clear();
     store(t);
-    openStatement(path(st)).exec("UPDATE TRA_Transacao SET TRA_Export = 0");
+    core::openStatement(path(st)).exec("UPDATE TRA_Transacao SET TRA_Export = 0");
     ASSERT_EQ(run(request(st, "Bordas2")).status, ExportStatus::Completed);
     EXPECT_EQ(readFile(output()), bytes({"1", "2", "3", "4", "5", "10042024  ", ""}));
 }
@@ -471,7 +471,7 @@ TEST_F(ExportRunTest, UnattendedRunTakesTheSchedulersRowAndTheOldestStatementWit
     spend(older, 376611112222333, 0, "2024-03-01", "+", 10, 5, true);
     card(newer, 1, "UM", 376611112222333, "PORTADOR");
     spend(newer, 376611112222333, 0, "2024-03-01", "+", 12345, 5);
-    openIndex().exec("INSERT INTO exp_exp (exp_project_nickname) VALUES ('Vidariziz')"); // the scheduler's row
+    core::openIndex().exec("INSERT INTO exp_exp (exp_project_nickname) VALUES ('Vidariziz')"); // the scheduler's row
     EXPECT_EQ(exporting::OldestStatementToExport(importDir), newer);
 
     EXPECT_EQ(exporting::RunUnattendedExport(), 0);
@@ -512,8 +512,8 @@ TEST_F(ExportRunTest, RequestOfTheDefaultLayoutAndTheConfiguredSchedule)
 
 TEST_F(ExportRunTest, AutomaticExportAfterATfImport)
 {
-    openIndex().exec("UPDATE cfg_config SET cfg_export_auto = 1");
-    openIndex().exec("DELETE FROM iff_iffield");
+    core::openIndex().exec("UPDATE cfg_config SET cfg_export_auto = 1");
+    core::openIndex().exec("DELETE FROM iff_iffield");
     exporting::InstallAutomaticExport();
     QTemporaryDir reception;
     tf::Spend s;
@@ -521,15 +521,15 @@ TEST_F(ExportRunTest, AutomaticExportAfterATfImport)
     s.amount = "0000000012399";
     tf::Holder h;
     const QString tfPath = tf::writeTf(reception.filePath("TF___.TXT"), tf::Account(), {h.line(), s.line()});
-    ImportTables tables;
-    ASSERT_EQ(LeArquivoTF(tfPath, tables), "");
-    const TfSaveResult saved = SaveDataTransactionFile(tables, tfPath);
-    SetAutomaticExport(nullptr);
+    import::ImportTables tables;
+    ASSERT_EQ(import::LeArquivoTF(tfPath, tables), "");
+    const import::TfSaveResult saved = SaveDataTransactionFile(tables, tfPath);
+    import::SetAutomaticExport(nullptr);
     ASSERT_EQ(saved.error, "");
     EXPECT_EQ(shown(), QStringList{kConcluida});
     const QList<QByteArray> lines = readFile(output()).split('\n');
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[1], cp1252::encode("1" + pad("JOSE D'AVILA", 20) + "10012025  000D00000000000123.99X  \r"));
+    EXPECT_EQ(lines[1], import::cp1252::encode("1" + pad("JOSE D'AVILA", 20) + "10012025  000D00000000000123.99X  \r"));
     EXPECT_EQ(marks(QFileInfo(saved.databasePath).fileName()), QStringList{"1"});
 }
 
@@ -612,7 +612,7 @@ TEST_F(DemoLayoutTest, TheDemonstrationLayoutExportsATfStatementAfterItsImport)
     demo.start(QStringLiteral(QOR_BINARY_DIR) + "/qor_demo", {install.app()});
     ASSERT_TRUE(demo.waitForFinished(60000));
     ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
-    openIndex().exec("UPDATE cfg_config SET cfg_export_auto = 1");
+    core::openIndex().exec("UPDATE cfg_config SET cfg_export_auto = 1");
 
     exporting::InstallAutomaticExport();
     QTemporaryDir reception;
@@ -620,16 +620,16 @@ TEST_F(DemoLayoutTest, TheDemonstrationLayoutExportsATfStatementAfterItsImport)
     s.card = "376699887766554";
     s.amount = "0000000012399";
     const QString tfPath = tf::writeTf(reception.filePath("TF___.TXT"), tf::Account(), {tf::Holder().line(), s.line()});
-    ImportTables tables;
-    ASSERT_EQ(LeArquivoTF(tfPath, tables), "");
-    const TfSaveResult saved = SaveDataTransactionFile(tables, tfPath);
-    SetAutomaticExport(nullptr);
+    import::ImportTables tables;
+    ASSERT_EQ(import::LeArquivoTF(tfPath, tables), "");
+    const import::TfSaveResult saved = SaveDataTransactionFile(tables, tfPath);
+    import::SetAutomaticExport(nullptr);
     ASSERT_EQ(saved.error, "");
     EXPECT_EQ(shown(), QStringList{kConcluida});
     EXPECT_EQ(readFile(output("VemlaCorporate.txt")),
-              cp1252::encode("00456" + pad("CONSTRUTORA DOURO LTDA", 30) + "05042024090705\r\n" + "11376699887766554" +
-                             pad("JOSE D'AVILA", 20) + "100120250D00000000000123.99" + pad("HOTEL CENTRAL", 45) +
-                             "\r\n" + "920000000001000000000123.99\r\n"));
+              import::cp1252::encode("00456" + pad("CONSTRUTORA DOURO LTDA", 30) + "05042024090705\r\n" +
+                                     "11376699887766554" + pad("JOSE D'AVILA", 20) + "100120250D00000000000123.99" +
+                                     pad("HOTEL CENTRAL", 45) + "\r\n" + "920000000001000000000123.99\r\n"));
 }
 
 } // namespace
@@ -648,7 +648,7 @@ TEST_F(ExportRunTest, FileNumberCountsTheRunsWithThisOne)
     ASSERT_EQ(run(r).status, ExportStatus::Completed);
     EXPECT_TRUE(readFile(output()).endsWith("5\r\n001\r\n"));
     // The scheduler's row is this run's own: its number is the rows counted with it.
-    openIndex().exec("INSERT INTO exp_exp (exp_project_nickname) VALUES ('Vidariziz')");
+    core::openIndex().exec("INSERT INTO exp_exp (exp_project_nickname) VALUES ('Vidariziz')");
     r.unattended = true;
     ASSERT_EQ(run(r).status, ExportStatus::Completed);
     EXPECT_TRUE(readFile(output()).endsWith("5\r\n002\r\n"));

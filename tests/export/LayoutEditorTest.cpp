@@ -98,7 +98,7 @@ TEST_F(LayoutEditorTest, DefaultCheckCountsOtherLayoutsAndNameComesLast)
 
 TEST_F(LayoutEditorTest, AMissingIndexFailsTheChecksBeforeAnyWrite)
 {
-    QFile::remove(indexDbPath());
+    QFile::remove(core::indexDbPath());
     EXPECT_THROW(CheckLayoutForSave(valid()), std::exception);
 }
 
@@ -111,7 +111,7 @@ TEST_F(LayoutEditorTest, SaveWritesKeysInOrderAndSwitchesTheDefault)
     l.keys[0] = {"%key%EMP_Empresa|EMP_NumComp|4|número|d2|a|HT|", "%key%FixedValue|H|1|texto|n|H|"};
     l.types[0] = {"número", "texto"};
     ASSERT_EQ(SaveLayout(l), SaveStatus::Saved);
-    const db::RecordSet rs = openIndex().query(
+    const db::RecordSet rs = core::openIndex().query(
         "SELECT exp_template, exp_fl_default, exp_type, exp_order, exp_ht FROM exp_export ORDER BY rowid");
     ASSERT_EQ(rs.count(), 4);
     EXPECT_EQ(rs.row(0)[1].toInt(), 0); // the old default
@@ -131,7 +131,7 @@ TEST_F(LayoutEditorTest, AShortKeyRollsEverythingBack)
     LayoutToSave l = valid();
     l.keys[2] = {"%key%FixedValue|Z|1"};
     EXPECT_THROW(SaveLayout(l), Failure);
-    const db::RecordSet rs = openIndex().query("SELECT exp_fl_default FROM exp_export");
+    const db::RecordSet rs = core::openIndex().query("SELECT exp_fl_default FROM exp_export");
     ASSERT_EQ(rs.count(), 1);
     EXPECT_EQ(rs.row(0)[0].toInt(), 1);
 }
@@ -141,12 +141,12 @@ TEST_F(LayoutEditorTest, LoadRefusesNullsAndSkipsOtherSections)
     StoredLayout l;
     l.transaction = {freeField("T", 1)};
     store(l);
-    openIndex().exec("UPDATE exp_export SET exp_type = 'Header'");
+    core::openIndex().exec("UPDATE exp_export SET exp_type = 'Header'");
     DefaultLoad load;
     LoadDefaultLayout(load);
     EXPECT_TRUE(load.hasDefault);
     EXPECT_TRUE(load.layout.sections[1].isEmpty());
-    openIndex().exec("UPDATE exp_export SET exp_type = 'transaction', exp_field_size = NULL");
+    core::openIndex().exec("UPDATE exp_export SET exp_type = 'transaction', exp_field_size = NULL");
     DefaultLoad again;
     EXPECT_THROW(LoadDefaultLayout(again), Failure);
     EXPECT_THROW(OpenLayout("Nenhum"), Failure);

@@ -147,9 +147,9 @@ TEST(HistoryDelete, AFailureLeavesEverythingInPlace)
     EXPECT_EQ(QDir(h.importDir).entryList(QDir::Files | QDir::Hidden).size(), 3); // nothing left aside
 
     // A statement held open elsewhere is refused before anything is touched.
-    openIndex().exec("DELETE FROM VemlaHistory WHERE NomeArquivo = ?", {longName});
+    core::openIndex().exec("DELETE FROM VemlaHistory WHERE NomeArquivo = ?", {longName});
     {
-        db::Database open = openStatement(h.file(name));
+        db::Database open = core::openStatement(h.file(name));
         r = DeleteStatement(h.importDir, name);
         EXPECT_TRUE(r.error.contains("em uso")) << r.error.toStdString();
         EXPECT_TRUE(h.exists("LW4410_220320061015301.txt"));

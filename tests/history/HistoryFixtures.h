@@ -21,15 +21,15 @@ namespace qor::test {
 
 inline QString tqName(int seq, const QDateTime& imported, const QDate& due)
 {
-    return buildStatementName({StatementKind::TQ, seq, imported, due, QChar()});
+    return import::buildStatementName({import::StatementKind::TQ, seq, imported, due, QChar()});
 }
 inline QString tfName(int seq, const QDateTime& imported, const QDate& due)
 {
-    return buildStatementName({StatementKind::TF, seq, imported, due, QChar()});
+    return import::buildStatementName({import::StatementKind::TF, seq, imported, due, QChar()});
 }
 inline QString lwName(int seq, const QDateTime& imported, const QDate& due, QChar letter)
 {
-    return buildStatementName({StatementKind::LW, seq, imported, due, letter});
+    return import::buildStatementName({import::StatementKind::LW, seq, imported, due, letter});
 }
 inline QDateTime at(int y, int m, int d, int hh = 10, int mm = 0, int ss = 0)
 {
@@ -41,10 +41,10 @@ public:
     HistoryInstall() : importDir(inst.app() + "/Importados")
     {
         QDir().mkpath(importDir);
-        gstrImportDirectory = importDir;
-        session().setStatementFile({});
+        core::gstrImportDirectory = importDir;
+        core::session().setStatementFile({});
     }
-    ~HistoryInstall() { gstrImportDirectory.clear(); }
+    ~HistoryInstall() { core::gstrImportDirectory.clear(); }
 
     QString file(const QString& name) const { return QDir(importDir).filePath(name); }
     bool exists(const QString& name) const { return QFile::exists(file(name)); }
@@ -55,10 +55,10 @@ public:
     {
         const QString path = file(name);
         QFile::remove(path);
-        if (!QFile::copy(modelDbPath(), path))
+        if (!QFile::copy(core::modelDbPath(), path))
             ADD_FAILURE() << "cannot copy the model to " << path.toStdString();
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        db::Database st = openStatement(path);
+        db::Database st = core::openStatement(path);
         if (!company.isNull())
             st.exec("INSERT INTO EMP_Empresa (EMP_NumComp, EMP_NumCartaoPrinc, EMP_NomeComp) VALUES (1, 1, ?)",
                     {company});
@@ -74,28 +74,29 @@ public:
 
     static void history(const QString& archived, const QString& database, const QString& type = "Vidariziz")
     {
-        openIndex().exec("INSERT INTO VemlaHistory (NomeArquivo, NomeArquivoGerado, DateVencimento, DataImportacao, "
-                         "QuantidadeRegistros, TipoArquivo) VALUES (?, ?, '2006-04-10', '2006-03-20', 0, ?)",
-                         {archived, database, type});
+        core::openIndex().exec(
+            "INSERT INTO VemlaHistory (NomeArquivo, NomeArquivoGerado, DateVencimento, DataImportacao, "
+            "QuantidadeRegistros, TipoArquivo) VALUES (?, ?, '2006-04-10', '2006-03-20', 0, ?)",
+            {archived, database, type});
     }
     static void reg(const QString& received, const QString& purgeDate, const QString& database = {},
                     const QString& type = {})
     {
-        openIndex().exec("INSERT INTO TOV_ArquivosImportados (TOV_NrCia, TOV_Data, TOV_NomeArq, TOV_DataExpurgo, "
-                         "File_type_indicator, TOV_ArquivoGerado) VALUES ('1', '', ?, ?, ?, ?)",
-                         {received, purgeDate, type, database.isEmpty() ? QVariant() : QVariant(database)});
+        core::openIndex().exec("INSERT INTO TOV_ArquivosImportados (TOV_NrCia, TOV_Data, TOV_NomeArq, TOV_DataExpurgo, "
+                               "File_type_indicator, TOV_ArquivoGerado) VALUES ('1', '', ?, ?, ?, ?)",
+                               {received, purgeDate, type, database.isEmpty() ? QVariant() : QVariant(database)});
     }
     static void summary(const QString& account, const QString& company, const QString& type, const QString& day,
                         const QString& original, const QString& imported = "20/03/2006")
     {
-        openIndex().exec(
+        core::openIndex().exec(
             "INSERT INTO TB_Account_Transactions_Summary3 (BasicControlAccountName, CompanyNumber, "
             "FileTypeName, DataImportacaoArquivo, OriginalFileName, DataImportacao) VALUES (?, ?, ?, ?, ?, ?)",
             {account, company, type, day, original, imported});
     }
     static qint64 count(const QString& sql, const db::Params& params = {})
     {
-        return openIndex(db::Mode::ReadOnly).scalar(sql, params).toLongLong();
+        return core::openIndex(db::Mode::ReadOnly).scalar(sql, params).toLongLong();
     }
 
     TempInstall inst;

@@ -149,7 +149,7 @@ TEST(HistoryList, ExportMarksOfAStatement)
     bool exported = true;
     EXPECT_EQ(StatementWasExported(h.file(name), &exported), "");
     EXPECT_FALSE(exported);
-    openStatement(h.file(name)).exec("INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_Export) VALUES (1, 1)");
+    core::openStatement(h.file(name)).exec("INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_Export) VALUES (1, 1)");
     EXPECT_EQ(StatementWasExported(h.file(name), &exported), "");
     EXPECT_TRUE(exported);
     EXPECT_NE(StatementWasExported(h.file("nao-existe.DAT"), &exported), "");

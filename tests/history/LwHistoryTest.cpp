@@ -31,7 +31,7 @@ protected:
         b.account = "CONTA02";
         receive(file,
                 s::file({s::header("123456789", date), s::layout3(a), s::layout3(b), s::layout4({.name = name})}));
-        ASSERT_EQ(ImportaArquivosLW().descricao, "");
+        ASSERT_EQ(import::ImportaArquivosLW().descricao, "");
     }
 };
 
@@ -58,7 +58,7 @@ TEST_F(LwHistoryTest, AccountSummaryGroupsShowAndAreReplaced)
 TEST_F(LwHistoryTest, AnLwStatementWithoutCompanyNamesIsNamedByItsFileSummary)
 {
     receive("LW_S.txt", s::file({s::header(), s::layout3({}), s::layout4({.name = "REQUISITANTE S A"})}));
-    ASSERT_EQ(ImportaArquivosLW().descricao, "");
+    ASSERT_EQ(import::ImportaArquivosLW().descricao, "");
     const QStringList rows = listed();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_TRUE(rows[0].startsWith("10/04/2024|REQUISITANTE S A|001|Vemla001")) << rows[0].toStdString();

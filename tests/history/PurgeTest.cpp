@@ -42,14 +42,14 @@ TEST(Purge, DeletesTheDaysInRangeAndRenumbersTheRest)
     H::reg("B.txt", "2006-03-03 23:59:59", s3);
     H::reg("C.txt", "2006-03-04 00:00:00", s4);
     H::reg("D.txt", "2006-02-28 23:59:59", s5);
-    openIndex().exec("INSERT INTO AIM_ArquivosImportados (AIM_NomeArq, AIM_DataExpurgo) VALUES "
-                     "('a', '2006-03-03 12:00:00'), ('b', '2006-03-04')");
-    openIndex().exec("INSERT INTO Vidariziz (CMR_NumCartaoGasto, CMR_DataExpurgo) VALUES "
-                     "(1, '2006-03-01'), (2, '2006-03-04 00:00:00'), (3, '2006-02-28 10:00:00')");
+    core::openIndex().exec("INSERT INTO AIM_ArquivosImportados (AIM_NomeArq, AIM_DataExpurgo) VALUES "
+                           "('a', '2006-03-03 12:00:00'), ('b', '2006-03-04')");
+    core::openIndex().exec("INSERT INTO Vidariziz (CMR_NumCartaoGasto, CMR_DataExpurgo) VALUES "
+                           "(1, '2006-03-01'), (2, '2006-03-04 00:00:00'), (3, '2006-02-28 10:00:00')");
     const QString key4 = s4.left(s4.size() - 4), key5 = s5.left(s5.size() - 4);
-    openIndex().exec("INSERT INTO CMP_Company (CMP_IdOld, CMP_File) VALUES (1, ?), (1, ?)", {key4, key5});
-    openIndex().exec("INSERT INTO CDM_CardMember (CDM_IdOld, CDM_File) VALUES (7, ?)", {key5});
-    session().setStatementFile(s4);
+    core::openIndex().exec("INSERT INTO CMP_Company (CMP_IdOld, CMP_File) VALUES (1, ?), (1, ?)", {key4, key5});
+    core::openIndex().exec("INSERT INTO CDM_CardMember (CDM_IdOld, CDM_File) VALUES (7, ?)", {key5});
+    core::session().setStatementFile(s4);
 
     const PurgeResult r = PurgeImportedData(h.importDir, QDate(2006, 3, 1), QDate(2006, 3, 3));
     ASSERT_EQ(r.error, "");
@@ -68,7 +68,7 @@ TEST(Purge, DeletesTheDaysInRangeAndRenumbersTheRest)
     EXPECT_TRUE(h.exists(n4));
     EXPECT_TRUE(h.exists(n5));
     EXPECT_FALSE(h.exists(s4));
-    EXPECT_EQ(gstrArquivoSelecionado(), n4);
+    EXPECT_EQ(core::gstrArquivoSelecionado(), n4);
 
     EXPECT_EQ(H::count("SELECT count(*) FROM TOV_ArquivosImportados"), 2);
     EXPECT_EQ(H::count("SELECT count(*) FROM TOV_ArquivosImportados WHERE TOV_ArquivoGerado = ?", {n4}), 1);
@@ -105,7 +105,7 @@ TEST(Purge, SwappedNumbersAndRefusals)
     const QString held = "Vemla001" + b.mid(8);
     H::reg("X.txt", "2006-03-08", held);
     {
-        db::Database open = openStatement(h.file(held));
+        db::Database open = core::openStatement(h.file(held));
         r = PurgeImportedData(h.importDir, QDate(2006, 3, 8), QDate(2006, 3, 8));
         EXPECT_TRUE(r.error.contains("em uso")) << r.error.toStdString();
     }

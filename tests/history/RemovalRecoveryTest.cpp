@@ -28,7 +28,7 @@ QOR_TEST_CHILD(RemovalCutShort)
     platform::setInstallation(qEnvironmentVariable("QOR_RM_APP"));
     settings::resetInstallationSecrets();
     const QString importDir = qEnvironmentVariable("QOR_RM_IMPORT");
-    gstrImportDirectory = importDir;
+    core::gstrImportDirectory = importDir;
     const QString stage = qEnvironmentVariable("QOR_RM_STAGE"), act = qEnvironmentVariable("QOR_RM_ACT");
     const QString take = qEnvironmentVariable("QOR_RM_TAKE");
     history::testing::setRemovalStageHook([=](RemovalStage s) {
@@ -170,6 +170,6 @@ TEST(RemovalRecovery, FilesThatCannotGoBackAreNamedByTheFailureAndByTheNextStart
     QFile::remove(h.file(name));
     EXPECT_TRUE(RecoverSetAsideFiles(h.importDir).isEmpty());
     EXPECT_EQ(folder(h), QStringList{name});
-    EXPECT_EQ(openStatement(h.file(name), db::Mode::ReadOnly).scalar("SELECT EMP_NomeComp FROM EMP_Empresa"),
+    EXPECT_EQ(core::openStatement(h.file(name), db::Mode::ReadOnly).scalar("SELECT EMP_NomeComp FROM EMP_Empresa"),
               "EMPRESA TESTE LTDA");
 }

@@ -108,7 +108,7 @@ TEST(TestMail, ServerFailuresAndAccountSettings)
     mail::Account a;
     EXPECT_NE(LoadMailAccount(&a), "");
     QString error;
-    const QString sealed = EncryptSecret("s3nh@", &error);
+    const QString sealed = core::EncryptSecret("s3nh@", &error);
     ASSERT_EQ(error, "");
     configureSmtp(inst.app(), 2525, sealed);
     ASSERT_EQ(LoadMailAccount(&a), "");

@@ -18,11 +18,12 @@ protected:
 
 TEST_F(ImportRegister, RegistersAndRefusesByKey)
 {
-    EXPECT_EQ(VerificaArquivoImportado("000123", "261220", ""), "");
-    ASSERT_EQ(
-        GravaArquivoImportado(" 000123 ", " 261220", "em'___tq.txt", moment, "Vemla0010302202509050720261220.DAT"), "");
+    EXPECT_EQ(import::VerificaArquivoImportado("000123", "261220", ""), "");
+    ASSERT_EQ(import::GravaArquivoImportado(" 000123 ", " 261220", "em'___tq.txt", moment,
+                                            "Vemla0010302202509050720261220.DAT"),
+              "");
 
-    db::Database index = openIndex();
+    db::Database index = core::openIndex();
     db::RecordSet rs = index.query("SELECT * FROM TOV_ArquivosImportados");
     ASSERT_EQ(rs.count(), 1);
     EXPECT_EQ(rs.text("TOV_NrCia"), "000123261220"); // twelve characters, blanks trimmed
@@ -34,17 +35,17 @@ TEST_F(ImportRegister, RegistersAndRefusesByKey)
 
     const QString refused = "O arquivo EM___TQ.TXT Já foi importado em: 03/02/2025 09:05:07";
     QString checked;
-    EXPECT_EQ(VerificaArquivoImportado(" 000123", "261220 ", "", &checked), refused);
+    EXPECT_EQ(import::VerificaArquivoImportado(" 000123", "261220 ", "", &checked), refused);
     EXPECT_EQ(checked, " 000123261220 "); // the key as passed
-    EXPECT_EQ(VerificaArquivoImportado("000123", "261220", "L"), "");
+    EXPECT_EQ(import::VerificaArquivoImportado("000123", "261220", "L"), "");
 
     // LW rows: purge date and file-type letter given.
-    ASSERT_EQ(GravaArquivoImportadoTipo("123456789", "20250131", "LW4410.TXT", moment, QDate(2025, 3, 10), "L",
-                                        "Vemla0022025031003022025090507L_LW.DAT"),
+    ASSERT_EQ(import::GravaArquivoImportadoTipo("123456789", "20250131", "LW4410.TXT", moment, QDate(2025, 3, 10), "L",
+                                                "Vemla0022025031003022025090507L_LW.DAT"),
               "");
-    EXPECT_EQ(VerificaArquivoImportado("123456789", "20250131", "L"),
+    EXPECT_EQ(import::VerificaArquivoImportado("123456789", "20250131", "L"),
               "O arquivo LW4410.TXT Já foi importado em: 03/02/2025 09:05:07");
-    EXPECT_EQ(VerificaArquivoImportado("123456789", "20250131", "D"), "");
+    EXPECT_EQ(import::VerificaArquivoImportado("123456789", "20250131", "D"), "");
     EXPECT_EQ(
         index.scalar("SELECT TOV_DataExpurgo FROM TOV_ArquivosImportados WHERE File_type_indicator = 'L'").toString(),
         "2025-03-10 00:00:00");
@@ -53,10 +54,10 @@ TEST_F(ImportRegister, RegistersAndRefusesByKey)
 
 TEST_F(ImportRegister, WritesHistoryRows)
 {
-    ASSERT_EQ(GravaHistorico("Ga03022025090507tq.txt", "Vemla0010302202509050720250305.DAT", QDate(2025, 3, 5),
-                             QDateTime(QDate(2025, 3, 5), QTime(17, 40)), 1000001, false, "Vidariziz"),
+    ASSERT_EQ(import::GravaHistorico("Ga03022025090507tq.txt", "Vemla0010302202509050720250305.DAT", QDate(2025, 3, 5),
+                                     QDateTime(QDate(2025, 3, 5), QTime(17, 40)), 1000001, false, "Vidariziz"),
               "");
-    db::Database index = openIndex();
+    db::Database index = core::openIndex();
     db::RecordSet rs = index.query("SELECT * FROM VemlaHistory");
     ASSERT_EQ(rs.count(), 1);
     EXPECT_EQ(rs.text("NomeArquivo"), "Ga03022025090507tq.txt");
@@ -70,9 +71,9 @@ TEST_F(ImportRegister, WritesHistoryRows)
 
 TEST_F(ImportRegister, FailuresAreShownOnceAndReturned)
 {
-    openIndex().exec("DROP TABLE VemlaHistory");
-    const QString error =
-        GravaHistorico("x", "y", QDate(2025, 3, 5), QDateTime(QDate(2025, 3, 5), QTime(17, 40)), 0, true, "LW4410");
+    core::openIndex().exec("DROP TABLE VemlaHistory");
+    const QString error = import::GravaHistorico("x", "y", QDate(2025, 3, 5),
+                                                 QDateTime(QDate(2025, 3, 5), QTime(17, 40)), 0, true, "LW4410");
     EXPECT_TRUE(error.contains("VemlaHistory")) << error.toStdString();
     EXPECT_EQ(ui::testing::shownTexts(), QStringList{error});
 }

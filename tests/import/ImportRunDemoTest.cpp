@@ -28,20 +28,20 @@ TEST(ImportRunDemoTest, DemoDataIsReadyForAFirstImportAndIsNotOfferedTwice)
 {
     test::TempInstall install;
     ASSERT_EQ(runDemo(install.app()), 0);
-    LeConfiguracao();
-    EXPECT_EQ(QFileInfo(gstrReceivedDirectory).canonicalFilePath(),
+    core::LeConfiguracao();
+    EXPECT_EQ(QFileInfo(core::gstrReceivedDirectory).canonicalFilePath(),
               QFileInfo(install.path("\\Recebimento")).canonicalFilePath());
-    EXPECT_EQ(QFileInfo(gstrImportDirectory).canonicalFilePath(),
+    EXPECT_EQ(QFileInfo(core::gstrImportDirectory).canonicalFilePath(),
               QFileInfo(install.path("\\IMPORTADOS")).canonicalFilePath());
-    EXPECT_TRUE(QFileInfo(gstrBkpDirectory).isDir());
+    EXPECT_TRUE(QFileInfo(core::gstrBkpDirectory).isDir());
 
-    const AutoSelection selection = SelecionaArquivosRecebidos(gstrReceivedDirectory);
+    const import::AutoSelection selection = import::SelecionaArquivosRecebidos(core::gstrReceivedDirectory);
     ASSERT_TRUE(selection.usable);
-    const ImportRunResult r = ImportaArquivos(selection.files);
+    const import::ImportRunResult r = ImportaArquivos(selection.files);
     ASSERT_EQ(r.descricao, "");
     EXPECT_TRUE(r.avisos.isEmpty()) << r.avisos.join('\n').toStdString();
     {
-        db::Database d = openStatement(r.databasePath, db::Mode::ReadOnly);
+        db::Database d = core::openStatement(r.databasePath, db::Mode::ReadOnly);
         EXPECT_EQ(d.scalar("SELECT count(*) FROM TRA_Transacao").toInt(), 36);
         EXPECT_EQ(d.scalar("SELECT count(*) FROM CMR_CardMember").toInt(), 6);
         EXPECT_EQ(d.scalar("SELECT EMP_NomeComp FROM EMP_Empresa").toString().trimmed(), "DEMONSTRAÇÃO COMERCIAL");
@@ -49,7 +49,7 @@ TEST(ImportRunDemoTest, DemoDataIsReadyForAFirstImportAndIsNotOfferedTwice)
 
     // Run again: the folders stay and the imported sample is not put back to be refused.
     ASSERT_EQ(runDemo(install.app()), 0);
-    EXPECT_TRUE(paths::listFiles(gstrReceivedDirectory).isEmpty());
-    db::Database index = openIndex(db::Mode::ReadOnly);
+    EXPECT_TRUE(paths::listFiles(core::gstrReceivedDirectory).isEmpty());
+    db::Database index = core::openIndex(db::Mode::ReadOnly);
     EXPECT_EQ(index.scalar("SELECT count(*) FROM cfg_config").toInt(), 1);
 }

@@ -21,15 +21,15 @@ protected:
     {
         UiTest::SetUp();
         importDir = install.path("\\IMPORTADOS");
-        gstrImportDirectory = importDir;
-        gstrReceivedDirectory.clear();
-        session().setStatementFile({});
+        core::gstrImportDirectory = importDir;
+        core::gstrReceivedDirectory.clear();
+        core::session().setStatementFile({});
         configure(reception.path());
     }
 
     void configure(const QString& received, bool exportAuto = false)
     {
-        db::Database d = openIndex();
+        db::Database d = core::openIndex();
         d.exec("DELETE FROM cfg_config");
         d.exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_corporate_received_directory,"
                " cfg_corporate_import_directory, cfg_export_auto) VALUES ('Vidariziz', ?, ?, ?)",
@@ -65,13 +65,13 @@ protected:
     }
     static QStringList rows(const QString& sql)
     {
-        db::Database d = openIndex(db::Mode::ReadOnly);
+        db::Database d = core::openIndex(db::Mode::ReadOnly);
         return asText(d, sql);
     }
     // Every row of a statement database's table, in row order.
     static QStringList tableRows(const QString& dbPath, const QString& table, const QString& columns = "*")
     {
-        db::Database d = openStatement(dbPath, db::Mode::ReadOnly);
+        db::Database d = core::openStatement(dbPath, db::Mode::ReadOnly);
         return asText(d, "SELECT " + columns + " FROM " + table + " ORDER BY rowid");
     }
     static QStringList registerRows()

@@ -23,7 +23,7 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 // Records what the run shows on the wizard's import step.
-struct RecordingView : ImportRunView {
+struct RecordingView : import::ImportRunView {
     QStringList events;
     int values = 0;
     std::function<void()> afterReading; // when the run clears the file caption
@@ -50,33 +50,31 @@ class ImportRunTest : public test::ImportRunFixture {
 protected:
     void TearDown() override
     {
-        SetAutomaticExport(nullptr);
+        import::SetAutomaticExport(nullptr);
         ImportRunFixture::TearDown();
     }
 
-    ImportSelection sampleSelection() const
-    {
-        ImportSelection s;
-        s.empresa = received("EM___TQ.TXT");
-        s.centroCusto = received("CU___TQ.TXT");
-        s.cardMember = received("ME___TQ.TXT");
-        s.transacoes = received("GA___TQ.TXT");
-        return s;
-    }
+    import::ImportSelection sampleSelection() const { import::ImportSelection s;
+    s.empresa = received("EM___TQ.TXT");
+    s.centroCusto = received("CU___TQ.TXT");
+    s.cardMember = received("ME___TQ.TXT");
+    s.transacoes = received("GA___TQ.TXT");
+    return s;
+}
 
     // Directories taking the archive names of the next few seconds.
     void squat(const QString& prefix, const QString& suffix)
-    {
-        const QDateTime now = QDateTime::currentDateTime();
-        for (int s = -1; s <= 5; ++s)
-            QDir(importDir).mkpath(prefix + now.addSecs(s).toString("ddMMyyyyHHmmss") + suffix);
-    }
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = -1; s <= 5; ++s)
+        QDir(importDir).mkpath(prefix + now.addSecs(s).toString("ddMMyyyyHHmmss") + suffix);
+}
 
-    QStringList sources() const
-    {
-        return reception.isValid() ? QDir(reception.path()).entryList(QDir::Files) : QStringList();
-    }
-};
+QStringList sources() const
+{
+    return reception.isValid() ? QDir(reception.path()).entryList(QDir::Files) : QStringList();
+}
+}; // namespace
 
 } // namespace
 
@@ -84,9 +82,9 @@ TEST_F(ImportRunTest, ShowsEachStageOnTheImportStepAndEndsReleased)
 {
     receiveSampleStatement();
     RecordingView view;
-    const ImportRunResult r = ImportaArquivos(sampleSelection(), &view);
+    const import::ImportRunResult r = ImportaArquivos(sampleSelection(), &view);
     ASSERT_EQ(r.descricao, "");
-    EXPECT_EQ(ResultadoImportacao(r), kSucesso);
+    EXPECT_EQ(import::ResultadoImportacao(r), import::kSucesso);
     EXPECT_FALSE(CurrentProgress().open);
     EXPECT_GT(view.values, 0);
 
@@ -122,37 +120,38 @@ TEST_F(ImportRunTest, RefusalsLeaveEverythingInPlace)
          [](const QString& dir, RecordingView&) {
              tq::writeTqFile(dir + "/CU___TQ.TXT", "261216", {tq::CostCentre().line()});
          },
-         kDatasDiferentes + kNaoInternalizados + kCrLf + kDicaArquivos, true},
+         import::kDatasDiferentes + import::kNaoInternalizados + kCrLf + import::kDicaArquivos, true},
         {"company registered before the reading",
          [](const QString&, RecordingView&) {
-             GravaArquivoImportado("000123", "261220", "em___tq.txt", QDateTime(QDate(2026, 12, 1), QTime(9, 0)),
-                                   "VemlaX.DAT");
+             import::GravaArquivoImportado("000123", "261220", "em___tq.txt",
+                                           QDateTime(QDate(2026, 12, 1), QTime(9, 0)), "VemlaX.DAT");
          },
-         kNaoConcluiu + kCrLf + kCrLf + "'O arquivo EM___TQ.TXT Já foi importado em: 01/12/2026 09:00:00'" + kCrLf +
-             kCrLf + kDicaArquivos,
+         import::kNaoConcluiu + kCrLf + kCrLf + "'O arquivo EM___TQ.TXT Já foi importado em: 01/12/2026 09:00:00'" +
+             kCrLf + kCrLf + import::kDicaArquivos,
          true},
         {"registered between reading and writing",
          [](const QString&, RecordingView& view) {
              view.afterReading = [] {
-                 GravaArquivoImportado("000123", "261220", "EM___TQ.TXT", QDateTime::currentDateTime(), "VemlaX.DAT");
+                 import::GravaArquivoImportado("000123", "261220", "EM___TQ.TXT", QDateTime::currentDateTime(),
+                                               "VemlaX.DAT");
              };
          },
-         kJaImportados + kNaoInternalizados, true},
+         import::kJaImportados + import::kNaoInternalizados, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const QString& f : importFolder())
             QFile::remove(QDir(importDir).filePath(f));
-        openIndex().exec("DELETE FROM TOV_ArquivosImportados");
+        core::openIndex().exec("DELETE FROM TOV_ArquivosImportados");
         for (const QString& f : sources())
             QFile::remove(received(f));
         receiveSampleStatement();
         RecordingView view;
         c.arrange(reception.path(), view);
 
-        const ImportRunResult r = ImportaArquivos(sampleSelection(), &view);
+        const import::ImportRunResult r = ImportaArquivos(sampleSelection(), &view);
         EXPECT_EQ(r.descricao, c.text);
-        EXPECT_EQ(ResultadoImportacao(r), c.text);
+        EXPECT_EQ(import::ResultadoImportacao(r), c.text);
         EXPECT_TRUE(importFolder().isEmpty()) << importFolder().join(',').toStdString();
         // Only the rows the cases wrote themselves.
         EXPECT_EQ(registerRows().filter("|VemlaX.DAT"), registerRows());
@@ -173,9 +172,9 @@ TEST_F(ImportRunTest, WriterFailureNamesTheFileAndLine)
     tq::writeTqFile(received("ME___TQ.TXT"), "251201", {good.line(), bad.line()});
     tq::writeTqFile(received("GA___TQ.TXT"), "251201", {tq::Transaction().line()});
 
-    const ImportRunResult r = ImportaArquivos(sampleSelection());
-    EXPECT_EQ(r.descricao, kNaoConcluiu + kCrLf + kCrLf + "'" + kErroDesconhecidoArquivo + "ME___TQ.TXT linha 3'" +
-                               kCrLf + kCrLf + kDicaGravacao);
+    const import::ImportRunResult r = ImportaArquivos(sampleSelection());
+    EXPECT_EQ(r.descricao, import::kNaoConcluiu + kCrLf + kCrLf + "'" + import::kErroDesconhecidoArquivo +
+                               "ME___TQ.TXT linha 3'" + kCrLf + kCrLf + import::kDicaGravacao);
     EXPECT_TRUE(importFolder().isEmpty()) << importFolder().join(',').toStdString();
     EXPECT_TRUE(registerRows().isEmpty());
     EXPECT_TRUE(historyRows().isEmpty());
@@ -187,12 +186,13 @@ TEST_F(ImportRunTest, FailedArchiveKeepsTheSourcesAndIsReported)
     receiveSampleStatement();
     RecordingView view;
     view.onStart = [this] { squat("Ga", "tq.txt"); };
-    const ImportRunResult r = ImportaArquivos(sampleSelection(), &view);
+    const import::ImportRunResult r = ImportaArquivos(sampleSelection(), &view);
     ASSERT_EQ(r.descricao, "");
     ASSERT_EQ(r.avisos.size(), 1);
     EXPECT_TRUE(r.avisos[0].startsWith("Os arquivos importados não puderam ser arquivados"))
         << r.avisos[0].toStdString();
-    EXPECT_TRUE(ResultadoImportacao(r).startsWith(kSucesso + kCrLf + kCrLf + "Aviso: Os arquivos importados"));
+    EXPECT_TRUE(
+        import::ResultadoImportacao(r).startsWith(import::kSucesso + kCrLf + kCrLf + "Aviso: Os arquivos importados"));
     EXPECT_EQ(sources().size(), 4);
     EXPECT_EQ(registerRows().size(), 1);
     EXPECT_EQ(historyRows().size(), 4);
@@ -208,40 +208,41 @@ TEST_F(ImportRunTest, FailedArchiveKeepsTheSourcesAndIsReported)
     // TF: the import folder of the configuration is re-read after the commit; when it is gone the
     // copy fails and the file stays where it was picked.
     configure(reception.path(), true);
-    SetAutomaticExport(
-        [] { openIndex().exec("UPDATE cfg_config SET cfg_corporate_import_directory = '/nenhuma/pasta/qor'"); });
-    ImportSelection s;
-    s.tf = tf::writeTf(received("TF___.TXT"), tf::Account(), {tf::Spend().line()});
-    const ImportRunResult t = ImportaArquivos(s);
-    ASSERT_EQ(t.descricao, "");
-    ASSERT_EQ(t.avisos.size(), 1);
-    EXPECT_TRUE(t.avisos[0].contains("continuam na pasta de origem")) << t.avisos[0].toStdString();
-    EXPECT_TRUE(QFile::exists(s.tf));
-    EXPECT_EQ(importFolder("*_TF.DAT").size(), 1);
+    import::SetAutomaticExport(
+        [] { core::openIndex().exec("UPDATE cfg_config SET cfg_corporate_import_directory = '/nenhuma/pasta/qor'");
+});
+import::ImportSelection s;
+s.tf = tf::writeTf(received("TF___.TXT"), tf::Account(), {tf::Spend().line()});
+const import::ImportRunResult t = ImportaArquivos(s);
+ASSERT_EQ(t.descricao, "");
+ASSERT_EQ(t.avisos.size(), 1);
+EXPECT_TRUE(t.avisos[0].contains("continuam na pasta de origem")) << t.avisos[0].toStdString();
+EXPECT_TRUE(QFile::exists(s.tf));
+EXPECT_EQ(importFolder("*_TF.DAT").size(), 1);
 }
 
 TEST_F(ImportRunTest, TfRunUsesItsOwnKeyArchivesTheFileAndLeavesTqFilesAlone)
 {
     receiveSampleStatement();
-    const ImportRunResult tq = ImportaArquivos(sampleSelection());
+    const import::ImportRunResult tq = ImportaArquivos(sampleSelection());
     ASSERT_EQ(tq.descricao, "");
     ASSERT_EQ(tq.key.numeroCia, "000123");
 
     // A run whose reading fails leaves no key of the earlier run behind.
-    ImportSelection missing;
+    import::ImportSelection missing;
     missing.tf = received("TF_FALTANDO.TXT");
-    const ImportRunResult failed = ImportaArquivos(missing);
-    EXPECT_TRUE(failed.descricao.startsWith(kNaoConcluiu));
+    const import::ImportRunResult failed = ImportaArquivos(missing);
+    EXPECT_TRUE(failed.descricao.startsWith(import::kNaoConcluiu));
     EXPECT_EQ(failed.key.numeroCia, "");
     EXPECT_EQ(failed.key.dataArquivo, "");
 
     receiveSampleStatement(); // the TQ boxes name files that must stay untouched
-    ImportSelection s = sampleSelection();
+    import::ImportSelection s = sampleSelection();
     s.tf = tf::writeTf(received("TF___.TXT"), tf::Account(), {tf::Spend().line()});
     const QByteArray bytes = test::readFile(s.tf);
     squat("TF_", ".txt"); // names taken: the copy goes to the next free second
     const QStringList history = historyRows();
-    const ImportRunResult r = ImportaArquivos(s);
+    const import::ImportRunResult r = import::ImportaArquivos(s);
     ASSERT_EQ(r.descricao, "");
     const QString database = QFileInfo(r.databasePath).fileName();
     EXPECT_TRUE(database.endsWith("250131_TF.DAT"));
@@ -291,7 +292,7 @@ TEST(ImportSelectionTest, AutomaticSelectionFromTheReceptionFolder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reset(c.files);
-        const AutoSelection s = SelecionaArquivosRecebidos(c.folder);
+        const import::AutoSelection s = import::SelecionaArquivosRecebidos(c.folder);
         EXPECT_EQ(s.usable, c.usable);
         if (!c.usable)
             continue;
@@ -308,7 +309,7 @@ TEST(ImportSelectionTest, AutomaticSelectionFromTheReceptionFolder)
 TEST(ImportSelectionTest, NextNeedsTheFourTqFilesOrATfFile)
 {
     struct Case {
-        ImportSelection s;
+        import::ImportSelection s;
         bool next;
     };
     const QVector<Case> cases = {
@@ -317,5 +318,5 @@ TEST(ImportSelectionTest, NextNeedsTheFourTqFilesOrATfFile)
         {{"", "", "", "", "   ", ""}, false}, {{"", "", "", "", "", "/r/LW.txt"}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(HabilitaBtnProximo(c.s), c.next) << c.s.empresa.toStdString() << "/" << c.s.tf.toStdString();
+        EXPECT_EQ(import::HabilitaBtnProximo(c.s), c.next) << c.s.empresa.toStdString() << "/" << c.s.tf.toStdString();
 }

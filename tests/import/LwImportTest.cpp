@@ -24,49 +24,60 @@ namespace {
 
 class LwImportTest : public s::LwFixture {
 protected:
-    LwBatchResult batch(const LwStage& stage = {}) { return ImportaArquivosLW(nullptr, stage); }
+    import::LwBatchResult batch(const import::LwStage& stage = {}) { return import::ImportaArquivosLW(nullptr, stage);
+}
 
-    QStringList lwDatabases() const { return importFolder("*_LW.DAT"); }
-    QString lwPath(int i = 0) const { return QDir(importDir).filePath(lwDatabases().value(i)); }
+QStringList
+lwDatabases() const
+{
+    return importFolder("*_LW.DAT");
+}
+QString lwPath(int i = 0) const
+{
+    return QDir(importDir).filePath(lwDatabases().value(i));
+}
 
-    QStringList receptionFiles() const { return QDir(reception.path()).entryList(QDir::Files, QDir::Name); }
+QStringList receptionFiles() const
+{
+    return QDir(reception.path()).entryList(QDir::Files, QDir::Name);
+}
 
-    // The sample file of most tests: two cards of cycle 5, one of an unknown cycle without a
-    // transaction, a second company sharing the cost centre, and a card-member summary.
-    static QByteArray sampleA()
-    {
-        s::Transaction t1;
-        s::Transaction t2 = t1;
-        t2.number = "TX0002";
-        t2.currency = "840";
-        t2.sign = "-";
-        t2.d1 = "A";
-        t2.industry = "  ";
-        s::Transaction t3 = t1;
-        t3.card = s::card(2, '7');
-        t3.holder = "SEM CICLO";
-        t3.date = "00000000";
-        s::Transaction t4 = t1;
-        t4.card = s::card(3);
-        t4.company = "000000000000000999";
-        t4.companyName = "OUTRA EMPRESA";
-        t4.costCentreText = "UM CENTRO COM UMA DESCRICAO LONGA";
-        t4.registration = "ABC";
-        t4.d1 = std::string(42, 'X');
-        t4.d2 = std::string(42, 'Y');
-        t4.d3 = std::string(42, 'Z');
-        t4.d4 = "W";
-        t4.number = "TX0004";
-        return s::file({s::header(), s::layout1(t1), s::layout1(t2), s::layout1(t3), s::layout1(t4),
-                        s::layout2(s::CardSummary())});
-    }
+// The sample file of most tests: two cards of cycle 5, one of an unknown cycle without a
+// transaction, a second company sharing the cost centre, and a card-member summary.
+static QByteArray sampleA()
+{
+    s::Transaction t1;
+    s::Transaction t2 = t1;
+    t2.number = "TX0002";
+    t2.currency = "840";
+    t2.sign = "-";
+    t2.d1 = "A";
+    t2.industry = "  ";
+    s::Transaction t3 = t1;
+    t3.card = s::card(2, '7');
+    t3.holder = "SEM CICLO";
+    t3.date = "00000000";
+    s::Transaction t4 = t1;
+    t4.card = s::card(3);
+    t4.company = "000000000000000999";
+    t4.companyName = "OUTRA EMPRESA";
+    t4.costCentreText = "UM CENTRO COM UMA DESCRICAO LONGA";
+    t4.registration = "ABC";
+    t4.d1 = std::string(42, 'X');
+    t4.d2 = std::string(42, 'Y');
+    t4.d3 = std::string(42, 'Z');
+    t4.d4 = "W";
+    t4.number = "TX0004";
+    return s::file(
+        {s::header(), s::layout1(t1), s::layout1(t2), s::layout1(t3), s::layout1(t4), s::layout2(s::CardSummary())});
+}
 
-    static QStringList dbRows(const QString& path, const QString& sql)
-    {
-        db::Database d = openStatement(path, db::Mode::ReadOnly);
-        return asText(d, sql);
-    }
-};
+static QStringList dbRows(const QString& path, const QString& sql)
+{
+    db::Database d = core::openStatement(path, db::Mode::ReadOnly);
+    return asText(d, sql);
+}
+}; // namespace
 
 struct Refusal {
     const char* name;
@@ -88,8 +99,8 @@ TEST_F(LwImportTest, RefusedFilesLeaveEverythingAsItWas)
     blankYear.date = "    0301";
     const std::string tx = s::layout1(s::Transaction());
     const Refusal cases[] = {
-        {"no header", s::file({tx}), kCabecalhoNaoEncontrado},
-        {"empty", QByteArray(), kCabecalhoNaoEncontrado},
+        {"no header", s::file({tx}), import::kCabecalhoNaoEncontrado},
+        {"empty", QByteArray(), import::kCabecalhoNaoEncontrado},
         {"blank line mid-file", s::file({s::header(), "", tx}),
          "Arquivo LW_T.txt, linha 2: linha vazia antes do fim do arquivo (a linha 3 tem dados)."},
         {"first line empty", s::file({"", s::header(), tx}),
@@ -112,23 +123,23 @@ TEST_F(LwImportTest, RefusedFilesLeaveEverythingAsItWas)
         {"blank year", s::file({s::header(), s::layout1(blankYear)}),
          "Arquivo LW_T.txt, linha 2: data da transação (colunas 390 a 397) inválida: \"    0301\"."},
         {"no cycle for the year", s::file({s::header("123456789", "20250315"), tx, s::layout2(s::CardSummary())}),
-         kCiclosNaoImportados + "2025"},
+         import::kCiclosNaoImportados + "2025"},
         {"no cycle of layout 3", s::file({s::header(), s::layout3(s::AccountSummary{.cycleAccount = s::card(0, '9')})}),
-         kCiclosNaoImportados + "2024"},
+         import::kCiclosNaoImportados + "2024"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
         ui::testing::clear();
         receive("LW_T.txt", c.bytes);
-        const LwBatchResult r = batch();
-        EXPECT_TRUE(r.descricao.startsWith(kNaoConcluiu));
+        const import::LwBatchResult r = batch();
+        EXPECT_TRUE(r.descricao.startsWith(import::kNaoConcluiu));
         EXPECT_TRUE(r.descricao.contains("'" + c.expected + "'")) << r.descricao.toStdString();
         EXPECT_TRUE(ui::testing::shown().isEmpty());
         EXPECT_EQ(receptionFiles(), QStringList{"LW_T.txt"});
         EXPECT_TRUE(importFolder().isEmpty());
         EXPECT_TRUE(registerRows().isEmpty());
         EXPECT_TRUE(historyRows().isEmpty());
-        EXPECT_FALSE(session().busy());
+        EXPECT_FALSE(core::session().busy());
     }
 }
 
@@ -137,7 +148,7 @@ TEST_F(LwImportTest, AnImportedFileIsRefusedByTheRegister)
     receive("LW_A.txt", sampleA());
     ASSERT_EQ(batch().descricao, "");
     receive("lw_again.txt", sampleA());
-    const LwBatchResult r = batch();
+    const import::LwBatchResult r = batch();
     EXPECT_TRUE(r.descricao.contains("'O arquivo LW_A.TXT Já foi importado em: ")) << r.descricao.toStdString();
     EXPECT_EQ(receptionFiles(), QStringList{"lw_again.txt"});
     EXPECT_EQ(registerRows().size(), 1);
@@ -148,8 +159,8 @@ TEST_F(LwImportTest, EmptyLinesAtTheEndEndTheFile)
     QByteArray bytes = s::file({s::header(), s::layout1(s::Transaction())});
     bytes += "\r\n\r\n   \r\n\r\n";
     receive("LW_END.txt", bytes);
-    LwFile file;
-    EXPECT_EQ(LeArquivoLW4410(received("LW_END.txt"), file), "");
+    import::LwFile file;
+    EXPECT_EQ(import::LeArquivoLW4410(received("LW_END.txt"), file), "");
     EXPECT_EQ(file.lines, 2);
     EXPECT_EQ(file.qtdRegistros, 1);
     EXPECT_EQ(indexRows("SELECT ID, length(DescLine) FROM ImportaTexto ORDER BY ID"), (QStringList{"1|86", "2|1098"}));
@@ -160,8 +171,8 @@ TEST_F(LwImportTest, ALinePastTheCapRefusesTheFileInsteadOfEndingIt)
     QByteArray bytes = s::file({s::header(), s::layout1(s::Transaction())});
     bytes += QByteArray(10 << 20, '1'); // ten megabytes without a line end
     receive("LW_LONG.txt", bytes);
-    LwFile file;
-    const QString error = LeArquivoLW4410(received("LW_LONG.txt"), file);
+    import::LwFile file;
+    const QString error = import::LeArquivoLW4410(received("LW_LONG.txt"), file);
     EXPECT_TRUE(error.contains("linha 3: linha com mais de 4096 caracteres")) << error.toStdString();
 }
 
@@ -175,8 +186,8 @@ TEST_F(LwImportTest, ReaderKeepsCountsDueDateAndTheRequestingAccount)
         s::file({s::header(), "9 OUTRA LINHA", s::layout1(s::Transaction()), s::layout3(a3), s::layout3(b3),
                  s::layout4(s::FileSummary()), s::layout4(s::FileSummary{.name = "SEGUNDA"})});
     receive("LW_R.txt", bytes);
-    LwFile file;
-    ASSERT_EQ(LeArquivoLW4410(received("LW_R.txt"), file), "");
+    import::LwFile file;
+    ASSERT_EQ(import::LeArquivoLW4410(received("LW_R.txt"), file), "");
     EXPECT_EQ(file.numeroCia, "123456789");
     EXPECT_EQ(file.dataArquivo, "20240315");
     EXPECT_EQ(file.tipoArquivo, QChar('L'));
@@ -194,7 +205,7 @@ TEST_F(LwImportTest, ReaderKeepsCountsDueDateAndTheRequestingAccount)
 
     // Without a due date the layout-4 records are not kept, but counted; the account name stays.
     receive("LW_N.txt", s::file({s::header(), s::layout3(b3), s::layout4(s::FileSummary())}));
-    ASSERT_EQ(LeArquivoLW4410(received("LW_N.txt"), file), "");
+    ASSERT_EQ(import::LeArquivoLW4410(received("LW_N.txt"), file), "");
     EXPECT_FALSE(file.temVencimento());
     EXPECT_EQ(file.qtdLayout4, 1);
     EXPECT_TRUE(file.layout4.empty());
@@ -204,7 +215,7 @@ TEST_F(LwImportTest, ReaderKeepsCountsDueDateAndTheRequestingAccount)
 
 TEST_F(LwImportTest, DueDateOfTheFirstLayout2AccountThenOfTheLastLayout3One)
 {
-    db::Database index = openIndex();
+    db::Database index = core::openIndex();
     s::addCycle(index, 2024, 3, "6", "2024-04-16", "2024-03-20");
     index.close();
     s::CardSummary blank;
@@ -214,21 +225,21 @@ TEST_F(LwImportTest, DueDateOfTheFirstLayout2AccountThenOfTheLastLayout3One)
     s::CardSummary unknown; // never looked up: the first usable account decides
     unknown.card = s::card(1, '9');
     receive("LW_D.txt", s::file({s::header(), s::layout2(blank), s::layout2(six), s::layout2(unknown)}));
-    LwFile file;
-    ASSERT_EQ(LeArquivoLW4410(received("LW_D.txt"), file), "");
+    import::LwFile file;
+    ASSERT_EQ(import::LeArquivoLW4410(received("LW_D.txt"), file), "");
     EXPECT_EQ(file.dataVencimento, QDate(2024, 4, 16));
 
     s::AccountSummary a, b;
     a.cycleAccount = s::card(0, '5');
     b.cycleAccount = s::card(0, '6');
     receive("LW_E.txt", s::file({s::header(), s::layout2(blank), s::layout3(a), s::layout3(b)}));
-    ASSERT_EQ(LeArquivoLW4410(received("LW_E.txt"), file), "");
+    ASSERT_EQ(import::LeArquivoLW4410(received("LW_E.txt"), file), "");
     EXPECT_EQ(file.dataVencimento, QDate(2024, 4, 16));
 }
 
 TEST_F(LwImportTest, CycleLookUp)
 {
-    db::Database index = openIndex();
+    db::Database index = core::openIndex();
     s::addCycle(index, 2024, 12, "5", "2025-01-10", "2024-12-20");
     s::addCycle(index, 2025, 1, "5", "2025-02-10", "2025-01-20");
     s::addCycle(index, 2023, 12, "5", "2024-01-10", "2023-12-20");
@@ -247,7 +258,7 @@ TEST_F(LwImportTest, CycleLookUp)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.date);
-        EXPECT_EQ(BuscaVencimentoCiclo(index, c.account, c.date), c.expected);
+        EXPECT_EQ(import::BuscaVencimentoCiclo(index, c.account, c.date), c.expected);
     }
 }
 
@@ -255,14 +266,14 @@ TEST_F(LwImportTest, NewLwStatementDatabase)
 {
     receive("LW_A.txt", sampleA());
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    const LwBatchResult r = batch();
+    const import::LwBatchResult r = batch();
     ASSERT_EQ(r.descricao, "");
     EXPECT_EQ(r.imported, QStringList{"LW_A.txt"});
-    EXPECT_EQ(ResultadoImportacaoLW(r), kSucesso);
+    EXPECT_EQ(import::ResultadoImportacaoLW(r), import::kSucesso);
 
     ASSERT_EQ(lwDatabases().size(), 1);
     const QString name = lwDatabases()[0];
-    const auto parsed = parseStatementName(name);
+    const auto parsed = import::parseStatementName(name);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->sequence, 1);
     EXPECT_EQ(parsed->due, QDate(2024, 4, 10));
@@ -315,7 +326,7 @@ TEST_F(LwImportTest, NewLwStatementDatabase)
     const QString moment = rows("SELECT TOV_Data FROM TOV_ArquivosImportados").value(0);
     EXPECT_EQ(archive.mid(5, 14), QDateTime::fromString(moment, "dd/MM/yyyy HH:mm:ss").toString("ddMMyyyyHHmmss"));
     // The renamings made it the current statement.
-    EXPECT_EQ(session().statementFile(), name);
+    EXPECT_EQ(core::session().statementFile(), name);
 }
 
 TEST_F(LwImportTest, MergedIntoTheLwDatabaseOfTheSameDueDateAndLetter)
@@ -326,7 +337,7 @@ TEST_F(LwImportTest, MergedIntoTheLwDatabaseOfTheSameDueDateAndLetter)
     const qint64 c1 = QByteArray(s::card(1).c_str()).toLongLong();
     // A placeholder of the company, as the master rows of a summary leave it.
     {
-        db::Database d = openStatement(path);
+        db::Database d = core::openStatement(path);
         d.exec("INSERT INTO EMP_Empresa (EMP_NumComp, EMP_NumCartaoPrinc, EMP_NomeComp) VALUES (123456789, 0, 'X'),"
                " (555, 0, 'Y')");
     }
@@ -359,7 +370,7 @@ TEST_F(LwImportTest, MergedIntoTheLwDatabaseOfTheSameDueDateAndLetter)
     const QStringList names = lwDatabases();
     ASSERT_EQ(names.size(), 2);
     EXPECT_TRUE(names[1].endsWith("D_LW.DAT"));
-    EXPECT_EQ(parseStatementName(names[1])->sequence, 2);
+    EXPECT_EQ(import::parseStatementName(names[1])->sequence, 2);
     EXPECT_EQ(historyRows().last().section('|', -1), "LW4410 - Real e Dólar");
 }
 
@@ -390,7 +401,7 @@ TEST_F(LwImportTest, AFailingFileRollsBackEntirely)
             ui::testing::clear();
             receive("LW_B.txt", isNew ? fresh : merged);
             bool reached = false;
-            const LwBatchResult r = batch([&](const char* at) {
+            const import::LwBatchResult r = batch([&](const char* at) {
                 if (QString(at) == stage) {
                     reached = true;
                     throw Failure(99, "falha de teste");
@@ -420,7 +431,7 @@ TEST_F(LwImportTest, AFailingFileRollsBackEntirely)
 TEST_F(LwImportTest, TheLineOfAFailureNamesTheLwFile)
 {
     receive("LW_A.txt", sampleA());
-    const LwBatchResult r = batch([&](const char* at) {
+    const import::LwBatchResult r = batch([&](const char* at) {
         if (QString(at) == "rows-midway")
             throw Failure(5, "x");
     });
@@ -432,7 +443,7 @@ TEST_F(LwImportTest, EarlierImportOfTheSameCompanyMonthAndTypeIsReplaced)
     const QString outside = QFileInfo(importDir).dir().filePath("fora.txt");
     test::writeFile(outside, "fora");
     {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         const auto add = [&](const QString& company, const QString& day, const QString& type, const QString& file) {
             index.exec("INSERT INTO TB_Account_Transactions_Summary3 (CompanyNumber, DataImportacaoArquivo,"
                        " FileTypeName, OriginalFileName) VALUES (?, ?, ?, ?)",
@@ -472,15 +483,15 @@ TEST_F(LwImportTest, EarlierImportOfTheSameCompanyMonthAndTypeIsReplaced)
 TEST_F(LwImportTest, ArchiveNames)
 {
     const QDateTime at(QDate(2026, 3, 5), QTime(14, 7, 9));
-    EXPECT_EQ(NomeArquivoLW("lw_cia01.txt", at, 3), "LW_CIA01_050320261407093.txt");
-    EXPECT_EQ(NomeArquivoLW("LW_A.TXT.TXT", at, 1), "LW_A_050320261407091.txt");
-    EXPECT_EQ(NomeArquivoLW("xLWy.Txt", at, 12), "XLWY_0503202614070912.txt");
+    EXPECT_EQ(import::NomeArquivoLW("lw_cia01.txt", at, 3), "LW_CIA01_050320261407093.txt");
+    EXPECT_EQ(import::NomeArquivoLW("LW_A.TXT.TXT", at, 1), "LW_A_050320261407091.txt");
+    EXPECT_EQ(import::NomeArquivoLW("xLWy.Txt", at, 12), "XLWY_0503202614070912.txt");
 
     // Three files of one batch, in name order without regard to case: counts 3, 2 and 1.
     receive("b_lw_2.txt", s::file({s::header("111111111"), s::layout1({})}));
     receive("A_LW_1.TXT", s::file({s::header("222222222"), s::layout1({})}));
     receive("c_lw_3.txt", s::file({s::header("333333333"), s::layout1({})}));
-    const LwBatchResult r = batch();
+    const import::LwBatchResult r = batch();
     ASSERT_EQ(r.descricao, "");
     EXPECT_EQ(r.imported, (QStringList{"A_LW_1.TXT", "b_lw_2.txt", "c_lw_3.txt"}));
     const QStringList archives = importFolder("*.txt");
@@ -495,10 +506,10 @@ TEST_F(LwImportTest, WaitingFilesAreListedInNameOrderWithoutRegardToCase)
     for (const char* f : {"B_LW_1.TXT", "a_lw_2.txt", "lw.csv", "report.txt", "xLWy.TXT", ".lw_hidden.txt"})
         test::writeFile(received(f), "x");
     QDir().mkpath(received("LW_pasta.txt"));
-    EXPECT_EQ(ListaArquivosLW(reception.path()), (QStringList{"a_lw_2.txt", "B_LW_1.TXT", "xLWy.TXT"}));
-    EXPECT_TRUE(ListaArquivosLW("").isEmpty());
-    EXPECT_TRUE(ListaArquivosLW("  ").isEmpty());
-    EXPECT_TRUE(ListaArquivosLW(reception.filePath("missing")).isEmpty());
+    EXPECT_EQ(import::ListaArquivosLW(reception.path()), (QStringList{"a_lw_2.txt", "B_LW_1.TXT", "xLWy.TXT"}));
+    EXPECT_TRUE(import::ListaArquivosLW("").isEmpty());
+    EXPECT_TRUE(import::ListaArquivosLW("  ").isEmpty());
+    EXPECT_TRUE(import::ListaArquivosLW(reception.filePath("missing")).isEmpty());
 }
 
 TEST_F(LwImportTest, AFileWithoutDueDateGoesToTheIndexOnly)
@@ -506,7 +517,7 @@ TEST_F(LwImportTest, AFileWithoutDueDateGoesToTheIndexOnly)
     s::AccountSummary a;
     a.cycleAccount = "";
     receive("LW_N.txt", s::file({s::header(), s::layout1(s::Transaction()), s::layout3(a)}));
-    const LwBatchResult r = batch();
+    const import::LwBatchResult r = batch();
     ASSERT_EQ(r.descricao, "");
     EXPECT_TRUE(lwDatabases().isEmpty());
     EXPECT_TRUE(registerRows().isEmpty());
@@ -518,13 +529,13 @@ TEST_F(LwImportTest, AFileWithoutDueDateGoesToTheIndexOnly)
 
 TEST_F(LwImportTest, RecoveryFinishesOrRemovesInterruptedLwImports)
 {
-    gstrReceivedDirectory = reception.path();
+    core::gstrReceivedDirectory = reception.path();
     const QByteArray bytes = "conteudo";
     const auto pending = [&](const QString& name) {
-        return test::writeFile(QDir(importDir).filePath(name + kPendingDatabaseSuffix), bytes);
+        return test::writeFile(QDir(importDir).filePath(name + import::kPendingDatabaseSuffix), bytes);
     };
     {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         index.exec("INSERT INTO VemlaHistory (NomeArquivo) VALUES ('LW_A_010120240000001.txt'),"
                    " ('LW_C_010120240000001.txt')");
     }
@@ -540,14 +551,14 @@ TEST_F(LwImportTest, RecoveryFinishesOrRemovesInterruptedLwImports)
 
     // An earlier import's archive set aside: named again while its history row is there, else
     // deleted (the import that replaced it was committed).
-    test::writeFile(QDir(importDir).filePath("LW_D_010120240000001.txt" + kRemovingSuffix), bytes);
-    test::writeFile(QDir(importDir).filePath("LW_E_010120240000001.txt" + kRemovingSuffix), bytes);
+    test::writeFile(QDir(importDir).filePath("LW_D_010120240000001.txt" + import::kRemovingSuffix), bytes);
+    test::writeFile(QDir(importDir).filePath("LW_E_010120240000001.txt" + import::kRemovingSuffix), bytes);
     {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         index.exec("INSERT INTO VemlaHistory (NomeArquivo) VALUES ('LW_D_010120240000001.txt')");
     }
 
-    RecoverInterruptedImports(importDir);
+    import::RecoverInterruptedImports(importDir);
     EXPECT_EQ(importFolder(),
               (QStringList{"LW_A_010120240000001.txt", "LW_C_010120240000001.txt", "LW_D_010120240000001.txt"}));
     EXPECT_EQ(receptionFiles(), (QStringList{"LW_B.txt", "LW_C.txt"}));
@@ -557,11 +568,11 @@ TEST_F(LwImportTest, TheBatchWaitsForAnotherRun)
 {
     receive("LW_A.txt", sampleA());
     {
-        BusyGuard held;
-        const LwBatchResult r = batch();
+        core::BusyGuard held;
+        const import::LwBatchResult r = batch();
         EXPECT_TRUE(r.refused);
         ASSERT_EQ(ui::testing::shown().size(), 1);
-        EXPECT_EQ(ui::testing::shown()[0].text, kBusyMessage);
+        EXPECT_EQ(ui::testing::shown()[0].text, core::kBusyMessage);
     }
     EXPECT_EQ(receptionFiles(), QStringList{"LW_A.txt"});
     EXPECT_TRUE(registerRows().isEmpty());
@@ -579,10 +590,10 @@ TEST_F(LwImportTest, DatabaseFailuresKeepTheFile)
 
     // The LW database in use.
     {
-        db::Database holder = openStatement(path, db::Mode::ReadOnly);
+        db::Database holder = core::openStatement(path, db::Mode::ReadOnly);
         ui::testing::clear();
         receive("LW_B.txt", merged);
-        const LwBatchResult r = batch();
+        const import::LwBatchResult r = batch();
         EXPECT_TRUE(r.descricao.contains("'Erro Desconhecido no Arquivo LW_B.txt linha 0'"));
         ASSERT_EQ(ui::testing::shown().size(), 1);
         EXPECT_TRUE(ui::testing::shown()[0].text.contains("está em uso")) << ui::testing::shown()[0].text.toStdString();
@@ -599,14 +610,14 @@ TEST_F(LwImportTest, DatabaseFailuresKeepTheFile)
     QFile::rename(path + ".bom", path);
 
     // The index database missing, then damaged: the "Erro" box.
-    const QString index = indexDbPath();
+    const QString index = core::indexDbPath();
     QFile::rename(index, index + ".bom");
     for (const QByteArray& content : {QByteArray(), QByteArray(8192, 'y')}) {
         if (!content.isEmpty())
             test::writeFile(index, content);
         ui::testing::clear();
-        const LwBatchResult r = batch();
-        EXPECT_TRUE(r.descricao.startsWith(kNaoConcluiu));
+        const import::LwBatchResult r = batch();
+        EXPECT_TRUE(r.descricao.startsWith(import::kNaoConcluiu));
         ASSERT_EQ(ui::testing::shown().size(), 1);
         EXPECT_EQ(ui::testing::shown()[0].title, "Erro");
         EXPECT_TRUE(ui::testing::shown()[0].text.startsWith("Erro : ")) << ui::testing::shown()[0].text.toStdString();
@@ -624,7 +635,7 @@ TEST_F(LwImportTest, AReceivedFileThatStaysAfterItsCommitEndsTheBatch)
     receive("LW_A.txt", sampleA());
     receive("LW_B.txt", s::file({s::header("123456789", "20240318"), s::layout1({}), s::layout2({})}));
     // Once the first file is committed its name is taken by a folder, which cannot be deleted as a file.
-    const LwBatchResult r = batch([&](const char* stage) {
+    const import::LwBatchResult r = batch([&](const char* stage) {
         if (QString(stage) == "committed" && QFile::exists(received("LW_A.txt"))) {
             QFile::remove(received("LW_A.txt"));
             QDir().mkpath(received("LW_A.txt/dentro"));
@@ -641,45 +652,45 @@ TEST_F(LwImportTest, AReceivedFileThatStaysAfterItsCommitEndsTheBatch)
     EXPECT_EQ(receptionFiles(), QStringList{"LW_B.txt"});
     EXPECT_EQ(registerRows().size(), 1);
     EXPECT_EQ(historyRows().size(), 1);
-    EXPECT_EQ(importFolder("*" + kPendingDatabaseSuffix).size(), 1);
+    EXPECT_EQ(importFolder("*" + import::kPendingDatabaseSuffix).size(), 1);
     // The next import finishes the first (its copy named) and takes the second.
     QDir(received("LW_A.txt")).removeRecursively();
     EXPECT_EQ(batch().descricao, "");
     EXPECT_EQ(importFolder("*.txt").size(), 2);
-    EXPECT_TRUE(importFolder("*" + kPendingDatabaseSuffix).isEmpty());
+    EXPECT_TRUE(importFolder("*" + import::kPendingDatabaseSuffix).isEmpty());
 }
 
 TEST_F(LwImportTest, TheAutomaticExportSeesTheCommittedStatement)
 {
     configure(reception.path(), true);
     QStringList exported;
-    SetAutomaticExport([&] {
-        const QString name = session().statementFile();
-        db::Database d = openStatement(QDir(importDir).filePath(name), db::Mode::ReadOnly);
-        exported << name + "|" + d.scalar("SELECT count(*) FROM TRA_Transacao").toString();
-        throw Failure(71, "destino indisponível");
-    });
-    receive("LW_A.txt", sampleA());
-    const LwBatchResult r = batch();
-    SetAutomaticExport({});
-    // The failed export does not undo the import; it says so itself.
-    EXPECT_EQ(r.descricao, "");
-    EXPECT_EQ(exported, QStringList{lwDatabases().value(0) + "|3"});
-    ASSERT_EQ(ui::testing::shown().size(), 1);
-    EXPECT_TRUE(ui::testing::shown()[0].text.contains("exportação automática falhou"));
-    EXPECT_TRUE(receptionFiles().isEmpty());
+    import::SetAutomaticExport([&] {
+        const QString name = core::session().statementFile();
+    db::Database d = core::openStatement(QDir(importDir).filePath(name), db::Mode::ReadOnly);
+    exported << name + "|" + d.scalar("SELECT count(*) FROM TRA_Transacao").toString();
+    throw Failure(71, "destino indisponível");
+});
+receive("LW_A.txt", sampleA());
+const import::LwBatchResult r = batch();
+import::SetAutomaticExport({});
+// The failed export does not undo the import; it says so itself.
+EXPECT_EQ(r.descricao, "");
+EXPECT_EQ(exported, QStringList{lwDatabases().value(0) + "|3"});
+ASSERT_EQ(ui::testing::shown().size(), 1);
+EXPECT_TRUE(ui::testing::shown()[0].text.contains("exportação automática falhou"));
+EXPECT_TRUE(receptionFiles().isEmpty());
 }
 
 TEST_F(LwImportTest, AFileThatCannotBeReadFailsAlsoWhenIgnored)
 {
     receive("LW_A.txt", sampleA());
-    LwFile file;
-    ASSERT_EQ(LeArquivoLW4410(received("LW_A.txt"), file), "");
+    import::LwFile file;
+    ASSERT_EQ(import::LeArquivoLW4410(received("LW_A.txt"), file), "");
     for (const int answer : {int(ui::Ignore), int(ui::Abort)}) {
         SCOPED_TRACE(answer);
         ui::testing::clear();
         ui::testing::queueAnswer(answer);
-        const QString error = LeArquivoLW4410(received("LW_FALTA.txt"), file);
+        const QString error = import::LeArquivoLW4410(received("LW_FALTA.txt"), file);
         EXPECT_TRUE(error.startsWith("Arquivo não encontrado: ")) << error.toStdString();
         ASSERT_EQ(ui::testing::shown().size(), 1);
         EXPECT_TRUE(ui::testing::shown()[0].text.startsWith("Ocorreu o seguinte erro de importação (LW4410) :"));

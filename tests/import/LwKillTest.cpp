@@ -112,18 +112,18 @@ ChildRun runChild(const QString& app, const QString& stop, qint64 fileSizeLimit 
 class LwKillTest : public s::LwFixture {
 protected:
     QStringList receptionFiles() const { return QDir(reception.path()).entryList(QDir::Files, QDir::Name); }
-    QString indexDir() const { return QFileInfo(indexDbPath()).path(); }
+    QString indexDir() const { return QFileInfo(core::indexDbPath()).path(); }
 
     // As at the next start: the index opened first rolls its interrupted transaction back, then
     // the interrupted imports are finished or removed.
     void recover()
     {
-        gstrReceivedDirectory = reception.path();
-        gstrImportDirectory = importDir;
-        db::Database index = openIndex();
+        core::gstrReceivedDirectory = reception.path();
+        core::gstrImportDirectory = importDir;
+        db::Database index = core::openIndex();
         EXPECT_EQ(index.scalar("PRAGMA integrity_check").toString(), "ok");
         index.close();
-        RecoverInterruptedImports(importDir);
+        import::RecoverInterruptedImports(importDir);
     }
 
     struct State {
@@ -143,10 +143,10 @@ protected:
         st.indexSummaries = rows("SELECT count(*) FROM TB_Account_Transactions_Summary3").value(0).toInt();
         st.archives = importFolder("*.txt*");
         st.reception = receptionFiles();
-        EXPECT_TRUE(importFolder("*" + kPendingDatabaseSuffix + "*").isEmpty());
+        EXPECT_TRUE(importFolder("*" + import::kPendingDatabaseSuffix + "*").isEmpty());
         for (const QString& f : importFolder("*.DAT")) {
             const QString path = QDir(importDir).filePath(f);
-            db::Database d = openStatement(path, db::Mode::ReadOnly);
+            db::Database d = core::openStatement(path, db::Mode::ReadOnly);
             EXPECT_EQ(d.scalar("PRAGMA integrity_check").toString(), "ok") << f.toStdString();
             QStringList all;
             for (const char* t :
@@ -165,7 +165,7 @@ protected:
         const State before = state();
         // The whole file, imported in this process, for comparison.
         receive(name, bytes);
-        ASSERT_EQ(ImportaArquivosLW().descricao, "");
+        ASSERT_EQ(import::ImportaArquivosLW().descricao, "");
         const State after = state();
         ASSERT_FALSE(after.reception.contains(name));
 
@@ -198,7 +198,7 @@ protected:
             EXPECT_EQ(now.reception, before.reception + QStringList{name});
             EXPECT_EQ(now.databases, before.databases);
             // Not committed: it imports cleanly now.
-            ASSERT_EQ(ImportaArquivosLW().descricao, "");
+            ASSERT_EQ(import::ImportaArquivosLW().descricao, "");
             const State done = state();
             EXPECT_EQ(done.registered, after.registered);
             EXPECT_EQ(done.history, after.history);
@@ -227,7 +227,7 @@ TEST(LwKillChild, DISABLED_Batch)
         const rlimit r{rlim_t(limit), rlim_t(limit)};
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &r), 0);
     }
-    const LwBatchResult r = ImportaArquivosLW(nullptr, [&](const char* stage) {
+    const import::LwBatchResult r = import::ImportaArquivosLW(nullptr, [&](const char* stage) {
         std::printf("at %s\n", stage);
         if (stop == stage) {
             std::printf("stop %s\n", stage);
@@ -260,7 +260,7 @@ TEST_F(LwKillTest, NewDatabase)
 TEST_F(LwKillTest, ExistingDatabase)
 {
     receive("LW_PRIMEIRO.txt", bigFile("20240312", 500));
-    ASSERT_EQ(ImportaArquivosLW().descricao, "");
+    ASSERT_EQ(import::ImportaArquivosLW().descricao, "");
     killAtEachStage("LW_SEGUNDO.txt", bigFile("20240315", 3000),
                     {"rows-midway", "rows-written", "summary2-midway", "summary2-written", "master-rows-written",
                      "summary4-written", "archive-copied", "committed", "database-named", "received-deleted"});
@@ -270,7 +270,7 @@ TEST_F(LwKillTest, FileWithoutDueDate)
 {
     // An earlier import of the same company, month and type, which the file replaces.
     receive("LW_ANTES.txt", noDueDateFile("123456789"));
-    ASSERT_EQ(ImportaArquivosLW().descricao, "");
+    ASSERT_EQ(import::ImportaArquivosLW().descricao, "");
     killAtEachStage("LW_SEM.txt", noDueDateFile("123456789"),
                     {"lines-loaded", "earlier-removed", "summary3-index-midway", "summary3-index-written",
                      "history-written", "archive-copied", "committed", "received-deleted", "archive-named",
@@ -281,12 +281,12 @@ TEST_F(LwKillTest, FileWithoutDueDate)
 TEST_F(LwKillTest, FullDisk)
 {
     receive("LW_PRIMEIRO.txt", bigFile("20240312", 50));
-    ASSERT_EQ(ImportaArquivosLW().descricao, "");
+    ASSERT_EQ(import::ImportaArquivosLW().descricao, "");
     const QString lw = QDir(importDir).filePath(importFolder("*_LW.DAT").value(0));
     ASSERT_TRUE(QFile::exists(lw));
     // The existing LW database made larger than the limit: new pages go past it.
     {
-        db::Database d = openStatement(lw);
+        db::Database d = core::openStatement(lw);
         db::Transaction t(d);
         db::Statement insert =
             d.prepare("INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_DescTransa) VALUES (?, ?)");
@@ -294,7 +294,7 @@ TEST_F(LwKillTest, FullDisk)
             insert.run(qint64(900000 + i), QString(100, QChar('A' + i % 26)));
         t.commit();
     }
-    const qint64 indexSize = QFileInfo(indexDbPath()).size();
+    const qint64 indexSize = QFileInfo(core::indexDbPath()).size();
     const qint64 limit = std::max<qint64>(indexSize, 1 << 20) + (1 << 20);
     ASSERT_GT(QFileInfo(lw).size(), limit + (1 << 20));
     const Snapshot imports = snapshot(importDir);
@@ -319,12 +319,12 @@ TEST_F(LwKillTest, FullDisk)
         EXPECT_EQ(registerRows().size(), 1);
         EXPECT_EQ(historyRows().size(), history);
         EXPECT_EQ(snapshot(importDir).keys(), imports.keys());
-        db::Database d = openStatement(lw, db::Mode::ReadOnly);
+        db::Database d = core::openStatement(lw, db::Mode::ReadOnly);
         EXPECT_EQ(d.scalar("PRAGMA integrity_check").toString(), "ok");
         EXPECT_EQ(d.scalar("SELECT count(*) FROM TRA_Transacao").toInt(), 40000 + 50);
         d.close();
     }
     // With room, the same file imports.
-    EXPECT_EQ(ImportaArquivosLW().descricao, "");
+    EXPECT_EQ(import::ImportaArquivosLW().descricao, "");
     EXPECT_TRUE(receptionFiles().isEmpty());
 }

@@ -259,7 +259,7 @@ protected:
     void SetUp() override
     {
         ImportRunFixture::SetUp();
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         addCycle(index, 2024, 3, "5", "2024-04-10", "2024-03-20");
         addCycle(index, 2024, 4, "5", "2024-05-10", "2024-04-20");
     }

@@ -18,27 +18,35 @@ namespace {
 
 class LwSummariesTest : public s::LwFixture {
 protected:
-    LwBatchResult batch(const LwStage& stage = {}) { return ImportaArquivosLW(nullptr, stage); }
-    QString lwPath(int i = 0) const { return QDir(importDir).filePath(importFolder("*_LW.DAT").value(i)); }
-    QStringList receptionFiles() const { return QDir(reception.path()).entryList(QDir::Files, QDir::Name); }
+    import::LwBatchResult batch(const import::LwStage& stage = {}) { return import::ImportaArquivosLW(nullptr, stage);
+} QString lwPath(int i = 0) const
+{
+    return QDir(importDir).filePath(importFolder("*_LW.DAT").value(i));
+}
+QStringList receptionFiles() const
+{
+    return QDir(reception.path()).entryList(QDir::Files, QDir::Name);
+}
 
-    static QStringList dbRows(const QString& path, const QString& sql)
-    {
-        db::Database d = openStatement(path, db::Mode::ReadOnly);
-        return asText(d, sql);
-    }
-    static qint64 cardNumber(const std::string& card) { return QByteArray::fromStdString(card).toLongLong(); }
+static QStringList dbRows(const QString& path, const QString& sql)
+{
+    db::Database d = core::openStatement(path, db::Mode::ReadOnly);
+    return asText(d, sql);
+}
+static qint64 cardNumber(const std::string& card)
+{
+    return QByteArray::fromStdString(card).toLongLong();
+}
 
-    // A file of one company dated `date` with the given lines after its header.
-    QString receiveLines(const QString& name, const std::vector<std::string>& lines,
-                         const std::string& date = "20240315", const std::string& company = "123456789",
-                         const std::string& letter = "L")
-    {
-        std::vector<std::string> all{s::header(company, date, letter)};
-        all.insert(all.end(), lines.begin(), lines.end());
-        return receive(name, s::file(all));
-    }
-};
+// A file of one company dated `date` with the given lines after its header.
+QString receiveLines(const QString& name, const std::vector<std::string>& lines, const std::string& date = "20240315",
+                     const std::string& company = "123456789", const std::string& letter = "L")
+{
+    std::vector<std::string> all{s::header(company, date, letter)};
+    all.insert(all.end(), lines.begin(), lines.end());
+    return receive(name, s::file(all));
+}
+}; // namespace
 
 s::Transaction tx(const std::string& card, const std::string& sign, long long amount, const std::string& currency,
                   const std::string& description, const std::string& number)
@@ -60,8 +68,8 @@ s::Transaction tx(const std::string& card, const std::string& sign, long long am
 TEST_F(LwSummariesTest, SumsReadTheCardsTransactionsOnce)
 {
     QString path;
-    ASSERT_EQ(createStatementDatabase(importDir, "somas.DAT", &path), "");
-    db::Database d = openStatement(path);
+    ASSERT_EQ(import::createStatementDatabase(importDir, "somas.DAT", &path), "");
+    db::Database d = core::openStatement(path);
     const auto add = [&](qint64 card, const char* sign, qint64 amount, int currency, const QVariant& text) {
         d.exec("INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_SinalTransa, TRA_ValTransa, TRA_CodMoeda,"
                " TRA_DescTransa) VALUES (?, ?, ?, ?, ?)",
@@ -83,21 +91,21 @@ TEST_F(LwSummariesTest, SumsReadTheCardsTransactionsOnce)
     add(2, "+", 3000000000LL, 0, "ACIMA DE 32 BITS");
     add(2, "+", 3000000000LL, 0, "ACIMA DE 32 BITS");
 
-    db::Statement rows = PreparaSomasLW(d);
-    const LwSums one = SomasLW(rows, 1);
+    db::Statement rows = import::PreparaSomasLW(d);
+    const import::LwSums one = import::SomasLW(rows, 1);
     EXPECT_EQ(one.debitosReais, 1000);
     EXPECT_EQ(one.debitosDolares, 2000);
     EXPECT_EQ(one.creditos, -20600);
     EXPECT_EQ(one.pagamentos, -2200);
-    EXPECT_EQ(SomasLW(rows, 2).debitosReais, 6000000000LL);
-    const LwSums none = SomasLW(rows, 3);
+    EXPECT_EQ(import::SomasLW(rows, 2).debitosReais, 6000000000LL);
+    const import::LwSums none = import::SomasLW(rows, 3);
     EXPECT_EQ(none.debitosReais + none.debitosDolares + none.creditos + none.pagamentos, 0);
-    EXPECT_EQ(SomaDebitosLW(d, 1, 1), 2000);
-    EXPECT_EQ(SomaCreditosLW(d, 1), -20600);
-    EXPECT_EQ(SomaPagamentosLW(d, 1), -2200);
+    EXPECT_EQ(import::SomaDebitosLW(d, 1, 1), 2000);
+    EXPECT_EQ(import::SomaCreditosLW(d, 1), -20600);
+    EXPECT_EQ(import::SomaPagamentosLW(d, 1), -2200);
 
     // Through the card index; the summary's look-up through its index on the trimmed values.
-    GarantirIndicesResumoLW(d);
+    import::GarantirIndicesResumoLW(d);
     const auto plan = [&](const QString& sql) { return asText(d, "EXPLAIN QUERY PLAN " + sql).join(' '); };
     EXPECT_TRUE(plan("SELECT TRA_SinalTransa, TRA_CodMoeda, TRA_ValTransa, TRA_DescTransa FROM TRA_Transacao WHERE "
                      "TRA_NumCartaoGasto = 1")
@@ -232,7 +240,7 @@ TEST_F(LwSummariesTest, AFailingSummaryLeavesNothingOfTheFile)
         SCOPED_TRACE(c.name);
         ui::testing::clear();
         receiveLines("LW_F.txt", c.lines);
-        const LwBatchResult r = batch();
+        const import::LwBatchResult r = batch();
         EXPECT_TRUE(r.descricao.contains("'Erro Desconhecido no Arquivo LW_F.txt linha " + c.line + "'"))
             << r.descricao.toStdString();
         ASSERT_EQ(ui::testing::shown().size(), 1);
@@ -363,7 +371,7 @@ TEST_F(LwSummariesTest, IndexCopyOfAFileWithoutDueDate)
 
     // Codes follow the highest one stored, also once rows were deleted.
     {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         index.exec("DELETE FROM TB_Account_Transactions_Summary3 WHERE \"Código\" = '1'");
         index.exec("INSERT INTO TB_Account_Transactions_Summary3 (\"Código\", CompanyNumber) VALUES ('7', 'X')");
     }
@@ -394,9 +402,9 @@ TEST_F(LwSummariesTest, TheIndexDatabaseInUseDuringTheIndexCopy)
     a.cycleAccount = "";
     receiveLines("LW_U.txt", {s::layout3(a)});
     std::optional<db::Database> holder;
-    const LwBatchResult r = batch([&](const char* stage) {
+    const import::LwBatchResult r = batch([&](const char* stage) {
         if (QString(stage) == "lines-loaded") {
-            holder.emplace(openIndex());
+            holder.emplace(core::openIndex());
             holder->exec("BEGIN IMMEDIATE");
         }
     });

@@ -21,10 +21,10 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        gstrImportDirectory = install.path("\\IMPORTADOS");
-        session().setStatementFile({});
-        ASSERT_EQ(createStatementDatabase(gstrImportDirectory, kName, &path), "");
-        db::Database s = openStatement(path);
+        core::gstrImportDirectory = install.path("\\IMPORTADOS");
+        core::session().setStatementFile({});
+        ASSERT_EQ(import::createStatementDatabase(core::gstrImportDirectory, kName, &path), "");
+        db::Database s = core::openStatement(path);
         s.execScript("INSERT INTO EMP_Empresa (EMP_NumComp, EMP_NomeComp) VALUES (123, 'VELHA'), (456, 'OUTRA'),"
                      " (789, 'TERCEIRA');"
                      "INSERT INTO CCO_CentroCusto (CCO_NumComp, CCO_CentroDeCusto) VALUES (123, '1'), (456, '2');"
@@ -35,14 +35,14 @@ protected:
 
     void renamings(const QString& sql)
     {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         index.execScript(sql);
     }
 
     // The statement's rows as one text, to compare states.
     QString contents()
     {
-        db::Database s = openStatement(path, db::Mode::ReadOnly);
+        db::Database s = core::openStatement(path, db::Mode::ReadOnly);
         QStringList out;
         for (const char* sql :
              {"SELECT EMP_NumComp, EMP_NomeComp FROM EMP_Empresa ORDER BY rowid",
@@ -77,13 +77,13 @@ TEST_F(RenamingTest, AppliesTheRenamingsRecordedForTheStatement)
               "'),"
               " (376622222222222, 'ANA', '', '" +
               kStem + "');");
-    AtualizaCadastros(kName);
+    import::AtualizaCadastros(kName);
     EXPECT_TRUE(ui::testing::shown().isEmpty()) << ui::testing::shownTexts().join('|').toStdString();
-    EXPECT_EQ(gstrArquivoSelecionado(), kName);
+    EXPECT_EQ(core::gstrArquivoSelecionado(), kName);
     const QString after = "900,NOVA D'ALVA|456,OUTRA|950,DE OUTRO EXTRATO|900|456|900,JOSE D'ARC,E|456,ANA,F";
     EXPECT_EQ(contents(), after);
 
-    AtualizaCadastros(kName); // found again through the new numbers: nothing changes
+    import::AtualizaCadastros(kName); // found again through the new numbers: nothing changes
     EXPECT_EQ(contents(), after);
 }
 
@@ -94,56 +94,58 @@ TEST_F(RenamingTest, StatementWithoutRenamingsIsLeftAsItIs)
               " (123, 'VELHA', 900, 'NOVA', 'Vemla0020101202600000020260115');"
               "INSERT INTO CDM_CardMember (CDM_IdOld, CDM_NomeOld, CDM_NomeNew, CDM_File) VALUES"
               " (376611111111111, 'JOSE', 'OUTRO', 'Vemla0020101202600000020260115');");
-    AtualizaCadastros(kName);
+    import::AtualizaCadastros(kName);
     EXPECT_EQ(contents(), kBefore);
     EXPECT_TRUE(ui::testing::shown().isEmpty());
 }
 
 TEST_F(RenamingTest, EmptyNameTakesTheHistorySelection)
 {
-    AtualizaCadastros(QString());
+    import::AtualizaCadastros(QString());
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_EQ(ui::testing::shown()[0].text, "Selecione uma linha na tela de Histórico dos Arquivos Importados");
     EXPECT_EQ(ui::testing::shown()[0].title, "Sorbela - Vidariziz");
     EXPECT_EQ(ui::testing::shown()[0].style & ui::Critical, ui::Critical);
-    EXPECT_EQ(gstrArquivoSelecionado(), "");
+    EXPECT_EQ(core::gstrArquivoSelecionado(), "");
 
     ui::testing::clear();
-    AtualizaCadastros(QString(), [] { return QStringLiteral("   "); });
-    EXPECT_EQ(ui::testing::shown().size(), 1);
+    import::AtualizaCadastros(QString(), [] { return QStringLiteral("   ");
+});
+EXPECT_EQ(ui::testing::shown().size(), 1);
 
-    ui::testing::clear();
-    renamings("INSERT INTO CDM_CardMember (CDM_IdOld, CDM_NomeOld, CDM_NomeNew, CDM_File) VALUES"
-              " (376622222222222, 'ANA', 'ANA MARIA', '" +
-              kStem + "');");
-    AtualizaCadastros(QString(), [] { return kName; });
+ui::testing::clear();
+renamings("INSERT INTO CDM_CardMember (CDM_IdOld, CDM_NomeOld, CDM_NomeNew, CDM_File) VALUES"
+          " (376622222222222, 'ANA', 'ANA MARIA', '" +
+          kStem + "');");
+    import::AtualizaCadastros(QString(), [] { return kName;
+    });
     EXPECT_TRUE(ui::testing::shown().isEmpty());
-    EXPECT_EQ(gstrArquivoSelecionado(), kName);
+    EXPECT_EQ(core::gstrArquivoSelecionado(), kName);
     EXPECT_TRUE(contents().endsWith("456,ANA MARIA,E"));
-}
-
-TEST_F(RenamingTest, AFailureIsShownAndUndoesTheWholeUpdate)
-{
-    renamings("INSERT INTO CMP_Company (CMP_IdOld, CMP_NomeOld, CMP_IdNew, CMP_NomeNew, CMP_File) VALUES"
-              " (123, 'VELHA', 900, 'NOVA', '" +
-              kStem +
-              "');"
-              "INSERT INTO CDM_CardMember (CDM_IdOld, CDM_NomeOld, CDM_NomeNew, CDM_File) VALUES"
-              " (376611111111111, 'JOSE', 'JOSE NOVO', '" +
-              kStem + "');");
-    {
-        db::Database s = openStatement(path);
-        s.execScript("CREATE TRIGGER no_names BEFORE UPDATE OF CMR_NomePortador ON CMR_CardMember"
-                     " BEGIN SELECT RAISE(ABORT, 'somente leitura'); END;");
     }
-    AtualizaCadastros(kName);
-    ASSERT_EQ(ui::testing::shown().size(), 1);
-    EXPECT_TRUE(ui::testing::shown()[0].text.startsWith("Ocorreu um erro na [Atualização dos Dados]\r\n"));
-    EXPECT_TRUE(ui::testing::shown()[0].text.contains("somente leitura (SQLite 19)"));
-    EXPECT_EQ(contents(), kBefore); // the company renaming before it is undone too
 
-    ui::testing::clear();
-    AtualizaCadastros("Vemla9999999999999999999999999.DAT");
-    ASSERT_EQ(ui::testing::shown().size(), 1);
-    EXPECT_TRUE(ui::testing::shown()[0].text.startsWith("Ocorreu um erro na [Atualização dos Dados]\r\n"));
-}
+    TEST_F(RenamingTest, AFailureIsShownAndUndoesTheWholeUpdate)
+    {
+        renamings("INSERT INTO CMP_Company (CMP_IdOld, CMP_NomeOld, CMP_IdNew, CMP_NomeNew, CMP_File) VALUES"
+                  " (123, 'VELHA', 900, 'NOVA', '" +
+                  kStem +
+                  "');"
+                  "INSERT INTO CDM_CardMember (CDM_IdOld, CDM_NomeOld, CDM_NomeNew, CDM_File) VALUES"
+                  " (376611111111111, 'JOSE', 'JOSE NOVO', '" +
+                  kStem + "');");
+        {
+            db::Database s = core::openStatement(path);
+            s.execScript("CREATE TRIGGER no_names BEFORE UPDATE OF CMR_NomePortador ON CMR_CardMember"
+                         " BEGIN SELECT RAISE(ABORT, 'somente leitura'); END;");
+        }
+        import::AtualizaCadastros(kName);
+        ASSERT_EQ(ui::testing::shown().size(), 1);
+        EXPECT_TRUE(ui::testing::shown()[0].text.startsWith("Ocorreu um erro na [Atualização dos Dados]\r\n"));
+        EXPECT_TRUE(ui::testing::shown()[0].text.contains("somente leitura (SQLite 19)"));
+        EXPECT_EQ(contents(), kBefore); // the company renaming before it is undone too
+
+        ui::testing::clear();
+        import::AtualizaCadastros("Vemla9999999999999999999999999.DAT");
+        ASSERT_EQ(ui::testing::shown().size(), 1);
+        EXPECT_TRUE(ui::testing::shown()[0].text.startsWith("Ocorreu um erro na [Atualização dos Dados]\r\n"));
+    }

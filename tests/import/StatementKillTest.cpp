@@ -30,32 +30,30 @@ namespace {
 constexpr int kTransactions = 20000;
 constexpr int kCards = 2000;
 
-const char* stageName(WriteStage s)
+const char* stageName(import::WriteStage s)
 {
     switch (s) {
-    case WriteStage::PendingCreated:
+    case import::WriteStage::PendingCreated:
         return "PendingCreated";
-    case WriteStage::RowsWritten:
+    case import::WriteStage::RowsWritten:
         return "RowsWritten";
-    case WriteStage::IndexesBuilt:
+    case import::WriteStage::IndexesBuilt:
         return "IndexesBuilt";
-    case WriteStage::Committed:
+    case import::WriteStage::Committed:
         return "Committed";
-    case WriteStage::Renamed:
+    case import::WriteStage::Renamed:
         return "Renamed";
     }
     return "";
 }
 
-ImportFiles filesIn(const QString& dir)
-{
-    ImportFiles f;
-    f.empresa = dir + "/EM___TQ.TXT";
-    f.centroCusto = dir + "/CU___TQ.TXT";
-    f.cardMember = dir + "/ME___TQ.TXT";
-    f.transacoes = dir + "/GA___TQ.TXT";
-    return f;
-}
+import::ImportFiles filesIn(const QString& dir){import::ImportFiles f;
+f.empresa = dir + "/EM___TQ.TXT";
+f.centroCusto = dir + "/CU___TQ.TXT";
+f.cardMember = dir + "/ME___TQ.TXT";
+f.transacoes = dir + "/GA___TQ.TXT";
+return f;
+} // namespace
 
 // The child: writes the statement named by the environment (TQ files, or a TF file) and kills
 // itself when the write reaches the stage QOR_KILL_STAGE. Exit code 3: the stage never came.
@@ -63,9 +61,9 @@ QOR_TEST_CHILD(StatementWriteKilled)
 {
     platform::setInstallation(qEnvironmentVariable("QOR_KILL_APP"));
     settings::resetInstallationSecrets();
-    gstrImportDirectory = qEnvironmentVariable("QOR_KILL_IMPORT");
+    core::gstrImportDirectory = qEnvironmentVariable("QOR_KILL_IMPORT");
     const QByteArray stage = qgetenv("QOR_KILL_STAGE");
-    qor::testing::setWriteStageHook([stage](WriteStage s, db::Database* connection) {
+    qor::import::testing::setWriteStageHook([stage](import::WriteStage s, db::Database* connection) {
         if (stage != stageName(s))
             return;
         // Inside the transaction the changed pages go to the files first, as a write larger than
@@ -74,23 +72,23 @@ QOR_TEST_CHILD(StatementWriteKilled)
             sqlite3_db_cacheflush(connection->handle());
         ::raise(SIGKILL);
     });
-    ImportTables tables;
+    import::ImportTables tables;
     const QString tf = qEnvironmentVariable("QOR_KILL_TF");
     if (!tf.isEmpty()) {
-        if (!LeArquivoTF(tf, tables).isEmpty())
+        if (!import::LeArquivoTF(tf, tables).isEmpty())
             return 2;
-        SaveDataTransactionFile(tables, tf);
+        import::SaveDataTransactionFile(tables, tf);
         return 3;
     }
-    const ImportFiles files = filesIn(qEnvironmentVariable("QOR_KILL_FILES"));
-    if (!LeArquivosImportacao(files, tables).isEmpty())
+    const import::ImportFiles files = filesIn(qEnvironmentVariable("QOR_KILL_FILES"));
+    if (!import::LeArquivosImportacao(files, tables).isEmpty())
         return 2;
-    SaveDataCorporate(tables, files);
+    import::SaveDataCorporate(tables, files);
     return 3;
 }
 
 // Runs the child to its kill at `stage`; the environment names what it writes.
-void killAt(WriteStage stage, const test::TempInstall& install, const QString& importDir,
+void killAt(import::WriteStage stage, const test::TempInstall& install, const QString& importDir,
             const QMap<QString, QString>& what)
 {
     QProcess child;
@@ -119,34 +117,36 @@ TEST(StatementKill, TqWriteKilledAtEachStageLeavesExactlyThatStage)
     QTemporaryDir src;
     const QString importDir = install.path("\\IMPORTADOS");
     test::tq::writeLargeStatement(src.path(), kTransactions, kCards);
-    const ImportFiles files = filesIn(src.path());
+    const import::ImportFiles files = filesIn(src.path());
 
     // The register knows one of the statement's cards (older renewal) and one other card.
     {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         index.exec("INSERT INTO Vidariziz (CMR_NumCartaoGasto, CMR_NomePortador, CMR_DtRenovacao) VALUES"
                    " (?, 'ANTIGO', '2024-01-01 00:00:00'), (376699999999999, 'OUTRO', '2024-05-01 00:00:00')",
                    {test::tq::cardNumber(0).toLongLong()});
     }
-    const QString indexPath = indexDbPath();
+    const QString indexPath = core::indexDbPath();
     const QString pristine = src.filePath("index.pristine");
     ASSERT_TRUE(QFile::copy(indexPath, pristine));
     QString registerBefore;
     {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         registerBefore = test::tq::rowsText(index, "SELECT * FROM Vidariziz ORDER BY rowid");
     }
 
     struct Case {
-        WriteStage stage;
+        import::WriteStage stage;
         bool committed;
         // What the kill leaves before anything recovers: the pending file, its journal, the
         // statement under its name.
         bool pending, journal, named;
     } cases[] = {
-        {WriteStage::PendingCreated, false, true, false, false}, {WriteStage::RowsWritten, false, true, true, false},
-        {WriteStage::IndexesBuilt, false, true, true, false},    {WriteStage::Committed, true, true, false, false},
-        {WriteStage::Renamed, true, false, false, true},
+        {import::WriteStage::PendingCreated, false, true, false, false},
+        {import::WriteStage::RowsWritten, false, true, true, false},
+        {import::WriteStage::IndexesBuilt, false, true, true, false},
+        {import::WriteStage::Committed, true, true, false, false},
+        {import::WriteStage::Renamed, true, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(stageName(c.stage));
@@ -165,15 +165,15 @@ TEST(StatementKill, TqWriteKilledAtEachStageLeavesExactlyThatStage)
 
         // As at the next start: the index's own journal is rolled back, then the pending file is
         // named or removed.
-        RecoverInterruptedImports(importDir);
-        db::Database index = openIndex();
+        import::RecoverInterruptedImports(importDir);
+        db::Database index = core::openIndex();
         EXPECT_EQ(index.scalar("PRAGMA integrity_check").toString(), "ok");
         const QStringList after = filesOf(importDir);
         if (c.committed) {
             ASSERT_EQ(after.size(), 1) << after.join(' ').toStdString();
             EXPECT_EQ(index.scalar("SELECT TOV_ArquivoGerado FROM TOV_ArquivosImportados").toString(), after[0]);
             EXPECT_EQ(index.scalar("SELECT count(*) FROM Vidariziz").toInt(), kCards + 1);
-            db::Database statement = openStatement(QDir(importDir).filePath(after[0]), db::Mode::ReadOnly);
+            db::Database statement = core::openStatement(QDir(importDir).filePath(after[0]), db::Mode::ReadOnly);
             EXPECT_EQ(statement.scalar("PRAGMA integrity_check").toString(), "ok");
             EXPECT_EQ(statement.scalar("SELECT count(*) FROM TRA_Transacao").toInt(), kTransactions);
         } else {
@@ -191,15 +191,15 @@ TEST(StatementKill, TqWriteKilledAtEachStageLeavesExactlyThatStage)
     }
 
     // The same statement imports cleanly after all that.
-    gstrImportDirectory = importDir;
-    ImportTables tables;
-    ASSERT_EQ(LeArquivosImportacao(files, tables), "");
-    const TqSaveResult r = SaveDataCorporate(tables, files);
+    core::gstrImportDirectory = importDir;
+    import::ImportTables tables;
+    ASSERT_EQ(import::LeArquivosImportacao(files, tables), "");
+    const import::TqSaveResult r = SaveDataCorporate(tables, files);
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(QDir(importDir).entryList(QDir::Files), QStringList{QFileInfo(r.databasePath).fileName()});
-    db::Database statement = openStatement(r.databasePath);
+    db::Database statement = core::openStatement(r.databasePath);
     EXPECT_EQ(statement.scalar("SELECT count(*) FROM TRA_Transacao").toInt(), kTransactions);
-    db::Database index = openIndex();
+    db::Database index = core::openIndex();
     EXPECT_EQ(index.scalar("SELECT count(*) FROM TOV_ArquivosImportados").toInt(), 1);
     EXPECT_EQ(index
                   .scalar("SELECT CMR_NomePortador FROM Vidariziz WHERE CMR_NumCartaoGasto = ?",
@@ -214,7 +214,7 @@ TEST(StatementKill, TfMergeKilledAtEachStageLeavesTheStatementReadable)
     test::TempInstall install;
     QTemporaryDir src;
     const QString importDir = install.path("\\IMPORTADOS");
-    gstrImportDirectory = importDir;
+    core::gstrImportDirectory = importDir;
 
     // The statement database of the date, written by a first TF file.
     test::tf::Account account;
@@ -228,27 +228,27 @@ TEST(StatementKill, TfMergeKilledAtEachStageLeavesTheStatementReadable)
             second << s.line(); // found again by the merge and overwritten
     }
     const QString firstPath = test::tf::writeTf(src.filePath("TF_1.TXT"), account, first);
-    ImportTables tables;
-    ASSERT_EQ(LeArquivoTF(firstPath, tables), "");
-    const TfSaveResult written = SaveDataTransactionFile(tables, firstPath);
+    import::ImportTables tables;
+    ASSERT_EQ(import::LeArquivoTF(firstPath, tables), "");
+    const import::TfSaveResult written = SaveDataTransactionFile(tables, firstPath);
     ASSERT_EQ(written.error, "");
     const QString database = written.databasePath;
     const QString secondPath = test::tf::writeTf(src.filePath("TF_2.TXT"), account, second);
     const auto statementRows = [&database] {
         // Read-only, as the history listing and the reports open it.
-        db::Database d = openStatement(database, db::Mode::ReadOnly);
+        db::Database d = core::openStatement(database, db::Mode::ReadOnly);
         return test::tq::rowsText(d, "SELECT * FROM TRA_Transacao ORDER BY TRA_Id") + '|' +
                d.scalar("SELECT EMP_NomeComp FROM EMP_Empresa").toString();
     };
     const QString before = statementRows();
     const QString backup = src.filePath("statement.pristine"), indexBackup = src.filePath("index.pristine");
     ASSERT_TRUE(QFile::copy(database, backup));
-    ASSERT_TRUE(QFile::copy(indexDbPath(), indexBackup));
+    ASSERT_TRUE(QFile::copy(core::indexDbPath(), indexBackup));
 
     struct Case {
-        WriteStage stage;
+        import::WriteStage stage;
         bool committed;
-    } cases[] = {{WriteStage::RowsWritten, false}, {WriteStage::Committed, true}};
+    } cases[] = {{import::WriteStage::RowsWritten, false}, {import::WriteStage::Committed, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(stageName(c.stage));
         killAt(c.stage, install, importDir, {{"QOR_KILL_TF", secondPath}});
@@ -260,20 +260,20 @@ TEST(StatementKill, TfMergeKilledAtEachStageLeavesTheStatementReadable)
         const QString rows = statementRows();
         if (c.committed) {
             EXPECT_NE(rows, before);
-            db::Database d = openStatement(database, db::Mode::ReadOnly);
+            db::Database d = core::openStatement(database, db::Mode::ReadOnly);
             EXPECT_EQ(d.scalar("SELECT count(*) FROM TRA_Transacao").toInt(), 2000);
         } else {
             EXPECT_EQ(rows, before);
         }
         EXPECT_EQ(filesOf(importDir).join(" ").toStdString(), QFileInfo(database).fileName().toStdString());
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         EXPECT_EQ(index.scalar("PRAGMA integrity_check").toString(), "ok");
         EXPECT_EQ(index.scalar("SELECT count(*) FROM TOV_ArquivosImportados").toInt(), c.committed ? 2 : 1);
         index.close();
 
         QFile::remove(database);
-        QFile::remove(indexDbPath());
+        QFile::remove(core::indexDbPath());
         ASSERT_TRUE(QFile::copy(backup, database));
-        ASSERT_TRUE(QFile::copy(indexBackup, indexDbPath()));
+        ASSERT_TRUE(QFile::copy(indexBackup, core::indexDbPath()));
     }
 }

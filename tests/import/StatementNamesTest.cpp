@@ -12,60 +12,60 @@ TEST(StatementNames, LayoutsRoundTrip)
 {
     struct Case {
         QString name;
-        StatementKind kind;
+        import::StatementKind kind;
         int sequence;
         QDateTime imported;
         QDate due;
         QChar currency;
     } cases[] = {
         {"Vemla0031612202610151020261220.DAT",
-         StatementKind::TQ,
+         import::StatementKind::TQ,
          3,
          {QDate(2026, 12, 16), QTime(10, 15, 10)},
          QDate(2026, 12, 20),
          QChar()},
         {"Vemla10001612202610151020261220.DAT",
-         StatementKind::TQ,
+         import::StatementKind::TQ,
          1000,
          {QDate(2026, 12, 16), QTime(10, 15, 10)},
          QDate(2026, 12, 20),
          QChar()},
         {"Vemla00705012025143022250131_TF.DAT",
-         StatementKind::TF,
+         import::StatementKind::TF,
          7,
          {QDate(2025, 1, 5), QTime(14, 30, 22)},
          QDate(2025, 1, 31),
          QChar()},
         {"Vemla100105012025143022250131_TF.DAT",
-         StatementKind::TF,
+         import::StatementKind::TF,
          1001,
          {QDate(2025, 1, 5), QTime(14, 30, 22)},
          QDate(2025, 1, 31),
          QChar()},
         {"Vemla0122024031502042024143005D_LW.DAT",
-         StatementKind::LW,
+         import::StatementKind::LW,
          12,
          {QDate(2024, 4, 2), QTime(14, 30, 5)},
          QDate(2024, 3, 15),
          QChar('D')},
         {"Vemla99992024031502042024143005L_LW.DAT",
-         StatementKind::LW,
+         import::StatementKind::LW,
          9999,
          {QDate(2024, 4, 2), QTime(14, 30, 5)},
          QDate(2024, 3, 15),
          QChar('L')},
     };
     for (const Case& c : cases) {
-        const auto n = parseStatementName(c.name);
+        const auto n = import::parseStatementName(c.name);
         ASSERT_TRUE(n) << c.name.toStdString();
         EXPECT_EQ(n->kind, c.kind);
         EXPECT_EQ(n->sequence, c.sequence);
         EXPECT_EQ(n->imported, c.imported);
         EXPECT_EQ(n->due, c.due);
         EXPECT_EQ(n->currency, c.currency);
-        EXPECT_EQ(buildStatementName(*n), c.name);
+        EXPECT_EQ(import::buildStatementName(*n), c.name);
     }
-    EXPECT_TRUE(parseStatementName("vemla0031612202610151020261220.dat")); // letter case of the ends
+    EXPECT_TRUE(import::parseStatementName("vemla0031612202610151020261220.dat")); // letter case of the ends
 
     for (const char* bad : {"VemlaIndex.DAT", "Vemla031612202610151020261220.DAT", // two-digit sequence
                             "Vemla0033212202610151020261220.DAT",                  // day 32
@@ -75,13 +75,13 @@ TEST(StatementNames, LayoutsRoundTrip)
                             "Vemla0122024031502042024143005_LW.DAT",               // no letter
                             "Vemla003161220261015102026122A.DAT", "Vemla0031612202610151020261220.TXT",
                             "Outro0031612202610151020261220.DAT"})
-        EXPECT_FALSE(parseStatementName(bad)) << bad;
+        EXPECT_FALSE(import::parseStatementName(bad)) << bad;
 }
 
 TEST(StatementNames, SequenceAndLookupInTheFolder)
 {
     QTemporaryDir dir;
-    EXPECT_EQ(nextStatementSequence(dir.path()), 1);
+    EXPECT_EQ(import::nextStatementSequence(dir.path()), 1);
     const QStringList files = {"Vemla0010101202510000020250110.DAT",     // TQ due 2025-01-10
                                "Vemla00201012025100000250110_TF.DAT",    // TF due 2025-01-10
                                "Vemla0032025011501012025101500D_LW.DAT", // LW due 2025-01-15, imported at 10:15 in 2025
@@ -91,16 +91,16 @@ TEST(StatementNames, SequenceAndLookupInTheFolder)
                                "Outro.DAT"};
     for (const QString& f : files)
         test::writeFile(dir.filePath(f), "x");
-    EXPECT_EQ(nextStatementSequence(dir.path()), 6);
+    EXPECT_EQ(import::nextStatementSequence(dir.path()), 6);
 
-    EXPECT_EQ(findStatementDatabase(dir.path(), StatementKind::TF, QDate(2025, 1, 10)),
+    EXPECT_EQ(import::findStatementDatabase(dir.path(), import::StatementKind::TF, QDate(2025, 1, 10)),
               "Vemla00201012025100000250110_TF.DAT");
-    EXPECT_EQ(findStatementDatabase(dir.path(), StatementKind::TF, QDate(2025, 1, 11)), "");
+    EXPECT_EQ(import::findStatementDatabase(dir.path(), import::StatementKind::TF, QDate(2025, 1, 11)), "");
     // The LW name whose import time holds the digits 20251015 is passed over.
-    EXPECT_EQ(findStatementDatabase(dir.path(), StatementKind::LW, QDate(2025, 10, 15), 'D'),
+    EXPECT_EQ(import::findStatementDatabase(dir.path(), import::StatementKind::LW, QDate(2025, 10, 15), 'D'),
               "Vemla0042025101502012025101500D_LW.DAT");
-    EXPECT_EQ(findStatementDatabase(dir.path(), StatementKind::LW, QDate(2025, 10, 15), 'L'), "");
-    EXPECT_EQ(findStatementDatabase(dir.path(), StatementKind::TQ, QDate(2025, 1, 10)),
+    EXPECT_EQ(import::findStatementDatabase(dir.path(), import::StatementKind::LW, QDate(2025, 10, 15), 'L'), "");
+    EXPECT_EQ(import::findStatementDatabase(dir.path(), import::StatementKind::TQ, QDate(2025, 1, 10)),
               "Vemla0010101202510000020250110.DAT");
 }
 
@@ -109,16 +109,16 @@ TEST(StatementDatabase, CopiesTheWorkingModel)
     test::TempInstall install;
     QTemporaryDir dir;
     // A mark in the working model shows the copy is of it, not of the shipped one.
-    openModel().exec("INSERT INTO IGA_IndGasto (IGA_Codigo, IGA_Nome) VALUES (99, 'OUTROS')");
+    core::openModel().exec("INSERT INTO IGA_IndGasto (IGA_Codigo, IGA_Nome) VALUES (99, 'OUTROS')");
 
     const QString name =
-        buildStatementName({StatementKind::TQ, nextStatementSequence(dir.path()),
-                            QDateTime(QDate(2026, 12, 16), QTime(10, 15, 10)), QDate(2026, 12, 20), QChar()});
+        import::buildStatementName({import::StatementKind::TQ, import::nextStatementSequence(dir.path()),
+                                    QDateTime(QDate(2026, 12, 16), QTime(10, 15, 10)), QDate(2026, 12, 20), QChar()});
     QString path;
-    ASSERT_EQ(createStatementDatabase(dir.path(), name, &path), "");
+    ASSERT_EQ(import::createStatementDatabase(dir.path(), name, &path), "");
     EXPECT_EQ(path, QDir(dir.path()).filePath("Vemla0011612202610151020261220.DAT"));
 
-    db::Database s = openStatement(path);
+    db::Database s = core::openStatement(path);
     EXPECT_EQ(s.scalar("SELECT IGA_Nome FROM IGA_IndGasto WHERE IGA_Codigo = 99").toString(), "OUTROS");
     struct Table {
         const char* name;
@@ -140,6 +140,7 @@ TEST(StatementDatabase, CopiesTheWorkingModel)
     EXPECT_EQ(s.scalar("SELECT TRA_NumCartaoGasto FROM TRA_Transacao").toLongLong(), 376612345678901LL);
     s.close();
 
-    EXPECT_TRUE(createStatementDatabase(dir.path(), name).contains("já existe")); // never replaced
-    EXPECT_TRUE(createStatementDatabase(dir.filePath("nada"), name).startsWith("A pasta de importação não existe"));
+    EXPECT_TRUE(import::createStatementDatabase(dir.path(), name).contains("já existe")); // never replaced
+    EXPECT_TRUE(
+        import::createStatementDatabase(dir.filePath("nada"), name).startsWith("A pasta de importação não existe"));
 }

@@ -25,7 +25,7 @@ QString fx(const char* name)
 // Lines a transaction file may have (its table's memory budget).
 qint64 readersMaxGaLines()
 {
-    return readers::maxLines<GaTransactionLine>();
+    return import::readers::maxLines<import::GaTransactionLine>();
 }
 
 QString pad(const QString& s, int width)
@@ -34,7 +34,7 @@ QString pad(const QString& s, int width)
 }
 
 // Records what the readers show in the wizard.
-struct Recorder : ImportProgress {
+struct Recorder : import::ImportProgress {
     QStringList arquivos, descricoes;
     int maximum = -1, steps = 0;
     void setArquivo(const QString& p) override { arquivos << p; }
@@ -61,16 +61,16 @@ TEST(Cp1252, DecodesAndEncodesEveryByte)
     QByteArray all;
     for (int b = 0; b < 256; ++b)
         all.append(char(b));
-    const QString text = cp1252::decode(all);
+    const QString text = import::cp1252::decode(all);
     ASSERT_EQ(text.size(), 256);
     EXPECT_EQ(text.at(0x80), QChar(0x20AC));
     EXPECT_EQ(text.at(0x92), QChar(0x2019));
     EXPECT_EQ(text.at(0xC3), QChar(0xC3)); // Ã
     EXPECT_EQ(text.at(0x81), QChar(0x81)); // undefined byte kept as its own value
     bool lossless = false;
-    EXPECT_EQ(cp1252::encode(text, &lossless), all);
+    EXPECT_EQ(import::cp1252::encode(text, &lossless), all);
     EXPECT_TRUE(lossless);
-    EXPECT_EQ(cp1252::encode(QStringLiteral("a\u4E2Db"), &lossless), QByteArray("a?b"));
+    EXPECT_EQ(import::cp1252::encode(QStringLiteral("a\u4E2Db"), &lossless), QByteArray("a?b"));
     EXPECT_FALSE(lossless);
 }
 
@@ -80,9 +80,9 @@ TEST(Cp1252, Utf8OfEveryByteAsTheDecodedText)
     for (int b = 0; b < 256; ++b)
         all.append(char(b));
     std::string utf8 = "left over";
-    cp1252::toUtf8(all.constData(), all.size(), utf8);
-    EXPECT_EQ(QByteArray::fromStdString(utf8), cp1252::decode(all).toUtf8());
-    cp1252::toUtf8("", 0, utf8);
+    import::cp1252::toUtf8(all.constData(), all.size(), utf8);
+    EXPECT_EQ(QByteArray::fromStdString(utf8), import::cp1252::decode(all).toUtf8());
+    import::cp1252::toUtf8("", 0, utf8);
     EXPECT_TRUE(utf8.empty());
 }
 
@@ -104,11 +104,11 @@ TEST(TextLines, LineEndsAndEndOfFileCharacter)
     for (const Case& c : cases) {
         const QString path = writeFile(tmp.filePath("f.txt"), c.bytes);
         QStringList got;
-        auto end = textfile::forEachLine(path, [&](std::string_view l) {
+        auto end = import::textfile::forEachLine(path, [&](std::string_view l) {
             got << QString::fromLatin1(l.data(), qsizetype(l.size()));
             return true;
         });
-        EXPECT_EQ(end, textfile::WalkEnd::End);
+        EXPECT_EQ(end, import::textfile::WalkEnd::End);
         EXPECT_EQ(got, c.lines) << c.bytes.toStdString();
     }
     // A line that one read of the file cuts in two comes whole (reads are of 1 MiB).
@@ -118,39 +118,39 @@ TEST(TextLines, LineEndsAndEndOfFileCharacter)
     const QString path = writeFile(tmp.filePath("many.txt"), many + "end");
     qsizetype total = 0;
     int whole = 0;
-    textfile::forEachLine(path, [&](std::string_view l) {
+    import::textfile::forEachLine(path, [&](std::string_view l) {
         whole += l.size() == 99 && l.find_first_not_of(l.front()) == std::string_view::npos;
-        total += qsizetype(l.size()) + 1;
-        return true;
-    });
-    EXPECT_EQ(whole, many.size() / 100);
-    EXPECT_EQ(total, many.size() + 4);
+    total += qsizetype(l.size()) + 1;
+    return true;
+});
+EXPECT_EQ(whole, many.size() / 100);
+EXPECT_EQ(total, many.size() + 4);
 }
 
 TEST(TextLines, ALineIsNeverGatheredPastItsCap)
 {
     QTemporaryDir tmp;
-    const size_t cap = textfile::kMaxLineBytes;
+    const size_t cap = import::textfile::kMaxLineBytes;
     struct Case {
         const char* name;
         QByteArray bytes;
-        textfile::WalkEnd end;
+        import::textfile::WalkEnd end;
         int lines; // handed to the caller before the end
     } cases[] = {
-        {"ten megabytes without a line end", QByteArray(10 << 20, 'A'), textfile::WalkEnd::LineTooLong, 0},
-        {"a line at the cap", QByteArray(int(cap), 'A') + "\r\nB", textfile::WalkEnd::End, 2},
-        {"a last line at the cap", "A\n" + QByteArray(int(cap), 'A'), textfile::WalkEnd::End, 2},
-        {"one past the cap", "A\n" + QByteArray(int(cap) + 1, 'A') + "\n", textfile::WalkEnd::LineTooLong, 1},
-        {"a last line past the cap", "A\n" + QByteArray(int(cap) + 1, 'A'), textfile::WalkEnd::LineTooLong, 1},
+        {"ten megabytes without a line end", QByteArray(10 << 20, 'A'), import::textfile::WalkEnd::LineTooLong, 0},
+        {"a line at the cap", QByteArray(int(cap), 'A') + "\r\nB", import::textfile::WalkEnd::End, 2},
+        {"a last line at the cap", "A\n" + QByteArray(int(cap), 'A'), import::textfile::WalkEnd::End, 2},
+        {"one past the cap", "A\n" + QByteArray(int(cap) + 1, 'A') + "\n", import::textfile::WalkEnd::LineTooLong, 1},
+        {"a last line past the cap", "A\n" + QByteArray(int(cap) + 1, 'A'), import::textfile::WalkEnd::LineTooLong, 1},
         {"past the cap across reads", QByteArray((1 << 20) - 10, '\n') + QByteArray(int(cap) + 20, 'A') + "\n",
-         textfile::WalkEnd::LineTooLong, (1 << 20) - 10},
+         import::textfile::WalkEnd::LineTooLong, (1 << 20) - 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = writeFile(tmp.filePath("f.txt"), c.bytes);
         int lines = 0;
         size_t longest = 0;
-        const auto end = textfile::forEachLine(path, [&](std::string_view l) {
+        const auto end = import::textfile::forEachLine(path, [&](std::string_view l) {
             ++lines;
             longest = std::max(longest, l.size());
             return true;
@@ -165,9 +165,9 @@ TEST_F(StatementReaders, ReadsTheFourTqFiles)
 {
     test::TempInstall install; // the companies reader checks the register
     Recorder progress;
-    ImportTables t;
-    const ImportFiles files{fx("GA___TQ.TXT"), fx("CU___TQ.TXT"), fx("EM___TQ.TXT"), fx("ME___TQ.TXT"), "  "};
-    ASSERT_EQ(LeArquivosImportacao(files, t, &progress), "");
+    import::ImportTables t;
+    const import::ImportFiles files{fx("GA___TQ.TXT"), fx("CU___TQ.TXT"), fx("EM___TQ.TXT"), fx("ME___TQ.TXT"), "  "};
+    ASSERT_EQ(import::LeArquivosImportacao(files, t, &progress), "");
 
     // Header element, then data lines with blank DataReferencia.
     ASSERT_EQ(t.ga.size(), 4u);
@@ -192,7 +192,7 @@ TEST_F(StatementReaders, ReadsTheFourTqFiles)
     EXPECT_EQ(t.cu[1].CCO_DescricaoCCO.text(), pad("VENDAS DESTE", 20)); // apostrophe removed
 
     ASSERT_EQ(t.me.size(), 3u);
-    const MeCardMemberLine& m = t.me[1];
+    const import::MeCardMemberLine& m = t.me[1];
     EXPECT_EQ(m.CMR_NumCartaoGasto.text(), "376612345678901");
     EXPECT_EQ(m.CMR_NomePortador.text(), pad(QStringLiteral("JOÃO DÁVILA"), 24));
     EXPECT_EQ(m.CMR_RegFunc.text(), "0000012345");
@@ -202,7 +202,7 @@ TEST_F(StatementReaders, ReadsTheFourTqFiles)
 
     // Header, two company lines, the rate line, one more company line of the same company.
     ASSERT_EQ(t.em.size(), 5u);
-    const EmCompanyLine& e = t.em[1];
+    const import::EmCompanyLine& e = t.em[1];
     EXPECT_EQ(e.EMP_NumComp.text(), "000123");
     EXPECT_EQ(e.EMP_NomeComp.text(), pad("EMPRESA DOURO LTDA", 24));
     EXPECT_EQ(e.EMP_TipoFatur.text(), "01");
@@ -227,7 +227,7 @@ TEST_F(StatementReaders, ReadsTheFourTqFiles)
     EXPECT_EQ(t.key.numeroCia, "000123");
     EXPECT_EQ(t.key.dataArquivo, "261220");
     EXPECT_EQ(t.key.nomeArquivo, "EM___TQ.TXT");
-    EXPECT_TRUE(sameReferenceDate(t));
+    EXPECT_TRUE(import::sameReferenceDate(t));
 
     // The wizard saw each file, its range and one step per line (the EM file last).
     EXPECT_EQ(progress.arquivos.size(), 4);
@@ -240,20 +240,20 @@ TEST_F(StatementReaders, ReadsTheFourTqFiles)
 
 TEST_F(StatementReaders, HeaderLinesAndHeaderOnlyFiles)
 {
-    std::vector<GaTransactionLine> ga;
+    std::vector<import::GaTransactionLine> ga;
     const QByteArray data = "376612345678901026120 +000000001234505DESC";
-    ASSERT_EQ(LeArquivoTransacoes(file("ga.txt", "  241215\r\n" + data + "\r\n      \r\n\r\n"), ga), "");
+    ASSERT_EQ(import::LeArquivoTransacoes(file("ga.txt", "  241215\r\n" + data + "\r\n      \r\n\r\n"), ga), "");
     ASSERT_EQ(ga.size(), 4u);
     EXPECT_EQ(ga[0].DataReferencia.text(), "  2412"); // trimmed length 6: a header, cut untrimmed
     EXPECT_TRUE(ga[2].DataReferencia.isBlank());
     EXPECT_TRUE(ga[3].DataReferencia.isBlank() && ga[3].TRA_NumCartaoGasto.isBlank());
 
-    std::vector<CuCostCentreLine> cu;
-    EXPECT_EQ(LeArquivoCentroCusto(file("cu.txt", "261215\r\n"), cu), "");
+    std::vector<import::CuCostCentreLine> cu;
+    EXPECT_EQ(import::LeArquivoCentroCusto(file("cu.txt", "261215\r\n"), cu), "");
     EXPECT_EQ(cu.size(), 1u);
 
-    ImportTables em;
-    EXPECT_EQ(LeArquivoEmpresa(file("em.txt", "261215\r\n"), em), kArquivoSemRegistros);
+    import::ImportTables em;
+    EXPECT_EQ(import::LeArquivoEmpresa(file("em.txt", "261215\r\n"), em), import::kArquivoSemRegistros);
     EXPECT_TRUE(em.em.empty());
 }
 
@@ -291,13 +291,13 @@ TEST_F(StatementReaders, BadFilesAreRefused)
         {"EM", "261215\r\n" + company.left(52) + "26-220" + company.mid(58), "vencimento (colunas 53 a 58)"},
     };
     for (const Case& c : cases) {
-        ImportTables t;
+        import::ImportTables t;
         const QString path = file(QString(c.kind) + "___TQ.TXT", c.bytes);
         const QString kind(c.kind);
-        const QString error = kind == "GA"   ? LeArquivoTransacoes(path, t.ga)
-                              : kind == "CU" ? LeArquivoCentroCusto(path, t.cu)
-                              : kind == "ME" ? LeArquivoCardMember(path, t.me)
-                                             : LeArquivoEmpresa(path, t);
+        const QString error = kind == "GA"   ? import::LeArquivoTransacoes(path, t.ga)
+                              : kind == "CU" ? import::LeArquivoCentroCusto(path, t.cu)
+                              : kind == "ME" ? import::LeArquivoCardMember(path, t.me)
+                                             : import::LeArquivoEmpresa(path, t);
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.expected))) << error.toStdString();
         if (QString::fromUtf8(c.expected).startsWith("linha") || QString::fromUtf8(c.expected).contains("colunas")) {
             EXPECT_TRUE(error.startsWith("Arquivo " + kind + "___TQ.TXT, linha ")) << error.toStdString();
@@ -310,8 +310,8 @@ TEST_F(StatementReaders, BadFilesAreRefused)
     EXPECT_TRUE(ui::testing::shown().isEmpty());
 
     // Trailing blanks beyond the layout are no fault.
-    std::vector<GaTransactionLine> table;
-    EXPECT_EQ(LeArquivoTransacoes(file("ok.txt", "261215\r\n" + ga + QByteArray(140, ' ')), table), "");
+    std::vector<import::GaTransactionLine> table;
+    EXPECT_EQ(import::LeArquivoTransacoes(file("ok.txt", "261215\r\n" + ga + QByteArray(140, ' ')), table), "");
 }
 
 // A picked file that is no text file of the issuer, or one too large to hold, is refused by the
@@ -347,20 +347,20 @@ TEST_F(StatementReaders, OversizedAndNonTextFilesAreRefusedBeforeAnyTableIsFille
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Recorder progress;
-        ImportTables t;
+        import::ImportTables t;
         const QString path = file(QString(c.kind) + "___TQ.TXT", c.bytes);
         const QString kind(c.kind);
-        const QString error = kind == "GA"   ? LeArquivoTransacoes(path, t.ga, &progress)
-                              : kind == "CU" ? LeArquivoCentroCusto(path, t.cu, &progress)
-                              : kind == "ME" ? LeArquivoCardMember(path, t.me, &progress)
-                                             : LeArquivoEmpresa(path, t, &progress);
+        const QString error = kind == "GA"   ? import::LeArquivoTransacoes(path, t.ga, &progress)
+                              : kind == "CU" ? import::LeArquivoCentroCusto(path, t.cu, &progress)
+                              : kind == "ME" ? import::LeArquivoCardMember(path, t.me, &progress)
+                                             : import::LeArquivoEmpresa(path, t, &progress);
         EXPECT_TRUE(error.startsWith(c.expected)) << error.toStdString();
         EXPECT_EQ(progress.maximum, -1); // the fill never started
         EXPECT_TRUE(t.ga.empty() && t.cu.empty() && t.me.empty() && t.em.empty() && t.companies.empty());
     }
     // The TF reader alike.
-    ImportTables t;
-    EXPECT_TRUE(LeArquivoTF(file("TF___.TXT", QByteArray(10 << 20, 'A')), t)
+    import::ImportTables t;
+    EXPECT_TRUE(import::LeArquivoTF(file("TF___.TXT", QByteArray(10 << 20, 'A')), t)
                     .startsWith("Arquivo TF___.TXT, linha 1: linha com mais de 4096 caracteres"));
     EXPECT_TRUE(t.tf.empty());
     EXPECT_TRUE(ui::testing::shown().isEmpty());
@@ -369,41 +369,43 @@ TEST_F(StatementReaders, OversizedAndNonTextFilesAreRefusedBeforeAnyTableIsFille
 TEST_F(StatementReaders, DispatcherReadsOnlyWhatItIsGiven)
 {
     test::TempInstall install;
-    ImportTables t;
+    import::ImportTables t;
     const QString missing = tmp.filePath("missing.txt");
     // An empty GA file stops the read before the other three (none of them exists).
-    EXPECT_EQ(LeArquivosImportacao({file("empty.txt", ""), missing, missing, missing, ""}, t), kArquivoSemRegistros);
+    EXPECT_EQ(import::LeArquivosImportacao({file("empty.txt", ""), missing, missing, missing, ""}, t),
+              import::kArquivoSemRegistros);
     EXPECT_TRUE(ui::testing::shown().isEmpty());
 
     // Empty paths are skipped.
-    EXPECT_EQ(LeArquivosImportacao({fx("GA___TQ.TXT"), "", fx("EM___TQ.TXT"), "", ""}, t), "");
+    EXPECT_EQ(import::LeArquivosImportacao({fx("GA___TQ.TXT"), "", fx("EM___TQ.TXT"), "", ""}, t), "");
     EXPECT_EQ(t.ga.size(), 4u);
     EXPECT_TRUE(t.cu.empty() && t.me.empty());
     EXPECT_EQ(t.em.size(), 5u);
-    EXPECT_FALSE(sameReferenceDate(t));
+    EXPECT_FALSE(import::sameReferenceDate(t));
 
     // A TF path with text reads the TF file alone.
-    EXPECT_EQ(LeArquivosImportacao({missing, missing, missing, missing, fx("TF___.TXT")}, t), "");
+    EXPECT_EQ(import::LeArquivosImportacao({missing, missing, missing, missing, fx("TF___.TXT")}, t), "");
     EXPECT_EQ(t.tf.size(), 8u);
     EXPECT_TRUE(t.ga.empty() && t.em.empty());
     EXPECT_TRUE(ui::testing::shown().isEmpty());
 
     // Different reference dates in the four files.
-    ASSERT_EQ(LeArquivosImportacao({fx("GA___TQ.TXT"), fx("CU___TQ.TXT"), fx("EM___TQ.TXT"), fx("ME___TQ.TXT"), ""}, t),
+    ASSERT_EQ(import::LeArquivosImportacao(
+                  {fx("GA___TQ.TXT"), fx("CU___TQ.TXT"), fx("EM___TQ.TXT"), fx("ME___TQ.TXT"), ""}, t),
               "");
     t.cu[0].DataReferencia.cut("261216", 1);
-    EXPECT_FALSE(sameReferenceDate(t));
+    EXPECT_FALSE(import::sameReferenceDate(t));
 }
 
 TEST_F(StatementReaders, MissingFileAsksAbortRetryIgnore)
 {
     const QString missing = tmp.filePath("GA___TQ.TXT");
     const QString description = "Arquivo não encontrado: " + missing + "(53)";
-    std::vector<GaTransactionLine> ga;
+    std::vector<import::GaTransactionLine> ga;
 
     ui::testing::queueAnswer(ui::Retry);
     ui::testing::queueAnswer(ui::Abort);
-    EXPECT_EQ(LeArquivoTransacoes(missing, ga), description);
+    EXPECT_EQ(import::LeArquivoTransacoes(missing, ga), description);
     ASSERT_EQ(ui::testing::shown().size(), 2);
     EXPECT_EQ(ui::testing::shown()[0].text, "Ocorreu o seguinte erro de importação :" + description);
     EXPECT_EQ(ui::testing::shown()[0].style, ui::AbortRetryIgnore | ui::Exclamation);
@@ -412,15 +414,15 @@ TEST_F(StatementReaders, MissingFileAsksAbortRetryIgnore)
     // Ignore goes on, but the read still fails: a partly read statement is never written.
     ui::testing::clear();
     ui::testing::queueAnswer(ui::Ignore);
-    ImportTables t;
-    EXPECT_EQ(LeArquivosImportacao({missing, fx("CU___TQ.TXT"), fx("EM___TQ.TXT"), fx("ME___TQ.TXT"), ""}, t),
+    import::ImportTables t;
+    EXPECT_EQ(import::LeArquivosImportacao({missing, fx("CU___TQ.TXT"), fx("EM___TQ.TXT"), fx("ME___TQ.TXT"), ""}, t),
               description);
     EXPECT_EQ(ui::testing::shown().size(), 1);
     EXPECT_TRUE(t.cu.empty());
 
     ui::testing::clear();
-    ImportTables tf;
-    EXPECT_EQ(LeArquivoTF(missing, tf), description);
+    import::ImportTables tf;
+    EXPECT_EQ(import::LeArquivoTF(missing, tf), description);
     EXPECT_EQ(ui::testing::shownTexts(),
               QStringList{"Ocorreu o seguinte erro de importação [TransactionFile] :" + description});
 }
@@ -434,19 +436,20 @@ TEST_F(StatementReaders, CompanyAlreadyRegisteredIsRefused)
     second.replace(0, 6, "000456").replace(52, 6, "270115");
     const QString path = file("EM_TWO.TXT", em + second);
     {
-        db::Database index = openIndex();
-        registry::add(index, " 000456 ", "270115", "em'antigo.txt", QDateTime(QDate(2025, 2, 3), QTime(9, 5, 7)),
-                      QDate(2025, 2, 3), "", "Vemla0010302202509050720270115.DAT");
+        db::Database index = core::openIndex();
+        import::registry::add(index, " 000456 ", "270115", "em'antigo.txt",
+                              QDateTime(QDate(2025, 2, 3), QTime(9, 5, 7)), QDate(2025, 2, 3), "",
+                              "Vemla0010302202509050720270115.DAT");
     }
-    ImportTables t;
-    EXPECT_EQ(LeArquivoEmpresa(path, t), "O arquivo EMANTIGO.TXT Já foi importado em: 03/02/2025 09:05:07");
+    import::ImportTables t;
+    EXPECT_EQ(import::LeArquivoEmpresa(path, t), "O arquivo EMANTIGO.TXT Já foi importado em: 03/02/2025 09:05:07");
     EXPECT_EQ(t.key.numeroCia, "000123");
     EXPECT_EQ(t.key.dataArquivo, "261220");
     EXPECT_EQ(t.checkedKey, "000456270115");
 
     // An unreadable register stops the read: the statement never counts as new.
-    QFile::remove(indexDbPath());
-    const QString error = LeArquivoEmpresa(fx("EM___TQ.TXT"), t);
+    QFile::remove(core::indexDbPath());
+    const QString error = import::LeArquivoEmpresa(fx("EM___TQ.TXT"), t);
     EXPECT_TRUE(error.startsWith("Não foi possível consultar o registro de arquivos importados: "))
         << error.toStdString();
     EXPECT_EQ(ui::testing::shown().size(), 1);
@@ -454,9 +457,9 @@ TEST_F(StatementReaders, CompanyAlreadyRegisteredIsRefused)
 
 TEST_F(StatementReaders, ReadsTheTfFile)
 {
-    ImportTables t;
-    ASSERT_EQ(LeArquivoTF(fx("TF___.TXT"), t), "");
-    const std::vector<TfRecord>& tf = t.tf;
+    import::ImportTables t;
+    ASSERT_EQ(import::LeArquivoTF(fx("TF___.TXT"), t), "");
+    const std::vector<import::TfRecord>& tf = t.tf;
     ASSERT_EQ(tf.size(), 8u); // every line has its element, the blank last one included
     EXPECT_EQ(tf[0].NomeComp.text(), pad(QStringLiteral("CONSTRUTORA AÇÚCAR LTDA"), 29));
     EXPECT_TRUE(tf[0].NumComp.isBlank());
@@ -473,7 +476,7 @@ TEST_F(StatementReaders, ReadsTheTfFile)
     EXPECT_EQ(tf[4].CodCancel.text(), "CA"); // the registration's first two characters
     EXPECT_EQ(tf[4].RegFunc.text(), "CA00077777");
     EXPECT_TRUE(tf[5].NumComp.isBlank() && tf[5].NomeComp.isBlank()); // type 07: no record
-    const TfRecord& r = tf[6];
+    const import::TfRecord& r = tf[6];
     EXPECT_EQ(r.DtTransa.text(), "20250110");
     EXPECT_EQ(r.CodMoeda.text(), "9");
     EXPECT_EQ(r.ValorTF1.text(), "0000000000011");
@@ -506,8 +509,8 @@ TEST_F(StatementReaders, BadTfFilesAreRefused)
         QByteArray bytes;
         QString expected;
     } cases[] = {
-        {"", kArquivoSemRegistros},
-        {"\r\n   \r\n", kArquivoSemRegistros},
+        {"", import::kArquivoSemRegistros},
+        {"\r\n   \r\n", import::kArquivoSemRegistros},
         {type01 + type06, noDate},
         {type01 + shortDate + type06, noDate},
         {type01 + badDate + type06, noDate},
@@ -518,16 +521,16 @@ TEST_F(StatementReaders, BadTfFilesAreRefused)
         {type01 + type02 + QByteArray("06\0\0", 4), "linha 3: caractere inválido na coluna 3"},
     };
     for (const Case& c : cases) {
-        ImportTables t;
-        const QString error = LeArquivoTF(file("TF___.TXT", c.bytes), t);
+        import::ImportTables t;
+        const QString error = import::LeArquivoTF(file("TF___.TXT", c.bytes), t);
         EXPECT_TRUE(error.contains(c.expected)) << error.toStdString();
         EXPECT_TRUE(t.tf.empty());
         EXPECT_TRUE(t.tfTexts.dataVencimento.isEmpty() && t.tfTexts.nomeEmpresa.isEmpty());
     }
     // Two type 02 lines: each element keeps its date, the import state the second.
-    ImportTables t;
-    ASSERT_EQ(LeArquivoTF(fx("TF___.TXT"), t), "");
-    ASSERT_EQ(LeArquivoTF(file("TF___.TXT", type02 + laterDate), t), "");
+    import::ImportTables t;
+    ASSERT_EQ(import::LeArquivoTF(fx("TF___.TXT"), t), "");
+    ASSERT_EQ(import::LeArquivoTF(file("TF___.TXT", type02 + laterDate), t), "");
     EXPECT_EQ(t.tf[0].DataExtrato.text(), "31012025");
     EXPECT_EQ(t.tfTexts.dataVencimento, "28022025");
     EXPECT_TRUE(t.tfTexts.nomeEmpresa.isEmpty()); // no type 01 line: nothing of an earlier read
@@ -535,8 +538,8 @@ TEST_F(StatementReaders, BadTfFilesAreRefused)
 
 TEST(ExtraiNomeArquivo, TakesTheTextAfterTheLastSeparator)
 {
-    EXPECT_EQ(ExtraiNomeArquivo("C:\\Recebidos_do_emissor_\\a\\GA___TQ.TXT"), "GA___TQ.TXT");
-    EXPECT_EQ(ExtraiNomeArquivo("/srv/recebidos/a/GA___TQ.TXT"), "GA___TQ.TXT");
-    EXPECT_EQ(ExtraiNomeArquivo("GA___TQ.TXT"), "GA___TQ.TXT");
-    EXPECT_EQ(ExtraiNomeArquivo("C:\\pasta\\"), "");
+    EXPECT_EQ(import::ExtraiNomeArquivo("C:\\Recebidos_do_emissor_\\a\\GA___TQ.TXT"), "GA___TQ.TXT");
+    EXPECT_EQ(import::ExtraiNomeArquivo("/srv/recebidos/a/GA___TQ.TXT"), "GA___TQ.TXT");
+    EXPECT_EQ(import::ExtraiNomeArquivo("GA___TQ.TXT"), "GA___TQ.TXT");
+    EXPECT_EQ(import::ExtraiNomeArquivo("C:\\pasta\\"), "");
 }

@@ -23,7 +23,7 @@ inline QByteArray at(std::initializer_list<std::pair<int, QString>> fields)
             l = l.leftJustified(end, ' ');
         l.replace(column - 1, text.size(), text);
     }
-    return cp1252::encode(l);
+    return import::cp1252::encode(l);
 }
 
 struct Account {

@@ -21,23 +21,26 @@ protected:
     void SetUp() override { ImportRunFixture::SetUp(); }
     void TearDown() override
     {
-        SetAutomaticExport(nullptr);
+        import::SetAutomaticExport(nullptr);
         ImportRunFixture::TearDown();
     }
 
     void configure(bool exportAuto) { ImportRunFixture::configure(reception.path(), exportAuto); }
 
     // Reads a TF file as the import run does and writes it.
-    TfSaveResult import(const QString& name, const tf::Account& account, const QList<QByteArray>& body)
-    {
+    import::TfSaveResult import(const QString& name, const tf::Account& account, const QList<QByteArray>& body) {
         const QString path = tf::writeTf(received(name), account, body);
-        ImportTables tables;
-        EXPECT_EQ(LeArquivoTF(path, tables), "");
-        return SaveDataTransactionFile(tables, path);
-    }
+    import::ImportTables tables;
+    EXPECT_EQ(import::LeArquivoTF(path, tables), "");
+    return import::SaveDataTransactionFile(tables, path);
+}
 
-    QStringList statements() const { return importFolder(); }
-};
+QStringList
+statements() const
+{
+    return importFolder();
+}
+}; // namespace
 
 tf::Holder holder(const QString& type, const QString& card, const QString& name = "JOSE D'AVILA")
 {
@@ -82,7 +85,7 @@ TEST_F(TfWriterTest, NewStatementDatabaseWithEveryTableAndTheRegisterRow)
     b.centre = "0000099999";
     b.date = "20250115";
 
-    const TfSaveResult r =
+    const import::TfSaveResult r =
         import("TF___.TXT", account, {first.line(), second.line(), third.line(), a.line(), b.line()});
     ASSERT_EQ(r.error, "");
     EXPECT_TRUE(ui::testing::shown().isEmpty()) << ui::testing::shownTexts().join('|').toStdString();
@@ -92,7 +95,7 @@ TEST_F(TfWriterTest, NewStatementDatabaseWithEveryTableAndTheRegisterRow)
     EXPECT_TRUE(name.endsWith("250131_TF.DAT")) << name.toStdString();
     EXPECT_EQ(name.size(), QStringLiteral("Vemla00705012025143022250131_TF.DAT").size());
     EXPECT_EQ(statements().size(), 3); // nothing left under a temporary name
-    EXPECT_EQ(gstrArquivoSelecionado(), name);
+    EXPECT_EQ(core::gstrArquivoSelecionado(), name);
     EXPECT_EQ(r.inserted, 2);
 
     EXPECT_EQ(tableRows(r.databasePath, "CMR_CardMember",
@@ -120,7 +123,7 @@ TEST_F(TfWriterTest, NewStatementDatabaseWithEveryTableAndTheRegisterRow)
     EXPECT_EQ(registerRows(), QStringList({"TF000000045620250131|TF___.TXT|" + name}));
     EXPECT_EQ(r.key.numeroCia, "TF0000000456");
     EXPECT_EQ(r.key.dataArquivo, "20250131");
-    db::Database index = openIndex(db::Mode::ReadOnly);
+    db::Database index = core::openIndex(db::Mode::ReadOnly);
     EXPECT_EQ(index.scalar("SELECT count(*) FROM VemlaHistory").toInt(), 0);
 }
 
@@ -168,7 +171,7 @@ TEST_F(TfWriterTest, CarriedStatusAndCancellationDateStayWithTheirCard)
                 h.cancellation = r.value;
             body << h.line();
         }
-        const TfSaveResult result = import(QStringLiteral("TF_%1.TXT").arg(n), account, body);
+        const import::TfSaveResult result = import(QStringLiteral("TF_%1.TXT").arg(n), account, body);
         ASSERT_EQ(result.error, "") << c.name;
         EXPECT_EQ(
             tableRows(result.databasePath, "CMR_CardMember", "CMR_NumCartaoGasto, CMR_DtCancelamento, CMR_Cancel"),
@@ -184,7 +187,7 @@ TEST(TfWriterCategory, MapOfCategoryCodes)
         {"39", 3},  {"10", 4},  {"15", 4},  {"44", 4},  {"94", 14}, {"95", 14}, {"60", 16}, {"64", 16},
         {"00", 99}, {"  ", 99}, {"07", 99}, {"4 ", 99}, {"99", 99}, {"65", 99}, {"28", 99}, {"16", 99}};
     for (const auto& [code, value] : cases)
-        EXPECT_EQ(CategoriaTF(code), value) << code;
+        EXPECT_EQ(import::CategoriaTF(code), value) << code;
 }
 
 TEST_F(TfWriterTest, LaterFileOfTheSameDateMergesAndKeepsExportMarks)
@@ -194,10 +197,10 @@ TEST_F(TfWriterTest, LaterFileOfTheSameDateMergesAndKeepsExportMarks)
     h.registration = "CA00077777";
     tf::Spend shared = spend("376699887766555", "0000000012399");
     tf::Spend gone = spend("376699887766555", "0000000000777");
-    const TfSaveResult first = import("TF1.TXT", account, {h.line(), shared.line(), gone.line()});
+    const import::TfSaveResult first = import("TF1.TXT", account, {h.line(), shared.line(), gone.line()});
     ASSERT_EQ(first.error, "");
     {
-        db::Database d = openStatement(first.databasePath);
+        db::Database d = core::openStatement(first.databasePath);
         d.exec("UPDATE TRA_Transacao SET TRA_Export = 1");
     }
 
@@ -207,7 +210,7 @@ TEST_F(TfWriterTest, LaterFileOfTheSameDateMergesAndKeepsExportMarks)
     shared.category = "95";
     tf::Spend added = spend("376611112222333", "0000000000100");
     added.centre = "12345"; // the same cost centre, written without leading zeros
-    const TfSaveResult second = import("TF2.TXT", account, {again.line(), shared.line(), added.line()});
+    const import::TfSaveResult second = import("TF2.TXT", account, {again.line(), shared.line(), added.line()});
     ASSERT_EQ(second.error, "");
     EXPECT_EQ(second.databasePath, first.databasePath);
     EXPECT_FALSE(second.created);
@@ -235,7 +238,7 @@ TEST_F(TfWriterTest, RepeatedPurchasesStayAndTheSameFileAgainChangesNothing)
     tf::Spend secondCoffee = coffee;
     secondCoffee.establishment = "CAFE DA ESQUINA";
     const QList<QByteArray> body{holder("04", coffee.card).line(), coffee.line(), secondCoffee.line()};
-    const TfSaveResult first = import("TF___.TXT", account, body);
+    const import::TfSaveResult first = import("TF___.TXT", account, body);
     ASSERT_EQ(first.error, "");
     EXPECT_EQ(first.inserted, 2);
     const QStringList tables = {"CMR_CardMember", "EMP_Empresa", "CCO_CentroCusto", "TRA_Transacao"};
@@ -245,7 +248,7 @@ TEST_F(TfWriterTest, RepeatedPurchasesStayAndTheSameFileAgainChangesNothing)
     EXPECT_EQ(tableRows(first.databasePath, "TRA_Transacao", "TRA_NomeEstab"),
               QStringList({"HOTEL CENTRAL", "CAFE DA ESQUINA"}));
 
-    const TfSaveResult again = import("TF___.TXT", account, body);
+    const import::TfSaveResult again = import("TF___.TXT", account, body);
     ASSERT_EQ(again.error, "");
     EXPECT_EQ(again.inserted, 0);
     EXPECT_EQ(again.updated, 2);
@@ -260,8 +263,8 @@ TEST_F(TfWriterTest, FailureLeavesNoDatabaseAndNoRegisterRow)
     tf::Account account;
     tf::Spend bad = spend("376699887766555", "0000000000100");
     bad.date = "00000000";
-    const TfSaveResult r = import("TF___.TXT", account, {spend("376699887766555", "1").line(), bad.line()});
-    EXPECT_EQ(r.error, kErroDesconhecidoArquivo);
+    const import::TfSaveResult r = import("TF___.TXT", account, {spend("376699887766555", "1").line(), bad.line()});
+    EXPECT_EQ(r.error, import::kErroDesconhecidoArquivo);
     EXPECT_EQ(r.databasePath, "");
     EXPECT_TRUE(statements().isEmpty()) << statements().join(',').toStdString();
     EXPECT_TRUE(registerRows().isEmpty());
@@ -276,16 +279,16 @@ TEST_F(TfWriterTest, FailureLeavesNoDatabaseAndNoRegisterRow)
 TEST_F(TfWriterTest, FailedMergeKeepsTheEarlierContent)
 {
     tf::Account account;
-    const TfSaveResult first = import("TF1.TXT", account, {spend("376699887766555", "0000000000100").line()});
+    const import::TfSaveResult first = import("TF1.TXT", account, {spend("376699887766555", "0000000000100").line()});
     ASSERT_EQ(first.error, "");
     const QStringList before =
         tableRows(first.databasePath, "TRA_Transacao") + tableRows(first.databasePath, "EMP_Empresa");
 
     tf::Spend blankCurrency = spend("376611112222333", "0000000000200");
     blankCurrency.currency = " ";
-    const TfSaveResult r =
+    const import::TfSaveResult r =
         import("TF2.TXT", account, {spend("376699887766555", "0000000009999").line(), blankCurrency.line()});
-    EXPECT_EQ(r.error, kErroDesconhecidoArquivo);
+    EXPECT_EQ(r.error, import::kErroDesconhecidoArquivo);
     EXPECT_EQ(statements(), QStringList({QFileInfo(first.databasePath).fileName()}));
     EXPECT_EQ(tableRows(first.databasePath, "TRA_Transacao") + tableRows(first.databasePath, "EMP_Empresa"), before);
     EXPECT_EQ(registerRows().size(), 1);
@@ -294,12 +297,12 @@ TEST_F(TfWriterTest, FailedMergeKeepsTheEarlierContent)
 TEST_F(TfWriterTest, RefusesAFileWithoutAStatementDateBeforeWritingAnything)
 {
     // The reader refuses such a file too; the writer does not rely on it.
-    ImportTables tables;
+    import::ImportTables tables;
     tables.tf.resize(1);
     tables.tf[0].TipoRegistro.cut("06", 1);
     tables.tfTexts.dataVencimento = "";
-    const TfSaveResult r = SaveDataTransactionFile(tables, received("TF___.TXT"));
-    EXPECT_EQ(r.error, kErroDesconhecidoArquivo);
+    const import::TfSaveResult r = SaveDataTransactionFile(tables, received("TF___.TXT"));
+    EXPECT_EQ(r.error, import::kErroDesconhecidoArquivo);
     EXPECT_TRUE(statements().isEmpty());
     EXPECT_TRUE(registerRows().isEmpty());
     ASSERT_EQ(ui::testing::shown().size(), 1);
@@ -310,13 +313,15 @@ TEST_F(TfWriterTest, AutomaticExportRunsOnTheNewStatementAndItsFailureUndoesNoth
 {
     configure(true);
     QString exported;
-    SetAutomaticExport([&] { exported = gstrArquivoSelecionado(); });
-    const TfSaveResult r = import("TF1.TXT", tf::Account(), {spend("376699887766555", "100").line()});
-    ASSERT_EQ(r.error, "");
-    EXPECT_EQ(exported, QFileInfo(r.databasePath).fileName());
+    import::SetAutomaticExport([&] { exported = core::gstrArquivoSelecionado();
+});
+const import::TfSaveResult r = import("TF1.TXT", tf::Account(), {spend("376699887766555", "100").line()});
+ASSERT_EQ(r.error, "");
+EXPECT_EQ(exported, QFileInfo(r.databasePath).fileName());
 
-    SetAutomaticExport([] { throw std::runtime_error("pasta de exportação não configurada"); });
-    const TfSaveResult failed = import("TF2.TXT", tf::Account(), {spend("376699887766555", "200").line()});
+    import::SetAutomaticExport([] { throw std::runtime_error("pasta de exportação não configurada");
+    });
+    const import::TfSaveResult failed = import("TF2.TXT", tf::Account(), {spend("376699887766555", "200").line()});
     EXPECT_EQ(failed.error, "");
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_TRUE(ui::testing::shown()[0].text.contains("pasta de exportação não configurada"));
@@ -325,7 +330,8 @@ TEST_F(TfWriterTest, AutomaticExportRunsOnTheNewStatementAndItsFailureUndoesNoth
 
     configure(false);
     exported.clear();
-    SetAutomaticExport([&] { exported = "ran"; });
+    import::SetAutomaticExport([&] { exported = "ran";
+    });
     ASSERT_EQ(import("TF3.TXT", tf::Account(), {spend("376699887766555", "300").line()}).error, "");
     EXPECT_EQ(exported, "");
-}
+    }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace qor::tq;
+using namespace qor::import::tq;
 
 TEST(TqConversions, Numbers)
 {

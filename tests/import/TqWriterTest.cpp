@@ -30,13 +30,13 @@ protected:
     test::TempInstall install;
     QTemporaryDir src;
     QString importDir;
-    ImportFiles files;
+    import::ImportFiles files;
 
     void SetUp() override
     {
         UiTest::SetUp();
         importDir = install.path("\\IMPORTADOS");
-        gstrImportDirectory = importDir;
+        core::gstrImportDirectory = importDir;
         files.empresa = src.filePath("EM___TQ.TXT");
         files.centroCusto = src.filePath("CU___TQ.TXT");
         files.cardMember = src.filePath("ME___TQ.TXT");
@@ -44,39 +44,42 @@ protected:
     }
 
     // Writes the four files, reads them with the readers and saves the statement.
-    TqSaveResult import(const QList<QByteArray>& em, const QList<QByteArray>& cu, const QList<QByteArray>& me,
-                        const QList<QByteArray>& ga, const TqSaveOptions& options = {})
-    {
+    import::TqSaveResult import(const QList<QByteArray>& em, const QList<QByteArray>& cu, const QList<QByteArray>& me,
+                                const QList<QByteArray>& ga, const import::TqSaveOptions& options = {}) {
         tq::writeTqFile(files.empresa, "251201", em);
-        tq::writeTqFile(files.centroCusto, "251201", cu);
-        tq::writeTqFile(files.cardMember, "251201", me);
-        tq::writeTqFile(files.transacoes, "251201", ga);
-        ImportTables tables;
-        const QString read = LeArquivosImportacao(files, tables);
-        EXPECT_EQ(read, "");
-        return SaveDataCorporate(tables, files, options);
-    }
+    tq::writeTqFile(files.centroCusto, "251201", cu);
+    tq::writeTqFile(files.cardMember, "251201", me);
+    tq::writeTqFile(files.transacoes, "251201", ga);
+    import::ImportTables tables;
+    const QString read = LeArquivosImportacao(files, tables);
+    EXPECT_EQ(read, "");
+    return SaveDataCorporate(tables, files, options);
+}
 
-    QStringList statements() const { return QDir(importDir).entryList(QDir::Files); }
+QStringList
+statements() const
+{
+    return QDir(importDir).entryList(QDir::Files);
+}
 
-    db::RecordSet rows(const TqSaveResult& r, const QString& sql)
-    {
-        db::Database d = openStatement(r.databasePath, db::Mode::ReadOnly);
-        return d.query(sql);
-    }
+db::RecordSet rows(const import::TqSaveResult& r, const QString& sql)
+{
+    db::Database d = core::openStatement(r.databasePath, db::Mode::ReadOnly);
+    return d.query(sql);
+}
 
-    db::RecordSet indexRows(const QString& sql)
-    {
-        db::Database d = openIndex();
-        return d.query(sql);
-    }
+db::RecordSet indexRows(const QString& sql)
+{
+    db::Database d = core::openIndex();
+    return d.query(sql);
+}
 
-    void execIndex(const QString& sql)
-    {
-        db::Database d = openIndex();
-        d.execScript(sql);
-    }
-};
+void execIndex(const QString& sql)
+{
+    db::Database d = core::openIndex();
+    d.execScript(sql);
+}
+}; // namespace
 
 tq::CardMember member(const QString& card, const QString& numComp = "000123")
 {
@@ -118,11 +121,12 @@ TEST_F(TqWriterTest, StoresEveryFileWithItsConversions)
     otherCc.numComp = "000999";
 
     QVector<QPair<int, int>> progress;
-    TqSaveOptions options;
+    import::TqSaveOptions options;
     options.momento = QDateTime(QDate(2025, 12, 16), QTime(10, 15, 10));
     options.progress = [&](int value, int maximum) { progress.push_back({value, maximum}); };
-    TqSaveResult r = import({tq::Company().line(), tq::rateLine()}, {cc.line(), otherCc.line()},
-                            {a.line(), b.line(), other.line()}, {t1.line(), t2.line(), stranger.line()}, options);
+    import::TqSaveResult r =
+        import({tq::Company().line(), tq::rateLine()}, {cc.line(), otherCc.line()}, {a.line(), b.line(), other.line()},
+               {t1.line(), t2.line(), stranger.line()}, options);
     ASSERT_EQ(r.error, "");
     EXPECT_TRUE(ui::testing::shown().isEmpty()) << ui::testing::shownTexts().join('|').toStdString();
 
@@ -130,7 +134,7 @@ TEST_F(TqWriterTest, StoresEveryFileWithItsConversions)
     EXPECT_TRUE(name.startsWith("Vemla003")) << name.toStdString();
     EXPECT_TRUE(name.endsWith("20251215.DAT")) << name.toStdString();
     EXPECT_EQ(statements().size(), 3); // nothing left under a temporary name
-    EXPECT_EQ(gstrArquivoSelecionado(), name);
+    EXPECT_EQ(core::gstrArquivoSelecionado(), name);
     EXPECT_EQ(r.transactions, 3);
     EXPECT_EQ(r.unmatched, 0);
     ASSERT_FALSE(progress.isEmpty());
@@ -145,7 +149,8 @@ TEST_F(TqWriterTest, StoresEveryFileWithItsConversions)
             out << rs.text("type") + " " + rs.text("name") + " " + rs.text("sql");
         return out;
     };
-    EXPECT_EQ(schema(openStatement(r.databasePath, db::Mode::ReadOnly)), schema(openModel(db::Mode::ReadOnly)));
+    EXPECT_EQ(schema(core::openStatement(r.databasePath, db::Mode::ReadOnly)),
+              schema(core::openModel(db::Mode::ReadOnly)));
 
     db::RecordSet emp = rows(r, "SELECT * FROM EMP_Empresa");
     ASSERT_EQ(emp.count(), 1);
@@ -234,7 +239,7 @@ TEST_F(TqWriterTest, SeveralCompaniesStoreEachTransactionOnceAndNameTheStrays)
     tq::CardMember b = member("376622222222222", "000456"), shared2 = member("376633333333333", "000456");
     tq::CostCentre cc1, cc2;
     cc2.numComp = "000456";
-    TqSaveResult r =
+    import::TqSaveResult r =
         import({c1.line(), c2.line()}, {cc1.line(), cc2.line()}, {a.line(), shared1.line(), b.line(), shared2.line()},
                {spend(b.card, "B").line(), spend(a.card, "A").line(), spend(shared1.card, "S1").line(),
                 spend("376699999999999", "SEM CARTAO").line(), spend(shared1.card, "S2").line()});
@@ -263,7 +268,7 @@ TEST_F(TqWriterTest, CompanyLineAfterTheRateLineIsWritten)
     tq::Company c1, c2, c3;
     c2.mainCard = "376600000000002";
     c3.mainCard = "376600000000003";
-    TqSaveResult r =
+    import::TqSaveResult r =
         import({c1.line(), c2.line(), tq::rateLine(), c3.line()}, {tq::CostCentre().line()},
                {member("376611111111111").line()}, {spend("376611111111111").line(), spend("376600000000777").line()});
     ASSERT_EQ(r.error, "");
@@ -310,7 +315,7 @@ TEST_F(TqWriterTest, CardRegisterRenewals)
         ui::testing::clear();
         execIndex("DELETE FROM Vidariziz; DELETE FROM TOV_ArquivosImportados;");
         if (c.stored) {
-            db::Database d = openIndex();
+            db::Database d = core::openIndex();
             d.exec("INSERT INTO Vidariziz (CMR_NumCartaoGasto, CMR_NomePortador, CMR_DtRenovacao, CMR_DtCancelamento)"
                    " VALUES (?, 'ANTIGO', ?, ?)",
                    {card.toLongLong(), *c.stored ? QVariant(c.stored) : QVariant(),
@@ -324,10 +329,10 @@ TEST_F(TqWriterTest, CardRegisterRenewals)
             me << m.line();
         }
         const int before = statements().size();
-        TqSaveResult r = import({tq::Company().line()}, {tq::CostCentre().line()}, me, {spend(card).line()});
+        import::TqSaveResult r = import({tq::Company().line()}, {tq::CostCentre().line()}, me, {spend(card).line()});
         db::RecordSet reg = indexRows("SELECT * FROM Vidariziz");
         if (c.refused) {
-            EXPECT_EQ(r.error, kCartaoMaisVelho);
+            EXPECT_EQ(r.error, import::kCartaoMaisVelho);
             EXPECT_EQ(statements().size(), before);
             EXPECT_EQ(indexRows("SELECT count(*) FROM TOV_ArquivosImportados").value(0).toInt(), 0);
             EXPECT_FALSE(r.failed);
@@ -428,10 +433,10 @@ TEST_F(TqWriterTest, AnyFailureLeavesNothing)
         ui::testing::clear();
         if (c.trigger)
             execIndex(c.trigger);
-        TqSaveResult r = import(c.em, {tq::CostCentre().line()}, c.me, c.ga);
+        import::TqSaveResult r = import(c.em, {tq::CostCentre().line()}, c.me, c.ga);
         execIndex("DROP TRIGGER IF EXISTS no_register; DROP TRIGGER IF EXISTS no_update;");
 
-        EXPECT_EQ(r.error, kErroDesconhecidoArquivo);
+        EXPECT_EQ(r.error, import::kErroDesconhecidoArquivo);
         EXPECT_EQ(r.databasePath, "");
         EXPECT_TRUE(r.failed);
         EXPECT_EQ(r.failedInDatabase, c.file == nullptr);
@@ -459,10 +464,10 @@ TEST_F(TqWriterTest, AnyFailureLeavesNothing)
 
     // No company at all: only the second message.
     ui::testing::clear();
-    ImportTables empty;
+    import::ImportTables empty;
     empty.em.resize(1);
-    TqSaveResult r = SaveDataCorporate(empty, files);
-    EXPECT_EQ(r.error, kErroDesconhecidoArquivo);
+    import::TqSaveResult r = SaveDataCorporate(empty, files);
+    EXPECT_EQ(r.error, import::kErroDesconhecidoArquivo);
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_TRUE(ui::testing::shown()[0].text.endsWith("9 O arquivo de empresas não tem nenhuma empresa."));
     EXPECT_TRUE(statements().isEmpty());
@@ -471,9 +476,9 @@ TEST_F(TqWriterTest, AnyFailureLeavesNothing)
 TEST_F(TqWriterTest, TransactionIndexesOfAnyNameAreRebuilt)
 {
     // The writer drops the transaction table's indexes and builds them again after the rows.
-    openModel().exec("CREATE INDEX \"TRA \"\"data\"\"\" ON TRA_Transacao (TRA_DtTransa)");
-    const TqSaveResult r = import({tq::Company().line()}, {tq::CostCentre().line()}, {member("376612345678901").line()},
-                                  {spend("376612345678901").line()});
+    core::openModel().exec("CREATE INDEX \"TRA \"\"data\"\"\" ON TRA_Transacao (TRA_DtTransa)");
+    const import::TqSaveResult r = import({tq::Company().line()}, {tq::CostCentre().line()},
+                                          {member("376612345678901").line()}, {spend("376612345678901").line()});
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(rows(r, "SELECT group_concat(name, '|') FROM (SELECT name FROM sqlite_master WHERE type = 'index'"
                       " AND tbl_name = 'TRA_Transacao' ORDER BY name)")
@@ -495,7 +500,7 @@ TEST_F(TqWriterTest, QuotesAndSqlInTextFieldsAreOnlyData)
     cc.description = "O'" + evil;
     tq::CardMember m = member("376612345678901");
     m.name = "O'NEIL" + evil;
-    TqSaveResult r = import({c.line()}, {cc.line()}, {m.line()}, {spend(m.card, "BAR D'" + evil).line()});
+    import::TqSaveResult r = import({c.line()}, {cc.line()}, {m.line()}, {spend(m.card, "BAR D'" + evil).line()});
     ASSERT_EQ(r.error, "");
     // Names and cost-centre descriptions lose their apostrophes; descriptions keep them.
     // Cut to the field, apostrophes out, padded again.
@@ -526,12 +531,12 @@ TEST_F(TqWriterTest, CancelaCartaoMenorMarksReplacedCards)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        db::Database d = openIndex();
+        db::Database d = core::openIndex();
         d.exec("DELETE FROM Vidariziz");
         for (qint64 card : c.cards)
             d.exec("INSERT INTO Vidariziz (CMR_NumCartaoGasto) VALUES (?)", {card});
-        CancelaCartaoMenor(d);
-        CancelaCartaoMenor(d); // marks are never undone nor doubled
+        import::CancelaCartaoMenor(d);
+        import::CancelaCartaoMenor(d); // marks are never undone nor doubled
         QList<qint64> marked;
         db::RecordSet rs = d.query("SELECT CMR_NumCartaoGasto FROM Vidariziz WHERE CMR_Cancel = 1 ORDER BY 1");
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
@@ -540,12 +545,12 @@ TEST_F(TqWriterTest, CancelaCartaoMenorMarksReplacedCards)
     }
 
     // A failure is shown and absorbed.
-    db::Database d = openIndex();
+    db::Database d = core::openIndex();
     d.execScript("DELETE FROM Vidariziz; INSERT INTO Vidariziz (CMR_NumCartaoGasto) VALUES (376612345671001),"
                  " (376612345672001);");
     d.execScript("CREATE TRIGGER no_cancel BEFORE UPDATE ON Vidariziz BEGIN SELECT RAISE(ABORT, 'bloqueado'); END;");
     ui::testing::clear();
-    CancelaCartaoMenor(d);
+    import::CancelaCartaoMenor(d);
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_TRUE(ui::testing::shown()[0].text.startsWith("Erro ao Cancelar cartão renovado.\r"));
     EXPECT_TRUE(ui::testing::shown()[0].text.contains("bloqueado"));
@@ -561,7 +566,7 @@ TEST_F(TqWriterTest, InterruptedImportsAreFinishedOrRemoved)
     test::writeFile(importDir + "/" + lost + ".importando-mj1A2B3C4D", "super");
     execIndex("INSERT INTO TOV_ArquivosImportados (TOV_NrCia, TOV_ArquivoGerado) VALUES ('000123261220', '" +
               registered + "')");
-    RecoverInterruptedImports(importDir);
+    import::RecoverInterruptedImports(importDir);
     EXPECT_EQ(statements(), QStringList{registered});
     EXPECT_EQ(test::readFile(importDir + "/" + registered), "committed");
 }
@@ -573,19 +578,19 @@ QOR_TEST_CHILD(TqImportOnAFullDisk)
 {
     platform::setInstallation(qEnvironmentVariable("QOR_FULL_APP"));
     settings::resetInstallationSecrets();
-    gstrImportDirectory = qEnvironmentVariable("QOR_FULL_IMPORT");
+    core::gstrImportDirectory = qEnvironmentVariable("QOR_FULL_IMPORT");
     const QString dir = qEnvironmentVariable("QOR_FULL_FILES");
-    ImportFiles files;
+    import::ImportFiles files;
     files.empresa = dir + "/EM___TQ.TXT";
     files.centroCusto = dir + "/CU___TQ.TXT";
     files.cardMember = dir + "/ME___TQ.TXT";
     files.transacoes = dir + "/GA___TQ.TXT";
-    ImportTables tables;
-    if (const QString read = LeArquivosImportacao(files, tables); !read.isEmpty()) {
+    import::ImportTables tables;
+    if (const QString read = import::LeArquivosImportacao(files, tables); !read.isEmpty()) {
         std::printf("READ %s\n", read.toUtf8().constData());
         return 1;
     }
-    const TqSaveResult r = SaveDataCorporate(tables, files);
+    const import::TqSaveResult r = SaveDataCorporate(tables, files);
     std::printf("ERROR %s\nPLACE %s\n", r.error.toUtf8().constData(), r.failurePlace().toUtf8().constData());
     for (const auto& shown : ui::testing::shown())
         std::printf("SHOWN %s\n", QString(shown.text).replace('\n', ' ').replace('\r', ' ').toUtf8().constData());
@@ -599,9 +604,10 @@ TEST_F(TqWriterTest, AFullDiskAtTheCommitLeavesNothingAndNamesTheDatabase)
 {
     const tq::Paths p = tq::writeLargeStatement(src.path(), 30000, 3000);
     const QString registerBefore =
-        tq::rowsText(*std::make_unique<db::Database>(openIndex()), "SELECT * FROM Vidariziz ORDER BY rowid");
+        tq::rowsText(*std::make_unique<db::Database>(core::openIndex()), "SELECT * FROM Vidariziz ORDER BY rowid");
     // Room for the model's copy and the journals, not for the statement's rows.
-    const qint64 limit = 2 * std::max(QFileInfo(indexDbPath()).size(), QFileInfo(modelDbPath()).size()) + (256 << 10);
+    const qint64 limit =
+        2 * std::max(QFileInfo(core::indexDbPath()).size(), QFileInfo(core::modelDbPath()).size()) + (256 << 10);
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QOR_FULL_APP", install.app());
@@ -618,7 +624,7 @@ TEST_F(TqWriterTest, AFullDiskAtTheCommitLeavesNothingAndNamesTheDatabase)
     ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
     const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(out.size(), 2) << out.join('\n').toStdString();
-    EXPECT_EQ(out[0], "ERROR " + kErroDesconhecidoArquivo);
+    EXPECT_EQ(out[0], "ERROR " + import::kErroDesconhecidoArquivo);
     EXPECT_TRUE(
         QRegularExpression("^PLACE Vemla\\d{25}\\.DAT \\(gravação do banco de dados\\)$").match(out[1]).hasMatch())
         << out[1].toStdString();
@@ -629,15 +635,15 @@ TEST_F(TqWriterTest, AFullDiskAtTheCommitLeavesNothingAndNamesTheDatabase)
     // Nothing of it stays: no statement database, no register row, the card register as it was.
     EXPECT_TRUE(statements().isEmpty()) << statements().join(' ').toStdString();
     {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         EXPECT_EQ(index.scalar("PRAGMA integrity_check").toString(), "ok");
         EXPECT_EQ(index.scalar("SELECT count(*) FROM TOV_ArquivosImportados").toInt(), 0);
         EXPECT_EQ(tq::rowsText(index, "SELECT * FROM Vidariziz ORDER BY rowid"), registerBefore);
     }
     // With room again the same statement goes in.
-    ImportTables tables;
-    ASSERT_EQ(LeArquivosImportacao(files, tables), "");
-    const TqSaveResult again = SaveDataCorporate(tables, files);
+    import::ImportTables tables;
+    ASSERT_EQ(import::LeArquivosImportacao(files, tables), "");
+    const import::TqSaveResult again = SaveDataCorporate(tables, files);
     ASSERT_EQ(again.error, "");
     EXPECT_EQ(again.transactions, 30000);
 }

@@ -49,7 +49,7 @@ protected:
     {
         UiTest::SetUp();
         platform::setInstallation(install()->app());
-        openIndex().exec(QStringLiteral("DELETE FROM Employee"));
+        core::openIndex().exec(QStringLiteral("DELETE FROM Employee"));
     }
     QString path(const QString& name) const { return dir.filePath(name); }
     static QString employees()
@@ -58,8 +58,8 @@ protected:
     }
     static void add(qint64 account, const QString& name, qint64 limit)
     {
-        openIndex().exec(QStringLiteral("INSERT INTO Employee VALUES (?, ?, 'X', 'x@x.com', ?)"),
-                         {account, name, limit});
+        core::openIndex().exec(QStringLiteral("INSERT INTO Employee VALUES (?, ?, 'X', 'x@x.com', ?)"),
+                               {account, name, limit});
     }
 
     QTemporaryDir dir;
@@ -122,7 +122,7 @@ TEST_F(LimitImportTest, ABadCellEndsTheImportKeepingTheRowsBeforeIt)
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(n++);
-        openIndex().exec(QStringLiteral("DELETE FROM Employee"));
+        core::openIndex().exec(QStringLiteral("DELETE FROM Employee"));
         const QString book = workbook(path("ruim.xlsx"), {{376400000000001.0, "PRIMEIRO", "A", "a@a.com", 10.0},
                                                           {c.account, "RUIM", "B", "b@b.com", c.limit},
                                                           {376400000000003.0, "DEPOIS", "C", "c@c.com", 30.0}});

@@ -30,15 +30,15 @@ inline QDateTime at(int y, int m, int d, int hh = 10, int mm = 0, int ss = 0)
 }
 inline QString tq(int seq, const QDate& due = QDate(2026, 1, 15), const QDateTime& imported = at(2026, 1, 2))
 {
-    return buildStatementName({StatementKind::TQ, seq, imported, due, QChar()});
+    return import::buildStatementName({import::StatementKind::TQ, seq, imported, due, QChar()});
 }
 inline QString tf(int seq, const QDate& due = QDate(2026, 2, 10), const QDateTime& imported = at(2026, 2, 3))
 {
-    return buildStatementName({StatementKind::TF, seq, imported, due, QChar()});
+    return import::buildStatementName({import::StatementKind::TF, seq, imported, due, QChar()});
 }
 inline QString lw(int seq, const QDate& due = QDate(2026, 3, 20), const QDateTime& imported = at(2026, 3, 4))
 {
-    return buildStatementName({StatementKind::LW, seq, imported, due, QChar('R')});
+    return import::buildStatementName({import::StatementKind::LW, seq, imported, due, QChar('R')});
 }
 
 struct Row {
@@ -60,16 +60,16 @@ protected:
         importDir = install()->app() + "/Importados";
         QDir(importDir).removeRecursively();
         QDir().mkpath(importDir);
-        gstrImportDirectory = importDir;
-        session().setStatementFile({});
-        db::Database index = openIndex();
+        core::gstrImportDirectory = importDir;
+        core::session().setStatementFile({});
+        db::Database index = core::openIndex();
         index.execScript("DELETE FROM TOV_Industria; DELETE FROM Employee; DELETE FROM CDM_CardMember;"
                          " DELETE FROM CMP_Company; DELETE FROM cfg_config;");
     }
     void TearDown() override
     {
-        gstrImportDirectory.clear();
-        session().setStatementFile({});
+        core::gstrImportDirectory.clear();
+        core::session().setStatementFile({});
         UiTest::TearDown();
     }
 
@@ -80,10 +80,10 @@ protected:
     {
         const QString path = file(name);
         QFile::remove(path);
-        if (!QFile::copy(modelDbPath(), path))
+        if (!QFile::copy(core::modelDbPath(), path))
             ADD_FAILURE() << "cannot copy the model to " << path.toStdString();
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        db::Database st = openStatement(path);
+        db::Database st = core::openStatement(path);
         for (const Row& c : cards)
             st.exec("INSERT INTO CMR_CardMember (CMR_NumComp, CMR_NumCartaoGasto, CMR_NomePortador,"
                     " CMR_Indicador_F_E) VALUES (1, ?, ?, 'F')",
@@ -95,7 +95,7 @@ protected:
 
     static qint64 count(const QString& sql, const db::Params& params = {})
     {
-        return openIndex(db::Mode::ReadOnly).scalar(sql, params).toLongLong();
+        return core::openIndex(db::Mode::ReadOnly).scalar(sql, params).toLongLong();
     }
     static QString rows(db::Database& d, const QString& sql, const db::Params& params = {})
     {
@@ -111,14 +111,14 @@ protected:
     }
     static QString indexRows(const QString& sql, const db::Params& params = {})
     {
-        db::Database d = openIndex(db::Mode::ReadOnly);
+        db::Database d = core::openIndex(db::Mode::ReadOnly);
         return rows(d, sql, params);
     }
 
     // The index database out of reach for the duration of `work`.
     static void withoutIndex(const std::function<void()>& work)
     {
-        const QString path = indexDbPath();
+        const QString path = core::indexDbPath();
         ASSERT_TRUE(QFile::rename(path, path + ".away"));
         work();
         ASSERT_TRUE(QFile::rename(path + ".away", path));

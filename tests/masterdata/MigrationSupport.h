@@ -46,7 +46,7 @@ inline QString dump(const db::Database& d, const QString& sql, const db::Params&
 
 inline QString dumpIndex(const QString& sql, const db::Params& params = {})
 {
-    return dump(openIndex(db::Mode::ReadOnly), sql, params);
+    return dump(core::openIndex(db::Mode::ReadOnly), sql, params);
 }
 
 inline QByteArray sha(const QString& path)
@@ -118,7 +118,7 @@ public:
     {
         QDir().mkpath(dir_.path() + "/BD");
         QDir().mkpath(folder());
-        db::Database d = db::Database::open(index(), keyed ? indexKey() : db::Key(), db::Mode::Create);
+        db::Database d = db::Database::open(index(), keyed ? core::indexKey() : db::Key(), db::Mode::Create);
         d.begin();
         d.execScript(QString::fromUtf8(readFile(QStringLiteral(QOR_SOURCE_DIR "/schema/index.sql"))));
         d.execScript(QStringLiteral(
@@ -169,7 +169,7 @@ protected:
     {
         install() = std::make_unique<TempInstall>();
         const QString importDir = install()->app() + "/Importados";
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         index.exec(QStringLiteral("INSERT INTO cfg_config (cfg_project_nickname, cfg_corporate_import_directory)"
                                   " VALUES ('Vidariziz', ?)"),
                    {importDir});
@@ -187,7 +187,7 @@ protected:
             "COMMIT;"));
         index.close();
         QFile::remove(pristine());
-        QFile::copy(indexDbPath(), pristine());
+        QFile::copy(core::indexDbPath(), pristine());
     }
     static void TearDownTestSuite() { install().reset(); }
 
@@ -195,18 +195,18 @@ protected:
     {
         UiTest::SetUp();
         platform::setInstallation(install()->app());
-        session().reset();
-        QFile::remove(indexDbPath());
-        ASSERT_TRUE(QFile::copy(pristine(), indexDbPath()));
+        core::session().reset();
+        QFile::remove(core::indexDbPath());
+        ASSERT_TRUE(QFile::copy(pristine(), core::indexDbPath()));
         importDir = install()->app() + "/Importados";
         QFile::remove(importDir);
         QDir(importDir).removeRecursively();
         QDir().mkpath(importDir);
-        gstrImportDirectory.clear();
+        core::gstrImportDirectory.clear();
     }
     void TearDown() override
     {
-        gstrImportDirectory.clear();
+        core::gstrImportDirectory.clear();
         UiTest::TearDown();
     }
 
@@ -227,7 +227,7 @@ protected:
     }
     static QString integrity()
     {
-        return openIndex(db::Mode::ReadOnly).scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+        return core::openIndex(db::Mode::ReadOnly).scalar(QStringLiteral("PRAGMA integrity_check")).toString();
     }
     QStringList importedFiles() const
     {

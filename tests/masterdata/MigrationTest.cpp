@@ -155,7 +155,7 @@ TEST_F(Migration, TheChecksComeInTheirOrderAndChangeNothing)
     EXPECT_TRUE(importedFiles().isEmpty());
 
     // A row in the register refuses before the code is looked at.
-    openIndex().exec("INSERT INTO AIM_ArquivosImportados (AIM_Codigo) VALUES (9)");
+    core::openIndex().exec("INSERT INTO AIM_ArquivosImportados (AIM_Codigo) VALUES (9)");
     const MigrationResult r = MigrateOldInstallation({QString(), QString(), QString()});
     EXPECT_EQ(r.text, kMigrationAlreadyDone);
 }
@@ -231,7 +231,7 @@ TEST_F(Migration, AnOldDatabaseThatFailsLeavesTheCurrentOneAsItWas)
         EXPECT_EQ(integrity(), "ok");
         EXPECT_TRUE(importedFiles().isEmpty());
         EXPECT_EQ(test::sha(old.index()), oldBytes);
-        EXPECT_TRUE(openIndex(db::Mode::ReadOnly).hasTable("VemlaUser"));
+        EXPECT_TRUE(core::openIndex(db::Mode::ReadOnly).hasTable("VemlaUser"));
     }
 }
 

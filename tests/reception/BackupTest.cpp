@@ -33,8 +33,8 @@ protected:
     void SetUp() override
     {
         test::UiTest::SetUp();
-        gstrBkpDirectory.clear();
-        gstrImportDirectory.clear();
+        core::gstrBkpDirectory.clear();
+        core::gstrImportDirectory.clear();
         install = std::make_unique<test::TempInstall>();
         importDir = outside.filePath(QStringLiteral("importacao"));
         QDir().mkpath(importDir);
@@ -51,18 +51,18 @@ protected:
 
     void configure(const QString& backupFolder)
     {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         index.exec(QStringLiteral("DELETE FROM cfg_config"));
         index.exec(QStringLiteral("INSERT INTO cfg_config (cfg_project_nickname, cfg_corporate_import_directory,"
                                   " cfg_bkp_storage_directory) VALUES (?, ?, ?)"),
-                   {kProjectNickname, importDir, backupFolder});
+                   {core::kProjectNickname, importDir, backupFolder});
     }
 
     // A statement database of the import folder with `rows` rows.
     QString statement(const QString& name, int rows = 3)
     {
         const QString path = importDir + '/' + name;
-        db::Database d = db::Database::open(path, modelKey(), db::Mode::Create);
+        db::Database d = db::Database::open(path, core::modelKey(), db::Mode::Create);
         d.exec(QStringLiteral("CREATE TABLE t (v INTEGER)"));
         for (int i = 0; i < rows; ++i)
             d.exec(QStringLiteral("INSERT INTO t VALUES (?)"), {i});
@@ -101,7 +101,7 @@ protected:
     static QVector<RunRow> runRows()
     {
         QVector<RunRow> out;
-        db::RecordSet rs = openIndex(db::Mode::ReadOnly)
+        db::RecordSet rs = core::openIndex(db::Mode::ReadOnly)
                                .query(QStringLiteral("SELECT bkp_start, bkp_end FROM bkp_bkp ORDER BY bkp_id"));
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
             out.push_back({rs.text("bkp_start"), rs.text("bkp_end")});
@@ -142,11 +142,12 @@ TEST_F(BackupTest, CopiesIndexAndImportFolderAndRemovesOlderBackups)
     EXPECT_TRUE(QFileInfo::exists(appBkp + "/solto.txt"));
     EXPECT_TRUE(QFileInfo::exists(elsewhere + "/IMPORTADOS/x.txt"));
 
-    EXPECT_TRUE(db::Database::open(folder + "/VemlaIndex.dat", indexKey(), db::Mode::ReadOnly).hasTable("bkp_bkp"));
+    EXPECT_TRUE(
+        db::Database::open(folder + "/VemlaIndex.dat", core::indexKey(), db::Mode::ReadOnly).hasTable("bkp_bkp"));
     EXPECT_EQ(
         QDir(folder + "/IMPORTADOS").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
         QStringList({"A.TXT", "Vemla001_20260105.DAT", "b.txt", "notas.dat"}));
-    EXPECT_EQ(db::Database::open(folder + "/IMPORTADOS/Vemla001_20260105.DAT", modelKey(), db::Mode::ReadOnly)
+    EXPECT_EQ(db::Database::open(folder + "/IMPORTADOS/Vemla001_20260105.DAT", core::modelKey(), db::Mode::ReadOnly)
                   .scalar("SELECT count(*) FROM t")
                   .toInt(),
               3);
@@ -209,7 +210,7 @@ TEST_F(BackupTest, RefusalsWriteNothingAndLeaveTheEndEmpty)
                 QDir().mkpath(mine + '/' + BackupName(now.addSecs(s)));
         std::optional<db::Database> holder;
         if (c == IndexInUse)
-            holder.emplace(openIndex(db::Mode::ReadOnly));
+            holder.emplace(core::openIndex(db::Mode::ReadOnly));
 
         EXPECT_EQ(MakeBKP(), BackupEnd::Refused);
         holder.reset();
@@ -243,7 +244,7 @@ TEST_F(BackupTest, FailuresShowNumberAndDescription)
     for (Case c : {FolderIsAFile, ParentMissing, AppBkpIsAFile}) {
         SCOPED_TRACE(int(c));
         ui::testing::clear();
-        openIndex().exec(QStringLiteral("DELETE FROM bkp_bkp"));
+        core::openIndex().exec(QStringLiteral("DELETE FROM bkp_bkp"));
         const QString mine = outside.filePath(QStringLiteral("falha%1").arg(int(c)));
         QString old;
         if (c == FolderIsAFile) {
@@ -284,7 +285,7 @@ TEST_F(BackupTest, FailuresShowNumberAndDescription)
 TEST_F(BackupTest, FullDiskEndsTheBackupWithoutHalfWrittenFiles)
 {
     const QString old = olderBackup(appBkp, "2020.01.01_00.00.00");
-    const qint64 limit = QFileInfo(indexDbPath()).size() + (512 << 10);
+    const qint64 limit = QFileInfo(core::indexDbPath()).size() + (512 << 10);
     test::writeFile(importDir + "/grande.txt", QByteArray(int(limit + (1 << 20)), 'x'));
     test::writeFile(importDir + "/pequeno.txt", "x");
 
@@ -315,10 +316,10 @@ TEST_F(BackupTest, LiveDatabasesAreCopiedOrLeftOutWhenLockedPastTheWait)
     const QString open = statement(QStringLiteral("Vemla001.DAT"));
     const QString locked = statement(QStringLiteral("Vemla002.DAT"));
     const QString old = olderBackup(appBkp, "2020.01.01_00.00.00");
-    db::Database writer = db::Database::open(open, modelKey());
+    db::Database writer = db::Database::open(open, core::modelKey());
     writer.exec(QStringLiteral("BEGIN IMMEDIATE"));
     writer.exec(QStringLiteral("INSERT INTO t VALUES (99)"));
-    db::Database holder = db::Database::open(locked, modelKey());
+    db::Database holder = db::Database::open(locked, core::modelKey());
     holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
 
     EXPECT_EQ(MakeBKP(), BackupEnd::Done);
@@ -331,7 +332,7 @@ TEST_F(BackupTest, LiveDatabasesAreCopiedOrLeftOutWhenLockedPastTheWait)
     EXPECT_TRUE(QFileInfo::exists(old));
     const QString imported = appBkp + '/' + dated.last() + "/IMPORTADOS";
     EXPECT_EQ(QDir(imported).entryList(QDir::Files | QDir::Hidden), QStringList({"Vemla001.DAT"}));
-    EXPECT_EQ(db::Database::open(imported + "/Vemla001.DAT", modelKey(), db::Mode::ReadOnly)
+    EXPECT_EQ(db::Database::open(imported + "/Vemla001.DAT", core::modelKey(), db::Mode::ReadOnly)
                   .scalar("SELECT count(*) FROM t")
                   .toInt(),
               3);
@@ -344,7 +345,7 @@ TEST_F(BackupTest, CopyWhileAWriterUpdatesInALoopIsConsistent)
     std::atomic<bool> stop{false};
     std::atomic<int> commits{0};
     std::thread writer([&] {
-        db::Database d = db::Database::open(path, modelKey());
+        db::Database d = db::Database::open(path, core::modelKey());
         while (!stop) {
             db::Transaction tx(d);
             d.exec(QStringLiteral("UPDATE t SET v = v + 1 WHERE v % 7 = ?"), {commits % 7});
@@ -371,15 +372,16 @@ TEST_F(BackupTest, CopyWhileAWriterUpdatesInALoopIsConsistent)
     EXPECT_GT(after, before) << "the writer kept writing during the backup";
     const QStringList dated = datedFolders(appBkp);
     ASSERT_EQ(dated.size(), 1);
-    db::Database copy =
-        db::Database::open(appBkp + '/' + dated.first() + "/IMPORTADOS/Vemla001.DAT", modelKey(), db::Mode::ReadOnly);
+    db::Database copy = db::Database::open(appBkp + '/' + dated.first() + "/IMPORTADOS/Vemla001.DAT", core::modelKey(),
+                                           db::Mode::ReadOnly);
     EXPECT_EQ(copy.scalar("PRAGMA integrity_check").toString(), "ok");
     EXPECT_GE(copy.scalar("SELECT count(*) FROM t").toInt(), 2000 + before);
 }
 
 TEST_F(BackupTest, UnattendedRunStampsTheSchedulersRowAndReturnsItsCode)
 {
-    openIndex().exec(QStringLiteral("INSERT INTO bkp_bkp (bkp_project_nickname) VALUES (?)"), {kProjectNickname});
+    core::openIndex().exec(QStringLiteral("INSERT INTO bkp_bkp (bkp_project_nickname) VALUES (?)"),
+                           {core::kProjectNickname});
     EXPECT_EQ(RunUnattendedBackup(), 0);
     auto rows = runRows();
     ASSERT_EQ(rows.size(), 1); // the scheduler's row, not a new one
@@ -396,11 +398,11 @@ TEST_F(BackupTest, UnattendedRunStampsTheSchedulersRowAndReturnsItsCode)
 TEST_F(BackupTest, StartWhileAnotherRunHoldsTheProgramIsRefused)
 {
     {
-        BusyGuard held;
+        core::BusyGuard held;
         EXPECT_EQ(MakeBKP(), BackupEnd::Busy);
     }
     ASSERT_EQ(ui::testing::shown().size(), 1);
-    EXPECT_EQ(ui::testing::shown().first().text, kBusyMessage);
+    EXPECT_EQ(ui::testing::shown().first().text, core::kBusyMessage);
     EXPECT_EQ(ui::testing::shown().first().style, ui::Information);
     EXPECT_TRUE(runRows().isEmpty());
     EXPECT_TRUE(datedFolders(appBkp).isEmpty());

@@ -101,14 +101,14 @@ protected:
 
     static int count(const QString& year = {})
     {
-        return openIndex(db::Mode::ReadOnly)
+        return core::openIndex(db::Mode::ReadOnly)
             .scalar("SELECT count(*) FROM Cycles WHERE ? = '' OR cycle_year = ?", {year, year})
             .toInt();
     }
     static Row row(const QString& month, const QString& number)
     {
         db::RecordSet rs =
-            openIndex(db::Mode::ReadOnly)
+            core::openIndex(db::Mode::ReadOnly)
                 .query("SELECT * FROM Cycles WHERE cycle_month = ? AND cycle_number = ?", {month, number});
         EXPECT_EQ(rs.count(), 1) << month.toStdString() << "/" << number.toStdString();
         if (rs.count() != 1)
@@ -119,7 +119,7 @@ protected:
     }
     static void addYear(const QString& year)
     {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         GravaCiclo(index, {year, "1", "RCP", "1", "2020-01-05", "2020-01-06", "2019-12-26", "2019-12-27", "SP", "J1"});
     }
     static void expectOneBox(const QString& text, int style)
@@ -215,7 +215,7 @@ TEST_F(CyclesTest, StartupImportsOnlyWhileTheCurrentYearHasNoCycle)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ui::testing::clear();
-        openIndex().exec("DELETE FROM Cycles");
+        core::openIndex().exec("DELETE FROM Cycles");
         for (const QString& f : waiting())
             QFile::remove(ciclos(f));
         if (!c.present.isEmpty())
@@ -355,11 +355,11 @@ TEST_F(CyclesTest, StartWhileAnotherRunHoldsTheProgramIsRefused)
 {
     writeBook(ciclos("Ciclos2026.xlsx"), Book());
     {
-        BusyGuard held;
+        core::BusyGuard held;
         ImportaTabelaCiclos(false);
     }
     ASSERT_EQ(ui::testing::shown().size(), 1);
-    EXPECT_EQ(ui::testing::shown().first().text, kBusyMessage);
+    EXPECT_EQ(ui::testing::shown().first().text, core::kBusyMessage);
     EXPECT_EQ(count(), 0);
     EXPECT_EQ(waiting().size(), 1);
 }

@@ -129,7 +129,7 @@ protected:
             GTEST_SKIP() << server()->whyNot().toStdString();
         platform::setInstallation(install()->app());
         app = install()->app();
-        db::Database d = openIndex();
+        db::Database d = core::openIndex();
         for (const char* t : {"stu_logs", "stu_stu", "cfg_config"})
             d.exec(QStringLiteral("DELETE FROM ") + t);
         d.close();
@@ -175,10 +175,10 @@ protected:
     void configure(const std::map<QString, QVariant>& changes = {})
     {
         std::map<QString, QVariant> row = {
-            {"cfg_project_nickname", kProjectNickname},
+            {"cfg_project_nickname", core::kProjectNickname},
             {"cfg_zirq_received_directory", client},
             {"cfg_stu_id", server()->user()},
-            {"cfg_stu_pwd", EncryptSecret(QString::fromUtf8(server()->password()))},
+            {"cfg_stu_pwd", core::EncryptSecret(QString::fromUtf8(server()->password()))},
             {"cfg_gateway", QStringLiteral("127.0.0.1:%1").arg(server()->port())},
             {"cfg_stu_remote_file", remote},
             {"cfg_stu_received_directory", remote + "/refazer"},
@@ -195,7 +195,7 @@ protected:
             marks << "?";
             values << v;
         }
-        db::Database d = openIndex();
+        db::Database d = core::openIndex();
         d.exec("DELETE FROM cfg_config");
         d.exec(QStringLiteral("INSERT INTO cfg_config (%1) VALUES (%2)").arg(names.join(','), marks.join(',')), values);
     }
@@ -228,13 +228,13 @@ protected:
     // The newest stu_logs row.
     db::RecordSet job() const
     {
-        return openIndex(db::Mode::ReadOnly).query("SELECT * FROM stu_logs ORDER BY id DESC LIMIT 1");
+        return core::openIndex(db::Mode::ReadOnly).query("SELECT * FROM stu_logs ORDER BY id DESC LIMIT 1");
     }
     db::RecordSet runRow() const
     {
-        return openIndex(db::Mode::ReadOnly).query("SELECT * FROM stu_stu ORDER BY stu_id DESC LIMIT 1");
+        return core::openIndex(db::Mode::ReadOnly).query("SELECT * FROM stu_stu ORDER BY stu_id DESC LIMIT 1");
     }
-    int jobCount() const { return openIndex(db::Mode::ReadOnly).scalar("SELECT COUNT(*) FROM stu_logs").toInt(); }
+    int jobCount() const { return core::openIndex(db::Mode::ReadOnly).scalar("SELECT COUNT(*) FROM stu_logs").toInt(); }
     QStringList localFiles() const { return QDir(local).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
     int loginRequests() const
     {

@@ -45,7 +45,7 @@ TEST_F(ReceptionRun, FetchesRenamesAndRecordsTheJob)
     const db::RecordSet j = job();
     ASSERT_EQ(j.count(), 1);
     EXPECT_EQ(j.integer("id"), r.jobId);
-    EXPECT_EQ(j.text("project_nickname"), kProjectNickname);
+    EXPECT_EQ(j.text("project_nickname"), core::kProjectNickname);
     EXPECT_EQ(j.integer("file_seq"), 1);
     EXPECT_EQ(j.text("file_name"), QStringLiteral("downloader0001"));
     for (const char* c : {"connection_date", "start_transfer", "end_transfer"})
@@ -78,7 +78,8 @@ TEST_F(ReceptionRun, JobNumbersAndTheRedownloadFolder)
     server()->put(remote + "/refazer/BRS_DAVONIA_FILE_CC_20240104.txt", "4");
     server()->put(remote + "/refazer/BRS_DAVONIA_FILE_CC_20240105.txt", "5");
     server()->put(remote + "/BRS_DAVONIA_FILE_TR_20240105.txt", "normal");
-    openIndex().exec("INSERT INTO stu_logs (project_nickname, file_seq, file_name) VALUES ('Vidariziz', 9999, 'x')");
+    core::openIndex().exec(
+        "INSERT INTO stu_logs (project_nickname, file_seq, file_name) VALUES ('Vidariziz', 9999, 'x')");
 
     run(RunKind::TQ, "20240105");
     EXPECT_EQ(job().text("file_name"), QStringLiteral("downloader10000"));
@@ -114,7 +115,7 @@ TEST_F(ReceptionRun, OutcomesBecomeTheJobsMemo)
          "O usuário não tem permissões suficientes para executar a operação.", 0},
         {"wrong password",
          [&] {
-             configure({{"cfg_stu_pwd", EncryptSecret("errada")}});
+             configure({{"cfg_stu_pwd", core::EncryptSecret("errada")}});
          },
          "Usuário ou senha recusados pelo servidor SFTP.", 0},
         {"user trying to break out",
@@ -141,7 +142,7 @@ TEST_F(ReceptionRun, OutcomesBecomeTheJobsMemo)
          "Arquivo de Log Não encontrado. Tente Novamente!!!", QVariant(), false},
         {"password sealed under another key",
          [&] {
-             configure({{"cfg_stu_pwd", EncryptSecret("Senha", otherKey)}});
+             configure({{"cfg_stu_pwd", core::EncryptSecret("Senha", otherKey)}});
          },
          kUnreadablePassword, QVariant(), false},
     };
@@ -300,7 +301,7 @@ TEST_F(ReceptionRun, ClientKilledBySignal)
 // A database held by another connection: the message "STU", nothing more on the job row, no end.
 TEST_F(ReceptionRun, LockedIndexDatabaseShowsTheStuMessage)
 {
-    db::Database other = openIndex();
+    db::Database other = core::openIndex();
     duringRefresh = [&] {
         if (!other.inTransaction())
             other.exec("BEGIN EXCLUSIVE");
@@ -340,7 +341,7 @@ TEST_F(ReceptionRun, NullConfigurationValueEndsTheRunOnItsJob)
 
 TEST_F(ReceptionRun, WithoutConfigurationRow)
 {
-    openIndex().exec("DELETE FROM cfg_config");
+    core::openIndex().exec("DELETE FROM cfg_config");
     for (RunKind kind : {RunKind::TQ, RunKind::LW}) {
         ui::testing::clear();
         const RunResult r = run(kind);
@@ -375,7 +376,7 @@ TEST_F(ReceptionRun, OneRunAtATime)
     EXPECT_FALSE(RefusedWhileBusy());
 
     // Another run of the program holds the session.
-    BusyGuard other;
+    core::BusyGuard other;
     EXPECT_TRUE(RefusedWhileBusy());
     EXPECT_EQ(run().end, RunEnd::Refused);
     EXPECT_EQ(jobCount(), 1);
@@ -447,7 +448,7 @@ TEST_F(ReceptionRun, UnattendedStartRunsWithoutWindows)
 
     // The scheduler's row is the one stamped.
     {
-        db::Database d = openIndex();
+        db::Database d = core::openIndex();
         d.exec("DELETE FROM stu_stu");
         d.exec("INSERT INTO stu_stu (stu_project_nickname) VALUES ('Vidariziz')");
     }
@@ -472,8 +473,8 @@ TEST_F(ReceptionRun, UnattendedStartRunsWithoutWindows)
     }
 
     // No configuration row: the message, nothing stamped, no settings window.
-    openIndex().exec("DELETE FROM cfg_config");
-    openIndex().exec("DELETE FROM stu_stu");
+    core::openIndex().exec("DELETE FROM cfg_config");
+    core::openIndex().exec("DELETE FROM stu_stu");
     EXPECT_EQ(RunUnattendedReception(), 1);
     EXPECT_EQ(messages(), QStringList({ui::kAppTitle + " | Sistema não configurado"}));
     EXPECT_EQ(settingsWindows, 0);

@@ -27,7 +27,7 @@ protected:
         test::ReportInstall::select(test::kStatement);
     }
 
-    static ReportQuery query(std::function<void(QueryChoices&)> set)
+    static core::ReportQuery query(std::function<void(QueryChoices&)> set)
     {
         QueryChoices c;
         c.statement = test::kStatement;
@@ -37,11 +37,11 @@ protected:
         EXPECT_FALSE(r.refused()) << r.text.toStdString();
         return q.portadores ? *q.portadores : q.sumario ? *q.sumario : q.despesas ? *q.despesas : *q.extrato;
     }
-    static ReportQuery sumario()
+    static core::ReportQuery sumario()
     {
         return query([](QueryChoices& c) { c.sumario = true; });
     }
-    void statementExec(const QString& sql) { openStatement(fx_.path(test::kStatement)).exec(sql); }
+    void statementExec(const QString& sql) { core::openStatement(fx_.path(test::kStatement)).exec(sql); }
 
     static test::ReportInstall* fixture_;
     test::ReportInstall& fx_ = *fixture_;
@@ -361,7 +361,7 @@ TEST_F(BuildersTest, FailuresKeepTheWindowsChoicesAndSayWhy)
 
 TEST_F(BuildersTest, FullDiskIsAFailureNotice)
 {
-    const ReportQuery q = sumario();
+    const core::ReportQuery q = sumario();
     int pipeFd[2];
     ASSERT_EQ(pipe(pipeFd), 0);
     const pid_t child = fork();

@@ -30,13 +30,13 @@ protected:
         test::UiTest::SetUp();
         statement_ = test::emptyStatement(*install_, test::kLwStatement);
         test::ReportInstall::select(test::kLwStatement);
-        openIndex().exec("DELETE FROM TB_Account_Transactions_Summary3");
+        core::openIndex().exec("DELETE FROM TB_Account_Transactions_Summary3");
     }
 
     // Account-summary rows of the statement.
     void accounts(const QVector<QVariantMap>& rows)
     {
-        db::Database d = openStatement(statement_);
+        db::Database d = core::openStatement(statement_);
         db::Transaction t(d);
         for (const QVariantMap& r : rows)
             test::insertRow(d, "TB_Account_Transactions_Summary3", r);
@@ -45,7 +45,7 @@ protected:
     // Account-summary rows of the index database: company, account, import date, currency.
     static void indexRows(const QVector<QVariantMap>& rows)
     {
-        db::Database d = openIndex();
+        db::Database d = core::openIndex();
         for (const QVariantMap& r : rows)
             test::insertRow(d, "TB_Account_Transactions_Summary3", r);
     }
@@ -63,7 +63,7 @@ protected:
     {
         Selection s;
         s.file = QStringLiteral("VemlaIndex,CONTA,%1,%2,LW4410 - Real").arg(month).arg(year);
-        s.group = StatementGroup{"LW4410 - Real", company, "CONTA", month, year};
+        s.group = core::StatementGroup{"LW4410 - Real", company, "CONTA", month, year};
         return s;
     }
 
@@ -248,7 +248,8 @@ TEST_F(ControlAccountTest, RowsInReaisNarrowedByTickedAccounts)
         EXPECT_DOUBLE_EQ(sum->number(), c.total);
     }
     // The statement is unchanged.
-    EXPECT_EQ(openStatement(statement_).scalar("SELECT count(*) FROM TB_Account_Transactions_Summary3").toInt(), 5);
+    EXPECT_EQ(core::openStatement(statement_).scalar("SELECT count(*) FROM TB_Account_Transactions_Summary3").toInt(),
+              5);
 }
 
 // Nothing to report: the message, no file, the pointer untouched.
@@ -370,7 +371,7 @@ TEST_F(ControlAccountTest, DatabaseFailures)
     }
     const QString noTable = install_->path("Vemla012_20240310_20240315101010_D_LW.DAT");
     {
-        db::Database d = db::Database::open(noTable, modelKey(), db::Mode::Create);
+        db::Database d = db::Database::open(noTable, core::modelKey(), db::Mode::Create);
         d.exec("CREATE TABLE outra (x)");
     }
     const struct {
@@ -395,7 +396,7 @@ TEST_F(ControlAccountTest, DatabaseFailures)
 
     // Held by a writer past the busy timeout.
     accounts({test::accountRow("0012", "986", {"100", "0", "0", "0"}, {"+", "+", "+", "+"})});
-    db::Database writer = openStatement(statement_);
+    db::Database writer = core::openStatement(statement_);
     writer.exec("BEGIN EXCLUSIVE");
     writer.exec("UPDATE TB_Account_Transactions_Summary3 SET SignIndicator5 = '-'");
     WorkbookOptions quick;
@@ -494,7 +495,7 @@ TEST(ControlAccountChild, WritesUntilTheDiskIsFull)
         GTEST_SKIP() << "run by DiskFullKeepsNothing";
     platform::setInstallation(app);
     settings::resetInstallationSecrets();
-    gstrImportDirectory = qEnvironmentVariable("QOR_WORKBOOK_CHILD_IMPORT");
+    core::gstrImportDirectory = qEnvironmentVariable("QOR_WORKBOOK_CHILD_IMPORT");
     const WorkbookOutcome o = CentroCustoWorkbook(qEnvironmentVariable("QOR_WORKBOOK_CHILD_FILE"), {});
     std::printf("CHILD-RESULT:%d:%s\n", int(o.kind), o.message.toUtf8().constData());
 }

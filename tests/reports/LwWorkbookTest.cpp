@@ -47,7 +47,7 @@ protected:
     static void summaries(const QString& name)
     {
         const QString p = test::emptyStatement(*install_, name);
-        db::Database d = openStatement(p);
+        db::Database d = core::openStatement(p);
         test::insertRow(d, "TB_Transactions_Summary2",
                         test::memberRow({{"CardmemberEmbossedName", " ANA SOUZA "},
                                          {"CardMemberAccountNumber", QString::number(kCardAna)},
@@ -90,7 +90,7 @@ INSERT INTO CMR_CardMember (CMR_NumComp, CMR_NumCartaoPrinc, CMR_NumCartaoGasto,
     static void expenses(const QString& name)
     {
         const QString p = test::emptyStatement(*install_, name);
-        openStatement(p).execScript(R"(
+        core::openStatement(p).execScript(R"(
 INSERT INTO EMP_Empresa (EMP_NumComp, EMP_NumCartaoPrinc, EMP_NomeComp) VALUES
  (10, 376612345678901, 'ACME'), (20, 12345, 'BETA D''OR'), (30, 376600000000003, 'GAMA');
 INSERT INTO CMR_CardMember (CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto, CMR_NumCartaoGasto,
@@ -110,7 +110,7 @@ INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa, TRA_S
 )");
     }
 
-    static ReportQuery expenseQuery(const QString& file, const QVariantList& names = {})
+    static core::ReportQuery expenseQuery(const QString& file, const QVariantList& names = {})
     {
         QueryChoices c;
         c.statement = file;
@@ -119,7 +119,7 @@ INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa, TRA_S
         c.nomes = names;
         BuiltQueries q;
         EXPECT_FALSE(BuildQueries(c, &q).refused());
-        return q.despesasLW.value_or(ReportQuery{});
+        return q.despesasLW.value_or(core::ReportQuery{});
     }
 
     static test::ReportInstall* install_;
@@ -303,7 +303,8 @@ TEST_F(LwWorkbookTest, SpendingSummaryFilters)
         EXPECT_EQ(names, c.names) << c.file.toStdString();
         EXPECT_EQ(x.sheet().maxRow, 5 + c.names.size()) << c.file.toStdString();
     }
-    EXPECT_EQ(openStatement(install_->path(kBoth)).scalar("SELECT count(*) FROM TB_Transactions_Summary2").toInt(), 2);
+    EXPECT_EQ(
+        core::openStatement(install_->path(kBoth)).scalar("SELECT count(*) FROM TB_Transactions_Summary2").toInt(), 2);
 }
 
 TEST_F(LwWorkbookTest, OverdueBalancesCellByCell)
@@ -368,7 +369,7 @@ TEST_F(LwWorkbookTest, SummaryAmountThatIsNoNumber)
     };
     for (const auto& c : cases) {
         summaries(kBoth);
-        openStatement(install_->path(kBoth))
+        core::openStatement(install_->path(kBoth))
             .exec(QStringLiteral("UPDATE TB_Transactions_Summary2 SET %1 = ? WHERE CurrencyIndicator = '840'")
                       .arg(c.column),
                   {c.value});
@@ -382,7 +383,7 @@ TEST_F(LwWorkbookTest, SummaryAmountThatIsNoNumber)
     }
     // A rate that is no number is no usable rate.
     summaries(kBoth);
-    openStatement(install_->path(kBoth))
+    core::openStatement(install_->path(kBoth))
         .exec("UPDATE TB_Transactions_Summary2 SET DollarBalanceConversionRateCycleCut = 'x'");
     EXPECT_TRUE(SumarioGastosWorkbook(kBoth, {}).message.startsWith(
         "Erro N. 13 - Tipos incompatíveis: a coluna DollarBalanceConversionRateCycleCut"));
@@ -473,9 +474,9 @@ TEST_F(LwWorkbookTest, PaymentTexts)
 TEST_F(LwWorkbookTest, DetailedExpensesFiltersAndFailures)
 {
     expenses(kBoth);
-    openStatement(install_->path(kBoth))
+    core::openStatement(install_->path(kBoth))
         .exec("UPDATE CMR_CardMember SET CMR_ContaCliente = 7 WHERE CMR_RegFunc IS NULL");
-    const ReportQuery q = expenseQuery(kBoth, {7});
+    const core::ReportQuery q = expenseQuery(kBoth, {7});
     const QString sql = q.sql;
     const WorkbookOutcome o = DespesasDetalhadasWorkbook(kBoth, q);
     ASSERT_EQ(o.kind, WorkbookOutcome::Written) << o.message.toStdString();
@@ -489,7 +490,7 @@ TEST_F(LwWorkbookTest, DetailedExpensesFiltersAndFailures)
     EXPECT_EQ(test::rowValues(test::readBack(none.path), 5, 'J'),
               (QStringList{"Total", "", "", "", "", "", "", "0", "0", "0"}));
 
-    openStatement(install_->path(kBoth))
+    core::openStatement(install_->path(kBoth))
         .exec("UPDATE TRA_Transacao SET TRA_ValTransa = NULL WHERE Transaction_Number = 'T7'");
     const WorkbookOutcome failed = DespesasDetalhadasWorkbook(kBoth, expenseQuery(kBoth));
     EXPECT_EQ(failed.kind, WorkbookOutcome::Failed);
@@ -497,7 +498,7 @@ TEST_F(LwWorkbookTest, DetailedExpensesFiltersAndFailures)
                               "Arquivo: " +
                                   install_->path(kBoth));
     // A query the engine refuses.
-    openStatement(install_->path(kBoth)).exec("DROP TABLE TRA_Transacao");
+    core::openStatement(install_->path(kBoth)).exec("DROP TABLE TRA_Transacao");
     const WorkbookOutcome refused = DespesasDetalhadasWorkbook(kBoth, q);
     EXPECT_EQ(refused.kind, WorkbookOutcome::Failed);
     EXPECT_TRUE(refused.message.startsWith("Erro N. Erro de SQL ou banco de dados ausente. Detalhe: no such table: "
@@ -523,7 +524,7 @@ TEST_F(LwWorkbookTest, StatementFailures)
         }
     }
     summaries(kBoth);
-    db::Database writer = openStatement(install_->path(kBoth));
+    db::Database writer = core::openStatement(install_->path(kBoth));
     writer.exec("BEGIN EXCLUSIVE");
     writer.exec("UPDATE TB_Transactions_Summary2 SET SignIndicator3 = '+'");
     WorkbookOptions quick;
@@ -580,9 +581,9 @@ TEST(LwWorkbookChild, WritesALargeWorkbook)
         GTEST_SKIP() << "run by KilledRunLeavesNothingTheNextRunKeeps";
     platform::setInstallation(app);
     settings::resetInstallationSecrets();
-    gstrImportDirectory = qEnvironmentVariable("QOR_WORKBOOK_CHILD_IMPORT");
+    core::gstrImportDirectory = qEnvironmentVariable("QOR_WORKBOOK_CHILD_IMPORT");
     const QString file = qEnvironmentVariable("QOR_WORKBOOK_CHILD_FILE");
-    ReportQuery q;
+    core::ReportQuery q;
     q.sql = qEnvironmentVariable("QOR_WORKBOOK_CHILD_SQL");
     DespesasDetalhadasWorkbook(file, q);
 }
@@ -591,13 +592,13 @@ TEST_F(LwWorkbookTest, KilledRunLeavesNothingTheNextRunKeeps)
 {
     expenses(kBoth);
     // Many transactions, so that the child is still writing when it is killed.
-    openStatement(install_->path(kBoth))
+    core::openStatement(install_->path(kBoth))
         .exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000) "
               "INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa, TRA_SinalTransa, "
               "TRA_ValTransa, TRA_DescTransa, Transaction_Number, TraDataVencimento) "
               "SELECT 376612345678901, i % 2, '2024-03-01 00:00:00', '+', i, 'COMPRA ' || i, 'N' || i, '10/03/2024' "
               "FROM n");
-    const ReportQuery q = expenseQuery(kBoth);
+    const core::ReportQuery q = expenseQuery(kBoth);
     QDir().mkpath(sheets_.path());
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -629,7 +630,7 @@ TEST_F(LwWorkbookTest, KilledRunLeavesNothingTheNextRunKeeps)
         EXPECT_TRUE(f.startsWith(".~qor-sheet-")) << f.toStdString(); // nothing at a final name
 
     // The next run removes the leftovers and keeps its own workbook.
-    openStatement(install_->path(kBoth)).exec("DELETE FROM TRA_Transacao WHERE Transaction_Number LIKE 'N%'");
+    core::openStatement(install_->path(kBoth)).exec("DELETE FROM TRA_Transacao WHERE Transaction_Number LIKE 'N%'");
     const WorkbookOutcome o = DespesasDetalhadasWorkbook(kBoth, q);
     ASSERT_EQ(o.kind, WorkbookOutcome::Written) << o.message.toStdString();
     EXPECT_EQ(sheets_.files(), QStringList{QFileInfo(o.path).fileName()});

@@ -24,10 +24,10 @@ protected:
     }
 
     // The values of `columns` of every row the query returns on its statement (or the index).
-    QVector<QStringList> run(const ReportQuery& q, const QStringList& columns, bool index = false)
+    QVector<QStringList> run(const core::ReportQuery& q, const QStringList& columns, bool index = false)
     {
-        db::Database d =
-            index ? openIndex(db::Mode::ReadOnly) : openStatement(fx_.path(q.statement), db::Mode::ReadOnly);
+        db::Database d = index ? core::openIndex(db::Mode::ReadOnly)
+                               : core::openStatement(fx_.path(q.statement), db::Mode::ReadOnly);
         db::RecordSet rs = d.query(q.sql, q.values);
         QVector<QStringList> out;
         for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
@@ -340,14 +340,14 @@ TEST_F(QueriesTest, OutsideTextsChangeNoSql)
     c.despesas = c.extrato = true;
     c.order = Order::Nome;
     const BuiltQueries q = build(c);
-    for (const ReportQuery* r : {&*q.sumario, &*q.despesas, &*q.extrato}) {
+    for (const core::ReportQuery* r : {&*q.sumario, &*q.despesas, &*q.extrato}) {
         for (const QString& h : hostile)
             EXPECT_FALSE(r->sql.contains(h));
         EXPECT_TRUE(run(*r, {"CMR_NomePortador"}).isEmpty());
     }
     c.centros << "A-10";
     EXPECT_EQ(descriptions(c), (QStringList{"LOJA ISENTA", "TAXI'S"}));
-    EXPECT_TRUE(openStatement(fx_.path(test::kStatement)).hasTable("CMR_CardMember"));
+    EXPECT_TRUE(core::openStatement(fx_.path(test::kStatement)).hasTable("CMR_CardMember"));
 }
 
 TEST_F(QueriesTest, ListsOfAnyLengthBindAsOneValue)

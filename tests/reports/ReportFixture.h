@@ -36,24 +36,25 @@ public:
     explicit ReportInstall(const QString& file = kStatement) : importDir(inst.app() + "/Importados")
     {
         QDir().mkpath(importDir);
-        gstrImportDirectory = importDir;
+        core::gstrImportDirectory = importDir;
         select(file);
         fillIndex();
         statement(kStatement);
     }
     ~ReportInstall()
     {
-        gstrImportDirectory.clear();
-        session().setStatementFile({});
-        session().setStatementIsLW(false);
-        for (ReportQuery* q : {&gstrSqlPortadores, &gstrSqlSumario, &gstrSqlDespesas, &gstrSqlExtrato})
+        core::gstrImportDirectory.clear();
+        core::session().setStatementFile({});
+        core::session().setStatementIsLW(false);
+        for (core::ReportQuery* q :
+             {&core::gstrSqlPortadores, &core::gstrSqlSumario, &core::gstrSqlDespesas, &core::gstrSqlExtrato})
             *q = {};
     }
 
     static void select(const QString& file)
     {
-        session().setStatementFile(file);
-        session().setStatementIsLW(file.contains("LW"));
+        core::session().setStatementFile(file);
+        core::session().setStatementIsLW(file.contains("LW"));
     }
 
     QString path(const QString& name) const { return QDir(importDir).filePath(name); }
@@ -64,10 +65,10 @@ public:
     {
         const QString p = path(name);
         QFile::remove(p);
-        if (!QFile::copy(modelDbPath(), p))
+        if (!QFile::copy(core::modelDbPath(), p))
             ADD_FAILURE() << "cannot copy the model";
         QFile(p).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        db::Database st = openStatement(p);
+        db::Database st = core::openStatement(p);
         st.execScript(R"(
 INSERT INTO EMP_Empresa (EMP_NumComp, EMP_NumCartaoPrinc, EMP_NomeComp, EMP_DtVenc, EMP_TxConvUSDpR,
   EMP_SinalSaldoConvR, EMP_SaldoUSDConvR, EMP_SinalSaldoAntR, EMP_SaldoAntR, EMP_SinalSaldoPagarR, EMP_SaldoPagarR,
@@ -94,7 +95,7 @@ INSERT INTO IGA_IndGasto VALUES (11, 'RESTAURANTES'), (13, 'HOTEIS'), (99, 'ISEN
 
     static void fillIndex()
     {
-        openIndex().execScript(R"(
+        core::openIndex().execScript(R"(
 INSERT INTO TOV_Industria (Codigo, Descricao, Excecao) VALUES (11, 'RESTAURANTES', 0), (13, 'HOTEIS', 0),
  (99, 'ISENTA', 1);
 INSERT INTO Vidariziz (CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto, CMR_NumCartaoGasto, CMR_ContaCliente,

@@ -30,10 +30,10 @@ protected:
         set(c);
         BuiltQueries q;
         EXPECT_FALSE(BuildQueries(c, &q).refused());
-        const ReportQuery& query = q.portadores ? *q.portadores
-                                   : q.sumario  ? *q.sumario
-                                   : q.despesas ? *q.despesas
-                                                : *q.extrato;
+        const core::ReportQuery& query = q.portadores ? *q.portadores
+                                         : q.sumario  ? *q.sumario
+                                         : q.despesas ? *q.despesas
+                                                      : *q.extrato;
         const Outcome o = BuildReport(kind, query, b);
         EXPECT_EQ(o.kind, Outcome::Preview) << o.message.toStdString();
         if (templateName)
@@ -77,7 +77,7 @@ TEST_F(TemplatesTest, EveryTemplateIsGeneratedAndFitsTheReportTables)
 
     db::Database d = db::Database::open(fixture_->reportDb(), db::Key(), db::Mode::ReadOnly);
     int checked = 0;
-    for (const QString& name : reportFiles()) {
+    for (const QString& name : core::reportFiles()) {
         if (!name.endsWith(".rpt") || name.startsWith("Historico") || name.startsWith("RelatorioGastos"))
             continue;
         report::Template t;

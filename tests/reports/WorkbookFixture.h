@@ -51,7 +51,7 @@ inline QString emptyStatement(const ReportInstall& install, const QString& name)
 {
     const QString p = install.path(name);
     QFile::remove(p);
-    if (!QFile::copy(modelDbPath(), p))
+    if (!QFile::copy(core::modelDbPath(), p))
         ADD_FAILURE() << "cannot copy the model";
     QFile(p).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     return p;

@@ -17,7 +17,7 @@ QDateTime at(const char* text)
 
 struct Case {
     const char* name;
-    Routine routine;
+    core::Routine routine;
     QVariant type, period, time;
     const char* now;
     bool due;
@@ -51,9 +51,9 @@ TEST_P(CheckRoutineTest, LabelsAndDue)
     EXPECT_EQ(r.labels.hour, opt(c.hour_label));
 }
 
-const auto R = Routine::Reception;
-const auto B = Routine::Backup;
-const auto E = Routine::Export;
+const auto R = core::Routine::Reception;
+const auto B = core::Routine::Backup;
+const auto E = core::Routine::Export;
 
 INSTANTIATE_TEST_SUITE_P(
     Schedules, CheckRoutineTest,

@@ -37,7 +37,7 @@ TEST_F(SchedulerTest, DueRoutinesGetTheirRowsAndStartInOrder)
     for (const char* t : {"stu_stu", "bkp_bkp", "exp_exp"})
         EXPECT_EQ(count(t), 1) << t;
     // The routine stamps its row; the scheduler leaves start and end empty.
-    auto rs = openIndex().query("SELECT * FROM stu_stu");
+    auto rs = core::openIndex().query("SELECT * FROM stu_stu");
     EXPECT_EQ(rs.text("stu_project_nickname"), "Vidariziz");
     EXPECT_TRUE(rs.isNull("stu_start"));
     EXPECT_TRUE(rs.isNull("stu_end"));
@@ -116,7 +116,7 @@ TEST_F(SchedulerTest, CleanUpRemovesRowsStartedMoreThanSixtyDaysBefore)
 {
     const QDateTime now(QDate(2025, 6, 3), QTime(2, 0, 0));
     {
-        db::Database d = openIndex();
+        db::Database d = core::openIndex();
         const QString sql = "INSERT INTO stu_stu (stu_project_nickname, stu_start) VALUES (?, ?)";
         d.exec(sql, {"Vidariziz", iso(now.addDays(-61))});
         d.exec(sql, {"Zirq", iso(now.addDays(-61))}); // any nickname
@@ -130,7 +130,7 @@ TEST_F(SchedulerTest, CleanUpRemovesRowsStartedMoreThanSixtyDaysBefore)
     Scheduler engine;
     record(engine);
     engine.StartProcess("STU", now);
-    auto rs = openIndex().query("SELECT stu_start FROM stu_stu ORDER BY stu_id");
+    auto rs = core::openIndex().query("SELECT stu_start FROM stu_stu ORDER BY stu_id");
     QStringList starts;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
         starts << (rs.isNull("stu_start") ? "null" : rs.text("stu_start"));
@@ -155,7 +155,7 @@ TEST_F(SchedulerTest, TheSchedulersRowHasItsStartAndGetsItsEnd)
     Scheduler engine;
     engine.StartProcess(QString());
     {
-        auto rs = openIndex().query("SELECT * FROM sch_scheduler");
+        auto rs = core::openIndex().query("SELECT * FROM sch_scheduler");
         ASSERT_EQ(rs.count(), 1);
         EXPECT_EQ(rs.text("sch_project_nickname"), "Vidariziz");
         const QDateTime start = QDateTime::fromString(rs.text("sch_start"), "yyyy-MM-dd HH:mm:ss");
@@ -163,10 +163,10 @@ TEST_F(SchedulerTest, TheSchedulersRowHasItsStartAndGetsItsEnd)
         EXPECT_LT(std::abs(start.secsTo(QDateTime::currentDateTime())), 120);
         EXPECT_TRUE(rs.isNull("sch_end"));
     }
-    openIndex().exec("INSERT INTO sch_scheduler (sch_project_nickname) VALUES ('older')");
-    openIndex().exec("UPDATE sch_scheduler SET sch_id = 0 WHERE sch_project_nickname = 'older'");
+    core::openIndex().exec("INSERT INTO sch_scheduler (sch_project_nickname) VALUES ('older')");
+    core::openIndex().exec("UPDATE sch_scheduler SET sch_id = 0 WHERE sch_project_nickname = 'older'");
     engine.EndProcess();
-    auto rs = openIndex().query("SELECT sch_project_nickname AS n, sch_end FROM sch_scheduler ORDER BY sch_id");
+    auto rs = core::openIndex().query("SELECT sch_project_nickname AS n, sch_end FROM sch_scheduler ORDER BY sch_id");
     ASSERT_EQ(rs.count(), 2);
     EXPECT_TRUE(rs.isNull("sch_end")); // only the newest row
     rs.moveNext();
@@ -186,15 +186,15 @@ TEST_F(SchedulerTest, ADeletedNewestKeyIsNeverGivenAgain)
 {
     Scheduler engine;
     engine.StartProcess("BKP");
-    const qint64 first = openIndex().scalar("SELECT max(bkp_id) FROM bkp_bkp").toLongLong();
-    openIndex().exec("DELETE FROM bkp_bkp");
+    const qint64 first = core::openIndex().scalar("SELECT max(bkp_id) FROM bkp_bkp").toLongLong();
+    core::openIndex().exec("DELETE FROM bkp_bkp");
     engine.StartProcess("BKP");
-    EXPECT_GT(openIndex().scalar("SELECT max(bkp_id) FROM bkp_bkp").toLongLong(), first);
+    EXPECT_GT(core::openIndex().scalar("SELECT max(bkp_id) FROM bkp_bkp").toLongLong(), first);
     engine.StartProcess(QString());
-    const qint64 sch = openIndex().scalar("SELECT max(sch_id) FROM sch_scheduler").toLongLong();
-    openIndex().exec("DELETE FROM sch_scheduler");
+    const qint64 sch = core::openIndex().scalar("SELECT max(sch_id) FROM sch_scheduler").toLongLong();
+    core::openIndex().exec("DELETE FROM sch_scheduler");
     engine.StartProcess(QString());
-    EXPECT_GT(openIndex().scalar("SELECT max(sch_id) FROM sch_scheduler").toLongLong(), sch);
+    EXPECT_GT(core::openIndex().scalar("SELECT max(sch_id) FROM sch_scheduler").toLongLong(), sch);
 }
 
 TEST_F(SchedulerTest, TheTimerIsPreciseAndNeverRestarted)
@@ -220,11 +220,11 @@ TEST_F(SchedulerTest, TheTimerIsPreciseAndNeverRestarted)
 TEST_F(SchedulerTest, AFailedStartProcessIsShownAndTheRoutineStillStarts)
 {
     configure({"daily", Null, "02:00"}, {"daily", Null, "02:00"}, {});
-    openIndex().exec("ALTER TABLE stu_stu RENAME TO stu_stu_away");
+    core::openIndex().exec("ALTER TABLE stu_stu RENAME TO stu_stu_away");
     Scheduler engine;
     record(engine);
     engine.GetData(kAt0200);
-    openIndex().exec("ALTER TABLE stu_stu_away RENAME TO stu_stu");
+    core::openIndex().exec("ALTER TABLE stu_stu_away RENAME TO stu_stu");
     EXPECT_EQ(launchedWords(), (QStringList{"STU", "BKP"}));
     ASSERT_EQ(ui::testing::shown().size(), 1);
     const auto& m = ui::testing::shown()[0];
@@ -237,9 +237,9 @@ TEST_F(SchedulerTest, AFailedStartProcessIsShownAndTheRoutineStillStarts)
 // An index database that is not there: one message at the scheduler's own start, then silent checks.
 TEST_F(SchedulerTest, AMissingIndexDatabaseSpeaksOnceAtStart)
 {
-    const QString index = indexDbPath();
+    const QString index = core::indexDbPath();
     ASSERT_TRUE(QFile::rename(index, index + ".away"));
-    const QString missing = indexDbPath();
+    const QString missing = core::indexDbPath();
     Scheduler engine;
     record(engine);
     engine.StartProcess(QString());
@@ -257,7 +257,7 @@ TEST_F(SchedulerTest, AMissingIndexDatabaseSpeaksOnceAtStart)
 
 TEST_F(SchedulerTest, AnIndexDatabaseWithAnotherKeyIsRefused)
 {
-    const QString index = indexDbPath();
+    const QString index = core::indexDbPath();
     ASSERT_TRUE(QFile::rename(index, index + ".away"));
     test::writeFile(index, QByteArray(4096, 'x'));
     Scheduler engine;
@@ -271,9 +271,9 @@ TEST_F(SchedulerTest, AnIndexDatabaseWithAnotherKeyIsRefused)
 // An installation made before the scheduler existed gets its table from the shipped copy.
 TEST_F(SchedulerTest, TheSchemaUpgradeCarriesTheSchedulersTable)
 {
-    openIndex().exec("DROP TABLE sch_scheduler");
-    ASSERT_EQ(UpgradeSchema(shippedIndexPath(), indexDbPath(), indexKey()), "");
-    db::Database d = openIndex();
+    core::openIndex().exec("DROP TABLE sch_scheduler");
+    ASSERT_EQ(core::UpgradeSchema(core::shippedIndexPath(), core::indexDbPath(), core::indexKey()), "");
+    db::Database d = core::openIndex();
     const QString sql = d.scalar("SELECT sql FROM sqlite_master WHERE name = 'sch_scheduler'").toString();
     EXPECT_TRUE(sql.contains("AUTOINCREMENT")) << sql.toStdString();
     d.exec("INSERT INTO sch_scheduler (sch_project_nickname) VALUES ('Vidariziz')");

@@ -26,7 +26,7 @@ protected:
     {
         UiTest::SetUp();
         platform::setInstallation(install()->app());
-        db::Database d = openIndex();
+        db::Database d = core::openIndex();
         for (const char* t : {"cfg_config", "stu_stu", "bkp_bkp", "exp_exp", "sch_scheduler"})
             d.exec(QString("DELETE FROM %1").arg(t));
         launches.clear();
@@ -54,9 +54,10 @@ protected:
         QVariant type, period, time;
     };
     // The configuration row with the three schedules (reception, backup, export).
-    static void configure(const Row& stu, const Row& bkp, const Row& exp, const QString& nickname = kProjectNickname)
+    static void configure(const Row& stu, const Row& bkp, const Row& exp,
+                          const QString& nickname = core::kProjectNickname)
     {
-        openIndex().exec(
+        core::openIndex().exec(
             "INSERT INTO cfg_config (cfg_project_nickname, cfg_stu_type, cfg_stu_period, cfg_stu_time,"
             " cfg_bkp_type, cfg_bkp_period, cfg_bkp_time, cfg_exp_type, cfg_exp_period, cfg_exp_time)"
             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -64,7 +65,7 @@ protected:
     }
     static qint64 count(const QString& table)
     {
-        return openIndex().scalar("SELECT count(*) FROM " + table).toLongLong();
+        return core::openIndex().scalar("SELECT count(*) FROM " + table).toLongLong();
     }
 
     std::vector<Launch> launches;

@@ -92,14 +92,14 @@ TEST_F(SchedulerProgramTest, StartsTheDueRoutineOnceAndStampsItsEndAtSigterm)
     EXPECT_EQ(count("stu_stu"), 1);
     EXPECT_EQ(count("bkp_bkp"), 0);
     ASSERT_EQ(count("sch_scheduler"), 1);
-    EXPECT_TRUE(openIndex().query("SELECT sch_end FROM sch_scheduler").isNull("sch_end"));
+    EXPECT_TRUE(core::openIndex().query("SELECT sch_end FROM sch_scheduler").isNull("sch_end"));
     EXPECT_EQ(proc_.state(), QProcess::Running);
 
     proc_.terminate(); // SIGTERM, as at the session's end
     ASSERT_TRUE(proc_.waitForFinished(15000));
     EXPECT_EQ(proc_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(proc_.exitCode(), 0);
-    EXPECT_FALSE(openIndex().query("SELECT sch_end FROM sch_scheduler").isNull("sch_end"));
+    EXPECT_FALSE(core::openIndex().query("SELECT sch_end FROM sch_scheduler").isNull("sch_end"));
 }
 
 TEST_F(SchedulerProgramTest, WithoutTheMainProgramTheRowIsWrittenAndTheSchedulerRunsOn)

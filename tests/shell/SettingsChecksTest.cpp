@@ -8,13 +8,12 @@
 
 using namespace qor;
 
-namespace
-{
+namespace {
 
 // Entries that pass every check, with a client folder that holds the client program.
 struct ValidSettings {
     QTemporaryDir dir;
-    SystemSettings values;
+    shell::SystemSettings values;
     ValidSettings()
     {
         test::writeFile(dir.filePath("sftp/qor_sftp"), "#!/bin/sh\n");
@@ -41,7 +40,7 @@ TEST(SettingsChecks, FirstFailingCheckGivesItsMessageAndFocus)
 {
     struct Case {
         const char* what;
-        std::function<void(SystemSettings&)> change;
+        std::function<void(shell::SystemSettings&)> change;
         QString message;
         QString focus;
     };
@@ -59,7 +58,8 @@ TEST(SettingsChecks, FirstFailingCheckGivesItsMessageAndFocus)
              v.gatewayPort = " 22 ";
          },
          "", ""},
-        {"everything empty", [](auto& v) { v = SystemSettings(); }, "[WinSCP] Por favor, informe a pasta WinSCP!", ""},
+        {"everything empty", [](auto& v) { v = shell::SystemSettings(); },
+         "[WinSCP] Por favor, informe a pasta WinSCP!", ""},
         {"client folder blank", [](auto& v) { v.sftpFolder = "   "; }, "[WinSCP] Por favor, informe a pasta WinSCP!",
          ""},
         {"folder without the client", [](auto& v) { v.sftpFolder = QDir::tempPath(); },
@@ -151,7 +151,7 @@ TEST(SettingsChecks, FirstFailingCheckGivesItsMessageAndFocus)
     for (const Case& c : cases) {
         ValidSettings valid;
         c.change(valid.values);
-        const SettingsCheck r = CheckSettings(valid.values);
+        const shell::SettingsCheck r = CheckSettings(valid.values);
         EXPECT_EQ(r.message, c.message) << c.what;
         EXPECT_EQ(r.focus, c.focus) << c.what;
         EXPECT_EQ(r.passed(), c.message.isEmpty()) << c.what;
@@ -170,40 +170,42 @@ TEST(SettingsChecks, TimeKeysFollowTheDigitTable)
         {"19:5", '9', true}, {"19:59", '1', false}, {"", ':', false},  {"19", ':', false},  {"1", 'a', false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TimeDigitAccepted(c.text, QChar(c.key)), c.accepted) << c.text << " + " << c.key;
+        EXPECT_EQ(shell::TimeDigitAccepted(c.text, QChar(c.key)), c.accepted) << c.text << " + " << c.key;
 
-    EXPECT_TRUE(TimeNeedsColon("19"));
-    EXPECT_FALSE(TimeNeedsColon("19:"));
-    EXPECT_FALSE(TimeNeedsColon("1:"));
-    EXPECT_FALSE(TimeNeedsColon("1"));
+    EXPECT_TRUE(shell::TimeNeedsColon("19"));
+    EXPECT_FALSE(shell::TimeNeedsColon("19:"));
+    EXPECT_FALSE(shell::TimeNeedsColon("1:"));
+    EXPECT_FALSE(shell::TimeNeedsColon("1"));
 }
 
 TEST(SettingsChecks, PeriodLists)
 {
-    const QStringList weekly = PeriodEntries("weekly");
+    const QStringList weekly = shell::PeriodEntries("weekly");
     ASSERT_EQ(weekly.size(), 8);
     EXPECT_EQ(weekly[0], "");
     EXPECT_EQ(weekly[1], "Domingo");
     EXPECT_EQ(weekly[3], "Terça-Feira");
     EXPECT_EQ(weekly[7], "Sábado");
-    const QStringList monthly = PeriodEntries("monthly");
+    const QStringList monthly = shell::PeriodEntries("monthly");
     ASSERT_EQ(monthly.size(), 29);
     EXPECT_EQ(monthly[1], "01");
     EXPECT_EQ(monthly[28], "28");
-    EXPECT_TRUE(PeriodEntries("daily").isEmpty());
-    EXPECT_TRUE(PeriodEntries("Weekly").isEmpty());
+    EXPECT_TRUE(shell::PeriodEntries("daily").isEmpty());
+    EXPECT_TRUE(shell::PeriodEntries("Weekly").isEmpty());
 }
 
 TEST(SettingsAutostart, EntryStartsTheSchedulerOfTheInstallation)
 {
-    EXPECT_EQ(SchedulerAutostartEntry("/opt/Qor_Corp"), "[Desktop Entry]\n"
-                                                        "Type=Application\n"
-                                                        "Name=qor_scheduler_corp\n"
-                                                        "Exec=/opt/Qor_Corp/qor_scheduler_corp\n"
-                                                        "Terminal=false\n");
+    EXPECT_EQ(shell::SchedulerAutostartEntry("/opt/Qor_Corp"), "[Desktop Entry]\n"
+                                                               "Type=Application\n"
+                                                               "Name=qor_scheduler_corp\n"
+                                                               "Exec=/opt/Qor_Corp/qor_scheduler_corp\n"
+                                                               "Terminal=false\n");
     // A folder the launcher would split or expand is quoted and escaped.
-    EXPECT_TRUE(SchedulerAutostartEntry("/opt/Qor Corp").contains("\nExec=\"/opt/Qor Corp/qor_scheduler_corp\"\n"));
-    EXPECT_TRUE(SchedulerAutostartEntry("/opt/a$b%c").contains("\nExec=\"/opt/a\\\\$b%%c/qor_scheduler_corp\"\n"));
+    EXPECT_TRUE(
+        shell::SchedulerAutostartEntry("/opt/Qor Corp").contains("\nExec=\"/opt/Qor Corp/qor_scheduler_corp\"\n"));
+    EXPECT_TRUE(
+        shell::SchedulerAutostartEntry("/opt/a$b%c").contains("\nExec=\"/opt/a\\\\$b%%c/qor_scheduler_corp\"\n"));
 }
 
 TEST(SettingsAutostart, MachineFolderWhenWritableElseTheUsers)
@@ -212,9 +214,9 @@ TEST(SettingsAutostart, MachineFolderWhenWritableElseTheUsers)
     const QByteArray oldDirs = qgetenv("XDG_CONFIG_DIRS"), oldHome = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_DIRS", (dir.filePath("xdg") + ":/etc/xdg").toUtf8());
     qputenv("XDG_CONFIG_HOME", dir.filePath("home").toUtf8());
-    EXPECT_EQ(SchedulerAutostartFolder(), dir.filePath("home/autostart")); // no machine folder there
+    EXPECT_EQ(shell::SchedulerAutostartFolder(), dir.filePath("home/autostart")); // no machine folder there
     QDir().mkpath(dir.filePath("xdg/autostart"));
-    EXPECT_EQ(SchedulerAutostartFolder(), dir.filePath("xdg/autostart"));
+    EXPECT_EQ(shell::SchedulerAutostartFolder(), dir.filePath("xdg/autostart"));
     qputenv("XDG_CONFIG_DIRS", oldDirs);
     qputenv("XDG_CONFIG_HOME", oldHome);
 }
@@ -224,13 +226,15 @@ TEST(SettingsAutostart, WritesOrReportsTheFailure)
     QTemporaryDir dir;
     const QString folder = dir.filePath("new/autostart");
     int number = -1;
-    EXPECT_EQ(WriteSchedulerAutostart(folder, "/opt/q", &number), "");
-    EXPECT_EQ(test::readFile(folder + "/qor_scheduler_corp.desktop"), SchedulerAutostartEntry("/opt/q").toUtf8());
-    EXPECT_EQ(WriteSchedulerAutostart(folder, "/opt/r"), ""); // replaces the older entry
-    EXPECT_EQ(test::readFile(folder + "/qor_scheduler_corp.desktop"), SchedulerAutostartEntry("/opt/r").toUtf8());
+    EXPECT_EQ(shell::WriteSchedulerAutostart(folder, "/opt/q", &number), "");
+    EXPECT_EQ(test::readFile(folder + "/qor_scheduler_corp.desktop"),
+              shell::SchedulerAutostartEntry("/opt/q").toUtf8());
+    EXPECT_EQ(shell::WriteSchedulerAutostart(folder, "/opt/r"), ""); // replaces the older entry
+    EXPECT_EQ(test::readFile(folder + "/qor_scheduler_corp.desktop"),
+              shell::SchedulerAutostartEntry("/opt/r").toUtf8());
 
     test::writeFile(dir.filePath("blocked"), "a file, not a folder");
-    const QString error = WriteSchedulerAutostart(dir.filePath("blocked"), "/opt/q", &number);
+    const QString error = shell::WriteSchedulerAutostart(dir.filePath("blocked"), "/opt/q", &number);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_GT(number, 0);
 }

@@ -12,16 +12,14 @@
 
 using namespace qor;
 
-namespace
-{
+namespace {
 
-class SettingsSaveTest : public test::UiTest
-{
-  protected:
+class SettingsSaveTest : public test::UiTest {
+protected:
     test::TempInstall install;
     QTemporaryDir tmp;
     QString autostart;
-    SystemSettings values;
+    shell::SystemSettings values;
 
     void SetUp() override
     {
@@ -46,17 +44,17 @@ class SettingsSaveTest : public test::UiTest
 
     static QVariantMap row()
     {
-        db::Database index = openIndex(db::Mode::ReadOnly);
+        db::Database index = core::openIndex(db::Mode::ReadOnly);
         db::RecordSet rs = index.query("SELECT * FROM cfg_config");
         QVariantMap out;
         if (rs.count() == 0)
             return out;
-        for (const QString& c : ConfigColumns())
+        for (const QString& c : core::ConfigColumns())
             out[c] = rs.value(c);
         return out;
     }
 
-    static int rows() { return openIndex(db::Mode::ReadOnly).scalar("SELECT COUNT(*) FROM cfg_config").toInt(); }
+    static int rows() { return core::openIndex(db::Mode::ReadOnly).scalar("SELECT COUNT(*) FROM cfg_config").toInt(); }
 
     static void insertRow(const QVariantMap& values)
     {
@@ -67,11 +65,12 @@ class SettingsSaveTest : public test::UiTest
             marks << "?";
             params << it.value();
         }
-        openIndex().exec("INSERT INTO cfg_config (" + cols.join(',') + ") VALUES (" + marks.join(',') + ")", params);
+        core::openIndex().exec("INSERT INTO cfg_config (" + cols.join(',') + ") VALUES (" + marks.join(',') + ")",
+                               params);
     }
 };
 
-void expectSameSettings(const SystemSettings& a, const SystemSettings& b)
+void expectSameSettings(const shell::SystemSettings& a, const shell::SystemSettings& b)
 {
     EXPECT_EQ(a.sftpFolder, b.sftpFolder);
     EXPECT_EQ(a.download, b.download);
@@ -98,9 +97,9 @@ void expectSameSettings(const SystemSettings& a, const SystemSettings& b)
 
 TEST_F(SettingsSaveTest, FirstSaveCreatesTheRowAndTheAutostartEntry)
 {
-    EXPECT_FALSE(LoadSystemSettings().found);
+    EXPECT_FALSE(shell::LoadSystemSettings().found);
     values.stuId = "  empresa  "; // stored trimmed
-    ASSERT_EQ(SaveSystemSettings(values, autostart), "");
+    ASSERT_EQ(shell::SaveSystemSettings(values, autostart), "");
 
     const QVariantMap r = row();
     const QStringList expected = {"Vidariziz", "",
@@ -121,9 +120,9 @@ TEST_F(SettingsSaveTest, FirstSaveCreatesTheRowAndTheAutostartEntry)
                                   "",          "",
                                   "",          "",
                                   "",          "0"};
-    ASSERT_EQ(ConfigColumns().size(), expected.size());
+    ASSERT_EQ(core::ConfigColumns().size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
-        const QString c = ConfigColumns()[i];
+        const QString c = core::ConfigColumns()[i];
         if (c == "cfg_stu_pwd")
             continue;
         EXPECT_EQ(r[c].toString(), expected[i]) << c.toStdString();
@@ -132,25 +131,26 @@ TEST_F(SettingsSaveTest, FirstSaveCreatesTheRowAndTheAutostartEntry)
     const QString sealed = r["cfg_stu_pwd"].toString();
     EXPECT_FALSE(sealed.contains("s3n"));
     QString clear;
-    ASSERT_TRUE(DecryptSecret(sealed, &clear));
+    ASSERT_TRUE(core::DecryptSecret(sealed, &clear));
     EXPECT_EQ(clear, "s3n'ha");
 
     EXPECT_EQ(test::readFile(autostart + "/qor_scheduler_corp.desktop"),
-              SchedulerAutostartEntry(install.app()).toUtf8());
+              shell::SchedulerAutostartEntry(install.app()).toUtf8());
     EXPECT_TRUE(test::readFile(autostart + "/qor_scheduler_corp.desktop")
                     .contains(("Exec=" + install.app() + "/qor_scheduler_corp\n").toUtf8()));
 }
 
 TEST_F(SettingsSaveTest, EveryValueRoundTrips)
 {
-    for (auto [stu, bkp] : {std::pair<ScheduleSetting, ScheduleSetting>{{"daily", -1, "00:00"}, {"weekly", 7, "12:05"}},
-                            {{"monthly", 1, "23:59"}, {"", -1, ""}}}) {
+    for (auto [stu, bkp] :
+         {std::pair<shell::ScheduleSetting, shell::ScheduleSetting>{{"daily", -1, "00:00"}, {"weekly", 7, "12:05"}},
+          {{"monthly", 1, "23:59"}, {"", -1, ""}}}) {
         values.stu = stu;
         values.bkp = bkp;
         values.importAuto = !values.importAuto;
         values.exportAuto = !values.exportAuto;
-        ASSERT_EQ(SaveSystemSettings(values, autostart), "");
-        const LoadedSettings back = LoadSystemSettings();
+        ASSERT_EQ(shell::SaveSystemSettings(values, autostart), "");
+        const shell::LoadedSettings back = shell::LoadSystemSettings();
         ASSERT_TRUE(back.found);
         EXPECT_EQ(back.error, "");
         expectSameSettings(back.values, values);
@@ -171,14 +171,14 @@ TEST_F(SettingsSaveTest, ResaveKeepsExportAndCarriedColumnsAndResetsUnusedOnes)
                {"cfg_exp_type", "weekly"},
                {"cfg_exp_period", "3"},
                {"cfg_exp_time", "07:15"}});
-    const LoadedSettings loaded = LoadSystemSettings();
+    const shell::LoadedSettings loaded = shell::LoadSystemSettings();
     ASSERT_TRUE(loaded.found);
-    SystemSettings v = values;
+    shell::SystemSettings v = values;
     v.stuFileName = loaded.values.stuFileName;
     v.schedulerExe = loaded.values.schedulerExe;
     EXPECT_EQ(v.stuFileName, "arq.txt");
     for (int pass = 0; pass < 2; ++pass)
-        ASSERT_EQ(SaveSystemSettings(v, autostart), "");
+        ASSERT_EQ(shell::SaveSystemSettings(v, autostart), "");
 
     EXPECT_EQ(rows(), 1);
     const QVariantMap r = row();
@@ -195,12 +195,12 @@ TEST_F(SettingsSaveTest, ResaveKeepsExportAndCarriedColumnsAndResetsUnusedOnes)
 
 TEST_F(SettingsSaveTest, FailedAutostartLeavesTheStoredRowIntact)
 {
-    ASSERT_EQ(SaveSystemSettings(values, autostart), "");
+    ASSERT_EQ(shell::SaveSystemSettings(values, autostart), "");
     const QVariantMap before = row();
     test::writeFile(tmp.filePath("blocked"), "not a folder");
-    SystemSettings changed = values;
+    shell::SystemSettings changed = values;
     changed.importFolder = "/outra";
-    const QString error = SaveSystemSettings(changed, tmp.filePath("blocked"));
+    const QString error = shell::SaveSystemSettings(changed, tmp.filePath("blocked"));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(error.contains(" - ")) << error.toStdString();
     EXPECT_EQ(row(), before);
@@ -215,7 +215,7 @@ TEST_F(SettingsSaveTest, LoadReadsStoredOddities)
                {"cfg_bkp_type", "monthly"},
                {"cfg_bkp_period", "31"},   // a day the list lacks: nothing selected
                {"cfg_stu_pwd", "plain"}}); // stored before sealing
-    LoadedSettings l = LoadSystemSettings();
+    shell::LoadedSettings l = shell::LoadSystemSettings();
     ASSERT_TRUE(l.found);
     EXPECT_EQ(l.values.gateway, "host.only");
     EXPECT_EQ(l.values.gatewayPort, "");
@@ -225,10 +225,10 @@ TEST_F(SettingsSaveTest, LoadReadsStoredOddities)
     EXPECT_EQ(l.values.stuPassword, "plain");
     EXPECT_FALSE(l.values.importAuto);
 
-    openIndex().exec("UPDATE cfg_config SET cfg_stu_type = 'Daily', cfg_stu_period = '3', cfg_gateway = 'h:22:x',"
-                     " cfg_stu_pwd = ?",
-                     {EncryptSecret("x", QByteArray(32, 'k'))}); // sealed under another key
-    l = LoadSystemSettings();
+    core::openIndex().exec("UPDATE cfg_config SET cfg_stu_type = 'Daily', cfg_stu_period = '3', cfg_gateway = 'h:22:x',"
+                           " cfg_stu_pwd = ?",
+                           {core::EncryptSecret("x", QByteArray(32, 'k'))}); // sealed under another key
+    l = shell::LoadSystemSettings();
     EXPECT_EQ(l.values.stu.kind, ""); // no option matches
     EXPECT_EQ(l.values.stu.period, -1);
     EXPECT_EQ(l.values.gateway, "h");
@@ -238,14 +238,14 @@ TEST_F(SettingsSaveTest, LoadReadsStoredOddities)
 
 TEST_F(SettingsSaveTest, UnreadableDatabaseIsReported)
 {
-    ASSERT_EQ(SaveSystemSettings(values, autostart), "");
+    ASSERT_EQ(shell::SaveSystemSettings(values, autostart), "");
     QFile::remove(autostart + "/qor_scheduler_corp.desktop");
-    const QString saved = gstrAppPath();
+    const QString saved = core::gstrAppPath();
     platform::setInstallation(tmp.filePath("nowhere"));
-    const LoadedSettings l = LoadSystemSettings();
+    const shell::LoadedSettings l = shell::LoadSystemSettings();
     EXPECT_FALSE(l.found);
     EXPECT_FALSE(l.error.isEmpty());
-    EXPECT_FALSE(SaveSystemSettings(values, autostart).isEmpty());
+    EXPECT_FALSE(shell::SaveSystemSettings(values, autostart).isEmpty());
     EXPECT_FALSE(QFile::exists(autostart + "/qor_scheduler_corp.desktop"));
     platform::setInstallation(saved);
 }

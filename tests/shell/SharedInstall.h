@@ -17,7 +17,7 @@ protected:
     {
         UiTest::SetUp();
         platform::setInstallation(install()->app());
-        db::Database d = openIndex();
+        db::Database d = core::openIndex();
         d.exec("DELETE FROM VemlaUser WHERE UserID <> '111'");
         d.exec("DELETE FROM cfg_config");
     }

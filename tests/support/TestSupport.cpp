@@ -16,17 +16,17 @@ namespace qor::test {
 
 TempInstall::TempInstall(bool prepared) : dir_(std::make_unique<QTemporaryDir>())
 {
-    InstallOptions o;
+    core::InstallOptions o;
     o.appDir = app();
     o.programsDir = QStringLiteral(QOR_BINARY_DIR);
     o.sourceDir = QStringLiteral(QOR_SOURCE_DIR);
     o.adminPassword = kAdminPassword;
-    InstallResult r = Install(o);
+    core::InstallResult r = Install(o);
     if (!r.error.isEmpty())
         ADD_FAILURE() << "install failed: " << r.error.toStdString();
     platform::setInstallation(app());
     settings::resetInstallationSecrets();
-    if (prepared && !PreparaPastas())
+    if (prepared && !core::PreparaPastas())
         ADD_FAILURE() << "PreparaPastas failed";
 }
 
@@ -36,20 +36,26 @@ TempInstall::~TempInstall()
     QDir d(app());
     for (const QString& f : d.entryList(QDir::Files))
         paths::setReadOnly(d.filePath(f), false);
-    if (gstrAppPath() == app())
+    if (core::gstrAppPath() == app())
         platform::setInstallation({});
     settings::resetInstallationSecrets();
 }
 
-QString TempInstall::path(const QString& tail) const { return paths::resolve(app(), tail); }
+QString TempInstall::path(const QString& tail) const
+{
+    return paths::resolve(app(), tail);
+}
 
 void UiTest::SetUp()
 {
     ui::testing::clear();
-    resetProgramEnd();
+    core::resetProgramEnd();
 }
 
-void UiTest::TearDown() { ui::testing::clear(); }
+void UiTest::TearDown()
+{
+    ui::testing::clear();
+}
 
 QString writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -69,6 +75,9 @@ QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
-QString fixture(const QString& name) { return QStringLiteral(QOR_FIXTURES_DIR) + '/' + name; }
+QString fixture(const QString& name)
+{
+    return QStringLiteral(QOR_FIXTURES_DIR) + '/' + name;
+}
 
 } // namespace qor::test

@@ -35,7 +35,7 @@ inline QString fit(const QString& text, int width)
 
 inline QByteArray bytes(const QString& line)
 {
-    return cp1252::encode(line);
+    return import::cp1252::encode(line);
 }
 
 struct Company {

@@ -56,7 +56,7 @@ protected:
     {
         reports::ReportHooks() = {};
         delete exporting::frmExport::instance();
-        gblnExportaEspecial = false;
+        core::gblnExportaEspecial = false;
         test::UiTest::TearDown();
     }
 
@@ -143,7 +143,7 @@ TEST_F(ExportAssistantTest, OneStatementPerCardThroughTheReportWindow)
         w.chkExtratoConta->setChecked(true);
         w.cmdExtrato->click();
     });
-    EXPECT_TRUE(gblnExportaEspecial);
+    EXPECT_TRUE(core::gblnExportaEspecial);
     EXPECT_EQ(files().size(), 2);
     EXPECT_TRUE(files().contains("ANA S78901001.TXT") || files().contains("ANA S78901002.TXT"))
         << files().join(' ').toStdString();
@@ -164,12 +164,13 @@ TEST(ExportAssistantDemoTest, PerCardStatementsOfTheImportedDemo)
         ASSERT_EQ(demo.exitCode(), 0);
     }
     // A second run keeps the one section it wrote.
-    EXPECT_EQ(test::readFile(paths::app(kSetupFileName)).count("[EXTRATO]"), 1);
-    LeConfiguracao();
-    const ImportRunResult r = ImportaArquivos(SelecionaArquivosRecebidos(gstrReceivedDirectory).files);
+    EXPECT_EQ(test::readFile(paths::app(core::kSetupFileName)).count("[EXTRATO]"), 1);
+    core::LeConfiguracao();
+    const import::ImportRunResult r =
+        import::ImportaArquivos(import::SelecionaArquivosRecebidos(core::gstrReceivedDirectory).files);
     ASSERT_EQ(r.descricao, "");
-    session().setStatementFile(QFileInfo(r.databasePath).fileName());
-    session().setStatementIsLW(false);
+    core::session().setStatementFile(QFileInfo(r.databasePath).fileName());
+    core::session().setStatementIsLW(false);
     settings::SaveSetting("Settings", "ShowFirstScreenExp", "1");
     reports::ReportHooks().OpenExportAssistant = [](reports::frmParametroTOV& w) {
         exporting::OpenExportAssistant({w.ChkCartaoCancelado->isChecked(), w.ChkSumario->isChecked(),
@@ -195,13 +196,14 @@ TEST(ExportAssistantDemoTest, PerCardStatementsOfTheImportedDemo)
     const QStringList files = QDir(out).entryList({"*.TXT"}, QDir::Files, QDir::Name);
     EXPECT_EQ(files.size(), 6) << files.join(' ').toStdString();
     for (const QString& f : files)
-        EXPECT_TRUE(test::readFile(QDir(out).filePath(f))
-                        .startsWith(cp1252::encode("\r\n\t\t\tDAVONIA CARTÕES CORPORATIVOS S.A.\r\n\t\t\tAV. DAS "
+        EXPECT_TRUE(
+            test::readFile(QDir(out).filePath(f))
+                .startsWith(import::cp1252::encode("\r\n\t\t\tDAVONIA CARTÕES CORPORATIVOS S.A.\r\n\t\t\tAV. DAS "
                                                    "NAÇÕES UNIDAS, 12.901 - 10º ANDAR\r\nDescrição de Despesas   "
                                                    "BROOKLIN NOVO - SÃO PAULO - SP\r\n")))
             << f.toStdString();
     reports::ReportHooks() = {};
-    gblnExportaEspecial = false;
-    session().setStatementFile({});
-    gstrImportDirectory.clear();
+    core::gblnExportaEspecial = false;
+    core::session().setStatementFile({});
+    core::gstrImportDirectory.clear();
 }

@@ -27,9 +27,9 @@ TEST_F(LwWizardHistoryTest, ConcluirListsTheStatementAndTheMonthsGroup)
 {
     test::AreaHost host;
     settings::SaveSetting("Settings", "ShowFirstScreen", "1");
-    router() = Router();
-    RegisterImportWindows(router());
-    RegisterHistoryWindows(router());
+    core::router() = core::Router();
+    import::RegisterImportWindows(core::router());
+    history::RegisterHistoryWindows(core::router());
 
     s::AccountSummary noCycle;
     noCycle.cycleAccount = "";
@@ -38,16 +38,16 @@ TEST_F(LwWizardHistoryTest, ConcluirListsTheStatementAndTheMonthsGroup)
             s::file({s::header("123456789", "20240320"), s::layout3(noCycle), s::layout4({.name = "CONTA NOVA"})}));
     receive("LW_3.txt", s::file({s::header("222222222", "20240316"), s::layout1({}), s::layout2({})}));
 
-    router().open(WindowId::ImportLW);
-    frmImportLW* w = frmImportLW::instance();
+    core::router().open(core::WindowId::ImportLW);
+    import::frmImportLW* w = import::frmImportLW::instance();
     ASSERT_NE(w, nullptr);
     w->cmdNext->click();
-    ASSERT_EQ(w->lblDescription[3]->text(), QString(kSucesso).replace("\r\n", "\n"));
+    ASSERT_EQ(w->lblDescription[3]->text(), QString(import::kSucesso).replace("\r\n", "\n"));
     w->cmdNext->click(); // "Concluir"
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 
-    frmHistory* h = frmHistory::instance();
+    history::frmHistory* h = history::frmHistory::instance();
     ASSERT_NE(h, nullptr);
     QStringList shown;
     for (int i = 0; i < h->lsvHistory->topLevelItemCount(); ++i) {
@@ -58,6 +58,6 @@ TEST_F(LwWizardHistoryTest, ConcluirListsTheStatementAndTheMonthsGroup)
     EXPECT_EQ(shown, (QStringList{"03/2024|123456789 - CONTA NOVA|LW4410 - Real",
                                   "10/04/2024|EMPRESA TESTE LTDA|LW4410 - Real"}));
     delete h;
-    SetHost(nullptr);
-    router() = Router();
+    core::SetHost(nullptr);
+    core::router() = core::Router();
 }

@@ -27,7 +27,7 @@ TEST_F(HistoryWindow, MainWindowOpensItAsAChildAndF4OpensThePurge)
 {
     H h;
     const QString tq = h.statement(test::tqName(1, test::at(2006, 3, 20), QDate(2006, 4, 10)));
-    frmVemla main;
+    shell::frmVemla main;
     main.openSettings = [] { return true; };
     main.mnuOpen->trigger();
     frmHistory* w = frmHistory::instance();
@@ -60,13 +60,13 @@ TEST_F(HistoryWindow, AMainWindowGoesWithTheHistoryWindowInside)
 {
     H h;
     {
-        frmVemla main;
+        shell::frmVemla main;
         main.openSettings = [] { return true; };
         main.mnuOpen->trigger();
         ASSERT_NE(frmHistory::instance(), nullptr);
-        EXPECT_TRUE(session().historyWindowOpen());
+        EXPECT_TRUE(core::session().historyWindowOpen());
     }
     EXPECT_EQ(frmHistory::instance(), nullptr);
-    EXPECT_FALSE(session().historyWindowOpen());
-    EXPECT_EQ(CurrentHost(), nullptr);
+    EXPECT_FALSE(core::session().historyWindowOpen());
+    EXPECT_EQ(core::CurrentHost(), nullptr);
 }

@@ -57,15 +57,15 @@ protected:
         ImportRunFixture::SetUp();
         settings::SaveSetting("Settings", "ShowFirstScreen", "0");
         // As the program does: "Concluir" opens the history window through the router.
-        router() = Router();
-        RegisterImportWindows(router());
-        RegisterHistoryWindows(router());
+        core::router() = core::Router();
+        import::RegisterImportWindows(core::router());
+        history::RegisterHistoryWindows(core::router());
     }
     void TearDown() override
     {
-        if (frmImport* w = frmImport::instance())
+        if (import::frmImport* w = import::frmImport::instance())
             delete w;
-        if (frmHistory* h = frmHistory::instance())
+        if (history::frmHistory* h = history::frmHistory::instance())
             delete h;
         ImportRunFixture::TearDown();
     }
@@ -76,7 +76,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    static int step(const frmImport* w)
+    static int step(const import::frmImport* w)
     {
         int visible = -1;
         for (int i = 0; i < 4; ++i)
@@ -86,7 +86,7 @@ protected:
     }
 
     // Next from the welcome step up to the result step.
-    static void importFromWelcome(frmImport* w)
+    static void importFromWelcome(import::frmImport* w)
     {
         ASSERT_EQ(step(w), 0);
         w->cmdNext->click();
@@ -111,7 +111,7 @@ protected:
 
 TEST_F(WizardTest, WelcomeStepAndItsSkipSetting)
 {
-    frmImport* w = frmImport::showWindow();
+    import::frmImport* w = import::frmImport::showWindow();
     EXPECT_EQ(w->windowTitle(), "Assistente de Importação de Arquivos");
     EXPECT_EQ(step(w), 0);
     EXPECT_EQ(w->lblDescription[0]->text(),
@@ -133,10 +133,10 @@ TEST_F(WizardTest, WelcomeStepAndItsSkipSetting)
     EXPECT_EQ(settings::GetSetting("Settings", "ShowFirstScreen"), "1");
     w->cmdCancel->click();
     flush();
-    EXPECT_EQ(frmImport::instance(), nullptr);
+    EXPECT_EQ(import::frmImport::instance(), nullptr);
 
     // Passed over: straight to the file selection, whose empty reception folder is reported.
-    w = frmImport::showWindow();
+    w = import::frmImport::showWindow();
     EXPECT_EQ(w->EtapaAtual, 1);
     EXPECT_EQ(step(w), 1);
     ASSERT_EQ(ui::testing::shown().size(), 1);
@@ -147,7 +147,7 @@ TEST_F(WizardTest, WelcomeStepAndItsSkipSetting)
     delete w;
 
     settings::SaveSetting("Settings", "ShowFirstScreen", "sim");
-    w = frmImport::showWindow();
+    w = import::frmImport::showWindow();
     EXPECT_EQ(step(w), 0);
 }
 
@@ -159,7 +159,7 @@ TEST_F(WizardTest, TqStatementImportedEndToEnd)
     for (int i = 0; i < 4; ++i)
         bytes[i] = test::readFile(received(names[i]));
 
-    frmImport* w = frmImport::showWindow();
+    import::frmImport* w = import::frmImport::showWindow();
     w->cmdNext->click();
     EXPECT_EQ(w->txtArqEmpresa->text(), received("EM___TQ.TXT"));
     EXPECT_EQ(w->txtArqCentroCusto->text(), received("CU___TQ.TXT"));
@@ -186,7 +186,7 @@ TEST_F(WizardTest, TqStatementImportedEndToEnd)
     w->cmdNext->click();
     EXPECT_TRUE(seen);
     EXPECT_EQ(step(w), 3);
-    EXPECT_EQ(w->lblDescription[3]->text(), shown(kSucesso));
+    EXPECT_EQ(w->lblDescription[3]->text(), shown(import::kSucesso));
     EXPECT_EQ(w->cmdNext->text(), "Concluir");
     EXPECT_TRUE(w->cmdNext->isEnabled());
     EXPECT_TRUE(w->cmdPrevious->isEnabled());
@@ -202,7 +202,7 @@ TEST_F(WizardTest, TqStatementImportedEndToEnd)
     const QString database = databases[0];
     EXPECT_TRUE(database.endsWith("20261220.DAT")) << database.toStdString();
     {
-        db::Database d = openStatement(QDir(importDir).filePath(database), db::Mode::ReadOnly);
+        db::Database d = core::openStatement(QDir(importDir).filePath(database), db::Mode::ReadOnly);
         EXPECT_EQ(d.scalar("SELECT count(*) FROM TRA_Transacao").toInt(), 3);
         EXPECT_EQ(d.scalar("SELECT count(*) FROM CMR_CardMember").toInt(), 2);
     }
@@ -221,14 +221,14 @@ TEST_F(WizardTest, TqStatementImportedEndToEnd)
                                           copies[2] + "|" + database + "|2026-12-20 00:00:00|0|0|Vidariziz",
                                           copies[3] + "|" + database + "|2026-12-20 00:00:00|4|0|Vidariziz"}));
     EXPECT_TRUE(sources().isEmpty()) << sources().join(',').toStdString();
-    EXPECT_EQ(gstrArquivoSelecionado(), database);
+    EXPECT_EQ(core::gstrArquivoSelecionado(), database);
 
     // "Concluir" closes the wizard and shows the history with the new statement.
     w->cmdNext->click();
     flush();
-    EXPECT_EQ(frmImport::instance(), nullptr);
-    ASSERT_NE(frmHistory::instance(), nullptr);
-    EXPECT_EQ(frmHistory::instance()->lsvHistory->topLevelItemCount(), 1);
+    EXPECT_EQ(import::frmImport::instance(), nullptr);
+    ASSERT_NE(history::frmHistory::instance(), nullptr);
+    EXPECT_EQ(history::frmHistory::instance()->lsvHistory->topLevelItemCount(), 1);
     EXPECT_EQ(settings::GetSetting("Settings", "LastImportedTransa"), received("GA___TQ.TXT"));
 }
 
@@ -237,13 +237,13 @@ TEST_F(WizardTest, TfStatementImportedAndAThenMergedOneOfTheSameDate)
     tf::Account account;
     tf::Spend hotel;
     tf::writeTf(received("TF___.TXT"), account, {hotel.line()});
-    frmImport* w = frmImport::showWindow();
+    import::frmImport* w = import::frmImport::showWindow();
     w->cmdNext->click();
     EXPECT_EQ(w->txtArqTF->text(), received("TF___.TXT"));
     EXPECT_EQ(w->txtArqEmpresa->text(), "");
     EXPECT_TRUE(w->cmdNext->isEnabled()); // a TF file alone can be imported
     w->cmdNext->click();
-    ASSERT_EQ(w->lblDescription[3]->text(), shown(kSucesso));
+    ASSERT_EQ(w->lblDescription[3]->text(), shown(import::kSucesso));
     const QStringList databases = importFolder("Vemla*_TF.DAT");
     ASSERT_EQ(databases.size(), 1);
     EXPECT_EQ(importFolder("TF_*.txt").size(), 1);
@@ -264,11 +264,11 @@ TEST_F(WizardTest, TfStatementImportedAndAThenMergedOneOfTheSameDate)
     taxi.establishment = "TAXI";
     taxi.amount = "0000000004500";
     tf::writeTf(received("TF_0201.TXT"), account, {hotel.line(), taxi.line()});
-    w = frmImport::showWindow();
+    w = import::frmImport::showWindow();
     importFromWelcome(w);
-    ASSERT_EQ(w->lblDescription[3]->text(), shown(kSucesso)) << w->lblDescription[3]->text().toStdString();
+    ASSERT_EQ(w->lblDescription[3]->text(), shown(import::kSucesso)) << w->lblDescription[3]->text().toStdString();
     EXPECT_EQ(importFolder("Vemla*.DAT"), databases);
-    db::Database d = openStatement(QDir(importDir).filePath(databases[0]), db::Mode::ReadOnly);
+    db::Database d = core::openStatement(QDir(importDir).filePath(databases[0]), db::Mode::ReadOnly);
     EXPECT_EQ(d.scalar("SELECT count(*) FROM TRA_Transacao").toInt(), 2);
     EXPECT_EQ(registerRows().size(), 2);
     EXPECT_TRUE(sources().isEmpty());
@@ -277,9 +277,9 @@ TEST_F(WizardTest, TfStatementImportedAndAThenMergedOneOfTheSameDate)
 TEST_F(WizardTest, RefusedDuplicateFailedFileAndCancelledPick)
 {
     receiveSampleStatement();
-    frmImport* w = frmImport::showWindow();
+    import::frmImport* w = import::frmImport::showWindow();
     importFromWelcome(w);
-    ASSERT_EQ(w->lblDescription[3]->text(), shown(kSucesso));
+    ASSERT_EQ(w->lblDescription[3]->text(), shown(import::kSucesso));
     const QStringList before = importFolder();
     const QStringList history = historyRows();
 
@@ -289,9 +289,10 @@ TEST_F(WizardTest, RefusedDuplicateFailedFileAndCancelledPick)
     ASSERT_EQ(step(w), 1);
     w->cmdNext->click();
     const QString refused = w->lblDescription[3]->text();
-    EXPECT_TRUE(refused.startsWith(shown(kNaoConcluiu + "\r\n\r\n'O arquivo EM___TQ.TXT Já foi importado em: ")))
+    EXPECT_TRUE(
+        refused.startsWith(shown(import::kNaoConcluiu + "\r\n\r\n'O arquivo EM___TQ.TXT Já foi importado em: ")))
         << refused.toStdString();
-    EXPECT_TRUE(refused.endsWith(shown(kDicaArquivos)));
+    EXPECT_TRUE(refused.endsWith(shown(import::kDicaArquivos)));
     EXPECT_EQ(importFolder(), before);
     EXPECT_EQ(historyRows(), history);
     EXPECT_EQ(registerRows().size(), 1);
@@ -312,7 +313,8 @@ TEST_F(WizardTest, RefusedDuplicateFailedFileAndCancelledPick)
     w->cmdArqTransa->click();
     EXPECT_EQ(w->txtArqTransa->text(), junk);
     w->cmdNext->click();
-    EXPECT_TRUE(w->lblDescription[3]->text().startsWith(shown(kNaoConcluiu + "\r\n\r\n'Arquivo GA_LIXO.TXT, linha 2")))
+    EXPECT_TRUE(
+        w->lblDescription[3]->text().startsWith(shown(import::kNaoConcluiu + "\r\n\r\n'Arquivo GA_LIXO.TXT, linha 2")))
         << w->lblDescription[3]->text().toStdString();
     shot(w, "3-failure");
     EXPECT_EQ(importFolder(), before);
@@ -324,7 +326,7 @@ TEST_F(WizardTest, FilePickedByHandEmptiesTheTfBox)
 {
     receiveSampleStatement();
     tf::writeTf(received("TF___.TXT"), tf::Account(), {tf::Spend().line()});
-    frmImport* w = frmImport::showWindow();
+    import::frmImport* w = import::frmImport::showWindow();
     w->cmdNext->click();
     EXPECT_EQ(w->txtArqTF->text(), received("TF___.TXT"));
     EXPECT_EQ(w->txtArqEmpresa->text(), received("EM___TQ.TXT"));
@@ -334,32 +336,32 @@ TEST_F(WizardTest, FilePickedByHandEmptiesTheTfBox)
     EXPECT_EQ(w->txtArqTF->text(), "");
     EXPECT_TRUE(w->cmdNext->isEnabled());
     w->cmdNext->click();
-    ASSERT_EQ(w->lblDescription[3]->text(), shown(kSucesso));
+    ASSERT_EQ(w->lblDescription[3]->text(), shown(import::kSucesso));
     EXPECT_EQ(importFolder("*tq.txt").size(), 4);
     EXPECT_EQ(sources(), QStringList({"TF___.TXT"}));
 }
 
 TEST_F(WizardTest, SharedProgressWindowClosesAfterTheRun)
 {
-    InstallProgressWindow();
+    shell::InstallProgressWindow();
     receiveSampleStatement();
-    frmImport* w = frmImport::showWindow();
+    import::frmImport* w = import::frmImport::showWindow();
     bool open = false;
     QObject::connect(w->prgImport, &QProgressBar::valueChanged, w,
-                     [&] { open = open || (ProgressWindow() && ProgressWindow()->isVisible()); });
+                     [&] { open = open || (shell::ProgressWindow() && shell::ProgressWindow()->isVisible()); });
     importFromWelcome(w);
     EXPECT_TRUE(open);
-    EXPECT_FALSE(ProgressWindow()->isVisible());
+    EXPECT_FALSE(shell::ProgressWindow()->isVisible());
     SetProgressView(nullptr);
 }
 
 TEST_F(WizardTest, MainWindowOpensOneWizardAndWaitsForItsImport)
 {
     receiveSampleStatement();
-    frmVemla main;
+    shell::frmVemla main;
     main.show();
     main.mnuImport->trigger();
-    frmImport* w = frmImport::instance();
+    import::frmImport* w = import::frmImport::instance();
     ASSERT_NE(w, nullptr);
     auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     ASSERT_NE(sub, nullptr);
@@ -367,7 +369,7 @@ TEST_F(WizardTest, MainWindowOpensOneWizardAndWaitsForItsImport)
     EXPECT_FALSE(sub->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     shot(&main, "in-main-window");
     main.tbrVemla_ButtonClick("import");
-    EXPECT_EQ(frmImport::instance(), w);
+    EXPECT_EQ(import::frmImport::instance(), w);
     EXPECT_EQ(main.mdiArea->subWindowList().size(), 1);
 
     bool tried = false;
@@ -377,54 +379,54 @@ TEST_F(WizardTest, MainWindowOpensOneWizardAndWaitsForItsImport)
         tried = true;
         EXPECT_FALSE(sub->close());
         EXPECT_FALSE(main.close());
-        EXPECT_FALSE(programEnded().has_value());
+        EXPECT_FALSE(core::programEnded().has_value());
     });
     importFromWelcome(w);
     EXPECT_TRUE(tried);
-    EXPECT_EQ(w->lblDescription[3]->text(), shown(kSucesso));
+    EXPECT_EQ(w->lblDescription[3]->text(), shown(import::kSucesso));
 
     // "Concluir" leaves the history window in the main window.
     w->cmdNext->click();
     flush();
-    EXPECT_EQ(frmImport::instance(), nullptr);
-    ASSERT_NE(frmHistory::instance(), nullptr);
-    EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(frmHistory::instance()->parentWidget()));
+    EXPECT_EQ(import::frmImport::instance(), nullptr);
+    ASSERT_NE(history::frmHistory::instance(), nullptr);
+    EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(history::frmHistory::instance()->parentWidget()));
 }
 
 TEST_F(WizardTest, RouterOpensOneWizardInTheHostAndConcluirRefreshesTheHistory)
 {
     test::AreaHost host;
     QVector<QVariant> history;
-    router().add(WindowId::History, [&](const QVariant& argument) { history << argument; });
+    core::router().add(core::WindowId::History, [&](const QVariant& argument) { history << argument; });
     receiveSampleStatement();
 
-    router().open(WindowId::Import);
-    router().open(WindowId::Import);
-    frmImport* w = frmImport::instance();
+    core::router().open(core::WindowId::Import);
+    core::router().open(core::WindowId::Import);
+    import::frmImport* w = import::frmImport::instance();
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(host.area.subWindowList().size(), 1);
     EXPECT_EQ(host.area.subWindowList()[0]->widget(), w);
 
     // The session knows an import is running while it runs, and only then.
     QVector<bool> importing;
-    QObject::connect(&session(), &Session::importingChanged, w, [&](bool on) { importing << on; });
+    QObject::connect(&core::session(), &core::Session::importingChanged, w, [&](bool on) { importing << on; });
     bool seen = false;
-    QObject::connect(w->prgImport, &QProgressBar::valueChanged, w, [&] { seen = seen || session().importing(); });
+    QObject::connect(w->prgImport, &QProgressBar::valueChanged, w, [&] { seen = seen || core::session().importing(); });
     importFromWelcome(w);
     EXPECT_TRUE(seen);
-    EXPECT_FALSE(session().importing());
+    EXPECT_FALSE(core::session().importing());
     EXPECT_EQ(importing, QVector<bool>({true, false}));
 
     w->cmdNext->click(); // "Concluir"
     flush();
-    EXPECT_EQ(frmImport::instance(), nullptr);
-    EXPECT_EQ(history, QVector<QVariant>({kRefreshHistory}));
-    SetHost(nullptr);
+    EXPECT_EQ(import::frmImport::instance(), nullptr);
+    EXPECT_EQ(history, QVector<QVariant>({core::kRefreshHistory}));
+    core::SetHost(nullptr);
 }
 
 TEST_F(WizardTest, SkipChoiceIsStoredHoweverTheBoxChanges)
 {
-    frmImport* w = frmImport::showWindow();
+    import::frmImport* w = import::frmImport::showWindow();
     QCheckBox* box = w->chkSkip;
     auto key = [box](int code) {
         QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, " ");
@@ -461,25 +463,25 @@ TEST_F(WizardTest, SkipChoiceIsStoredHoweverTheBoxChanges)
 TEST_F(WizardTest, OpensNormalAndCentredOverAMaximisedHistory)
 {
     // A user with nothing stored: the history window opens maximised.
-    const QString before = gstrUserId;
-    gstrUserId = "maria";
+    const QString before = core::gstrUserId;
+    core::gstrUserId = "maria";
     settings::SaveSetting("Coordinates/maria/frmImport", "WindowState", "2"); // as the fault left it
     {
-        frmVemla main;
+        shell::frmVemla main;
         main.openSettings = [] { return true; };
         main.resize(1100, 720);
         main.show();
         QApplication::processEvents();
         main.mnuOpen->trigger(); // "Abrir"
-        ASSERT_NE(frmHistory::instance(), nullptr);
-        auto* history = qobject_cast<QMdiSubWindow*>(frmHistory::instance()->parentWidget());
+        ASSERT_NE(history::frmHistory::instance(), nullptr);
+        auto* history = qobject_cast<QMdiSubWindow*>(history::frmHistory::instance()->parentWidget());
         ASSERT_NE(history, nullptr);
         ASSERT_TRUE(history->isMaximized());
 
         for (int opening = 1; opening <= 2; ++opening) {
             SCOPED_TRACE(opening);
             main.tbrVemla_ButtonClick("import"); // "Importar"
-            frmImport* w = frmImport::instance();
+            import::frmImport* w = import::frmImport::instance();
             ASSERT_NE(w, nullptr);
             QApplication::processEvents();
             auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
@@ -502,12 +504,12 @@ TEST_F(WizardTest, OpensNormalAndCentredOverAMaximisedHistory)
 
             w->cmdCancel->click();
             flush();
-            EXPECT_EQ(frmImport::instance(), nullptr);
+            EXPECT_EQ(import::frmImport::instance(), nullptr);
             EXPECT_EQ(settings::GetSetting("Coordinates/maria/frmImport", "WindowState"), "0");
         }
         EXPECT_TRUE(history->isMaximized());
     }
-    gstrUserId = before;
+    core::gstrUserId = before;
 }
 
 // The import pumps events: anything the user reaches meanwhile (a key, a window left open) that
@@ -516,23 +518,23 @@ TEST_F(WizardTest, DuringAnImportEveryLongEntryPointRefusesAndTheHistoryButtonsR
 {
     receiveSampleStatement();
     test::AreaHost host;
-    router().open(WindowId::History);
-    frmHistory* history = frmHistory::instance();
+    core::router().open(core::WindowId::History);
+    history::frmHistory* history = history::frmHistory::instance();
     ASSERT_NE(history, nullptr);
     const QList<QPushButton*> buttons = {history->cmdHistorico, history->cmdExcluir, history->cmdUpdate,
                                          history->cmdExportWizard, history->cmdClose};
-    frmImport* w = frmImport::showWindow();
+    import::frmImport* w = import::frmImport::showWindow();
 
     bool tried = false;
     QObject::connect(w->prgImport, &QProgressBar::valueChanged, w, [&] {
         if (tried)
             return;
         tried = true;
-        EXPECT_TRUE(session().busy());
+        EXPECT_TRUE(core::session().busy());
         for (QPushButton* b : buttons)
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
         const int before = int(ui::testing::shown().size());
-        frmPurge purge;
+        history::frmPurge purge;
         purge.cmdOK_Click();            // F4 and OK
         history->cmdExcluir_Click();    // "Limpar Dados"
         history->ApplyRenamings();      // "Atualizar Dados"
@@ -541,32 +543,32 @@ TEST_F(WizardTest, DuringAnImportEveryLongEntryPointRefusesAndTheHistoryButtonsR
         QStringList said;
         for (int i = before; i < ui::testing::shown().size(); ++i)
             said << ui::testing::shown()[i].text;
-        EXPECT_EQ(said, QStringList(5, kBusyMessage));
+        EXPECT_EQ(said, QStringList(5, core::kBusyMessage));
     });
     importFromWelcome(w);
     EXPECT_TRUE(tried);
-    EXPECT_EQ(w->lblDescription[3]->text(), shown(kSucesso));
-    EXPECT_FALSE(session().busy());
+    EXPECT_EQ(w->lblDescription[3]->text(), shown(import::kSucesso));
+    EXPECT_FALSE(core::session().busy());
     for (QPushButton* b : buttons)
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-    SetHost(nullptr);
+    core::SetHost(nullptr);
 }
 
 // An import asked for while another run holds the program is refused: the files stay chosen.
 TEST_F(WizardTest, AnImportDuringAnotherRunIsRefusedAndKeepsTheFilesChosen)
 {
     receiveSampleStatement();
-    frmImport* w = frmImport::showWindow();
+    import::frmImport* w = import::frmImport::showWindow();
     w->cmdNext->click();
     ASSERT_EQ(step(w), 1);
     const QString chosen = w->txtArqTransa->text();
     ASSERT_FALSE(chosen.isEmpty());
     {
-        BusyGuard backup;
+        core::BusyGuard backup;
         ui::testing::clear();
         w->cmdNext->click();
         ASSERT_EQ(ui::testing::shown().size(), 1);
-        EXPECT_EQ(ui::testing::shown()[0].text, kBusyMessage);
+        EXPECT_EQ(ui::testing::shown()[0].text, core::kBusyMessage);
         EXPECT_EQ(step(w), 1);
         EXPECT_EQ(w->txtArqTransa->text(), chosen);
         EXPECT_EQ(sources().size(), 4);
@@ -574,5 +576,5 @@ TEST_F(WizardTest, AnImportDuringAnotherRunIsRefusedAndKeepsTheFilesChosen)
     }
     w->cmdNext->click();
     ASSERT_EQ(step(w), 3);
-    EXPECT_EQ(w->lblDescription[3]->text(), shown(kSucesso));
+    EXPECT_EQ(w->lblDescription[3]->text(), shown(import::kSucesso));
 }

@@ -21,31 +21,32 @@ protected:
     {
         test::UiTest::SetUp();
         inst_ = std::make_unique<test::TempInstall>(true);
-        gstrReceivedDirectory = gstrImportDirectory = gstrBkpDirectory = QString();
-        gblnExportaAuto = false;
+        core::gstrReceivedDirectory = core::gstrImportDirectory = core::gstrBkpDirectory = QString();
+        core::gblnExportaAuto = false;
     }
     void TearDown() override
     {
         inst_.reset();
-        ReleaseInstanceLock();
+        core::ReleaseInstanceLock();
         test::UiTest::TearDown();
     }
 
     // A whole configuration row: every text column "<column>-<tag>", both switches on.
-    static void insertRow(db::Database& d, const QString& tag, const QString& nickname = kProjectNickname)
+    static void insertRow(db::Database& d, const QString& tag, const QString& nickname = core::kProjectNickname)
     {
         QStringList marks;
         db::Params values;
-        for (const QString& c : ConfigColumns()) {
+        for (const QString& c : core::ConfigColumns()) {
             marks << "?";
             values << (c == "cfg_project_nickname" ? QVariant(nickname)
-                       : IsConfigSwitch(c)         ? QVariant(1)
+                       : core::IsConfigSwitch(c)   ? QVariant(1)
                                                    : QVariant(c + "-" + tag));
         }
-        d.exec("INSERT INTO cfg_config (" + ConfigColumns().join(",") + ") VALUES (" + marks.join(",") + ")", values);
+        d.exec("INSERT INTO cfg_config (" + core::ConfigColumns().join(",") + ") VALUES (" + marks.join(",") + ")",
+               values);
     }
 
-    db::Database transfer() { return db::Database::open(transferFilePath(), transferKey()); }
+    db::Database transfer() { return db::Database::open(core::transferFilePath(), core::transferKey()); }
 
     std::unique_ptr<test::TempInstall> inst_;
 };
@@ -65,12 +66,12 @@ QStringList fileRows(db::Database& d)
 TEST_F(ConfigurationTest, LeConfiguracaoRefreshesTheFourValues)
 {
     // No row: the values stay as they were.
-    gstrImportDirectory = "/antes";
-    LeConfiguracao();
-    EXPECT_EQ(gstrImportDirectory, "/antes");
+    core::gstrImportDirectory = "/antes";
+    core::LeConfiguracao();
+    EXPECT_EQ(core::gstrImportDirectory, "/antes");
 
     {
-        auto d = openIndex();
+        auto d = core::openIndex();
         d.exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_corporate_received_directory,"
                " cfg_corporate_import_directory, cfg_bkp_storage_directory, cfg_export_auto)"
                " VALUES ('Outro', '/x', '/x', '/x', 1)");
@@ -78,30 +79,30 @@ TEST_F(ConfigurationTest, LeConfiguracaoRefreshesTheFourValues)
                " cfg_corporate_import_directory, cfg_bkp_storage_directory, cfg_export_auto)"
                " VALUES ('Vidariziz', ' /receb ', NULL, '/bkp', NULL)");
     }
-    LeConfiguracao();
-    EXPECT_EQ(gstrReceivedDirectory, " /receb "); // taken as stored
-    EXPECT_EQ(gstrImportDirectory, "");           // Null gives the empty text
-    EXPECT_EQ(gstrBkpDirectory, "/bkp");
-    EXPECT_FALSE(gblnExportaAuto); // Null gives false
+    core::LeConfiguracao();
+    EXPECT_EQ(core::gstrReceivedDirectory, " /receb "); // taken as stored
+    EXPECT_EQ(core::gstrImportDirectory, "");           // Null gives the empty text
+    EXPECT_EQ(core::gstrBkpDirectory, "/bkp");
+    EXPECT_FALSE(core::gblnExportaAuto); // Null gives false
 
     // A later change reaches the process only at the next call.
-    openIndex().exec("UPDATE cfg_config SET cfg_corporate_import_directory = '/novo', cfg_export_auto = 1"
-                     " WHERE cfg_project_nickname = 'Vidariziz'");
-    EXPECT_EQ(gstrImportDirectory, "");
-    LeConfiguracao();
-    EXPECT_EQ(gstrImportDirectory, "/novo");
-    EXPECT_TRUE(gblnExportaAuto);
+    core::openIndex().exec("UPDATE cfg_config SET cfg_corporate_import_directory = '/novo', cfg_export_auto = 1"
+                           " WHERE cfg_project_nickname = 'Vidariziz'");
+    EXPECT_EQ(core::gstrImportDirectory, "");
+    core::LeConfiguracao();
+    EXPECT_EQ(core::gstrImportDirectory, "/novo");
+    EXPECT_TRUE(core::gblnExportaAuto);
 
     // A missing table reaches the caller.
-    openIndex().exec("DROP TABLE cfg_config");
-    EXPECT_THROW(LeConfiguracao(), db::Error);
-    EXPECT_EQ(gstrImportDirectory, "/novo");
+    core::openIndex().exec("DROP TABLE cfg_config");
+    EXPECT_THROW(core::LeConfiguracao(), db::Error);
+    EXPECT_EQ(core::gstrImportDirectory, "/novo");
 }
 
 TEST_F(ConfigurationTest, RunChecksWarnAboutTheNewestUnfinishedRun)
 {
     {
-        auto d = openIndex();
+        auto d = core::openIndex();
         // Reception: newest row started, never ended.
         d.exec("INSERT INTO stu_stu (stu_project_nickname, stu_start, stu_end) VALUES"
                " ('Vidariziz', '2024-01-01 10:00:00', '2024-01-01 10:05:00'),"
@@ -112,9 +113,9 @@ TEST_F(ConfigurationTest, RunChecksWarnAboutTheNewestUnfinishedRun)
         // Export: newest row inserted by the scheduler, empty start text.
         d.exec("INSERT INTO exp_exp (exp_project_nickname, exp_start, exp_end) VALUES ('Vidariziz', '', '')");
     }
-    VerificaRotinaSTU();
-    VerificaRotinaBKP();
-    VerificaRotinaEXP();
+    core::VerificaRotinaSTU();
+    core::VerificaRotinaBKP();
+    core::VerificaRotinaEXP();
     auto shown = ui::testing::shown();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0].title, "ALERTA IMPORTANTE!");
@@ -125,9 +126,10 @@ TEST_F(ConfigurationTest, RunChecksWarnAboutTheNewestUnfinishedRun)
 
     // The checks only read: the same warnings come back until a newer run finishes.
     ui::testing::clear();
-    openIndex().exec("INSERT INTO stu_stu (stu_start, stu_end) VALUES ('2024-01-03 10:00:00', '2024-01-03 10:01:00')");
-    VerificaRotinaSTU();
-    VerificaRotinaEXP();
+    core::openIndex().exec(
+        "INSERT INTO stu_stu (stu_start, stu_end) VALUES ('2024-01-03 10:00:00', '2024-01-03 10:01:00')");
+    core::VerificaRotinaSTU();
+    core::VerificaRotinaEXP();
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_TRUE(ui::testing::shown()[0].text.startsWith("A rotina automática de [Export]"));
 }
@@ -135,7 +137,7 @@ TEST_F(ConfigurationTest, RunChecksWarnAboutTheNewestUnfinishedRun)
 TEST_F(ConfigurationTest, InteractiveStartWarnsInOrderAndAppliesTheTransferFileOnce)
 {
     {
-        auto d = openIndex();
+        auto d = core::openIndex();
         for (const char* t : {"stu_stu", "bkp_bkp", "exp_exp"})
             d.exec(QString("INSERT INTO %1 DEFAULT VALUES").arg(t));
     }
@@ -145,7 +147,7 @@ TEST_F(ConfigurationTest, InteractiveStartWarnsInOrderAndAppliesTheTransferFileO
         t.exec("INSERT INTO cff_config_files (cff_project_nickname, cff_stu_remote_file, cff_stu_file_name)"
                " VALUES ('Vidariziz', 'remoto', 'local')");
     }
-    Main(inst_->app(), "");
+    core::Main(inst_->app(), "");
     QStringList firstLines;
     for (const auto& s : ui::testing::shown())
         if (s.title == "ALERTA IMPORTANTE!")
@@ -153,7 +155,7 @@ TEST_F(ConfigurationTest, InteractiveStartWarnsInOrderAndAppliesTheTransferFileO
     EXPECT_EQ(firstLines, (QStringList{"A rotina automática de recepção de arquivos não executou corretamente [STU]",
                                        "A rotina automática de [BACKUP] não executou corretamente",
                                        "A rotina automática de [Export] não executou corretamente "}));
-    auto d = openIndex();
+    auto d = core::openIndex();
     EXPECT_EQ(d.scalar("SELECT cfg_stu_id FROM cfg_config").toString(), "cfg_stu_id-novo");
     auto t = transfer();
     EXPECT_EQ(t.scalar("SELECT count(*) FROM cfg_config").toInt(), 0);
@@ -170,16 +172,16 @@ TEST_F(ConfigurationTest, TransferFileIntoAFreshIndex)
                " VALUES (40, 'Vidariziz', 'r1', 'f1'), (41, 'Outro', 'rx', 'fx'), (42, 'Vidariziz', 'r2', NULL)");
     }
     {
-        auto d = openIndex();
+        auto d = core::openIndex();
         d.exec("INSERT INTO cff_config_files (cff_project_nickname, cff_stu_remote_file, cff_stu_file_name)"
                " VALUES ('Vidariziz', 'antigo', 'antigo')");
     }
-    SincronizaConfig();
+    core::SincronizaConfig();
 
-    auto d = openIndex();
+    auto d = core::openIndex();
     auto rs = d.query("SELECT * FROM cfg_config");
     ASSERT_EQ(rs.count(), 1);
-    EXPECT_EQ(rs.text("cfg_project_nickname"), kProjectNickname);
+    EXPECT_EQ(rs.text("cfg_project_nickname"), core::kProjectNickname);
     EXPECT_EQ(rs.text("cfg_gateway"), "cfg_gateway-t");
     EXPECT_EQ(rs.text("cfg_default_connection"), "cfg_default_connection-t"); // the 31st column
     EXPECT_TRUE(rs.isNull("cfg_exp_type"));                                   // export columns keep the defaults
@@ -189,9 +191,9 @@ TEST_F(ConfigurationTest, TransferFileIntoAFreshIndex)
     EXPECT_EQ(rs.text("cfg_proxy"), "");                   // Null inserts the empty text
     // The password arrives sealed.
     const QString stored = rs.text("cfg_stu_pwd");
-    EXPECT_TRUE(IsSealedSecret(stored));
+    EXPECT_TRUE(core::IsSealedSecret(stored));
     QString clear;
-    ASSERT_TRUE(DecryptSecret(stored, &clear));
+    ASSERT_TRUE(core::DecryptSecret(stored, &clear));
     EXPECT_EQ(clear, "segredo");
     // Remote files replaced by the Vidariziz rows, new keys, in order.
     EXPECT_EQ(fileRows(d), (QStringList{"Vidariziz|r1|f1", "Vidariziz|r2|"}));
@@ -203,16 +205,16 @@ TEST_F(ConfigurationTest, TransferFileIntoAFreshIndex)
 
     // A second start right after changes nothing.
     const QString before = d.scalar("SELECT group_concat(cfg_gateway || cfg_stu_pwd) FROM cfg_config").toString();
-    SincronizaConfig();
+    core::SincronizaConfig();
     EXPECT_EQ(d.scalar("SELECT group_concat(cfg_gateway || cfg_stu_pwd) FROM cfg_config").toString(), before);
     EXPECT_EQ(fileRows(d).size(), 2);
 }
 
 TEST_F(ConfigurationTest, TransferFileOverAnExistingRow)
 {
-    const QString sealed = EncryptSecret("antiga");
+    const QString sealed = core::EncryptSecret("antiga");
     {
-        auto d = openIndex();
+        auto d = core::openIndex();
         insertRow(d, "idx");
         insertRow(d, "outro", "Outro");
         d.exec("UPDATE cfg_config SET cfg_proxy = '', cfg_user_proxy = NULL, cfg_stu_pwd = ?, cfg_export_auto = 1",
@@ -227,9 +229,9 @@ TEST_F(ConfigurationTest, TransferFileOverAnExistingRow)
         // Remote files of another nickname only: the index list stays.
         t.exec("INSERT INTO cff_config_files (cff_project_nickname, cff_stu_remote_file) VALUES ('Outro', 'x')");
     }
-    SincronizaConfig();
+    core::SincronizaConfig();
 
-    auto d = openIndex();
+    auto d = core::openIndex();
     auto rs = d.query("SELECT * FROM cfg_config WHERE cfg_project_nickname = 'Vidariziz'");
     ASSERT_EQ(rs.count(), 1);
     EXPECT_EQ(rs.text("cfg_gateway"), "novo.host:22");      // differing value overwritten
@@ -250,9 +252,9 @@ TEST_F(ConfigurationTest, TransferFileOverAnExistingRow)
         insertRow(t, "idx");
         t.exec("UPDATE cfg_config SET cfg_stu_pwd = 'nova'");
     }
-    SincronizaConfig();
+    core::SincronizaConfig();
     QString clear;
-    ASSERT_TRUE(DecryptSecret(
+    ASSERT_TRUE(core::DecryptSecret(
         d.scalar("SELECT cfg_stu_pwd FROM cfg_config WHERE cfg_project_nickname = 'Vidariziz'").toString(), &clear));
     EXPECT_EQ(clear, "nova");
 }
@@ -264,14 +266,15 @@ TEST_F(ConfigurationTest, FailuresLeaveBothFilesAsTheyWere)
         insertRow(t, "t");
     }
     // Wrong key: nothing applied, the transfer file keeps its row.
-    EXPECT_THROW(ApplyTransferFile(indexDbPath(), indexKey(), transferFilePath(), db::Key::fromPassword("errada")),
+    EXPECT_THROW(core::ApplyTransferFile(core::indexDbPath(), core::indexKey(), core::transferFilePath(),
+                                         db::Key::fromPassword("errada")),
                  db::Error);
-    EXPECT_EQ(openIndex().scalar("SELECT count(*) FROM cfg_config").toInt(), 0);
+    EXPECT_EQ(core::openIndex().scalar("SELECT count(*) FROM cfg_config").toInt(), 0);
     EXPECT_EQ(transfer().scalar("SELECT count(*) FROM cfg_config").toInt(), 1);
 
     // A transfer row that lacks a field of the index row: the index is rolled back.
     {
-        auto d = openIndex();
+        auto d = core::openIndex();
         insertRow(d, "idx");
         d.exec("ALTER TABLE cfg_config ADD COLUMN cfg_extra TEXT");
         d.exec("UPDATE cfg_config SET cfg_extra = 'x'");
@@ -279,38 +282,38 @@ TEST_F(ConfigurationTest, FailuresLeaveBothFilesAsTheyWere)
         t.exec("UPDATE cfg_config SET cfg_gateway = 'mudou'");
         t.exec("INSERT INTO cff_config_files (cff_project_nickname, cff_stu_remote_file) VALUES ('Vidariziz', 'r')");
     }
-    EXPECT_THROW(SincronizaConfig(), db::Error);
-    EXPECT_EQ(openIndex().scalar("SELECT cfg_gateway FROM cfg_config").toString(), "cfg_gateway-idx");
-    EXPECT_EQ(openIndex().scalar("SELECT count(*) FROM cff_config_files").toInt(), 0);
+    EXPECT_THROW(core::SincronizaConfig(), db::Error);
+    EXPECT_EQ(core::openIndex().scalar("SELECT cfg_gateway FROM cfg_config").toString(), "cfg_gateway-idx");
+    EXPECT_EQ(core::openIndex().scalar("SELECT count(*) FROM cff_config_files").toInt(), 0);
     EXPECT_EQ(transfer().scalar("SELECT count(*) FROM cfg_config").toInt(), 1);
 
     // At start-up such a failure ends the program with its number and description.
-    Main(inst_->app(), "");
-    ASSERT_TRUE(programEnded().has_value());
+    core::Main(inst_->app(), "");
+    ASSERT_TRUE(core::programEnded().has_value());
     bool reported = false;
     for (const auto& s : ui::testing::shown())
         reported = reported || s.text.startsWith("Erro em tempo de execução '3265':\r\n\r\n");
     EXPECT_TRUE(reported);
 
     // A missing transfer file is a failure too.
-    QFile::remove(transferFilePath());
-    EXPECT_THROW(SincronizaConfig(), db::Error);
+    QFile::remove(core::transferFilePath());
+    EXPECT_THROW(core::SincronizaConfig(), db::Error);
 }
 
 TEST(SecretBox, SealsAndOpensOnlyUnderItsKey)
 {
     const QByteArray key(32, 'k'), other(32, 'o');
-    const QString sealed = EncryptSecret("pa'ss word ção", key);
-    EXPECT_TRUE(IsSealedSecret(sealed));
-    EXPECT_NE(EncryptSecret("pa'ss word ção", key), sealed); // a fresh nonce each time
+    const QString sealed = core::EncryptSecret("pa'ss word ção", key);
+    EXPECT_TRUE(core::IsSealedSecret(sealed));
+    EXPECT_NE(core::EncryptSecret("pa'ss word ção", key), sealed); // a fresh nonce each time
     QString clear, error;
-    ASSERT_TRUE(DecryptSecret(sealed, key, &clear));
+    ASSERT_TRUE(core::DecryptSecret(sealed, key, &clear));
     EXPECT_EQ(clear, "pa'ss word ção");
-    EXPECT_FALSE(DecryptSecret(sealed, other, &clear, &error));
+    EXPECT_FALSE(core::DecryptSecret(sealed, other, &clear, &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(DecryptSecret("em claro", key, &clear));
-    EXPECT_FALSE(IsSealedSecret("sb1:curto"));
-    EXPECT_TRUE(DecryptSecret("", key, &clear));
+    EXPECT_FALSE(core::DecryptSecret("em claro", key, &clear));
+    EXPECT_FALSE(core::IsSealedSecret("sb1:curto"));
+    EXPECT_TRUE(core::DecryptSecret("", key, &clear));
     EXPECT_EQ(clear, "");
-    EXPECT_EQ(EncryptSecret("x", QByteArray(5, 'k'), &error), ""); // a key of the wrong size
+    EXPECT_EQ(core::EncryptSecret("x", QByteArray(5, 'k'), &error), ""); // a key of the wrong size
 }

@@ -19,7 +19,7 @@ protected:
         test::UiTest::SetUp();
         inst_ = std::make_unique<test::TempInstall>(true);
         path_ = inst_->path("IMPORTADOS/Vemla001_teste.DAT");
-        auto d = db::Database::open(path_, modelKey(), db::Mode::Create);
+        auto d = db::Database::open(path_, core::modelKey(), db::Mode::Create);
         d.execScript(
             "CREATE TABLE CMR_CardMember (CMR_NumCartaoGasto INTEGER, CMR_NomePortador TEXT, CMR_RegFunc TEXT,"
             " CMR_NumComp INTEGER, CMR_CentroDeCusto TEXT);"
@@ -30,11 +30,11 @@ protected:
             "CREATE TABLE IGA_IndGasto (IGA_Codigo INTEGER, IGA_Nome TEXT);"
             "INSERT INTO IGA_IndGasto VALUES (7, 'Hotéis'), (3, 'Aéreo'), (99999999999, 'Fora');"
             "CREATE TABLE CCO_CentroCusto (CCO_CentroDeCusto TEXT, CCO_DescricaoCCO TEXT, CCO_NumComp INTEGER);");
-        session().setStatementFile("Vemla001_teste.DAT");
+        core::session().setStatementFile("Vemla001_teste.DAT");
     }
     void TearDown() override
     {
-        session().setStatementFile({});
+        core::session().setStatementFile({});
         inst_.reset();
         test::UiTest::TearDown();
     }
@@ -64,24 +64,24 @@ TEST_F(ListFillersTest, CardMemberListsWithKeyDigits)
 {
     QListWidget names;
     names.addItem("sobra de antes");
-    PreencheLista(&names, "CMR_NumCartaoGasto", "CMR_NomePortador", " CMR_CardMember ", path_);
+    core::PreencheLista(&names, "CMR_NumCartaoGasto", "CMR_NomePortador", " CMR_CardMember ", path_);
     EXPECT_EQ(texts(names), (QStringList{"Ana", "Bruno", "Carla", "Dora"}));
     // Digits 6-11 of the card; a key too short takes the datum before it; a Null key gives 0.
     EXPECT_EQ(data(names), (QList<int>{876543, 234567, 234567, 0}));
 
     // Employee numbers: empty items for a TQ statement, left out for an LW statement.
     QListWidget regs;
-    PreencheLista(&regs, "CMR_NumCartaoGasto", "CMR_RegFunc", "CMR_CardMember", path_);
+    core::PreencheLista(&regs, "CMR_NumCartaoGasto", "CMR_RegFunc", "CMR_CardMember", path_);
     EXPECT_EQ(texts(regs), (QStringList{"", "", "F1", "F2"}));
-    session().setStatementFile("Vemla002_D_LW.DAT");
-    PreencheLista(&regs, "CMR_NumCartaoGasto", "CMR_RegFunc", "CMR_CardMember", path_);
+    core::session().setStatementFile("Vemla002_D_LW.DAT");
+    core::PreencheLista(&regs, "CMR_NumCartaoGasto", "CMR_RegFunc", "CMR_CardMember", path_);
     EXPECT_EQ(texts(regs), (QStringList{"F1", "F2"}));
-    PreencheLista(&regs, "CMR_NumCartaoGasto", "CMR_RegFunc", "CMR_CardMember", path_, {{"CMR_NumComp", {10}}});
+    core::PreencheLista(&regs, "CMR_NumCartaoGasto", "CMR_RegFunc", "CMR_CardMember", path_, {{"CMR_NumComp", {10}}});
     EXPECT_EQ(texts(regs), (QStringList{"F2"}));
 
     // Without a key: distinct values, a Null adds no item, no datum.
     QComboBox regsCombo;
-    PreencheLista(&regsCombo, "", "CMR_RegFunc", "CMR_CardMember", path_);
+    core::PreencheLista(&regsCombo, "", "CMR_RegFunc", "CMR_CardMember", path_);
     ASSERT_EQ(regsCombo.count(), 3);
     EXPECT_EQ(regsCombo.itemText(0), "");
     EXPECT_FALSE(regsCombo.itemData(0).isValid());
@@ -92,16 +92,16 @@ TEST_F(ListFillersTest, ConditionsAreBoundValues)
 {
     QListWidget names;
     // A value that would break a statement built as text is only a value here.
-    PreencheLista(&names, "CMR_NumCartaoGasto", "CMR_NomePortador", "CMR_CardMember", path_,
-                  {{"CMR_CentroDeCusto", {"A1", "x') OR 1=1 --"}}});
+    core::PreencheLista(&names, "CMR_NumCartaoGasto", "CMR_NomePortador", "CMR_CardMember", path_,
+                        {{"CMR_CentroDeCusto", {"A1", "x') OR 1=1 --"}}});
     EXPECT_EQ(texts(names), (QStringList{"Bruno", "Carla"}));
-    PreencheLista(&names, "CMR_NumCartaoGasto", "CMR_NomePortador", "CMR_CardMember", path_,
-                  {{"CMR_NumComp", {10}}, {"CMR_CentroDeCusto", {"B2"}}});
+    core::PreencheLista(&names, "CMR_NumCartaoGasto", "CMR_NomePortador", "CMR_CardMember", path_,
+                        {{"CMR_NumComp", {10}}, {"CMR_CentroDeCusto", {"B2"}}});
     EXPECT_EQ(texts(names), (QStringList{"Ana"}));
 
     db::Params params;
-    EXPECT_EQ(BuildListQuery(ListKind::Campos, "CCO_CentroDeCusto", "CCO_CentroDeCusto", "CCO_DescricaoCCO",
-                             "CCO_CentroCusto", {{"CCO_NumComp", {10, 20}}}, false, &params),
+    EXPECT_EQ(core::BuildListQuery(core::ListKind::Campos, "CCO_CentroDeCusto", "CCO_CentroDeCusto", "CCO_DescricaoCCO",
+                                   "CCO_CentroCusto", {{"CCO_NumComp", {10, 20}}}, false, &params),
               "SELECT DISTINCT CCO_CentroDeCusto, CCO_CentroDeCusto, CCO_DescricaoCCO FROM [CCO_CentroCusto]"
               " WHERE CCO_NumComp IN (SELECT value FROM json_each(?)) ORDER BY CCO_CentroDeCusto");
     EXPECT_EQ(params, db::Params{QStringLiteral("[10,20]")});
@@ -109,7 +109,7 @@ TEST_F(ListFillersTest, ConditionsAreBoundValues)
     // Names outside the fixed list are refused with the error message, the list left empty.
     for (const auto& [table, field] : {std::pair{"sqlite_master", "name"}, std::pair{"CMR_CardMember", "1; DROP"}}) {
         ui::testing::clear();
-        PreencheLista(&names, "", field, table, path_);
+        core::PreencheLista(&names, "", field, table, path_);
         EXPECT_EQ(names.count(), 0);
         ASSERT_EQ(ui::testing::shown().size(), 1);
         EXPECT_EQ(ui::testing::shown()[0].title, "Erro !");
@@ -120,19 +120,19 @@ TEST_F(ListFillersTest, ConditionsAreBoundValues)
 TEST_F(ListFillersTest, CompaniesAndIndustries)
 {
     QListWidget companies;
-    PreencheListaCampos(&companies, "EMP_NumComp", "EMP_NumComp", "EMP_NomeComp", "EMP_Empresa", path_);
+    core::PreencheListaCampos(&companies, "EMP_NumComp", "EMP_NumComp", "EMP_NomeComp", "EMP_Empresa", path_);
     // Distinct rows by number; a Null first value gives an empty item.
     EXPECT_EQ(texts(companies), (QStringList{"", "10 - ", "20 - Beta"}));
     EXPECT_EQ(data(companies), (QList<int>{0, 10, 20}));
 
     QListWidget industries;
-    PreencheListaTabela(&industries, "IGA_Codigo", "IGA_Codigo", "IGA_Nome", "IGA_IndGasto", path_);
+    core::PreencheListaTabela(&industries, "IGA_Codigo", "IGA_Codigo", "IGA_Nome", "IGA_IndGasto", path_);
     EXPECT_EQ(texts(industries), (QStringList{"7 - Hotéis", "3 - Aéreo", "99999999999 - Fora"})); // table order
     EXPECT_EQ(data(industries), (QList<int>{7, 3, 0})); // beyond 32 bits: no datum
 
     QListWidget centres;
-    PreencheListaCampos(&centres, "CCO_CentroDeCusto", "CCO_CentroDeCusto", "CCO_DescricaoCCO", "CCO_CentroCusto",
-                        path_);
+    core::PreencheListaCampos(&centres, "CCO_CentroDeCusto", "CCO_CentroDeCusto", "CCO_DescricaoCCO", "CCO_CentroCusto",
+                              path_);
     EXPECT_EQ(centres.count(), 0); // an empty table: empty list, no message
     EXPECT_TRUE(ui::testing::shown().isEmpty());
 }
@@ -142,13 +142,13 @@ TEST_F(ListFillersTest, SummaryGroupsAndUnreadableDatabases)
     QListWidget list;
     list.addItem("fica");
     const QString group = inst_->path("IMPORTADOS") + "/VemlaIndex,CONTA X,3,2006,LW4410A";
-    PreencheLista(&list, "", "CMR_NomePortador", "CMR_CardMember", group);
-    PreencheListaCampos(&list, "", "EMP_NumComp", "EMP_NomeComp", "EMP_Empresa", group);
+    core::PreencheLista(&list, "", "CMR_NomePortador", "CMR_CardMember", group);
+    core::PreencheListaCampos(&list, "", "EMP_NumComp", "EMP_NomeComp", "EMP_Empresa", group);
     EXPECT_EQ(texts(list), QStringList{"fica"}); // an account-summary group is left alone
     EXPECT_TRUE(ui::testing::shown().isEmpty());
-    EXPECT_FALSE(IsSummaryGroupPath(inst_->path("IMPORTADOS") + "/Vemla001,2.DAT")); // other commas are fine
+    EXPECT_FALSE(core::IsSummaryGroupPath(inst_->path("IMPORTADOS") + "/Vemla001,2.DAT")); // other commas are fine
 
-    PreencheListaTabela(&list, "", "IGA_Codigo", "IGA_Nome", "IGA_IndGasto", group); // no such test here
+    core::PreencheListaTabela(&list, "", "IGA_Codigo", "IGA_Nome", "IGA_IndGasto", group); // no such test here
     EXPECT_EQ(list.count(), 0);
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_TRUE(ui::testing::shown()[0].text.startsWith("3024 : ")); // the file cannot be opened
@@ -156,16 +156,16 @@ TEST_F(ListFillersTest, SummaryGroupsAndUnreadableDatabases)
 
 TEST_F(ListFillersTest, IndustryCodeLists)
 {
-    EXPECT_EQ(IndustriasExcecao(), "0");
-    EXPECT_EQ(IndustriasControleLimite(), "0");
-    openIndex().exec("INSERT INTO TOV_Industria (Codigo, Descricao, ControleLimite, Excecao) VALUES"
-                     " (3, 'a', 1, 0), (5, 'b', 0, 1), (7, 'c', 1, 0), (12, 'd', 1, 1)");
-    EXPECT_EQ(IndustriasControleLimite(), "3, 7, 12");
-    EXPECT_EQ(IndustriasExcecao(), "5, 12");
+    EXPECT_EQ(core::IndustriasExcecao(), "0");
+    EXPECT_EQ(core::IndustriasControleLimite(), "0");
+    core::openIndex().exec("INSERT INTO TOV_Industria (Codigo, Descricao, ControleLimite, Excecao) VALUES"
+                           " (3, 'a', 1, 0), (5, 'b', 0, 1), (7, 'c', 1, 0), (12, 'd', 1, 1)");
+    EXPECT_EQ(core::IndustriasControleLimite(), "3, 7, 12");
+    EXPECT_EQ(core::IndustriasExcecao(), "5, 12");
     EXPECT_TRUE(ui::testing::shown().isEmpty());
 
-    openIndex().exec("DROP TABLE TOV_Industria");
-    EXPECT_EQ(IndustriasExcecao(), "");
+    core::openIndex().exec("DROP TABLE TOV_Industria");
+    EXPECT_EQ(core::IndustriasExcecao(), "");
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_EQ(ui::testing::shown()[0].style, ui::Critical);
     // An engine failure without a number of its own: its description and "(SQLite n)".

@@ -24,8 +24,8 @@ using test::AreaHost;
 
 TEST_F(RouterTest, AnIdWithoutAWindowSaysSoOnce)
 {
-    Router r;
-    for (WindowId id : {WindowId::Backup, WindowId::Report, WindowId::ExportAssistant}) {
+    core::Router r;
+    for (core::WindowId id : {core::WindowId::Backup, core::WindowId::Report, core::WindowId::ExportAssistant}) {
         ui::testing::clear();
         EXPECT_FALSE(r.has(id));
         EXPECT_FALSE(r.open(id));
@@ -38,52 +38,53 @@ TEST_F(RouterTest, AnIdWithoutAWindowSaysSoOnce)
 
 TEST_F(RouterTest, RegistrationOpensItsWindowWithTheArgument)
 {
-    Router r;
+    core::Router r;
     QStringList log;
-    r.add(WindowId::History, [&](const QVariant& argument) { log << "history:" + argument.toString(); });
-    r.add(WindowId::Purge, [&] { log << "purge"; });
-    EXPECT_TRUE(r.has(WindowId::History));
-    EXPECT_TRUE(r.open(WindowId::History));
-    EXPECT_TRUE(r.open(WindowId::History, kRefreshHistory));
-    EXPECT_TRUE(r.open(WindowId::Purge, true)); // an opener without argument ignores it
+    r.add(core::WindowId::History, [&](const QVariant& argument) { log << "history:" + argument.toString(); });
+    r.add(core::WindowId::Purge, [&] { log << "purge"; });
+    EXPECT_TRUE(r.has(core::WindowId::History));
+    EXPECT_TRUE(r.open(core::WindowId::History));
+    EXPECT_TRUE(r.open(core::WindowId::History, core::kRefreshHistory));
+    EXPECT_TRUE(r.open(core::WindowId::Purge, true)); // an opener without argument ignores it
     EXPECT_EQ(log, QStringList({"history:", "history:refresh", "purge"}));
     EXPECT_TRUE(ui::testing::shown().isEmpty());
 
     // A later registration replaces the earlier one; removing it leaves the message.
-    r.add(WindowId::Purge, [&] { log << "purge 2"; });
-    r.open(WindowId::Purge);
+    r.add(core::WindowId::Purge, [&] { log << "purge 2"; });
+    r.open(core::WindowId::Purge);
     EXPECT_EQ(log.last(), "purge 2");
-    r.remove(WindowId::Purge);
-    EXPECT_FALSE(r.open(WindowId::Purge));
-    r.add(WindowId::History, std::function<void()>());
-    EXPECT_FALSE(r.has(WindowId::History));
+    r.remove(core::WindowId::Purge);
+    EXPECT_FALSE(r.open(core::WindowId::Purge));
+    r.add(core::WindowId::History, std::function<void()>());
+    EXPECT_FALSE(r.has(core::WindowId::History));
     EXPECT_EQ(ui::testing::shown().size(), 1);
 }
 
 TEST_F(RouterTest, AnOpenerMayRegisterAgainWhileItRuns)
 {
-    Router r;
+    core::Router r;
     int runs = 0;
-    r.add(WindowId::About, [&] {
+    r.add(core::WindowId::About, [&] {
         ++runs;
-        r.add(WindowId::About, [&] { runs += 10; });
+        r.add(core::WindowId::About, [&] { runs += 10; });
     });
-    r.open(WindowId::About);
-    r.open(WindowId::About);
+    r.open(core::WindowId::About);
+    r.open(core::WindowId::About);
     EXPECT_EQ(runs, 11);
 }
 
 TEST_F(RouterTest, SessionSignalsChangesOnly)
 {
-    Session s;
+    core::Session s;
     QStringList log;
-    QObject::connect(&s, &Session::statementChanged, [&] { log << "statement"; });
-    QObject::connect(&s, &Session::historyOpenedChanged, [&](bool on) { log << QString("opened %1").arg(on); });
-    QObject::connect(&s, &Session::historyWindowOpenChanged, [&](bool on) { log << QString("window %1").arg(on); });
-    QObject::connect(&s, &Session::cancelledChanged, [&](bool on) { log << QString("cancelled %1").arg(on); });
-    QObject::connect(&s, &Session::importingChanged, [&](bool on) { log << QString("importing %1").arg(on); });
-    QObject::connect(&s, &Session::historyRowClicked, [&] { log << "row"; });
-    QObject::connect(&s, &Session::fileHistoryClosed, [&] { log << "file history"; });
+    QObject::connect(&s, &core::Session::statementChanged, [&] { log << "statement"; });
+    QObject::connect(&s, &core::Session::historyOpenedChanged, [&](bool on) { log << QString("opened %1").arg(on); });
+    QObject::connect(&s, &core::Session::historyWindowOpenChanged,
+                     [&](bool on) { log << QString("window %1").arg(on); });
+    QObject::connect(&s, &core::Session::cancelledChanged, [&](bool on) { log << QString("cancelled %1").arg(on); });
+    QObject::connect(&s, &core::Session::importingChanged, [&](bool on) { log << QString("importing %1").arg(on); });
+    QObject::connect(&s, &core::Session::historyRowClicked, [&] { log << "row"; });
+    QObject::connect(&s, &core::Session::fileHistoryClosed, [&] { log << "file history"; });
 
     s.setStatementFile("Vemla001.DAT");
     s.setStatementFile("Vemla001.DAT");
@@ -112,30 +113,30 @@ TEST_F(RouterTest, SessionSignalsChangesOnly)
 
 TEST_F(RouterTest, TheOldNamesReadTheSession)
 {
-    session().setStatementFile("Vemla002_D_LW.DAT");
-    session().setStatementIsLW(true);
-    session().setHistoryOpened(true);
-    session().setCancelled(true);
-    EXPECT_EQ(gstrArquivoSelecionado(), "Vemla002_D_LW.DAT");
-    EXPECT_TRUE(gblnArquivoLW());
-    EXPECT_TRUE(gblnHistoricoAberto());
-    EXPECT_TRUE(gblnCancelado());
-    session().reset();
-    EXPECT_EQ(gstrArquivoSelecionado(), "");
-    EXPECT_FALSE(gblnArquivoLW() || gblnHistoricoAberto() || gblnCancelado());
+    core::session().setStatementFile("Vemla002_D_LW.DAT");
+    core::session().setStatementIsLW(true);
+    core::session().setHistoryOpened(true);
+    core::session().setCancelled(true);
+    EXPECT_EQ(core::gstrArquivoSelecionado(), "Vemla002_D_LW.DAT");
+    EXPECT_TRUE(core::gblnArquivoLW());
+    EXPECT_TRUE(core::gblnHistoricoAberto());
+    EXPECT_TRUE(core::gblnCancelado());
+    core::session().reset();
+    EXPECT_EQ(core::gstrArquivoSelecionado(), "");
+    EXPECT_FALSE(core::gblnArquivoLW() || core::gblnHistoricoAberto() || core::gblnCancelado());
 }
 
 TEST_F(RouterTest, BusyBelongsToTheOutermostHolder)
 {
-    Session s;
+    core::Session s;
     QVector<bool> changes;
-    QObject::connect(&s, &Session::busyChanged, [&](bool busy) { changes << busy; });
+    QObject::connect(&s, &core::Session::busyChanged, [&](bool busy) { changes << busy; });
     {
-        BusyGuard outer(s);
+        core::BusyGuard outer(s);
         EXPECT_TRUE(outer.held());
         EXPECT_TRUE(s.busy());
         {
-            BusyGuard inner(s); // a second run finds it taken
+            core::BusyGuard inner(s); // a second run finds it taken
             EXPECT_FALSE(inner.held());
         }
         EXPECT_TRUE(s.busy()); // the refused one does not let it go
@@ -143,21 +144,21 @@ TEST_F(RouterTest, BusyBelongsToTheOutermostHolder)
     EXPECT_FALSE(s.busy());
     EXPECT_EQ(changes, QVector<bool>({true, false}));
 
-    BusyGuard again(s); // free again
+    core::BusyGuard again(s); // free again
     EXPECT_TRUE(again.held());
 }
 
 TEST_F(RouterTest, WindowsReachTheMainWindowOnlyThroughTheHost)
 {
-    EXPECT_EQ(CurrentHost(), nullptr);
-    EXPECT_EQ(DialogParent(), nullptr);
+    EXPECT_EQ(core::CurrentHost(), nullptr);
+    EXPECT_EQ(core::DialogParent(), nullptr);
     auto* alone = new QWidget;
-    ActivateChild(alone); // no frame: only the focus
+    core::ActivateChild(alone); // no frame: only the focus
     delete alone;
 
     AreaHost host;
-    EXPECT_EQ(CurrentHost(), &host);
-    EXPECT_EQ(DialogParent(), &host.area);
+    EXPECT_EQ(core::CurrentHost(), &host);
+    EXPECT_EQ(core::DialogParent(), &host.area);
     auto* first = new QWidget;
     auto* second = new QWidget;
     host.addChild(first, {});
@@ -165,11 +166,11 @@ TEST_F(RouterTest, WindowsReachTheMainWindowOnlyThroughTheHost)
     host.area.show();
     first->show();
     second->show();
-    ActivateChild(first);
+    core::ActivateChild(first);
     ASSERT_TRUE(host.area.activeSubWindow());
     EXPECT_EQ(host.area.activeSubWindow()->widget(), first);
-    ActivateChild(second);
+    core::ActivateChild(second);
     EXPECT_EQ(host.area.activeSubWindow()->widget(), second);
-    SetHost(nullptr);
-    EXPECT_EQ(DialogParent(), nullptr);
+    core::SetHost(nullptr);
+    EXPECT_EQ(core::DialogParent(), nullptr);
 }

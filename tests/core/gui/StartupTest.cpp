@@ -19,7 +19,7 @@ class StartupTest : public test::UiTest {
 protected:
     void TearDown() override
     {
-        ReleaseInstanceLock();
+        core::ReleaseInstanceLock();
         test::UiTest::TearDown();
     }
 };
@@ -48,7 +48,8 @@ TEST(InstallationCheck, FolderRules)
         {"False", "/opt/qor", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(InstallationAccepted(c.setting, c.programDir), c.accepted) << c.setting << " in " << c.programDir;
+        EXPECT_EQ(core::InstallationAccepted(c.setting, c.programDir), c.accepted)
+            << c.setting << " in " << c.programDir;
 }
 
 TEST_F(StartupTest, WrongFolderIsRefusedBeforeTheCommandLine)
@@ -57,7 +58,7 @@ TEST_F(StartupTest, WrongFolderIsRefusedBeforeTheCommandLine)
     QTemporaryDir other;
     for (const char* word : {"", "BKP"}) {
         ui::testing::clear();
-        auto out = Main(other.path(), word); // no setup file beside the program
+        auto out = core::Main(other.path(), word); // no setup file beside the program
         EXPECT_FALSE(out.keepRunning);
         ASSERT_EQ(ui::testing::shown().size(), 1);
         EXPECT_EQ(ui::testing::shown()[0].text,
@@ -70,12 +71,12 @@ TEST_F(StartupTest, WrongFolderIsRefusedBeforeTheCommandLine)
 TEST_F(StartupTest, FreshFolderIsPreparedAndUpgraded)
 {
     test::TempInstall inst(false);
-    auto out = Main(inst.app(), "");
-    EXPECT_TRUE(programEnded().has_value()); // the login was not completed
+    auto out = core::Main(inst.app(), "");
+    EXPECT_TRUE(core::programEnded().has_value()); // the login was not completed
     EXPECT_FALSE(out.keepRunning);
     for (const char* f : {"BD", "CICLOS", "IMPORTADOS", "EXPORTADOS", "Envio", "Recebimento", "BKP", "RELATORIOS"})
         EXPECT_TRUE(QFileInfo(inst.path(f)).isDir()) << f;
-    for (const QString& r : reportFiles())
+    for (const QString& r : core::reportFiles())
         EXPECT_TRUE(QFileInfo::exists(inst.path("RELATORIOS/" + r))) << r.toStdString();
     EXPECT_TRUE(QFileInfo::exists(inst.path("BD/VemlaIndex.DAT")));
     EXPECT_FALSE(QFileInfo(inst.path("VemlaIndex.DAT")).permissions() & QFileDevice::WriteOwner); // read-only again
@@ -94,11 +95,11 @@ TEST_F(StartupTest, TemplatesRefreshByModificationTime)
 
     test::writeFile(working, "alterado");
     setModified(working, QFileInfo(shipped).lastModified()); // same time: left alone
-    EXPECT_EQ(CopiaModeloRelatorio("SumarioGastos.rpt"), "");
+    EXPECT_EQ(core::CopiaModeloRelatorio("SumarioGastos.rpt"), "");
     EXPECT_EQ(test::readFile(working), "alterado");
 
     setModified(working, QFileInfo(shipped).lastModified().addSecs(3600)); // newer: replaced too
-    EXPECT_EQ(CopiaModeloRelatorio("SumarioGastos.rpt"), "");
+    EXPECT_EQ(core::CopiaModeloRelatorio("SumarioGastos.rpt"), "");
     EXPECT_EQ(test::readFile(working), test::readFile(shipped));
     EXPECT_EQ(QFileInfo(working).lastModified(), QFileInfo(shipped).lastModified());
 }
@@ -107,7 +108,7 @@ TEST_F(StartupTest, MissingShippedReportStopsWithTheMessage)
 {
     test::TempInstall inst(false);
     QFile::remove(inst.path("PortadoresCartao.rpt"));
-    EXPECT_FALSE(PreparaPastas());
+    EXPECT_FALSE(core::PreparaPastas());
     ASSERT_FALSE(ui::testing::shown().isEmpty());
     const auto& m = ui::testing::shown().last();
     EXPECT_EQ(m.title, "Erro !!!");
@@ -119,13 +120,13 @@ TEST_F(StartupTest, DeletedWorkingIndexIsCopiedAgainAndModelKept)
 {
     test::TempInstall inst(true);
     {
-        auto m = openModel();
+        auto m = core::openModel();
         m.exec("CREATE TABLE marca (x)");
     }
     QFile::remove(inst.path("BD/VemlaIndex.DAT"));
-    ASSERT_TRUE(PreparaPastas());
+    ASSERT_TRUE(core::PreparaPastas());
     EXPECT_TRUE(QFileInfo::exists(inst.path("BD/VemlaIndex.DAT")));
-    EXPECT_TRUE(openModel().hasTable("marca"));
+    EXPECT_TRUE(core::openModel().hasTable("marca"));
 }
 
 TEST_F(StartupTest, UnattendedWordsAreExactAndRefusedBesideAnotherInstance)
@@ -146,10 +147,10 @@ TEST_F(StartupTest, UnattendedWordsAreExactAndRefusedBesideAnotherInstance)
     };
     for (const auto& c : cases) {
         ui::testing::clear();
-        resetProgramEnd();
-        auto out = Main(inst.app(), c.word);
+        core::resetProgramEnd();
+        auto out = core::Main(inst.app(), c.word);
         EXPECT_FALSE(out.keepRunning) << c.word;
-        EXPECT_TRUE(programEnded().has_value()) << c.word;
+        EXPECT_TRUE(core::programEnded().has_value()) << c.word;
         if (*c.title) {
             ASSERT_EQ(ui::testing::shown().size(), 1) << c.word;
             EXPECT_EQ(ui::testing::shown()[0].title, c.title);
@@ -166,14 +167,14 @@ TEST_F(StartupTest, UpgradeAddsTablesAndFieldsKeepingData)
     // An older working database: a table lacks a column, another table is missing entirely.
     const QString shipped = inst.path("upgrade-shipped.DAT");
     const QString working = inst.path("upgrade-working.DAT");
-    const db::Key key = modelKey();
+    const db::Key key = core::modelKey();
     {
         auto s = db::Database::open(shipped, key, db::Mode::Create);
         s.execScript("CREATE TABLE Pessoa (Id INTEGER PRIMARY KEY AUTOINCREMENT, Nome TEXT NOT NULL DEFAULT '',"
                      " Email TEXT DEFAULT 'x@y', Idade INTEGER);"
                      "CREATE TABLE Nova (Codigo INTEGER, Texto TEXT);"
                      "CREATE INDEX ix_nova ON Nova(Codigo);");
-        FillFieldProperties(s);
+        core::FillFieldProperties(s);
         s.exec("UPDATE qor_field_props SET validation_rule = ?, validation_text = ? WHERE field_name = 'Idade'",
                {QStringLiteral("Idade >= 0"), QStringLiteral("Idade inválida")});
         s.exec("UPDATE qor_field_props SET validation_rule = ? WHERE field_name = 'Email'",
@@ -184,8 +185,8 @@ TEST_F(StartupTest, UpgradeAddsTablesAndFieldsKeepingData)
         w.execScript("CREATE TABLE PESSOA (id INTEGER PRIMARY KEY, NOME TEXT, Extra TEXT);"
                      "INSERT INTO PESSOA VALUES (7, 'Ana', 'fica');");
     }
-    EXPECT_EQ(UpgradeSchema(shipped, working, key), "");
-    EXPECT_EQ(UpgradeSchema(shipped, working, key), ""); // a second run changes nothing more
+    EXPECT_EQ(core::UpgradeSchema(shipped, working, key), "");
+    EXPECT_EQ(core::UpgradeSchema(shipped, working, key), ""); // a second run changes nothing more
 
     auto w = db::Database::open(working, key, db::Mode::ReadOnly);
     QStringList names;
@@ -214,7 +215,7 @@ TEST_F(StartupTest, UpgradeAddsTheShippedIndexesAnExistingTableLacks)
     test::TempInstall inst(true);
     const QString shipped = inst.path("upgrade-shipped.DAT");
     const QString working = inst.path("upgrade-working.DAT");
-    const db::Key key = modelKey();
+    const db::Key key = core::modelKey();
     {
         auto s = db::Database::open(shipped, key, db::Mode::Create);
         s.execScript("CREATE TABLE Resumo (Conta TEXT, Nome TEXT);"
@@ -229,8 +230,8 @@ TEST_F(StartupTest, UpgradeAddsTheShippedIndexesAnExistingTableLacks)
                      "CREATE INDEX RESUMO_CONTA ON Resumo (Nome);"
                      "INSERT INTO Resumo VALUES ('1', 'A'), ('2', 'A');");
     }
-    EXPECT_EQ(UpgradeSchema(shipped, working, key), "");
-    EXPECT_EQ(UpgradeSchema(shipped, working, key), "");
+    EXPECT_EQ(core::UpgradeSchema(shipped, working, key), "");
+    EXPECT_EQ(core::UpgradeSchema(shipped, working, key), "");
     auto w = db::Database::open(working, key, db::Mode::ReadOnly);
     EXPECT_EQ(w.query("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Resumo'").count(), 2);
     EXPECT_EQ(w.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'Resumo_Aparado'").toInt(), 1);
@@ -247,16 +248,16 @@ TEST_F(StartupTest, UpgradeFailureShowsItsMessageAndChangesNothing)
     ASSERT_TRUE(QFile::copy(inst.path("VemlaIndex.DAT"), shipped));
     paths::setReadOnly(shipped, false);
     {
-        auto s = db::Database::open(shipped, indexKey());
+        auto s = db::Database::open(shipped, core::indexKey());
         s.execScript("CREATE TABLE Primeira (Codigo INTEGER); CREATE TABLE Segunda (Codigo INTEGER);"
                      "CREATE INDEX ix_conflito ON Segunda (Codigo);");
-        FillFieldProperties(s);
+        core::FillFieldProperties(s);
         s.exec("UPDATE qor_field_props SET validation_text = 'novo texto'");
     }
-    openIndex().exec("CREATE INDEX ix_conflito ON VemlaUser (UserName)");
+    core::openIndex().exec("CREATE INDEX ix_conflito ON VemlaUser (UserName)");
     const QByteArray before = test::readFile(working);
 
-    VerificaEstruturaBanco(shipped, working, indexKey());
+    core::VerificaEstruturaBanco(shipped, working, core::indexKey());
     ASSERT_EQ(ui::testing::shown().size(), 1);
     const auto& m = ui::testing::shown()[0];
     EXPECT_EQ(m.title, "Erro !!!");
@@ -264,18 +265,19 @@ TEST_F(StartupTest, UpgradeFailureShowsItsMessageAndChangesNothing)
     EXPECT_TRUE(m.text.contains("ix_conflito")) << m.text.toStdString();
     EXPECT_TRUE(m.text.endsWith("\r\rErro na função VerificaEstruturaBanco.\rEntre em contato com o seu revendedor."));
     EXPECT_TRUE(test::readFile(working) == before);
-    auto w = openIndex(db::Mode::ReadOnly);
+    auto w = core::openIndex(db::Mode::ReadOnly);
     EXPECT_FALSE(w.hasTable("Primeira"));
     EXPECT_EQ(w.scalar("SELECT count(*) FROM qor_field_props WHERE validation_text = 'novo texto'").toInt(), 0);
 
     // A wrong key fails at the start, also without a change.
     ui::testing::clear();
-    VerificaEstruturaBanco(inst.path("VemlaIndex.DAT"), working, db::Key::fromPassword("senha-errada"));
+    core::VerificaEstruturaBanco(inst.path("VemlaIndex.DAT"), working, db::Key::fromPassword("senha-errada"));
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_TRUE(test::readFile(working) == before);
 
     ui::testing::clear();
-    VerificaEstruturaBancoModel(inst.path("nao-existe.DAT"), inst.path("BD/VemlaModelCorporate.DAT"), modelKey());
+    core::VerificaEstruturaBancoModel(inst.path("nao-existe.DAT"), inst.path("BD/VemlaModelCorporate.DAT"),
+                                      core::modelKey());
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_TRUE(ui::testing::shown()[0].text.contains("Erro na função VerificaEstruturaBancoModel."));
 }
@@ -285,19 +287,19 @@ TEST_F(StartupTest, UpgradeAddsAFieldWhoseDefaultIsAnExpression)
     test::TempInstall inst(true);
     const QString shipped = inst.path("expr-shipped.DAT");
     const QString working = inst.path("expr-working.DAT");
-    const db::Key key = modelKey();
+    const db::Key key = core::modelKey();
     {
         auto s = db::Database::open(shipped, key, db::Mode::Create);
         s.execScript("CREATE TABLE Cartao (Numero INTEGER, Gerado TEXT DEFAULT (datetime('now', 'localtime')),"
                      " Visto TEXT DEFAULT CURRENT_TIMESTAMP, Marca TEXT DEFAULT 'x');"
                      "CREATE TABLE Depois (Codigo INTEGER);");
-        FillFieldProperties(s);
+        core::FillFieldProperties(s);
     }
     {
         auto w = db::Database::open(working, key, db::Mode::Create);
         w.execScript("CREATE TABLE Cartao (Numero INTEGER); INSERT INTO Cartao VALUES (1);");
     }
-    EXPECT_EQ(UpgradeSchema(shipped, working, key), "");
+    EXPECT_EQ(core::UpgradeSchema(shipped, working, key), "");
     auto w = db::Database::open(working, key, db::Mode::ReadOnly);
     QStringList names;
     for (const auto& f : w.fields("Cartao"))
@@ -322,11 +324,11 @@ TEST_F(StartupTest, InteractiveStartRunsItsStepsThroughTheHooks)
         {false, false, "recovery|cycles|login"},
     };
     for (const auto& c : cases) {
-        ReleaseInstanceLock();
-        resetProgramEnd();
-        gstrUserId.clear();
+        core::ReleaseInstanceLock();
+        core::resetProgramEnd();
+        core::gstrUserId.clear();
         QStringList steps;
-        StartupHooks hooks;
+        core::StartupHooks hooks;
         hooks.recoverInterrupted = [&] { steps << "recovery"; };
         hooks.importCycles = [&] { steps << "cycles"; };
         hooks.login = [&](QString* user) {
@@ -337,15 +339,15 @@ TEST_F(StartupTest, InteractiveStartRunsItsStepsThroughTheHooks)
         hooks.showMainWindow = [&] { steps << "main window"; };
         hooks.runUnattended = [&](const QString&) {
             steps << "unattended";
-            return StartupOutcome{true, 0};
+            return core::StartupOutcome{true, 0};
         };
-        auto out = Main(inst.app(), "", hooks);
+        auto out = core::Main(inst.app(), "", hooks);
         EXPECT_EQ(steps.join('|'), c.steps);
         EXPECT_EQ(out.keepRunning, c.keepRunning);
-        EXPECT_EQ(programEnded().has_value(), !c.keepRunning);
-        EXPECT_EQ(gstrUserId, c.loginDone ? " joao " : ""); // as typed
+        EXPECT_EQ(core::programEnded().has_value(), !c.keepRunning);
+        EXPECT_EQ(core::gstrUserId, c.loginDone ? " joao " : ""); // as typed
     }
-    gstrUserId.clear();
+    core::gstrUserId.clear();
 }
 
 TEST_F(StartupTest, UnattendedWordGoesToItsHookWithoutLogin)
@@ -353,10 +355,10 @@ TEST_F(StartupTest, UnattendedWordGoesToItsHookWithoutLogin)
     test::TempInstall inst(true);
     for (bool keeps : {true, false}) {
         for (const char* word : {"STU", "BKP", "EXP"}) {
-            ReleaseInstanceLock();
-            resetProgramEnd();
+            core::ReleaseInstanceLock();
+            core::resetProgramEnd();
             QStringList steps;
-            StartupHooks hooks;
+            core::StartupHooks hooks;
             hooks.importCycles = [&] { steps << "cycles"; };
             hooks.login = [&](QString*) {
                 steps << "login";
@@ -364,13 +366,13 @@ TEST_F(StartupTest, UnattendedWordGoesToItsHookWithoutLogin)
             };
             hooks.runUnattended = [&](const QString& w) {
                 steps << w;
-                return StartupOutcome{keeps, keeps ? 0 : 3};
+                return core::StartupOutcome{keeps, keeps ? 0 : 3};
             };
-            auto out = Main(inst.app(), word, hooks);
+            auto out = core::Main(inst.app(), word, hooks);
             EXPECT_EQ(steps, QStringList({word}));
             EXPECT_EQ(out.keepRunning, keeps) << word;
             EXPECT_EQ(out.exitCode, keeps ? 0 : 3) << word; // the routine's own code
-            EXPECT_EQ(programEnded().has_value(), !keeps) << word;
+            EXPECT_EQ(core::programEnded().has_value(), !keeps) << word;
         }
     }
     EXPECT_TRUE(ui::testing::shown().isEmpty());

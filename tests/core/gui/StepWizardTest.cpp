@@ -16,7 +16,7 @@ using namespace qor;
 
 namespace {
 
-class ToyWizard : public StepWizard {
+class ToyWizard : public core::StepWizard {
 public:
     explicit ToyWizard(bool lastStepAlone)
         : StepWizard({.name = "frmToyWizard",
@@ -24,8 +24,8 @@ public:
                       .finish = lastStepAlone ? QStringLiteral("Fechar") : QStringLiteral("Concluir"),
                       .lastStepAlone = lastStepAlone,
                       .skipSetting = "ShowToyWelcome",
-                      .picture = [](QWidget* p) -> WizardStepPicture* {
-                          return new WizardStepPicture(QStringLiteral("import"), Qt::darkBlue, Qt::blue, p);
+                      .picture = [](QWidget* p) -> core::WizardStepPicture* {
+                          return new core::WizardStepPicture(QStringLiteral("import"), Qt::darkBlue, Qt::blue, p);
                       },
                       .stepWidth = 6315,
                       .buttonsLeft = 2475},
@@ -36,8 +36,8 @@ public:
         goToStep(0);
     }
 
-    using StepWizard::goToStep;
-    using StepWizard::setRunning;
+    using core::StepWizard::goToStep;
+    using core::StepWizard::setRunning;
 
     QLineEdit* txtToy;
 

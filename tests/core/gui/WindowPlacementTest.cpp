@@ -26,11 +26,11 @@ protected:
     {
         test::UiTest::SetUp();
         form_ = QString("frmPlacement%1").arg(++gWindowSerial); // a section nobody else wrote
-        gstrUserId = "ana";
+        core::gstrUserId = "ana";
     }
     void TearDown() override
     {
-        gstrUserId.clear();
+        core::gstrUserId.clear();
         test::UiTest::TearDown();
     }
 
@@ -66,14 +66,14 @@ protected:
 TEST_F(WindowPlacementTest, FirstOpeningMaximisesOnlyResizableWindows)
 {
     auto w = listWindow();
-    LoadFormSettings(w.get());
+    core::LoadFormSettings(w.get());
     EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
 
     QDialog fixed;
     fixed.setObjectName(form_ + "Fixo");
     fixed.setFixedSize(200, 100);
     fixed.move(70, 80);
-    LoadFormSettings(&fixed);
+    core::LoadFormSettings(&fixed);
     EXPECT_FALSE(fixed.windowState() & Qt::WindowMaximized);
     EXPECT_EQ(fixed.pos(), QPoint(70, 80)); // keeps its own position
 }
@@ -84,7 +84,7 @@ TEST_F(WindowPlacementTest, NormalWindowRoundTripsPositionSizeAndColumns)
     w->setGeometry(30, 45, 420, 310);
     list(w.get(), "lsvHistory")->header()->resizeSection(2, 90);
     list(w.get(), "lsvOutra")->header()->resizeSection(0, 33);
-    SaveFormSettings(w.get());
+    core::SaveFormSettings(w.get());
     EXPECT_EQ(value("ana", "WindowState"), "0");
     EXPECT_EQ(value("ana", "Left"), QString::number(twX(w.get(), w->x())));
     EXPECT_EQ(value("ana", "lsvHistory.ColumnWidth.3"), QString::number(twX(w.get(), 90)));
@@ -92,7 +92,7 @@ TEST_F(WindowPlacementTest, NormalWindowRoundTripsPositionSizeAndColumns)
 
     // Reopened with one column fewer in the first list: the widths it finds come back.
     auto again = listWindow(2);
-    LoadFormSettings(again.get());
+    core::LoadFormSettings(again.get());
     EXPECT_FALSE(again->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(again->frameGeometry(), w->frameGeometry());
     EXPECT_EQ(list(again.get(), "lsvHistory")->header()->sectionSize(1), 60);
@@ -101,16 +101,16 @@ TEST_F(WindowPlacementTest, NormalWindowRoundTripsPositionSizeAndColumns)
     // Closed maximised: state 2, the last normal placement kept; it reopens maximised.
     again->move(300, 300);
     again->setWindowState(Qt::WindowMaximized);
-    SaveFormSettings(again.get());
+    core::SaveFormSettings(again.get());
     EXPECT_EQ(value("ana", "WindowState"), "2");
     EXPECT_EQ(value("ana", "Left"), QString::number(twX(w.get(), w->x())));
     auto third = listWindow();
-    LoadFormSettings(third.get());
+    core::LoadFormSettings(third.get());
     EXPECT_TRUE(third->windowState() & Qt::WindowMaximized);
 
     // Closed minimised: recorded as normal.
     third->setWindowState(Qt::WindowMinimized);
-    SaveFormSettings(third.get());
+    core::SaveFormSettings(third.get());
     EXPECT_EQ(value("ana", "WindowState"), "0");
 }
 
@@ -124,7 +124,7 @@ TEST_F(WindowPlacementTest, DefaultSectionAndBadValues)
     settings::SaveSetting("Coordinates/ana/" + form_, "Width", "abc");
     auto w = listWindow();
     const QPoint before = w->pos();
-    LoadFormSettings(w.get());
+    core::LoadFormSettings(w.get());
     EXPECT_FALSE(w->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(w->x(), qRound(1500 * w->logicalDpiX() / 1440.0));
     EXPECT_EQ(w->y(), before.y()); // not applied
@@ -137,31 +137,31 @@ TEST_F(WindowPlacementTest, UsersKeepTheirOwnPlacementAndDefaultEditsTheShared)
 {
     auto w = listWindow();
     w->move(100, 120);
-    SaveFormSettings(w.get());
-    gstrUserId = "ANA"; // user ids are case-blind
+    core::SaveFormSettings(w.get());
+    core::gstrUserId = "ANA"; // user ids are case-blind
     auto again = listWindow();
-    LoadFormSettings(again.get());
+    core::LoadFormSettings(again.get());
     EXPECT_EQ(again->pos(), QPoint(100, 120));
 
-    gstrUserId = "bia";
+    core::gstrUserId = "bia";
     auto other = listWindow();
-    LoadFormSettings(other.get());
+    core::LoadFormSettings(other.get());
     EXPECT_TRUE(other->windowState() & Qt::WindowMaximized);
 
-    gstrUserId = "Default";
+    core::gstrUserId = "Default";
     other->setWindowState(Qt::WindowNoState);
     other->move(10, 20);
-    SaveFormSettings(other.get());
+    core::SaveFormSettings(other.get());
     EXPECT_FALSE(value("Default", "Left").isEmpty());
 
     // An unattended run (no user) has a section of its own.
-    gstrUserId.clear();
+    core::gstrUserId.clear();
     auto unattended = listWindow();
     unattended->move(200, 210);
-    SaveFormSettings(unattended.get());
-    gstrUserId = "Default";
+    core::SaveFormSettings(unattended.get());
+    core::gstrUserId = "Default";
     auto check = listWindow();
-    LoadFormSettings(check.get());
+    core::LoadFormSettings(check.get());
     EXPECT_EQ(check->pos(), QPoint(10, 20));
 }
 
@@ -173,13 +173,13 @@ TEST_F(WindowPlacementTest, MainWindowKeepsNoColumnsAndCenterForm)
     t->setObjectName("lsvMain");
     main.setCentralWidget(t);
     main.setGeometry(10, 10, 300, 200);
-    SaveFormSettings(&main);
+    core::SaveFormSettings(&main);
     EXPECT_TRUE(value("ana", "lsvMain.ColumnWidth.1").isEmpty());
     EXPECT_FALSE(value("ana", "Height").isEmpty());
 
     QDialog d;
     d.resize(200, 100);
-    CenterForm(&d);
+    core::CenterForm(&d);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(d.frameGeometry().center().x(), screen.center().x());
     EXPECT_NEAR(d.frameGeometry().center().y(), screen.center().y(), 1);
@@ -194,7 +194,7 @@ TEST_F(WindowPlacementTest, CenterFormSizesADialogNotShownYet)
     auto* box = new QWidget;
     box->setFixedSize(150, 60);
     layout->addWidget(box);
-    CenterForm(&d);
+    core::CenterForm(&d);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_LT(d.width(), 300);
     EXPECT_NEAR(d.frameGeometry().center().x(), screen.center().x(), 1);
@@ -254,8 +254,8 @@ TEST_F(WindowPlacementTest, FixedChildWindowsNeverOpenOrCloseMaximised)
         host.addChild(w, c.fixed ? fixedFrame : Qt::WindowFlags());
         auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
         frame->adjustSize();
-        CenterForm(w);
-        LoadFormSettings(w);
+        core::CenterForm(w);
+        core::LoadFormSettings(w);
         w->show();
         QApplication::processEvents();
 
@@ -274,7 +274,7 @@ TEST_F(WindowPlacementTest, FixedChildWindowsNeverOpenOrCloseMaximised)
             QApplication::processEvents();
             EXPECT_FALSE(frame->isMaximized());
         }
-        SaveFormSettings(w);
+        core::SaveFormSettings(w);
         frame->close();
         EXPECT_EQ(settings::GetSetting("Coordinates/ana/" + form, "WindowState"), c.saved);
     }
@@ -286,15 +286,15 @@ TEST_F(WindowPlacementTest, AFixedWindowClosedMaximisedRecordsTheNormalState)
     fixed.setObjectName(form_);
     fixed.setFixedSize(200, 100);
     fixed.move(70, 80);
-    SaveFormSettings(&fixed);
+    core::SaveFormSettings(&fixed);
     const QString left = value("ana", "Left");
     fixed.setWindowState(Qt::WindowMaximized);
-    SaveFormSettings(&fixed);
+    core::SaveFormSettings(&fixed);
     EXPECT_EQ(value("ana", "WindowState"), "0");
     EXPECT_EQ(value("ana", "Left"), left); // only a normal window writes its place
     QDialog again;
     again.setObjectName(form_);
     again.setFixedSize(200, 100);
-    LoadFormSettings(&again);
+    core::LoadFormSettings(&again);
     EXPECT_FALSE(again.windowState() & Qt::WindowMaximized);
 }

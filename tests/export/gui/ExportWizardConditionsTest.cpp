@@ -38,11 +38,11 @@ protected:
         ExportInstall::SetUp();
         exporting::editorState() = {};
         exporting::testing::setBusyTimeout(50);
-        router().add(WindowId::History, [] {});
+        core::router().add(core::WindowId::History, [] {});
         st = statement();
         card(st, 321, "EMPRESA UM", 376600003211001, "JOSE");
         spend(st, 376600003211001, 0, "2024-03-05", "+", 18990);
-        session().setStatementFile(st);
+        core::session().setStatementFile(st);
         sign.alias = kSignAlias;
         sign.description = "Sinal";
     }
@@ -111,7 +111,7 @@ protected:
     }
     static QStringList table(const char* sql)
     {
-        const db::RecordSet rs = openIndex(db::Mode::ReadOnly).query(QString::fromLatin1(sql));
+        const db::RecordSet rs = core::openIndex(db::Mode::ReadOnly).query(QString::fromLatin1(sql));
         QStringList out;
         for (int i = 0; i < rs.count(); ++i) {
             QStringList cells;
@@ -175,7 +175,7 @@ TEST_F(ExportWizardConditionsTest, NoPanelWithoutASavedLayoutOrASelectedField)
         std::function<void(ExportWizard*)> prepare;
         QStringList messages;
     };
-    const QString index = indexDbPath();
+    const QString index = core::indexDbPath();
     const Case cases[] = {
         {"new layout not saved",
          [](ExportWizard* w) {
@@ -367,7 +367,7 @@ TEST_F(ExportWizardConditionsTest, ADuplicateConditionIsRefusedAndKeepsTheBoxes)
 TEST_F(ExportWizardConditionsTest, AFailedOkKeepsThePanelOpenAndChangesNothing)
 {
     store(sample());
-    const QString index = indexDbPath();
+    const QString index = core::indexDbPath();
     std::unique_ptr<db::Database> holder;
     struct Case {
         const char* name;
@@ -378,7 +378,7 @@ TEST_F(ExportWizardConditionsTest, AFailedOkKeepsThePanelOpenAndChangesNothing)
     const Case cases[] = {
         {"locked",
          [&] {
-             holder = std::make_unique<db::Database>(openIndex());
+             holder = std::make_unique<db::Database>(core::openIndex());
              holder->exec("BEGIN");
              holder->scalar("SELECT COUNT(*) FROM exp_export");
          },

@@ -173,8 +173,8 @@ TEST_F(ExportWizardTest, ScheduleClearAndHourKeys)
 TEST_F(ExportWizardTest, EditAndSaveRewritesRowsAndOnlyTheExportColumns)
 {
     store(sample());
-    openIndex().exec("UPDATE cfg_config SET cfg_stu_pwd = 'segredo', cfg_export_auto = 1");
-    openIndex().exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_exp_time) VALUES ('Outro', '01:00')");
+    core::openIndex().exec("UPDATE cfg_config SET cfg_stu_pwd = 'segredo', cfg_export_auto = 1");
+    core::openIndex().exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_exp_time) VALUES ('Outro', '01:00')");
     const QStringList before = config();
     ExportWizard* w = open();
     w->cmdEditarTemplate_Click();
@@ -223,7 +223,7 @@ TEST_F(ExportWizardTest, SaveWithoutConfigurationRowRollsBack)
     store(sample());
     ExportWizard* w = open();
     w->cmdEditarTemplate_Click();
-    openIndex().exec("DELETE FROM cfg_config");
+    core::openIndex().exec("DELETE FROM cfg_config");
     const QStringList before = rows();
     w->cmdSave_Click();
     EXPECT_EQ(shown(),

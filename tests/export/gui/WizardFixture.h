@@ -29,11 +29,11 @@ protected:
     {
         ExportInstall::SetUp();
         exporting::editorState() = {};
-        router().add(WindowId::History, [] {});
+        core::router().add(core::WindowId::History, [] {});
         st = statement();
         card(st, 321, "EMPRESA UM", 376600003211001, "JOSE");
         spend(st, 376600003211001, 0, "2024-03-05", "+", 18990);
-        session().setStatementFile(st);
+        core::session().setStatementFile(st);
     }
     void TearDown() override
     {
@@ -58,7 +58,7 @@ protected:
     }
     static QStringList rows()
     {
-        const db::RecordSet rs = openIndex(db::Mode::ReadOnly)
+        const db::RecordSet rs = core::openIndex(db::Mode::ReadOnly)
                                      .query("SELECT exp_template, exp_fl_default, exp_type, exp_order, exp_table,"
                                             " exp_field, exp_field_alias FROM exp_export ORDER BY rowid");
         QStringList out;
@@ -72,7 +72,7 @@ protected:
     }
     static QStringList config()
     {
-        const db::RecordSet rs = openIndex(db::Mode::ReadOnly).query("SELECT * FROM cfg_config ORDER BY rowid");
+        const db::RecordSet rs = core::openIndex(db::Mode::ReadOnly).query("SELECT * FROM cfg_config ORDER BY rowid");
         QStringList out;
         for (int i = 0; i < rs.count(); ++i) {
             QStringList cells;
@@ -85,7 +85,7 @@ protected:
     // Every row of a table, each value as the engine's literal (type and bytes), rowid first.
     static QStringList dump(const QString& table)
     {
-        db::Database d = openIndex(db::Mode::ReadOnly);
+        db::Database d = core::openIndex(db::Mode::ReadOnly);
         QStringList columns{QStringLiteral("quote(rowid)")};
         for (const db::FieldInfo& f : d.fields(table))
             columns << QStringLiteral("quote(%1)").arg(db::quoteIdentifier(f.name));

@@ -20,7 +20,7 @@ const QByteArray kForeign = QByteArray("Planilha de custos, nada de banco de dad
 // A fault put on the index database for the object's life.
 class IndexFault {
 public:
-    explicit IndexFault(Fault fault) : fault_(fault), path_(indexDbPath())
+    explicit IndexFault(Fault fault) : fault_(fault), path_(core::indexDbPath())
     {
         const QString& path = path_;
         switch (fault) {
@@ -33,7 +33,7 @@ public:
             break;
         case Fault::Locked:
         case Fault::WriteLocked:
-            holder_ = openIndex();
+            holder_ = core::openIndex();
             holder_.exec(fault == Fault::Locked ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE");
             break;
         }
@@ -84,7 +84,7 @@ protected:
     {
         delete ExportWizard::instance();
         exporting::editorState() = {};
-        openIndex().exec("DELETE FROM exp_export");
+        core::openIndex().exec("DELETE FROM exp_export");
         configure();
         store(sample());
         StoredLayout other = sample();
@@ -219,7 +219,7 @@ TEST_F(WizardReliabilityTest, AFailingIndexDatabaseChangesNothingAndLeavesTheWin
             w->cmdApagarTemplate_Click();
             EXPECT_TRUE(shown().contains("Layout apagado com sucesso !"));
             EXPECT_EQ(
-                openIndex()
+                core::openIndex()
                     .scalar("SELECT COUNT(*) FROM exp_export WHERE exp_template = ?", {QString::fromUtf8("Padrão")})
                     .toInt(),
                 0);
@@ -247,8 +247,9 @@ TEST_F(WizardReliabilityTest, ASaveFailingAfterItsDeletionsLeavesBothTablesAsThe
     const QString failed = QStringLiteral("Erro ao salvar dados do EXPORT WIZARD [SaveData]!\r\n");
     auto noProjectRow = [] {
         // Rows of other nicknames only.
-        openIndex().exec("UPDATE cfg_config SET cfg_project_nickname = 'Outro', cfg_stu_pwd = 'x1'");
-        openIndex().exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_exp_time) VALUES ('Terceiro', '01:00')");
+        core::openIndex().exec("UPDATE cfg_config SET cfg_project_nickname = 'Outro', cfg_stu_pwd = 'x1'");
+        core::openIndex().exec(
+            "INSERT INTO cfg_config (cfg_project_nickname, cfg_exp_time) VALUES ('Terceiro', '01:00')");
     };
     auto editDefault = [](ExportWizard* w) { w->cmdEditarTemplate_Click(); };
     auto editOther = [](ExportWizard* w) {
@@ -275,8 +276,8 @@ TEST_F(WizardReliabilityTest, ASaveFailingAfterItsDeletionsLeavesBothTablesAsThe
         {"new default, no project row", newDefault, noProjectRow, emptyTable, true},
         {"configuration write fails", editDefault,
          [] {
-             openIndex().exec("CREATE TRIGGER falha BEFORE UPDATE ON cfg_config BEGIN SELECT RAISE(ABORT, 'falha"
-                              " injetada'); END");
+             core::openIndex().exec("CREATE TRIGGER falha BEFORE UPDATE ON cfg_config BEGIN SELECT RAISE(ABORT, 'falha"
+                                    " injetada'); END");
          },
          failed, false},
         {"a key of too few parts in the trailer",
@@ -289,7 +290,7 @@ TEST_F(WizardReliabilityTest, ASaveFailingAfterItsDeletionsLeavesBothTablesAsThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
-        openIndex().exec("DROP TRIGGER IF EXISTS falha");
+        core::openIndex().exec("DROP TRIGGER IF EXISTS falha");
         ExportWizard* w = open();
         c.prepare(w);
         c.fault();
@@ -310,7 +311,7 @@ TEST_F(WizardReliabilityTest, ASaveFailingAfterItsDeletionsLeavesBothTablesAsThe
         EXPECT_EQ(w->lstTransaction->topLevelItemCount() + w->lstTrailer->topLevelItemCount(), items);
         EXPECT_TRUE(w->cmdSave->isEnabled());
     }
-    openIndex().exec("DROP TRIGGER IF EXISTS falha");
+    core::openIndex().exec("DROP TRIGGER IF EXISTS falha");
 }
 
 TEST_F(WizardReliabilityTest, ASaveChangesOnlyTheFourExportValuesOfTheProjectRow)
@@ -320,14 +321,14 @@ TEST_F(WizardReliabilityTest, ASaveChangesOnlyTheFourExportValuesOfTheProjectRow
     // the sealed transfer password, both flags set.
     QStringList sets;
     QVector<QVariant> values;
-    const QStringList& columns = ConfigColumns();
+    const QStringList& columns = core::ConfigColumns();
     for (int i = 1; i < columns.size(); ++i) {
         const QString& c = columns[i];
         sets << db::quoteIdentifier(c) + " = ?";
         if (c == "cfg_stu_import_auto" || c == "cfg_export_auto")
             values << 1;
         else if (c == "cfg_stu_pwd")
-            values << EncryptSecret(QStringLiteral("s3nh@ de 'teste'"));
+            values << core::EncryptSecret(QStringLiteral("s3nh@ de 'teste'"));
         else if (c == "cfg_proxy" || c == "cfg_stu_period" || c == "cfg_exp_period")
             values << QVariant();
         else if (c == "cfg_exp_storage_directory")
@@ -337,10 +338,10 @@ TEST_F(WizardReliabilityTest, ASaveChangesOnlyTheFourExportValuesOfTheProjectRow
         else
             values << QStringLiteral("  %1 valor %2  ").arg(c).arg(i);
     }
-    openIndex().exec("UPDATE cfg_config SET " + sets.join(", "), values);
-    openIndex().exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_stu_pwd, cfg_exp_type, cfg_exp_time,"
-                     " cfg_export_auto) VALUES ('Outro', 'xyz', 'daily', '03:00', 1)");
-    openIndex().exec("INSERT INTO cfg_config (cfg_project_nickname) VALUES ('Terceiro')");
+    core::openIndex().exec("UPDATE cfg_config SET " + sets.join(", "), values);
+    core::openIndex().exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_stu_pwd, cfg_exp_type, cfg_exp_time,"
+                           " cfg_export_auto) VALUES ('Outro', 'xyz', 'daily', '03:00', 1)");
+    core::openIndex().exec("INSERT INTO cfg_config (cfg_project_nickname) VALUES ('Terceiro')");
     const QStringList before = dump("cfg_config");
     ASSERT_EQ(before.size(), 3);
 

@@ -265,7 +265,7 @@ TEST_F(WizardSectionsTest, MovedOrderIsTheSavedOrder)
     ExportWizard* again = ExportWizard::instance();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(keys(again->lstHeader), moved);
-    const db::RecordSet rs = openIndex(db::Mode::ReadOnly)
+    const db::RecordSet rs = core::openIndex(db::Mode::ReadOnly)
                                  .query("SELECT exp_order, exp_field FROM exp_export WHERE exp_type = 'header'"
                                         " ORDER BY rowid");
     ASSERT_EQ(rs.count(), 5);
@@ -595,7 +595,7 @@ TEST_F(WizardSectionsTest, TwoHundredFieldsPlaceMoveAndSave)
     ExportWizard* again = ExportWizard::instance();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(texts(again->lstTransaction), order);
-    const db::RecordSet rs = openIndex(db::Mode::ReadOnly)
+    const db::RecordSet rs = core::openIndex(db::Mode::ReadOnly)
                                  .query("SELECT exp_order FROM exp_export WHERE exp_type = 'transaction'"
                                         " ORDER BY exp_order");
     ASSERT_EQ(rs.count(), 201);

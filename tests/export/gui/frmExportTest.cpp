@@ -162,7 +162,7 @@ TEST_F(frmExportTest, StoredFolderComesBack)
 TEST_F(frmExportTest, NoStatementSelected)
 {
     settings::SaveSetting("Settings", "LastExportedZirqFile", "/srv/Exp/");
-    session().setStatementFile({});
+    core::session().setStatementFile({});
     EXPECT_EQ(frmExport::showWindow({}), nullptr);
     EXPECT_EQ(frmExport::instance(), nullptr);
     ASSERT_EQ(ui::testing::shown().size(), 1);
@@ -265,7 +265,7 @@ TEST_F(frmExportTest, LanguagesFollowTheOfficeAnswer)
 
 TEST_F(frmExportTest, PerCardModeNeedsNoAnswer)
 {
-    gblnExportaEspecial = true;
+    core::gblnExportaEspecial = true;
     frmExport* w = open({false, false, true, false});
     w->cmdNext->click();
     EXPECT_EQ(step(w), 1);
@@ -317,7 +317,7 @@ TEST_F(frmExportTest, ExportsEachVariantAndCloses)
         EXPECT_TRUE(w->cmdCancel->isHidden());
         EXPECT_EQ(w->cmdNext->text(), "Fechar");
         EXPECT_TRUE(w->cmdNext->isEnabled());
-        EXPECT_FALSE(session().busy());
+        EXPECT_FALSE(core::session().busy());
         EXPECT_EQ(outFiles(), QStringList{c.file});
         EXPECT_TRUE(out(c.file).startsWith(c.header));
         shot(w, "3-result");
@@ -387,10 +387,10 @@ TEST_F(frmExportTest, AnotherRunKeepsTheAssistantOnItsStep)
     w->cmdZirqFileName->click();
     w->Optno->click();
     {
-        BusyGuard other;
+        core::BusyGuard other;
         w->cmdNext->click();
         EXPECT_EQ(step(w), 1);
-        EXPECT_EQ(ui::testing::shownTexts().back(), kBusyMessage);
+        EXPECT_EQ(ui::testing::shownTexts().back(), core::kBusyMessage);
         EXPECT_TRUE(outFiles().isEmpty());
     }
     w->cmdNext->click();
@@ -402,7 +402,7 @@ TEST_F(frmExportTest, TheSelectionAtOpeningNamesTheFiles)
 {
     frmExport* w = open({false, true, false, false});
     // Another history row selected while the assistant is open changes nothing.
-    session().setStatementFile("Vemla009_20250101_20250102101010.DAT");
+    core::session().setStatementFile("Vemla009_20250101_20250102101010.DAT");
     w->cmdNext->click();
     ui::testing::queueFile(fx->outDir);
     w->cmdZirqFileName->click();
@@ -414,9 +414,9 @@ TEST_F(frmExportTest, TheSelectionAtOpeningNamesTheFiles)
 
 TEST_F(frmExportTest, RouterOpensOneAssistant)
 {
-    Router r;
+    core::Router r;
     RegisterExportAssistant(r);
-    ASSERT_TRUE(r.open(WindowId::ExportAssistant, ReportTypesToVariant({true, false, false, false})));
+    ASSERT_TRUE(r.open(core::WindowId::ExportAssistant, ReportTypesToVariant({true, false, false, false})));
     frmExport* w = frmExport::instance();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->request().ticked.cardHolders);

@@ -15,18 +15,18 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        router() = Router();
-        RegisterHistoryWindows(router());
+        core::router() = core::Router();
+        history::RegisterHistoryWindows(core::router());
     }
     void TearDown() override
     {
-        if (frmHistory* w = frmHistory::instance())
+        if (history::frmHistory* w = history::frmHistory::instance())
             delete w;
         UiTest::TearDown();
     }
     QTreeWidgetItem* item(const QString& file)
     {
-        QTreeWidget* list = frmHistory::instance()->lsvHistory;
+        QTreeWidget* list = history::frmHistory::instance()->lsvHistory;
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             if (list->topLevelItem(i)->text(history::ColFile) == file)
                 return list->topLevelItem(i);
@@ -36,12 +36,12 @@ protected:
     {
         QTreeWidgetItem* it = item(file);
         ASSERT_TRUE(it) << file.toStdString();
-        frmHistory::instance()->lsvHistory->setCurrentItem(it);
+        history::frmHistory::instance()->lsvHistory->setCurrentItem(it);
     }
     QStringList files()
     {
         QStringList out;
-        QTreeWidget* list = frmHistory::instance()->lsvHistory;
+        QTreeWidget* list = history::frmHistory::instance()->lsvHistory;
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             out << list->topLevelItem(i)->text(history::ColFile);
         return out;

@@ -48,8 +48,8 @@ TEST_F(HistoryWindow, OpensOnRefreshAndReadersNeverCreateIt)
     H::summary("CONTA A", "123", "LW4410 - Real", "2006-03-15", "X.txt");
 
     EXPECT_EQ(frmHistory::instance(), nullptr);
-    EXPECT_EQ(HistoricoSelecionado(), "");
-    EXPECT_EQ(HistoricoMarcados(), "");
+    EXPECT_EQ(core::HistoricoSelecionado(), "");
+    EXPECT_EQ(core::HistoricoMarcados(), "");
     EXPECT_EQ(frmHistory::instance(), nullptr);
 
     RefreshHistory(); // as the import wizard's "Concluir" does
@@ -60,12 +60,12 @@ TEST_F(HistoryWindow, OpensOnRefreshAndReadersNeverCreateIt)
     EXPECT_EQ(files(), QStringList({tq, "VemlaIndex,CONTA A,3,2006,LW4410 - Real"}));
     EXPECT_TRUE(w->lsvHistory->isColumnHidden(ColSeq));
     EXPECT_TRUE(w->lsvHistory->isColumnHidden(ColFile));
-    EXPECT_EQ(HistoricoSelecionado(), "");
+    EXPECT_EQ(core::HistoricoSelecionado(), "");
 
     item(tq)->setCheckState(0, Qt::Checked);
     select("VemlaIndex,CONTA A,3,2006,LW4410 - Real");
-    EXPECT_EQ(HistoricoSelecionado(), "VemlaIndex,CONTA A,3,2006,LW4410 - Real");
-    EXPECT_EQ(HistoricoMarcados(), tq);
+    EXPECT_EQ(core::HistoricoSelecionado(), "VemlaIndex,CONTA A,3,2006,LW4410 - Real");
+    EXPECT_EQ(core::HistoricoMarcados(), tq);
     ASSERT_TRUE(w->selectedRow());
     EXPECT_EQ(w->selectedRow()->group.companyNumber, "123");
 
@@ -74,12 +74,12 @@ TEST_F(HistoryWindow, OpensOnRefreshAndReadersNeverCreateIt)
     RefreshHistory();
     EXPECT_EQ(frmHistory::instance(), w);
     EXPECT_EQ(files().size(), 3);
-    EXPECT_EQ(HistoricoSelecionado(), "");
-    EXPECT_EQ(HistoricoMarcados(), "");
+    EXPECT_EQ(core::HistoricoSelecionado(), "");
+    EXPECT_EQ(core::HistoricoMarcados(), "");
 
     w->close();
     EXPECT_EQ(frmHistory::instance(), nullptr);
-    EXPECT_EQ(HistoricoSelecionado(), "");
+    EXPECT_EQ(core::HistoricoSelecionado(), "");
     Q_UNUSED(tf);
 }
 
@@ -96,19 +96,19 @@ TEST_F(HistoryWindow, DoubleClickSetsTheCurrentStatementAndTheLwFlag)
 
     select(lw);
     w->lsvHistory_DblClick();
-    EXPECT_EQ(gstrArquivoSelecionado(), lw);
-    EXPECT_TRUE(gblnArquivoLW());
+    EXPECT_EQ(core::gstrArquivoSelecionado(), lw);
+    EXPECT_TRUE(core::gblnArquivoLW());
     select("VemlaIndex,CONTA A,3,2006,LW4410 - Real");
     w->lsvHistory_DblClick();
-    EXPECT_EQ(gstrArquivoSelecionado(), "VemlaIndex,CONTA A,3,2006,LW4410 - Real");
-    EXPECT_TRUE(gblnArquivoLW()); // a group leaves the flag alone
+    EXPECT_EQ(core::gstrArquivoSelecionado(), "VemlaIndex,CONTA A,3,2006,LW4410 - Real");
+    EXPECT_TRUE(core::gblnArquivoLW()); // a group leaves the flag alone
     // The group's values go with it, for the report window.
-    ASSERT_TRUE(session().statementGroup().has_value());
-    EXPECT_EQ(*session().statementGroup(), (StatementGroup{"LW4410 - Real", "123", "CONTA A", 3, 2006}));
+    ASSERT_TRUE(core::session().statementGroup().has_value());
+    EXPECT_EQ(*core::session().statementGroup(), (core::StatementGroup{"LW4410 - Real", "123", "CONTA A", 3, 2006}));
     select(tq);
     w->lsvHistory_DblClick();
-    EXPECT_FALSE(gblnArquivoLW());
-    EXPECT_FALSE(session().statementGroup().has_value());
+    EXPECT_FALSE(core::gblnArquivoLW());
+    EXPECT_FALSE(core::session().statementGroup().has_value());
 }
 
 TEST_F(HistoryWindow, HeaderClicksToggleTheOrderAndKeepTheTicks)
@@ -126,7 +126,7 @@ TEST_F(HistoryWindow, HeaderClicksToggleTheOrderAndKeepTheTicks)
     EXPECT_EQ(files(), QStringList({a, c, b}));
     w->lsvHistory_ColumnClick(ColCompany); // after a descending sort: ascending
     EXPECT_EQ(files(), QStringList({b, a, c}));
-    EXPECT_EQ(HistoricoMarcados(), b);
+    EXPECT_EQ(core::HistoricoMarcados(), b);
     w->RefreshHistory(); // the order stays on
     EXPECT_EQ(files(), QStringList({b, a, c}));
 }
@@ -136,11 +136,11 @@ TEST_F(HistoryWindow, EscOpensThePerFileHistory)
     H h;
     const QString tq = h.statement(test::tqName(1, test::at(2006, 3, 20), QDate(2006, 4, 10)));
     // Written out of order: listed by ascending reference date.
-    openIndex().exec("INSERT INTO VemlaHistory (NomeArquivo, NomeArquivoGerado, DateVencimento, DataImportacao, "
-                     "QuantidadeRegistros, TipoArquivo) VALUES ('Tr.txt', ?, '2006-04-10', '2006-03-20', 12, "
-                     "'Vidariziz'), ('Em.txt', ?, '2006-02-15', '2006-03-20 10:00:00', 0, 'Vidariziz'), "
-                     "('Cu.txt', ?, '2006-01-01', '2006-03-20', 0, 'Vidariziz')",
-                     {tq, tq, tq});
+    core::openIndex().exec("INSERT INTO VemlaHistory (NomeArquivo, NomeArquivoGerado, DateVencimento, DataImportacao, "
+                           "QuantidadeRegistros, TipoArquivo) VALUES ('Tr.txt', ?, '2006-04-10', '2006-03-20', 12, "
+                           "'Vidariziz'), ('Em.txt', ?, '2006-02-15', '2006-03-20 10:00:00', 0, 'Vidariziz'), "
+                           "('Cu.txt', ?, '2006-01-01', '2006-03-20', 0, 'Vidariziz')",
+                           {tq, tq, tq});
     for (int i = 0; i < 5; ++i)
         H::summary("CONTA A", "123", "LW4410 - Real", "2006-03-1" + QString::number(i), "LW4410_A.txt");
     H::summary("CONTA A", "123", "LW4410 - Real", "2006-04-01", "LW4410_B.txt"); // another month
@@ -198,7 +198,7 @@ TEST_F(HistoryWindow, ExportAsksBeforeAnExportedStatement)
 {
     H h;
     const QString tq = h.statement(test::tqName(1, test::at(2006, 3, 20), QDate(2006, 4, 10)));
-    openStatement(h.file(tq)).exec("INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_Export) VALUES (1, 1)");
+    core::openStatement(h.file(tq)).exec("INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_Export) VALUES (1, 1)");
     H::summary("CONTA A", "123", "LW4410 - Real", "2006-03-15", "X.txt");
     frmHistory* w = frmHistory::open();
 
@@ -216,11 +216,12 @@ TEST_F(HistoryWindow, ExportAsksBeforeAnExportedStatement)
     ui::testing::queueAnswer(ui::No);
     w->cmdExportWizard_Click();
     EXPECT_EQ(ui::testing::shownTexts(), QStringList({"Arquivo já Exportado. Deseja Exportar Novamente ?"}));
-    EXPECT_EQ(gstrArquivoSelecionado(), tq);
+    EXPECT_EQ(core::gstrArquivoSelecionado(), tq);
     // The marks stay until the export writes the file again.
     ui::testing::queueAnswer(ui::Yes);
     w->cmdExportWizard_Click();
-    EXPECT_EQ(openStatement(h.file(tq)).scalar("SELECT count(*) FROM TRA_Transacao WHERE TRA_Export = 1").toInt(), 1);
+    EXPECT_EQ(core::openStatement(h.file(tq)).scalar("SELECT count(*) FROM TRA_Transacao WHERE TRA_Export = 1").toInt(),
+              1);
 }
 
 TEST_F(HistoryWindow, DeletionAsksRowByRowAndRefreshesOnEveryPath)
@@ -248,7 +249,7 @@ TEST_F(HistoryWindow, DeletionAsksRowByRowAndRefreshesOnEveryPath)
     EXPECT_FALSE(h.exists(s1));
     EXPECT_TRUE(h.exists(s2));
     EXPECT_EQ(files(), QStringList({s2, s3})); // listed again all the same
-    EXPECT_EQ(gstrArquivoSelecionado(), s2);
+    EXPECT_EQ(core::gstrArquivoSelecionado(), s2);
     ui::testing::clear();
 
     // A file that cannot be found is reported instead of the closing message.
@@ -338,10 +339,10 @@ TEST_F(HistoryWindow, PurgeWindow)
     EXPECT_EQ(files(), QStringList({renumbered}));
 
     frmPurge cancel;
-    session().setCancelled(false);
+    core::session().setCancelled(false);
     cancel.cmdCancel->click();
-    EXPECT_TRUE(gblnCancelado());
-    session().setCancelled(false);
+    EXPECT_TRUE(core::gblnCancelado());
+    core::session().setCancelled(false);
 }
 
 TEST_F(HistoryWindow, AFailedPurgeLeavesBothButtonsAndEscWorking)
@@ -352,7 +353,7 @@ TEST_F(HistoryWindow, AFailedPurgeLeavesBothButtonsAndEscWorking)
     frmPurge p;
     p.show();
     {
-        db::Database open = openStatement(h.file(held)); // another window uses it: the purge fails
+        db::Database open = core::openStatement(h.file(held)); // another window uses it: the purge fails
         ui::testing::queueAnswer(ui::Yes);
         p.cmdOK_Click();
     }
@@ -364,20 +365,20 @@ TEST_F(HistoryWindow, AFailedPurgeLeavesBothButtonsAndEscWorking)
     EXPECT_TRUE(p.cmdCancel->isEnabled());
     EXPECT_TRUE(p.isVisible());
 
-    session().setCancelled(false);
+    core::session().setCancelled(false);
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&p, &esc);
     EXPECT_FALSE(p.isVisible());
     EXPECT_EQ(p.result(), QDialog::Rejected);
-    EXPECT_TRUE(gblnCancelado());
-    session().setCancelled(false);
+    EXPECT_TRUE(core::gblnCancelado());
+    core::session().setCancelled(false);
 }
 
 TEST_F(HistoryWindow, AnUnreadableConfigurationIsReportedNotThrown)
 {
     H h;
     const QString tq = h.statement(test::tqName(1, test::at(2006, 3, 20), QDate(2006, 4, 10)));
-    openIndex().exec("DROP TABLE cfg_config");
+    core::openIndex().exec("DROP TABLE cfg_config");
 
     frmHistory* w = nullptr;
     EXPECT_NO_THROW(w = frmHistory::open());
@@ -402,27 +403,27 @@ TEST_F(HistoryWindow, RegisteredWindowsOpenInTheHost)
     const QString tq = h.statement(test::tqName(1, test::at(2006, 3, 20), QDate(2006, 4, 10)));
     AreaHost host;
     host.area.show();
-    EXPECT_FALSE(session().historyWindowOpen());
+    EXPECT_FALSE(core::session().historyWindowOpen());
 
-    router().open(WindowId::History);
+    core::router().open(core::WindowId::History);
     frmHistory* w = frmHistory::instance();
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(host.area.subWindowList().size(), 1);
     EXPECT_EQ(host.area.activeSubWindow()->widget(), w);
-    EXPECT_TRUE(session().historyWindowOpen());
+    EXPECT_TRUE(core::session().historyWindowOpen());
     EXPECT_EQ(files(), QStringList({tq}));
 
     // Open again: the same window, listed as it was; a refresh lists again.
     const QString tf = h.statement(test::tfName(2, test::at(2006, 3, 21), QDate(2006, 4, 10)));
-    router().open(WindowId::History);
+    core::router().open(core::WindowId::History);
     EXPECT_EQ(frmHistory::instance(), w);
     EXPECT_EQ(files(), QStringList({tq}));
-    router().open(WindowId::History, kRefreshHistory);
+    core::router().open(core::WindowId::History, core::kRefreshHistory);
     EXPECT_EQ(host.area.subWindowList().size(), 1);
     EXPECT_EQ(files().size(), 2);
 
     int rowClicks = 0;
-    QObject::connect(&session(), &Session::historyRowClicked, w, [&] { ++rowClicks; });
+    QObject::connect(&core::session(), &core::Session::historyRowClicked, w, [&] { ++rowClicks; });
     emit w->lsvHistory->itemClicked(item(tq), 0);
     EXPECT_EQ(rowClicks, 1);
 
@@ -431,15 +432,15 @@ TEST_F(HistoryWindow, RegisteredWindowsOpenInTheHost)
         purgeShown = qobject_cast<frmPurge*>(d) && d->parentWidget() == &host.area;
         return int(QDialog::Rejected);
     });
-    router().open(WindowId::Purge);
+    core::router().open(core::WindowId::Purge);
     EXPECT_TRUE(purgeShown);
 
     host.area.subWindowList()[0]->close();
     EXPECT_EQ(frmHistory::instance(), nullptr);
-    EXPECT_FALSE(session().historyWindowOpen());
+    EXPECT_FALSE(core::session().historyWindowOpen());
 
     // A refresh with no window opens one.
-    router().open(WindowId::History, kRefreshHistory);
+    core::router().open(core::WindowId::History, core::kRefreshHistory);
     ASSERT_NE(frmHistory::instance(), nullptr);
     EXPECT_EQ(host.area.subWindowList().size(), 1);
     Q_UNUSED(tf);
@@ -450,11 +451,11 @@ TEST_F(HistoryWindow, ReportAndExportOpenThroughTheRouter)
     H h;
     const QString tq = h.statement(test::tqName(1, test::at(2006, 3, 20), QDate(2006, 4, 10)));
     const QString done = h.statement(test::tqName(2, test::at(2006, 3, 21), QDate(2006, 4, 10)));
-    openStatement(h.file(done)).exec("INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_Export) VALUES (1, 1)");
+    core::openStatement(h.file(done)).exec("INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_Export) VALUES (1, 1)");
     QStringList opened;
-    router().add(WindowId::Report, [&] { opened << "report " + gstrArquivoSelecionado(); });
-    router().add(WindowId::ExportLayouts,
-                 [&](const QVariant& again) { opened << QString("export %1").arg(again.toBool()); });
+    core::router().add(core::WindowId::Report, [&] { opened << "report " + core::gstrArquivoSelecionado(); });
+    core::router().add(core::WindowId::ExportLayouts,
+                       [&](const QVariant& again) { opened << QString("export %1").arg(again.toBool()); });
     frmHistory* w = frmHistory::open();
 
     select(tq);
@@ -468,7 +469,7 @@ TEST_F(HistoryWindow, ReportAndExportOpenThroughTheRouter)
 
     // The per-file history's close tells the session.
     int closed = 0;
-    QObject::connect(&session(), &Session::fileHistoryClosed, w, [&] { ++closed; });
+    QObject::connect(&core::session(), &core::Session::fileHistoryClosed, w, [&] { ++closed; });
     ui::testing::queueDialog([](QDialog* d) {
         qobject_cast<frmHistorico*>(d)->cmdFechar->click();
         return int(QDialog::Accepted);
@@ -495,8 +496,8 @@ TEST_F(HistoryWindow, NoColumnCutsItsHeader)
 {
     H h;
     h.statement(test::tqName(1, test::at(2006, 3, 20), QDate(2006, 4, 10)));
-    const QString before = gstrUserId;
-    gstrUserId = "ana";
+    const QString before = core::gstrUserId;
+    core::gstrUserId = "ana";
     // A width stored when the column cut its header (the design width, in twips).
     settings::SaveSetting("Coordinates/ana/frmHistory", "lsvHistory.ColumnWidth.1", "1482");
     frmHistory* w = frmHistory::open();
@@ -522,7 +523,7 @@ TEST_F(HistoryWindow, NoColumnCutsItsHeader)
     EXPECT_TRUE(w->lsvHistory->isColumnHidden(ColSeq));
     EXPECT_TRUE(w->lsvHistory->isColumnHidden(ColFile));
     w->close();
-    gstrUserId = before;
+    core::gstrUserId = before;
 }
 
 TEST_F(HistoryWindow, TicksThroughTheAccessibilityToggleAsByMouse)
@@ -563,19 +564,19 @@ TEST_F(HistoryWindow, TicksThroughTheAccessibilityToggleAsByMouse)
     EXPECT_EQ(item(b)->checkState(ColDue), Qt::Checked);
     EXPECT_TRUE(cell->state().checked);
     EXPECT_EQ(changed, 1); // the list tells its tick as for a click on the box
-    EXPECT_EQ(HistoricoMarcados(), b);
-    EXPECT_EQ(HistoricoSelecionado(), ""); // ticking selects nothing
+    EXPECT_EQ(core::HistoricoMarcados(), b);
+    EXPECT_EQ(core::HistoricoSelecionado(), ""); // ticking selects nothing
     table->cellAt(files().indexOf(a), ColDue)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-    EXPECT_EQ(HistoricoMarcados(), a + "|" + b);
+    EXPECT_EQ(core::HistoricoMarcados(), a + "|" + b);
     cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-    EXPECT_EQ(HistoricoMarcados(), a);
+    EXPECT_EQ(core::HistoricoMarcados(), a);
 
     // Another column's cell selects its row, as Qt's own cells do.
     QAccessibleInterface* company = table->cellAt(row, ColCompany);
     EXPECT_EQ(company->text(QAccessible::Name), "BETA");
     EXPECT_FALSE(company->state().checkable);
     company->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-    EXPECT_EQ(HistoricoSelecionado(), b);
+    EXPECT_EQ(core::HistoricoSelecionado(), b);
     EXPECT_TRUE(table->isRowSelected(row));
 
     // A new listing: the cells read the new rows.

@@ -36,15 +36,16 @@ protected:
     {
         LwFixture::SetUp();
         settings::SaveSetting("Settings", "ShowFirstScreen", "0");
-        router() = Router();
-        RegisterImportWindows(router());
-        router().add(WindowId::History, [this](const QVariant& argument) { historyOpened << argument.toString(); });
+        core::router() = core::Router();
+        import::RegisterImportWindows(core::router());
+        core::router().add(core::WindowId::History,
+                           [this](const QVariant& argument) { historyOpened << argument.toString(); });
     }
     void TearDown() override
     {
-        if (frmImportLW* w = frmImportLW::instance())
+        if (import::frmImportLW* w = import::frmImportLW::instance())
             delete w;
-        router() = Router();
+        core::router() = core::Router();
         LwFixture::TearDown();
     }
 
@@ -54,7 +55,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    static int step(const frmImportLW* w)
+    static int step(const import::frmImportLW* w)
     {
         int visible = -1;
         for (int i = 0; i < 4; ++i)
@@ -63,7 +64,7 @@ protected:
         return visible;
     }
 
-    static QStringList listed(const frmImportLW* w)
+    static QStringList listed(const import::frmImportLW* w)
     {
         QStringList names;
         for (int i = 0; i < w->lstArquivosAImportar->count(); ++i)
@@ -89,8 +90,8 @@ protected:
 
 TEST_F(FrmImportLWTest, WelcomeSkipAndAnEmptyReceptionFolder)
 {
-    frmImportLW* w = frmImportLW::showWindow();
-    EXPECT_EQ(router().has(WindowId::ImportLW), true);
+    import::frmImportLW* w = import::frmImportLW::showWindow();
+    EXPECT_EQ(core::router().has(core::WindowId::ImportLW), true);
     EXPECT_EQ(w->windowTitle(), "Assistente de Importação de Arquivos");
     EXPECT_EQ(step(w), 0);
     EXPECT_EQ(w->lblDescription[0]->text(),
@@ -109,13 +110,13 @@ TEST_F(FrmImportLWTest, WelcomeSkipAndAnEmptyReceptionFolder)
     EXPECT_EQ(settings::GetSetting("Settings", "ShowFirstScreen"), "1");
     w->cmdCancel->click();
     flush();
-    EXPECT_EQ(frmImportLW::instance(), nullptr);
+    EXPECT_EQ(import::frmImportLW::instance(), nullptr);
 
     // Passed over: straight to the list, whose empty folder is reported.
-    w = frmImportLW::showWindow();
+    w = import::frmImportLW::showWindow();
     EXPECT_EQ(step(w), 1);
     ASSERT_EQ(ui::testing::shown().size(), 1);
-    EXPECT_EQ(ui::testing::shown()[0].text, kSemArquivosLW);
+    EXPECT_EQ(ui::testing::shown()[0].text, import::kSemArquivosLW);
     EXPECT_EQ(ui::testing::shown()[0].title, "Aviso !!!");
     EXPECT_EQ(ui::testing::shown()[0].style, ui::OKOnly | ui::Exclamation);
     EXPECT_FALSE(w->cmdNext->isEnabled());
@@ -126,7 +127,7 @@ TEST_F(FrmImportLWTest, WelcomeSkipAndAnEmptyReceptionFolder)
     flush();
     configure("  ");
     ui::testing::clear();
-    w = frmImportLW::showWindow();
+    w = import::frmImportLW::showWindow();
     EXPECT_EQ(ui::testing::shown().size(), 1);
     EXPECT_EQ(w->lstArquivosAImportar->count(), 0);
 }
@@ -135,7 +136,7 @@ TEST_F(FrmImportLWTest, TheListIsInNameOrderWithoutRegardToCase)
 {
     for (const char* f : {"B_LW_1.TXT", "a_lw_2.txt", "lw.csv", "report.txt", "xLWy.TXT"})
         receive(f, "x");
-    frmImportLW* w = frmImportLW::showWindow();
+    import::frmImportLW* w = import::frmImportLW::showWindow();
     w->cmdNext->click();
     EXPECT_EQ(step(w), 1);
     EXPECT_EQ(listed(w), (QStringList{"a_lw_2.txt", "B_LW_1.TXT", "xLWy.TXT"}));
@@ -160,7 +161,7 @@ TEST_F(FrmImportLWTest, ABatchOfNewMergedNoDueDateAndFailingFiles)
     receive("LW_3_SEM.txt", s::file({s::header("555555555"), s::layout1(t1), s::layout3(noCycle)}));
     receive("LW_4_FALHA.txt", s::file({s::header("444444444"), s::layout1(bad), s::layout2({})}));
 
-    frmImportLW* w = frmImportLW::showWindow();
+    import::frmImportLW* w = import::frmImportLW::showWindow();
     w->cmdNext->click();
     ASSERT_EQ(step(w), 1);
     EXPECT_EQ(w->lblTotalArquivos->text(), "4");
@@ -173,7 +174,7 @@ TEST_F(FrmImportLWTest, ABatchOfNewMergedNoDueDateAndFailingFiles)
         if (w->importing()) {
             EXPECT_FALSE(w->cmdNext->isEnabled());
             EXPECT_FALSE(w->cmdCancel->isEnabled());
-            EXPECT_TRUE(session().busy());
+            EXPECT_TRUE(core::session().busy());
             ++closeTries;
             w->close();
         }
@@ -182,17 +183,17 @@ TEST_F(FrmImportLWTest, ABatchOfNewMergedNoDueDateAndFailingFiles)
     w->cmdNext->click();
     closer.stop();
     EXPECT_GT(closeTries, 0);
-    ASSERT_EQ(frmImportLW::instance(), w);
+    ASSERT_EQ(import::frmImportLW::instance(), w);
 
     ASSERT_EQ(step(w), 3);
     shot(w, "3-failure");
     EXPECT_EQ(w->cmdNext->text(), "Concluir");
     EXPECT_FALSE(w->cmdCancel->isEnabled());
     EXPECT_TRUE(w->cmdPrevious->isEnabled());
-    EXPECT_TRUE(w->lblDescription[3]->text().startsWith(shown(kNaoConcluiu)));
+    EXPECT_TRUE(w->lblDescription[3]->text().startsWith(shown(import::kNaoConcluiu)));
     EXPECT_TRUE(w->lblDescription[3]->text().contains("'Arquivo LW_4_FALHA.txt, linha 2: número do cartão"));
-    EXPECT_FALSE(session().busy());
-    EXPECT_FALSE(session().importing());
+    EXPECT_FALSE(core::session().busy());
+    EXPECT_FALSE(core::session().importing());
 
     // The first three are in, the failing one stays.
     EXPECT_EQ(receptionFiles(), QStringList{"LW_4_FALHA.txt"});
@@ -221,30 +222,30 @@ TEST_F(FrmImportLWTest, ABatchOfNewMergedNoDueDateAndFailingFiles)
     receive("LW_4_FALHA.txt", s::file({s::header("444444444"), s::layout1(t1), s::layout2({})}));
     w->cmdNext->click();
     ASSERT_EQ(step(w), 3);
-    EXPECT_EQ(w->lblDescription[3]->text(), shown(kSucesso));
+    EXPECT_EQ(w->lblDescription[3]->text(), shown(import::kSucesso));
     EXPECT_TRUE(receptionFiles().isEmpty());
     EXPECT_EQ(importFolder("*.txt").size(), 4);
 
     // Concluir closes the wizard and has the history listed again.
     w->cmdNext->click();
     flush();
-    EXPECT_EQ(frmImportLW::instance(), nullptr);
-    EXPECT_EQ(historyOpened, QStringList{kRefreshHistory});
+    EXPECT_EQ(import::frmImportLW::instance(), nullptr);
+    EXPECT_EQ(historyOpened, QStringList{core::kRefreshHistory});
 }
 
 TEST_F(FrmImportLWTest, ABusyProgramKeepsTheWizardOnItsList)
 {
     receive("LW_1.txt", s::file({s::header(), s::layout1({}), s::layout2({})}));
-    frmImportLW* w = frmImportLW::showWindow();
+    import::frmImportLW* w = import::frmImportLW::showWindow();
     w->cmdNext->click();
     ASSERT_EQ(step(w), 1);
     {
-        BusyGuard held;
+        core::BusyGuard held;
         ui::testing::clear();
         w->cmdNext->click();
         EXPECT_EQ(step(w), 1);
         ASSERT_EQ(ui::testing::shown().size(), 1);
-        EXPECT_EQ(ui::testing::shown()[0].text, kBusyMessage);
+        EXPECT_EQ(ui::testing::shown()[0].text, core::kBusyMessage);
     }
     EXPECT_EQ(receptionFiles(), QStringList{"LW_1.txt"});
     w->cmdNext->click();

@@ -28,7 +28,7 @@ class EmployeesTest : public test::MasterDataTest {
 protected:
     static void add(qint64 account, const QString& name, const QString& degree, const QString& email, qint64 limit)
     {
-        openIndex().exec("INSERT INTO Employee VALUES (?, ?, ?, ?, ?)", {account, name, degree, email, limit});
+        core::openIndex().exec("INSERT INTO Employee VALUES (?, ?, ?, ?, ?)", {account, name, degree, email, limit});
     }
     std::unique_ptr<frmEmployee> window()
     {
@@ -224,7 +224,7 @@ TEST_F(EmployeesTest, EditKeepsTheCardAndChangesTheListEntryInPlace)
     // A row deleted from another connection while its dialog is open.
     queue<frmEmployeeMaintenance>(
         [](frmEmployeeMaintenance* d) {
-            openIndex().exec("DELETE FROM Employee WHERE empl_Account = 376611111111111");
+            core::openIndex().exec("DELETE FROM Employee WHERE empl_Account = 376611111111111");
             d->txtnome->setText("JOSE SILVA");
             d->cmdOK->click();
         },
@@ -298,13 +298,13 @@ TEST_F(EmployeesTest, PickListOfNoStatementIsEmptyAndAnUnreadableOneIsReported)
     EXPECT_EQ(holders, 0);
     EXPECT_TRUE(messages().isEmpty());
 
-    gstrImportDirectory.clear(); // no folder configured either
+    core::gstrImportDirectory.clear(); // no folder configured either
     queue<frmEmployeeMaintenance>([&](frmEmployeeMaintenance* d) { holders = d->CboFuncionario->count(); });
     w->cmdNew_Click();
     EXPECT_EQ(holders, 0);
     EXPECT_TRUE(messages().isEmpty());
 
-    gstrImportDirectory = importDir;
+    core::gstrImportDirectory = importDir;
     statement(test::tq(1), {{376611111111111, "ANA"}});
     test::writeFile(file(test::tq(2)), QByteArray(4096, 'x')); // the newest is no database
     bool shown = false;

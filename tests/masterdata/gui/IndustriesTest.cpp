@@ -22,8 +22,8 @@ class IndustriesTest : public test::MasterDataTest {
 protected:
     static void add(qint64 code, const QString& description, bool limit)
     {
-        openIndex().exec("INSERT INTO TOV_Industria (Codigo, Descricao, ControleLimite) VALUES (?, ?, ?)",
-                         {code, description, limit ? 1 : 0});
+        core::openIndex().exec("INSERT INTO TOV_Industria (Codigo, Descricao, ControleLimite) VALUES (?, ?, ?)",
+                               {code, description, limit ? 1 : 0});
     }
     std::unique_ptr<frmIndustria> window()
     {
@@ -127,7 +127,7 @@ TEST_F(IndustriesTest, CodesAreConvertedBeforeTheSave)
         QString stored; // empty: refused as a value that does not convert
     } cases[] = {{"12.5", "125"}, {"007", "7"}, {"1A", ""}, {"3764 1234", ""}, {"-5", ""}};
     for (const auto& c : cases) {
-        openIndex().exec("DELETE FROM TOV_Industria");
+        core::openIndex().exec("DELETE FROM TOV_Industria");
         ui::testing::clear();
         bool accepted = false;
         queueSave(c.typed, "Descrição", false, &accepted);
@@ -161,7 +161,7 @@ TEST_F(IndustriesTest, EditReadsTheFlagFromTheTableAndMovesTheRowToANewCode)
     add(3, "Aéreas", false);
     add(4, "Hotéis", false);
     auto w = window();
-    openIndex().exec("UPDATE TOV_Industria SET ControleLimite = 1 WHERE Codigo = 3"); // the list still says "Não"
+    core::openIndex().exec("UPDATE TOV_Industria SET ControleLimite = 1 WHERE Codigo = 3"); // the list still says "Não"
     select(w->lsvIndustria, "3");
     bool accepted = false;
     queue<frmIndustriasMaintenance>(
@@ -198,7 +198,7 @@ TEST_F(IndustriesTest, ARowDeletedMeanwhileFailsTheOpeningOrTheSave)
     bool accepted = true;
     queue<frmIndustriasMaintenance>(
         [](frmIndustriasMaintenance* d) {
-            openIndex().exec("DELETE FROM TOV_Industria"); // another connection
+            core::openIndex().exec("DELETE FROM TOV_Industria"); // another connection
             d->txtDescritivo->setText("Nova");
             d->cmdOK->click();
         },
@@ -295,9 +295,10 @@ TEST_F(IndustriesTest, EnterOpensThePropertiesAndEscClosesTheDialogAndTheWindow)
 TEST_F(IndustriesTest, RegisteredWindowsOpenOnceInTheHost)
 {
     test::AreaHost host;
-    Router router;
+    core::Router router;
     RegisterMasterdataWindows(router);
-    for (WindowId id : {WindowId::Industries, WindowId::Employees, WindowId::CardMembers, WindowId::Companies}) {
+    for (core::WindowId id : {core::WindowId::Industries, core::WindowId::Employees, core::WindowId::CardMembers,
+                              core::WindowId::Companies}) {
         const int before = host.area.subWindowList().size();
         EXPECT_TRUE(router.open(id));
         EXPECT_TRUE(router.open(id)); // the open window comes forward, no second one

@@ -54,7 +54,7 @@ protected:
 
 TEST_F(LimitImportWindow, ImportExcelUpdatesAndAddsRowsAndShowsThemOnce)
 {
-    openIndex().exec("INSERT INTO Employee VALUES (376412345678901, 'ANTIGO', 'A', 'a@x.com', 100)");
+    core::openIndex().exec("INSERT INTO Employee VALUES (376412345678901, 'ANTIGO', 'A', 'a@x.com', 100)");
     auto w = window();
     EXPECT_EQ(column(w->lsvEmployee, 1), QStringList({"ANTIGO"}));
 
@@ -67,7 +67,7 @@ TEST_F(LimitImportWindow, ImportExcelUpdatesAndAddsRowsAndShowsThemOnce)
     EXPECT_EQ(column(w->lsvEmployee, 0), QStringList({"376412345678901", "376412345678902"}));
     EXPECT_EQ(column(w->lsvEmployee, 1), QStringList({"D'ÁVILA", "NOVO"}));
     EXPECT_EQ(column(w->lsvEmployee, 4), QStringList({"9,50", "0,95"}));
-    EXPECT_FALSE(session().busy());
+    EXPECT_FALSE(core::session().busy());
 }
 
 TEST_F(LimitImportWindow, CancelDoesNothingAndAFailureShowsTheRowsBeforeIt)
@@ -88,9 +88,9 @@ TEST_F(LimitImportWindow, CancelDoesNothingAndAFailureShowsTheRowsBeforeIt)
 TEST_F(LimitImportWindow, AnotherRunInProgressRefusesTheImport)
 {
     auto w = window();
-    BusyGuard other;
+    core::BusyGuard other;
     ui::testing::queueFile(workbook({{"376400000000001", "PRIMEIRO", 10}}));
     w->cmdImport->click();
-    EXPECT_EQ(messages(), QStringList{kBusyMessage});
+    EXPECT_EQ(messages(), QStringList{core::kBusyMessage});
     EXPECT_EQ(count("SELECT count(*) FROM Employee"), 0);
 }

@@ -26,9 +26,9 @@ protected:
     }
     frmOldImport* open()
     {
-        Router router;
+        core::Router router;
         RegisterMasterdataWindows(router);
-        EXPECT_TRUE(router.open(WindowId::OldImport));
+        EXPECT_TRUE(router.open(core::WindowId::OldImport));
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* f = qobject_cast<frmOldImport*>(w); f && f->isVisible())
                 window = f;
@@ -68,7 +68,7 @@ protected:
         EXPECT_EQ(table("VemlaUser"), "111,Administrador antigo,hash-antigo|ana,Caixa d'Água,NULL");
         EXPECT_EQ(test::dumpIndex("SELECT count(*) FROM stu_logs WHERE id = 12"), keyed ? "1" : "0");
         EXPECT_EQ(importedFiles().size(), OldInstall::copied().size());
-        EXPECT_FALSE(session().busy());
+        EXPECT_FALSE(core::session().busy());
     }
 
     QPointer<frmOldImport> window;
@@ -171,7 +171,7 @@ TEST_F(OldImportWindow, DuringARunItsButtonsAndItsCloseBoxDoNothing)
     progress.view.onStep = [&] {
         if (!window)
             return;
-        EXPECT_TRUE(session().busy());
+        EXPECT_TRUE(core::session().busy());
         window->cmd_ok->click();
         window->cmd_cancel->click();
         window->cmd_vemlaindex->click();

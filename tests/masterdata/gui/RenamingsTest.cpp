@@ -34,7 +34,8 @@ protected:
     void TearDown() override
     {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<MasterListWindow*>(w) || qobject_cast<frmHistory*>(w) || qobject_cast<QMdiArea*>(w))
+            if (qobject_cast<MasterListWindow*>(w) || qobject_cast<history::frmHistory*>(w) ||
+                qobject_cast<QMdiArea*>(w))
                 delete w;
         test::MasterDataTest::TearDown();
     }
@@ -53,7 +54,7 @@ protected:
     }
     static QString statementRows(const QString& path, const QString& sql)
     {
-        db::Database d = openStatement(path, db::Mode::ReadOnly);
+        db::Database d = core::openStatement(path, db::Mode::ReadOnly);
         return rows(d, sql);
     }
 };
@@ -98,7 +99,7 @@ TEST_F(RenamingsTest, ListsEveryStatementOfALayoutBySequenceThenName)
                                   test::tq(5, QDate(2026, 1, 15), test::at(2026, 1, 8)),
                                   test::tq(5, QDate(2026, 1, 15), test::at(2026, 1, 9)), test::tq(1000)}));
 
-    gstrImportDirectory.clear();
+    core::gstrImportDirectory.clear();
     listed.clear();
     EXPECT_EQ(ListRenamingStatements(&listed, &folder), "A pasta de importação não está configurada.");
     EXPECT_TRUE(listed.isEmpty());
@@ -124,7 +125,7 @@ TEST_F(RenamingsTest, OpeningChoosesTheFirstStatementAndCopiesItsHoldersOnce)
     EXPECT_EQ(w->lsvHistory->topLevelItemCount(), 2);
     EXPECT_EQ(w->chosenFile(), name);
     EXPECT_EQ(w->StatusPanel1->text(), "Arquivo Selecionado: " + name);
-    EXPECT_EQ(gstrArquivoSelecionado(), name);
+    EXPECT_EQ(core::gstrArquivoSelecionado(), name);
     EXPECT_EQ(indexRows("SELECT CDM_IdOld, CDM_NomeOld, CDM_NomeNew, CDM_File FROM CDM_CardMember ORDER BY rowid"),
               "376611111111111,JOSE D'ARC,NULL," + stem(name) + "|376622222222222,'; DROP TABLE x; --,NULL," +
                   stem(name) + "|376633333333333,ANA,NULL," + stem(name));
@@ -158,7 +159,7 @@ TEST_F(RenamingsTest, TqTfAndLwStatementsAreCopiedUnderTheirOwnNames)
     EXPECT_TRUE(stem(names[2]).endsWith("_LW"));
     // The last one has no card holders: its list is empty.
     EXPECT_EQ(w->lsvCardMember->topLevelItemCount(), 0);
-    EXPECT_EQ(gstrArquivoSelecionado(), names[3]);
+    EXPECT_EQ(core::gstrArquivoSelecionado(), names[3]);
     EXPECT_TRUE(messages().isEmpty());
 }
 
@@ -193,10 +194,10 @@ TEST_F(RenamingsTest, ANewNameGoesToTheChosenStatementsRowAndTheUpdateWritesItIn
                         " ORDER BY rowid"),
               stem(first) + ",NULL|" + stem(second) + ",JOÃO D'ARC & CIA, 1ª FIL");
     EXPECT_EQ(column(w->lsvCardMember, 2), QStringList({"JOÃO D'ARC & CIA, 1ª FIL"}));
-    EXPECT_EQ(gstrArquivoSelecionado(), second);
+    EXPECT_EQ(core::gstrArquivoSelecionado(), second);
 
     // "Atualizar Dados" of the history window, on the other statement of that card.
-    frmHistory* history = frmHistory::open();
+    history::frmHistory* history = history::frmHistory::open();
     select(history->lsvHistory, first, history::ColFile);
     history->cmdUpdate->click();
     EXPECT_EQ(statementRows(file(first), "SELECT CMR_NomePortador, CMR_Indicador_F_E FROM CMR_CardMember"
@@ -207,7 +208,7 @@ TEST_F(RenamingsTest, ANewNameGoesToTheChosenStatementsRowAndTheUpdateWritesItIn
     // A row deleted from another connection while its dialog is open.
     queue<frmCardMemberMaintenance>(
         [](frmCardMemberMaintenance* d) {
-            openIndex().exec("DELETE FROM CDM_CardMember");
+            core::openIndex().exec("DELETE FROM CDM_CardMember");
             d->txtNomeEmpresa->setText("OUTRO");
             d->cmdOK->click();
         },
@@ -257,7 +258,7 @@ TEST_F(RenamingsTest, ALockedStatementIsReportedAfterTheWait)
     statement(test::tq(1), {{376611111111111, "ANA"}});
     const QString locked = statement(test::tq(2), {{376622222222222, "BIA"}});
     auto* w = open<frmCardMember>(&OpenCardMembers);
-    db::Database holder = openStatement(file(locked));
+    db::Database holder = core::openStatement(file(locked));
     holder.exec("BEGIN EXCLUSIVE");
     choose(w, locked);
     holder.rollback();
@@ -273,10 +274,10 @@ TEST_F(RenamingsTest, ACopyDuringAnotherRunIsRefused)
     auto* w = open<frmCardMember>(&OpenCardMembers);
     ui::testing::clear();
     {
-        BusyGuard run; // an import holds the index database
+        core::BusyGuard run; // an import holds the index database
         choose(w, second);
     }
-    ASSERT_EQ(messages(), QStringList{kBusyMessage});
+    ASSERT_EQ(messages(), QStringList{core::kBusyMessage});
     EXPECT_EQ(count("SELECT count(*) FROM CDM_CardMember WHERE CDM_File = ?", {stem(second)}), 0);
     choose(w, second);
     EXPECT_EQ(count("SELECT count(*) FROM CDM_CardMember WHERE CDM_File = ?", {stem(second)}), 1);
@@ -289,7 +290,7 @@ TEST_F(RenamingsTest, NoStatementCopiesNothingAndAnUnsetFolderIsTold)
     EXPECT_TRUE(ui::testing::shown().isEmpty());
     w->close();
 
-    gstrImportDirectory.clear();
+    core::gstrImportDirectory.clear();
     auto* c = open<frmCompany>(&OpenCompanies);
     EXPECT_EQ(messages(), QStringList({"A pasta de importação não está configurada."}));
     EXPECT_EQ(lastMessageStyle(), ui::Exclamation);
@@ -350,10 +351,10 @@ TEST_F(RenamingsTest, CompaniesAreCopiedOncePerNumberAndRenamedNumbersAreNotCopi
     EXPECT_TRUE(accepted);
     EXPECT_EQ(w->lsvCompany->topLevelItem(0)->text(2), "900");
     EXPECT_EQ(w->lsvCompany->topLevelItem(0)->text(3), "NOVA ACME");
-    EXPECT_EQ(gstrArquivoSelecionado(), name);
+    EXPECT_EQ(core::gstrArquivoSelecionado(), name);
 
     // "Atualizar Dados": the statement now holds company 900; choosing it again copies nothing.
-    frmHistory* history = frmHistory::open();
+    history::frmHistory* history = history::frmHistory::open();
     select(history->lsvHistory, name, history::ColFile);
     history->cmdUpdate->click();
     EXPECT_EQ(statementRows(file(name), "SELECT EMP_NumComp, EMP_NomeComp FROM EMP_Empresa ORDER BY rowid"),
@@ -409,7 +410,7 @@ TEST_F(RenamingsTest, CompanySaveRefusesTheOldNumberAndNumbersThatDoNotConvert)
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(d, &esc);
             visible = d->isVisible();
-            openIndex().exec("DELETE FROM CMP_Company");
+            core::openIndex().exec("DELETE FROM CMP_Company");
             d->txtnewName->setText("OUTRA");
             d->cmdOK->click();
             d->hide();
@@ -463,6 +464,6 @@ TEST_F(RenamingsTest, EditingACompanyOfTwoStatementsChangesTheChosenStatementsRo
 
     choose(w, none); // a statement without companies empties the list
     EXPECT_EQ(w->lsvCompany->topLevelItemCount(), 0);
-    EXPECT_EQ(gstrArquivoSelecionado(), none);
+    EXPECT_EQ(core::gstrArquivoSelecionado(), none);
     EXPECT_TRUE(messages().isEmpty());
 }

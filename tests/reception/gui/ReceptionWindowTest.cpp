@@ -40,7 +40,7 @@ protected:
     {
         test::UiTest::SetUp();
         platform::setInstallation(install()->app());
-        db::Database d = openIndex();
+        db::Database d = core::openIndex();
         for (const char* t : {"stu_logs", "stu_stu", "cfg_config"})
             d.exec(QStringLiteral("DELETE FROM ") + t);
         integration().openSettings = [this] { ++settingsWindows; };
@@ -59,10 +59,11 @@ protected:
     static void addJob(const QString& name, const QVariant& transferred, const QVariant& memo,
                        const QString& bytes = {})
     {
-        openIndex().exec("INSERT INTO stu_logs (project_nickname, file_seq, file_name, connection_date,"
-                         " start_transfer, end_transfer, file_transfer, bytes_transfer, memo)"
-                         " VALUES ('Vidariziz', 1, ?, '2024-01-05 13:04:05', '2024-01-05 13:04:09', NULL, ?, ?, ?)",
-                         {name, transferred, bytes, memo});
+        core::openIndex().exec(
+            "INSERT INTO stu_logs (project_nickname, file_seq, file_name, connection_date,"
+            " start_transfer, end_transfer, file_transfer, bytes_transfer, memo)"
+            " VALUES ('Vidariziz', 1, ?, '2024-01-05 13:04:05', '2024-01-05 13:04:09', NULL, ?, ?, ?)",
+            {name, transferred, bytes, memo});
     }
     static QStringList column(QTreeWidget* list, int c)
     {
@@ -155,12 +156,12 @@ TEST_F(ReceptionWindow, ListsTheNewestJobsWithTheirPictures)
 
 TEST_F(ReceptionWindow, AnUnreadableLogIsToldOnce)
 {
-    openIndex().exec("ALTER TABLE stu_logs RENAME TO stu_logs_fora");
+    core::openIndex().exec("ALTER TABLE stu_logs RENAME TO stu_logs_fora");
     OpenReception(nullptr);
     InetTransferWindow* w = frmInetTransfer::instance();
     w->GetFiles();
     w->GetFiles();
-    openIndex().exec("ALTER TABLE stu_logs_fora RENAME TO stu_logs");
+    core::openIndex().exec("ALTER TABLE stu_logs_fora RENAME TO stu_logs");
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_EQ(ui::testing::shown()[0].title, QStringLiteral("Transmissôes"));
     EXPECT_EQ(
@@ -239,7 +240,7 @@ TEST_F(ReceptionWindow, ReprocessarRefusesAnythingButEightDigits)
     EXPECT_EQ(shown[1].style, ui::Exclamation);
     EXPECT_EQ(shown[1].text, QStringLiteral("Entre com a data (yyyymmdd), sem brancos ou pontuações 2024-01-05"));
     EXPECT_EQ(shown[3].text, QStringLiteral("Entre com a data (yyyymmdd), sem brancos ou pontuações "));
-    EXPECT_EQ(openIndex().scalar("SELECT COUNT(*) FROM stu_stu").toInt(), 0);
+    EXPECT_EQ(core::openIndex().scalar("SELECT COUNT(*) FROM stu_stu").toInt(), 0);
 }
 
 TEST_F(ReceptionWindow, ExecutarWithoutConfigurationOrWithModem)
@@ -253,14 +254,14 @@ TEST_F(ReceptionWindow, ExecutarWithoutConfigurationOrWithModem)
     EXPECT_EQ(ui::testing::shown()[0].style, ui::Information);
     EXPECT_EQ(settingsWindows, 1);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_FALSE(programEnded());
+    EXPECT_FALSE(core::programEnded());
 
     ui::testing::clear();
-    openIndex().exec(
+    core::openIndex().exec(
         "INSERT INTO cfg_config (cfg_project_nickname, cfg_stu_internet_type) VALUES ('Vidariziz', 'Modem')");
     w->cmdConnect->click();
     EXPECT_TRUE(ui::testing::shown().isEmpty());
-    EXPECT_EQ(openIndex().scalar("SELECT COUNT(*) FROM stu_stu").toInt(), 0);
+    EXPECT_EQ(core::openIndex().scalar("SELECT COUNT(*) FROM stu_stu").toInt(), 0);
 }
 
 // Receptions started from the windows, end to end.
@@ -320,20 +321,20 @@ TEST_F(ReceptionWindowRun, ExecutarAndReprocessarFetchAndList)
 
 TEST_F(ReceptionWindow, RegisteredEntriesOpenTheWindowsAndTheWizard)
 {
-    Router router;
+    core::Router router;
     RegisterReceptionWindows(router);
-    EXPECT_TRUE(router.open(WindowId::Reception));
-    EXPECT_TRUE(router.open(WindowId::ReceptionLW));
+    EXPECT_TRUE(router.open(core::WindowId::Reception));
+    EXPECT_TRUE(router.open(core::WindowId::ReceptionLW));
     ASSERT_TRUE(frmInetTransfer::instance());
     ASSERT_TRUE(frmInetTransferLW::instance());
     EXPECT_TRUE(frmInetTransfer::instance()->isVisible());
-    for (WindowId id : {WindowId::Backup, WindowId::CycleImport})
+    for (core::WindowId id : {core::WindowId::Backup, core::WindowId::CycleImport})
         EXPECT_TRUE(router.has(id));
 
     // The automatic import after a reception shows the import wizard through the program's router.
     int wizards = 0;
-    qor::router().add(WindowId::Import, [&] { ++wizards; });
+    qor::core::router().add(core::WindowId::Import, [&] { ++wizards; });
     integration().openImportWizard();
     EXPECT_EQ(wizards, 1);
-    qor::router().remove(WindowId::Import);
+    qor::core::router().remove(core::WindowId::Import);
 }

@@ -1,9 +1,9 @@
 #include "core/Config.h"
 #include "core/Globals.h"
 #include "core/Session.h"
-#include "platform/ui/Ui.h"
 #include "import/ImportRun.h"
 #include "platform/report/gui/Preview.h"
+#include "platform/ui/Ui.h"
 #include "reports/gui/frmParametroTOV.h"
 #include "tests/platform/ReportSupport.h"
 #include "tests/support/TestSupport.h"
@@ -26,15 +26,16 @@ TEST(DemoStatementTest, EveryReportOfTheImportedDemoPreviews)
     demo.start(QStringLiteral(QOR_BINARY_DIR) + "/qor_demo", {install.app()});
     ASSERT_TRUE(demo.waitForFinished(60000));
     ASSERT_EQ(demo.exitCode(), 0);
-    LeConfiguracao();
-    const ImportRunResult r = ImportaArquivos(SelecionaArquivosRecebidos(gstrReceivedDirectory).files);
+    core::LeConfiguracao();
+    const import::ImportRunResult r =
+        import::ImportaArquivos(import::SelecionaArquivosRecebidos(core::gstrReceivedDirectory).files);
     ASSERT_EQ(r.descricao, "");
 
     QTemporaryDir previews;
     report::testing::interceptPreviews(previews.path());
     report::testing::previews().clear();
-    session().setStatementFile(QFileInfo(r.databasePath).fileName());
-    session().setStatementIsLW(false);
+    core::session().setStatementFile(QFileInfo(r.databasePath).fileName());
+    core::session().setStatementIsLW(false);
     {
         frmParametroTOV w;
         w.PrepareForOpening();
@@ -61,6 +62,6 @@ TEST(DemoStatementTest, EveryReportOfTheImportedDemoPreviews)
             QFile::copy(p.pdfPath, dir + "/demo-" + QString::number(i) + ".pdf");
     }
     report::testing::setPreviewHook({});
-    session().setStatementFile({});
-    gstrImportDirectory.clear();
+    core::session().setStatementFile({});
+    core::gstrImportDirectory.clear();
 }

@@ -158,7 +158,7 @@ TEST_F(ReportWindowTest, ListsFillAndNarrowEachOther)
 TEST_F(ReportWindowTest, LwEmployeeNumbersLeaveOutEmptyOnes)
 {
     fixture_->statement(test::kLwStatement);
-    openStatement(fixture_->path(test::kLwStatement))
+    core::openStatement(fixture_->path(test::kLwStatement))
         .exec("UPDATE CMR_CardMember SET CMR_RegFunc = '' WHERE CMR_NomePortador = 'ANA SOUZA'");
     auto w = open(test::kLwStatement);
     EXPECT_EQ(texts(w->lstMatricula), QStringList{"F002"});
@@ -381,7 +381,7 @@ TEST_F(ReportWindowTest, VisualizarPreviewsTheReport)
     ASSERT_TRUE(w->cmdPesquisa_Click());
     EXPECT_TRUE(ui::testing::shown().isEmpty()) << ui::testing::shownTexts().join("|").toStdString();
     EXPECT_EQ(w->mstrGrupo1, "EMP_NumComp");
-    EXPECT_EQ(gstrSqlSumario.statement, test::kStatement);
+    EXPECT_EQ(core::gstrSqlSumario.statement, test::kStatement);
     ASSERT_EQ(report::testing::previews().size(), 1);
     const auto& p = report::testing::previews()[0];
     EXPECT_EQ(p.title, "Relatório Sumário de Gastos - Vidariziz");
@@ -417,12 +417,12 @@ TEST_F(ReportWindowTest, VisualizarPreviewsTheReport)
 TEST_F(ReportWindowTest, WorkbooksAndTheIndexModeGoThroughTheirHooks)
 {
     QStringList calls;
-    ReportQuery lwQuery;
+    core::ReportQuery lwQuery;
     ReportHooks().SumarioGastosLW = [&](frmParametroTOV&) { calls << "SumarioGastosLW"; };
     ReportHooks().ValoresEmAtrasoLW = [&](frmParametroTOV&) { calls << "ValoresEmAtrasoLW"; };
     ReportHooks().RelatorioCentroCusto = [&](frmParametroTOV&) { calls << "RelatorioCentroCusto"; };
     ReportHooks().RelatorioCentroCustoGeral = [&](frmParametroTOV&) { calls << "RelatorioCentroCustoGeral"; };
-    ReportHooks().DespesasDetalhadasLW = [&](frmParametroTOV&, const ReportQuery& q) {
+    ReportHooks().DespesasDetalhadasLW = [&](frmParametroTOV&, const core::ReportQuery& q) {
         calls << "DespesasDetalhadasLW";
         lwQuery = q;
     };
@@ -477,9 +477,9 @@ TEST_F(ReportWindowTest, OpenersAndTheExportHandOver)
     });
     OpenReportWindow(nullptr);
     EXPECT_EQ(assistant, 1);
-    EXPECT_TRUE(gblnExportaEspecial);
-    EXPECT_FALSE(gstrSqlSumario.empty());
-    EXPECT_TRUE(gstrSqlSumario.sql.contains("ORDER BY CMR_CardMember.CMR_NomePortador")); // grouping undone
+    EXPECT_TRUE(core::gblnExportaEspecial);
+    EXPECT_FALSE(core::gstrSqlSumario.empty());
+    EXPECT_TRUE(core::gstrSqlSumario.sql.contains("ORDER BY CMR_CardMember.CMR_NomePortador")); // grouping undone
     EXPECT_TRUE(report::testing::previews().isEmpty());
 
     // The same statement: the window as it was.
@@ -492,7 +492,7 @@ TEST_F(ReportWindowTest, OpenersAndTheExportHandOver)
     });
     OpenReportWindow(nullptr);
     EXPECT_EQ(assistant, 2);
-    EXPECT_FALSE(gblnExportaEspecial);
+    EXPECT_FALSE(core::gblnExportaEspecial);
 
     // Another statement: loaded anew; "Fechar" unloads it.
     fixture_->statement(test::kLwStatement);
@@ -511,13 +511,13 @@ TEST_F(ReportWindowTest, OpenersAndTheExportHandOver)
 
 TEST_F(ReportWindowTest, TheRouterOpensTheWindowForTheHistorySelection)
 {
-    Router router;
+    core::Router router;
     RegisterReportsWindows(router);
     bool opened = false;
     ui::testing::queueDialog([&](QDialog* d) {
         opened = qobject_cast<frmParametroTOV*>(d) != nullptr;
         return int(QDialog::Rejected);
     });
-    EXPECT_TRUE(router.open(WindowId::Report));
+    EXPECT_TRUE(router.open(core::WindowId::Report));
     EXPECT_TRUE(opened);
 }

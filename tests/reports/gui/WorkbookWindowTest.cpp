@@ -31,19 +31,19 @@ protected:
         ReportHooks() = {};
         InstallWorkbookHooks();
         install_->statement(test::kLwStatement);
-        openIndex().exec("DELETE FROM TB_Account_Transactions_Summary3");
+        core::openIndex().exec("DELETE FROM TB_Account_Transactions_Summary3");
     }
     void TearDown() override
     {
         ReportHooks() = {};
-        session().setStatementFile({});
+        core::session().setStatementFile({});
         test::UiTest::TearDown();
     }
 
-    std::unique_ptr<frmParametroTOV> open(const QString& file, const std::optional<StatementGroup>& group = {})
+    std::unique_ptr<frmParametroTOV> open(const QString& file, const std::optional<core::StatementGroup>& group = {})
     {
         test::ReportInstall::select(file);
-        session().setStatementGroup(group);
+        core::session().setStatementGroup(group);
         auto w = std::make_unique<frmParametroTOV>();
         w->PrepareForOpening();
         w->show();
@@ -61,7 +61,7 @@ protected:
     }
     static void lwAccounts(const QVector<QVariantMap>& rows)
     {
-        db::Database d = openStatement(install_->path(test::kLwStatement));
+        db::Database d = core::openStatement(install_->path(test::kLwStatement));
         for (const QVariantMap& r : rows)
             test::insertRow(d, "TB_Account_Transactions_Summary3", r);
     }
@@ -87,12 +87,12 @@ QVariantMap indexRow(const QString& company, const QString& account, const QStri
 TEST_F(WorkbookWindowTest, RegistrationInstallsTheMembers)
 {
     ReportHooks() = {};
-    Router r;
+    core::Router r;
     RegisterReportsWindows(r);
     const ReportWindowHooks& h = ReportHooks();
     EXPECT_TRUE(h.MontaListaContaControle && h.RelatorioCentroCusto && h.RelatorioCentroCustoGeral &&
                 h.SumarioGastosLW && h.ValoresEmAtrasoLW && h.DespesasDetalhadasLW);
-    EXPECT_TRUE(r.has(WindowId::Report));
+    EXPECT_TRUE(r.has(core::WindowId::Report));
 }
 
 // "Relatório Centro Custo" on an LW statement, narrowed by a ticked cost centre.
@@ -135,7 +135,7 @@ TEST_F(WorkbookWindowTest, CentroCustoOfAStatementOpensInTheSpreadsheetProgram)
     // Nothing in reais for the ticked centre: the notice, nothing handed over.
     ui::testing::clear();
     w->lstCc->setChecked(0, true);
-    openStatement(install_->path(test::kLwStatement))
+    core::openStatement(install_->path(test::kLwStatement))
         .exec("UPDATE TB_Account_Transactions_Summary3 SET CurrencyIndicator = '840' WHERE "
               "BasicControlAccountNumber = '0012'");
     w->cmdPesquisa->click();
@@ -150,14 +150,14 @@ TEST_F(WorkbookWindowTest, CentroCustoOfAStatementOpensInTheSpreadsheetProgram)
 TEST_F(WorkbookWindowTest, AccountSummaryGroupThroughTheWindow)
 {
     {
-        db::Database index = openIndex();
+        db::Database index = core::openIndex();
         for (const QVariantMap& r : {indexRow("100", "0012", "2024-03-05 10:00:00", "1000"),
                                      indexRow("100", "0034", "2024-03-06 10:00:00", "2000"),
                                      indexRow("100", "0056", "2024-02-06 10:00:00", "4000"),
                                      indexRow("200", "0099", "2024-03-06 10:00:00", "8000")})
             test::insertRow(index, "TB_Account_Transactions_Summary3", r);
     }
-    const StatementGroup group{"LW4410 - Real", "100", "CONTA, COM VÍRGULA", 3, 2024};
+    const core::StatementGroup group{"LW4410 - Real", "100", "CONTA, COM VÍRGULA", 3, 2024};
     auto w = open("VemlaIndex,CONTA, COM VÍRGULA,3,2024,LW4410 - Real", group);
     ASSERT_EQ(w->lstCc->count(), 3);
     QStringList texts;
@@ -179,9 +179,9 @@ TEST_F(WorkbookWindowTest, AccountSummaryGroupThroughTheWindow)
 
     // The index database cannot be read at load: the failure, and the window opens with lstCc empty.
     ui::testing::clear();
-    const QString index = indexDbPath();
+    const QString index = core::indexDbPath();
     ASSERT_TRUE(QFile::rename(index, index + ".fora"));
-    const QString missing = indexDbPath(); // as the name is spelled, now that no file has it
+    const QString missing = core::indexDbPath(); // as the name is spelled, now that no file has it
     auto failed = open("VemlaIndex,CONTA,3,2024,LW4410 - Real", group);
     ASSERT_TRUE(QFile::rename(index + ".fora", index));
     EXPECT_EQ(failed->lstCc->count(), 0);
@@ -204,24 +204,24 @@ TEST_F(WorkbookWindowTest, HistoryRowCarriesItsGroup)
     list.setColumnCount(5);
     auto* statement = new QTreeWidgetItem({"10/03/2024", "ACME", "001", test::kLwStatement, "LW4410"});
     auto* groupRow = new QTreeWidgetItem({"03/2024", "100 - A,B", "100", "VemlaIndex,A,B,3,2024,LW", "LW"});
-    SetHistoryRowGroup(groupRow, {"LW", "100", "A,B", 3, 2024});
+    core::SetHistoryRowGroup(groupRow, {"LW", "100", "A,B", 3, 2024});
     list.addTopLevelItems({statement, groupRow});
-    SetHistoryListSource([&list] { return &list; });
-    EXPECT_FALSE(HistoricoGrupoSelecionado().has_value());
+    core::SetHistoryListSource([&list] { return &list; });
+    EXPECT_FALSE(core::HistoricoGrupoSelecionado().has_value());
     statement->setSelected(true);
-    EXPECT_FALSE(HistoricoGrupoSelecionado().has_value());
+    EXPECT_FALSE(core::HistoricoGrupoSelecionado().has_value());
     statement->setSelected(false);
     groupRow->setSelected(true);
-    const auto g = HistoricoGrupoSelecionado();
+    const auto g = core::HistoricoGrupoSelecionado();
     ASSERT_TRUE(g.has_value());
-    EXPECT_EQ(*g, (StatementGroup{"LW", "100", "A,B", 3, 2024}));
-    SetHistoryListSource(nullptr);
+    EXPECT_EQ(*g, (core::StatementGroup{"LW", "100", "A,B", 3, 2024}));
+    core::SetHistoryListSource(nullptr);
 
     // A new statement drops the group of the one before.
-    session().setStatementFile(HistoricoSelecionado(&list));
-    session().setStatementGroup(g);
+    core::session().setStatementFile(core::HistoricoSelecionado(&list));
+    core::session().setStatementGroup(g);
     EXPECT_TRUE(CurrentSelection().group.has_value());
-    session().setStatementFile(test::kLwStatement);
+    core::session().setStatementFile(test::kLwStatement);
     EXPECT_FALSE(CurrentSelection().group.has_value());
 }
 
@@ -229,7 +229,7 @@ TEST_F(WorkbookWindowTest, HistoryRowCarriesItsGroup)
 TEST_F(WorkbookWindowTest, LwStatementWorkbooksThroughTheDispatch)
 {
     {
-        db::Database d = openStatement(install_->path(test::kLwStatement));
+        db::Database d = core::openStatement(install_->path(test::kLwStatement));
         test::insertRow(d, "TB_Transactions_Summary2",
                         test::memberRow({{"CardmemberEmbossedName", "ANA SOUZA"},
                                          {"CardMemberAccountNumber", QString::number(test::kCardA)},

@@ -156,7 +156,7 @@ TEST_F(SchedulerWindowTest, SairAnsweredNoChangesNothing)
     EXPECT_FALSE(ended);
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->Timer1->isActive());
-    EXPECT_TRUE(openIndex().query("SELECT sch_end FROM sch_scheduler").isNull("sch_end"));
+    EXPECT_TRUE(core::openIndex().query("SELECT sch_end FROM sch_scheduler").isNull("sch_end"));
 }
 
 TEST_F(SchedulerWindowTest, SairAnsweredYesStampsTheEndOnceAndEnds)
@@ -169,13 +169,13 @@ TEST_F(SchedulerWindowTest, SairAnsweredYesStampsTheEndOnceAndEnds)
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(w->Timer1->isActive());
     EXPECT_EQ(w->trayIcon, nullptr);
-    const QString end = openIndex().scalar("SELECT sch_end FROM sch_scheduler").toString();
+    const QString end = core::openIndex().scalar("SELECT sch_end FROM sch_scheduler").toString();
     EXPECT_FALSE(end.isEmpty());
     // The program's end (aboutToQuit) unloads again: nothing more happens.
-    openIndex().exec("UPDATE sch_scheduler SET sch_end = 'first'");
+    core::openIndex().exec("UPDATE sch_scheduler SET sch_end = 'first'");
     w->Form_Unload();
     EXPECT_EQ(ended, 1);
-    EXPECT_EQ(openIndex().scalar("SELECT sch_end FROM sch_scheduler").toString(), "first");
+    EXPECT_EQ(core::openIndex().scalar("SELECT sch_end FROM sch_scheduler").toString(), "first");
 }
 
 } // namespace

@@ -30,30 +30,30 @@ void fill(QTreeWidget& list, int rows)
 TEST_F(HelpersTest, HistoryReadersOverSelectionAndTicks)
 {
     QTreeWidget list;
-    EXPECT_EQ(HistoricoSelecionado(&list), "");
-    EXPECT_EQ(HistoricoMarcados(&list), "");
-    EXPECT_EQ(HistoricoLinhaSelecionada(&list), ""); // empty list
+    EXPECT_EQ(core::HistoricoSelecionado(&list), "");
+    EXPECT_EQ(core::HistoricoMarcados(&list), "");
+    EXPECT_EQ(core::HistoricoLinhaSelecionada(&list), ""); // empty list
 
     fill(list, 6);
-    EXPECT_EQ(HistoricoSelecionado(&list), "");
-    EXPECT_EQ(HistoricoLinhaSelecionada(&list), "");
-    EXPECT_EQ(HistoricoMarcados(&list), "");
+    EXPECT_EQ(core::HistoricoSelecionado(&list), "");
+    EXPECT_EQ(core::HistoricoLinhaSelecionada(&list), "");
+    EXPECT_EQ(core::HistoricoMarcados(&list), "");
 
     list.topLevelItem(2)->setSelected(true);
     list.topLevelItem(1)->setCheckState(0, Qt::Checked);
-    EXPECT_EQ(HistoricoSelecionado(&list), "A3.DAT");
-    EXPECT_EQ(HistoricoLinhaSelecionada(&list), "3");
-    EXPECT_EQ(HistoricoMarcados(&list), "A2.DAT"); // one ticked row: no bar
+    EXPECT_EQ(core::HistoricoSelecionado(&list), "A3.DAT");
+    EXPECT_EQ(core::HistoricoLinhaSelecionada(&list), "3");
+    EXPECT_EQ(core::HistoricoMarcados(&list), "A2.DAT"); // one ticked row: no bar
     list.topLevelItem(4)->setCheckState(0, Qt::Checked);
-    EXPECT_EQ(HistoricoMarcados(&list), "A2.DAT|A5.DAT");
+    EXPECT_EQ(core::HistoricoMarcados(&list), "A2.DAT|A5.DAT");
 
     // The no-argument readers go to the registered history list, and see nothing without one.
-    EXPECT_EQ(HistoricoSelecionado(), "");
-    SetHistoryListSource([&] { return &list; });
-    EXPECT_EQ(HistoricoSelecionado(), "A3.DAT");
-    EXPECT_EQ(HistoricoMarcados(), "A2.DAT|A5.DAT");
-    EXPECT_EQ(HistoricoLinhaSelecionada(), "3");
-    SetHistoryListSource(nullptr);
+    EXPECT_EQ(core::HistoricoSelecionado(), "");
+    core::SetHistoryListSource([&] { return &list; });
+    EXPECT_EQ(core::HistoricoSelecionado(), "A3.DAT");
+    EXPECT_EQ(core::HistoricoMarcados(), "A2.DAT|A5.DAT");
+    EXPECT_EQ(core::HistoricoLinhaSelecionada(), "3");
+    core::SetHistoryListSource(nullptr);
 }
 
 TEST_F(HelpersTest, FolderPickerDropsTheTrailingSeparator)
@@ -65,7 +65,7 @@ TEST_F(HelpersTest, FolderPickerDropsTheTrailingSeparator)
         {"", ""}, {"/dados/importados", "/dados/importados"}, {"/dados/x/", "/dados/x"}, {" /dados/y/ ", "/dados/y"}};
     for (const auto& c : cases) {
         ui::testing::queueFile(c.picked);
-        EXPECT_EQ(EscolhePasta(nullptr), c.kept) << c.picked;
+        EXPECT_EQ(core::EscolhePasta(nullptr), c.kept) << c.picked;
     }
     EXPECT_EQ(ui::testing::shown().last().title, "Select the folder for download:");
 }
@@ -91,7 +91,7 @@ TEST_F(HelpersTest, EmailChecksStopAtTheFirstFailure)
     };
     for (const auto& c : cases) {
         ui::testing::clear();
-        EXPECT_EQ(ValidaEmail(c.address), c.message == nullptr) << c.address;
+        EXPECT_EQ(shell::ValidaEmail(c.address), c.message == nullptr) << c.address;
         if (!c.message) {
             EXPECT_TRUE(ui::testing::shown().isEmpty());
             continue;
@@ -106,10 +106,10 @@ TEST_F(HelpersTest, EmailChecksStopAtTheFirstFailure)
 TEST_F(HelpersTest, AboutBoxAndSystemInformation)
 {
     test::TempInstall inst;
-    frmAbout about;
+    shell::frmAbout about;
     EXPECT_EQ(about.windowTitle(), "Sobre o Sorbela - Vidariziz");
-    EXPECT_EQ(about.lblVersion->text(), "Version " + VersionText());
-    EXPECT_EQ(VersionText(), "1.0.0");
+    EXPECT_EQ(about.lblVersion->text(), "Version " + shell::VersionText());
+    EXPECT_EQ(shell::VersionText(), "1.0.0");
     EXPECT_TRUE(about.lblDescription->text().startsWith("O Sorbela – Vidariziz é um produto\ndo "));
     EXPECT_EQ(about.lblDescription->text().count('\n'), 2);
 

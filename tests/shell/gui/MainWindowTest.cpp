@@ -36,7 +36,7 @@ const QString kNotConfigured = QStringLiteral("Sistema não configurado [Sorbela
 // What the settings window does when the user saves an import folder.
 void saveImportFolder(const QString& folder)
 {
-    db::Database d = openIndex();
+    db::Database d = core::openIndex();
     d.exec("DELETE FROM cfg_config");
     d.exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_corporate_import_directory) VALUES ('Vidariziz', ?)",
            {folder});
@@ -47,19 +47,19 @@ protected:
     void SetUp() override
     {
         test::SharedInstallTest::SetUp();
-        gstrImportDirectory = inst().app() + "/IMPORTADOS";
-        session().setHistoryOpened(false);
-        session().setCancelled(false);
-        gstrUserId = "joao";
+        core::gstrImportDirectory = inst().app() + "/IMPORTADOS";
+        core::session().setHistoryOpened(false);
+        core::session().setCancelled(false);
+        core::gstrUserId = "joao";
         settings::SaveSetting("Settings", "ShowMenuCaption", "True");
         // As the program does: the shell's windows answer their entries.
-        router() = Router();
-        RegisterShellWindows(router());
+        core::router() = core::Router();
+        shell::RegisterShellWindows(core::router());
     }
     void TearDown() override
     {
-        SetHistoryListSource(nullptr);
-        gstrImportDirectory.clear();
+        core::SetHistoryListSource(nullptr);
+        core::gstrImportDirectory.clear();
         test::UiTest::TearDown();
     }
 };
@@ -67,7 +67,7 @@ protected:
 
 TEST_F(MainWindowTest, MenusToolBarAndStatusBarAsDesigned)
 {
-    frmVemla w;
+    shell::frmVemla w;
     EXPECT_EQ(w.windowTitle(), "Sorbela Davonia Vidariziz [Qor]");
     struct Entry {
         QAction* action;
@@ -128,8 +128,8 @@ TEST_F(MainWindowTest, MenusToolBarAndStatusBarAsDesigned)
 
 TEST_F(MainWindowTest, HiddenEntriesStillAnswerTheirKeys)
 {
-    gstrUserId = "111"; // the users window is the administrator's
-    frmVemla w;
+    core::gstrUserId = "111"; // the users window is the administrator's
+    shell::frmVemla w;
     w.show();
     QApplication::setActiveWindow(&w);
     auto press = [&](const QKeySequence& key) {
@@ -138,7 +138,7 @@ TEST_F(MainWindowTest, HiddenEntriesStillAnswerTheirKeys)
     };
     EXPECT_TRUE(press(QKeySequence(Qt::Key_F8)));
     ASSERT_EQ(w.mdiArea->subWindowList().size(), 1);
-    EXPECT_TRUE(w.mdiArea->subWindowList()[0]->widget()->inherits("qor::frmUsers"));
+    EXPECT_TRUE(w.mdiArea->subWindowList()[0]->widget()->inherits("qor::shell::frmUsers"));
     QApplication::setActiveWindow(&w);
     press(QKeySequence(Qt::Key_F8)); // one instance
     EXPECT_EQ(w.mdiArea->subWindowList().size(), 1);
@@ -146,7 +146,7 @@ TEST_F(MainWindowTest, HiddenEntriesStillAnswerTheirKeys)
     w.ToggleButtons(); // Export disabled: its key does nothing
     EXPECT_FALSE(press(QKeySequence("Ctrl+E")));
     EXPECT_TRUE(ui::testing::shown().isEmpty());
-    session().setHistoryOpened(true);
+    core::session().setHistoryOpened(true);
     w.ToggleButtons();
     EXPECT_TRUE(w.mnuExport->isEnabled());
     EXPECT_TRUE(press(QKeySequence("Ctrl+E")));
@@ -161,9 +161,9 @@ TEST_F(MainWindowTest, ActivationInsistsOnTheImportFolderThreeTimes)
 {
     for (bool savedInThird : {false, true}) {
         ui::testing::clear();
-        resetProgramEnd();
-        gstrImportDirectory.clear();
-        frmVemla w;
+        core::resetProgramEnd();
+        core::gstrImportDirectory.clear();
+        shell::frmVemla w;
         int windows = 0;
         w.openSettings = [&] {
             ++windows;
@@ -177,7 +177,7 @@ TEST_F(MainWindowTest, ActivationInsistsOnTheImportFolderThreeTimes)
         EXPECT_EQ(ui::testing::shownTexts().count(kNotConfigured), 3);
         if (savedInThird) {
             EXPECT_EQ(shown.size(), 3);
-            EXPECT_FALSE(programEnded());
+            EXPECT_FALSE(core::programEnded());
         } else {
             ASSERT_EQ(shown.size(), 4);
             EXPECT_EQ(shown[0].style, ui::Information);
@@ -185,22 +185,22 @@ TEST_F(MainWindowTest, ActivationInsistsOnTheImportFolderThreeTimes)
             EXPECT_EQ(shown[3].text, "Sistema não configurado. Impossível continuar.");
             EXPECT_EQ(shown[3].style, ui::Critical);
             EXPECT_EQ(shown[3].title, "Sorbela Davonia Vidariziz [Qor]");
-            EXPECT_TRUE(programEnded());
+            EXPECT_TRUE(core::programEnded());
         }
     }
 }
 
 TEST_F(MainWindowTest, FolderInTheConfigurationRowIsEnough)
 {
-    gstrImportDirectory.clear();
+    core::gstrImportDirectory.clear();
     saveImportFolder(inst().app() + "/IMPORTADOS");
-    frmVemla w;
+    shell::frmVemla w;
     bool opened = false;
     w.openSettings = [&] { return opened = true; };
     w.Form_Activate();
     EXPECT_FALSE(opened);
     EXPECT_TRUE(ui::testing::shown().isEmpty());
-    EXPECT_EQ(gstrImportDirectory, inst().app() + "/IMPORTADOS");
+    EXPECT_EQ(core::gstrImportDirectory, inst().app() + "/IMPORTADOS");
 }
 
 TEST_F(MainWindowTest, FirstShowingActivatesEvenWithoutAnActivationEvent)
@@ -209,15 +209,15 @@ TEST_F(MainWindowTest, FirstShowingActivatesEvenWithoutAnActivationEvent)
     struct NoActivation : QObject {
         bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::WindowActivate; }
     } eater;
-    gstrImportDirectory.clear();
+    core::gstrImportDirectory.clear();
     saveImportFolder(inst().app() + "/IMPORTADOS");
-    frmVemla w;
+    shell::frmVemla w;
     w.installEventFilter(&eater);
     w.show();
     QApplication::processEvents();
     EXPECT_EQ(w.Panel1->text(), "Sorbela Davonia Vidariziz [Qor]");
     EXPECT_EQ(w.Panel2->text(), "Versão 1.0.0");
-    EXPECT_EQ(gstrImportDirectory, inst().app() + "/IMPORTADOS");
+    EXPECT_EQ(core::gstrImportDirectory, inst().app() + "/IMPORTADOS");
     for (QAction* a : {w.mnuPrint, w.mnuExport, w.button("print"), w.button("export")})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(w.mnuOpen->isEnabled());
@@ -236,11 +236,11 @@ TEST_F(MainWindowTest, ToggleButtonsFollowsTheTwoFlags)
         {false, true, false, true},
     };
     for (const auto& c : cases) {
-        frmVemla w;
+        shell::frmVemla w;
         w.mnuOpen->setEnabled(false);
         w.button("open")->setEnabled(false);
-        session().setHistoryOpened(c.historico);
-        session().setCancelled(c.cancelado);
+        core::session().setHistoryOpened(c.historico);
+        core::session().setCancelled(c.cancelado);
         w.ToggleButtons();
         for (QAction* a : {w.mnuPrint, w.mnuExport, w.button("print"), w.button("export")})
             EXPECT_EQ(a->isEnabled(), c.print) << a->objectName().toStdString() << c.historico << c.cancelado;
@@ -251,13 +251,13 @@ TEST_F(MainWindowTest, ToggleButtonsFollowsTheTwoFlags)
 
 TEST_F(MainWindowTest, OpenClearsAnEarlierCancel)
 {
-    frmVemla w;
-    session().setCancelled(true); // Cancel pressed in the password window
+    shell::frmVemla w;
+    core::session().setCancelled(true); // Cancel pressed in the password window
     w.Form_Activate();
     EXPECT_FALSE(w.mnuPrint->isEnabled());
     w.tbrVemla_ButtonClick("open");
-    EXPECT_TRUE(gblnHistoricoAberto());
-    EXPECT_FALSE(gblnCancelado());
+    EXPECT_TRUE(core::gblnHistoricoAberto());
+    EXPECT_FALSE(core::gblnCancelado());
     EXPECT_FALSE(w.mnuOpen->isEnabled());
     EXPECT_FALSE(w.button("open")->isEnabled());
     EXPECT_TRUE(w.mnuPrint->isEnabled());
@@ -268,7 +268,7 @@ TEST_F(MainWindowTest, OpenClearsAnEarlierCancel)
 
 TEST_F(MainWindowTest, ButtonsRunOnlyWhileEnabledAndOnlyForTheirKeys)
 {
-    frmVemla w;
+    shell::frmVemla w;
     w.button("export")->setEnabled(false);
     w.tbrVemla_ButtonClick("export");
     w.tbrVemla_ButtonClick("EXPORT");   // keys compare exactly
@@ -283,23 +283,23 @@ TEST_F(MainWindowTest, ButtonsRunOnlyWhileEnabledAndOnlyForTheirKeys)
 TEST_F(MainWindowTest, PrintNeedsAHistoryRowAndMarksLWStatements)
 {
     int reports = 0;
-    router().add(WindowId::Report, [&] { ++reports; });
-    frmVemla w;
-    session().setStatementFile("antigo");
+    core::router().add(core::WindowId::Report, [&] { ++reports; });
+    shell::frmVemla w;
+    core::session().setStatementFile("antigo");
     w.mnuPrint_Click(); // the history window never opened
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_EQ(ui::testing::shown()[0].text, "Selecione uma linha na tela de Histórico dos Arquivos Importados");
     EXPECT_EQ(ui::testing::shown()[0].title, "Sorbela - Vidariziz");
     EXPECT_EQ(ui::testing::shown()[0].style, ui::Critical);
-    EXPECT_EQ(gstrArquivoSelecionado(), "");
+    EXPECT_EQ(core::gstrArquivoSelecionado(), "");
 
     QTreeWidget list;
     list.setColumnCount(5);
     auto* tq = new QTreeWidgetItem(&list, {"10/05/2024", "ACME", "001", "Vemla001_20240510.DAT", "Vidariziz"});
     auto* lw = new QTreeWidgetItem(&list, {"10/05/2024", "ACME", "002", "Vemla002_20240510R_LW.DAT", "LW4410 - Real"});
     auto* group = new QTreeWidgetItem(&list, {"03/2024", "100 - CONTA", "100", "VemlaIndex,CONTA,3,2024,LW", "LW"});
-    SetHistoryRowGroup(group, {"LW", "100", "CONTA", 3, 2024});
-    SetHistoryListSource([&] { return &list; });
+    core::SetHistoryRowGroup(group, {"LW", "100", "CONTA", 3, 2024});
+    core::SetHistoryListSource([&] { return &list; });
     struct Case {
         QTreeWidgetItem* row;
         bool lw;
@@ -309,9 +309,9 @@ TEST_F(MainWindowTest, PrintNeedsAHistoryRowAndMarksLWStatements)
         list.clearSelection();
         c.row->setSelected(true);
         w.mnuPrint_Click();
-        EXPECT_EQ(gstrArquivoSelecionado(), c.row->text(3));
-        EXPECT_EQ(gblnArquivoLW(), c.lw);
-        EXPECT_EQ(session().statementGroup().has_value(), c.grouped);
+        EXPECT_EQ(core::gstrArquivoSelecionado(), c.row->text(3));
+        EXPECT_EQ(core::gblnArquivoLW(), c.lw);
+        EXPECT_EQ(core::session().statementGroup().has_value(), c.grouped);
     }
     EXPECT_EQ(ui::testing::shown().size(), 1);
     EXPECT_EQ(reports, 3);
@@ -321,7 +321,7 @@ TEST_F(MainWindowTest, CaptionsFollowTheStoredSettingAndThePopup)
 {
     settings::SaveSetting("Settings", "ShowMenuCaption", "true"); // only "True" shows them
     {
-        frmVemla w;
+        shell::frmVemla w;
         EXPECT_EQ(w.button("import")->text(), "");
         EXPECT_FALSE(w.mnuMenuShowCaptionFalse->isVisible());
         EXPECT_TRUE(w.mnuMenuShowCaptionTrue->isVisible());
@@ -330,7 +330,7 @@ TEST_F(MainWindowTest, CaptionsFollowTheStoredSettingAndThePopup)
         EXPECT_EQ(settings::GetSetting("Settings", "ShowMenuCaption"), "True");
         w.mnuMenuShowCaptionFalse->trigger();
     }
-    frmVemla again; // hidden after a restart
+    shell::frmVemla again; // hidden after a restart
     EXPECT_EQ(settings::GetSetting("Settings", "ShowMenuCaption"), "False");
     for (QAction* a : again.tbrVemla->actions())
         EXPECT_EQ(a->text(), "");
@@ -340,15 +340,15 @@ TEST_F(MainWindowTest, CaptionsFollowTheStoredSettingAndThePopup)
 
 TEST_F(MainWindowTest, PasswordEntryRefusesTheAdministratorEvenWithBlanks)
 {
-    frmVemla w;
-    gstrUserId = " 111 ";
+    shell::frmVemla w;
+    core::gstrUserId = " 111 ";
     w.mnuToolsChangePassword->trigger();
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_EQ(ui::testing::shown()[0].text, "A senha do usuário [Administrador] não pode ser alterada.");
     EXPECT_EQ(ui::testing::shown()[0].style, ui::Exclamation);
 
     ui::testing::clear();
-    gstrUserId = "joao";
+    core::gstrUserId = "joao";
     w.mnuToolsChangePassword->trigger();
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_EQ(ui::testing::shown()[0].kind, "dialog");
@@ -357,10 +357,10 @@ TEST_F(MainWindowTest, PasswordEntryRefusesTheAdministratorEvenWithBlanks)
 
 TEST_F(MainWindowTest, WindowsArrangeAndClosingEndsTheProgram)
 {
-    auto* w = new frmVemla;
+    auto* w = new shell::frmVemla;
     w->resize(900, 700);
     w->show();
-    gstrUserId = "111";
+    core::gstrUserId = "111";
     w->mnuTableUsers->trigger();
     auto* second = w->mdiArea->addSubWindow(new QLabel("x"));
     second->show();
@@ -373,7 +373,7 @@ TEST_F(MainWindowTest, WindowsArrangeAndClosingEndsTheProgram)
     EXPECT_EQ(subs[0]->geometry().left(), subs[1]->geometry().left());
     EXPECT_NE(subs[0]->geometry().top(), subs[1]->geometry().top());
 
-    qobject_cast<frmUsers*>(subs[0]->widget())->cmdClose->click();
+    qobject_cast<shell::frmUsers*>(subs[0]->widget())->cmdClose->click();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(w->mdiArea->subWindowList().size(), 1);
 
@@ -383,57 +383,59 @@ TEST_F(MainWindowTest, WindowsArrangeAndClosingEndsTheProgram)
 
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->mnuExit->trigger();
-    EXPECT_TRUE(programEnded());
-    EXPECT_EQ(*programEnded(), 0);
+    EXPECT_TRUE(core::programEnded());
+    EXPECT_EQ(*core::programEnded(), 0);
 }
 
 TEST_F(MainWindowTest, EntriesAndButtonsOpenTheirWindowsThroughTheRouter)
 {
-    frmVemla w;
-    QVector<WindowId> opened;
-    const WindowId ids[] = {WindowId::Import,      WindowId::ImportLW,       WindowId::History,    WindowId::Report,
-                            WindowId::Reception,   WindowId::ReceptionLW,    WindowId::Industries, WindowId::Employees,
-                            WindowId::CardMembers, WindowId::Companies,      WindowId::Purge,      WindowId::OldImport,
-                            WindowId::Users,       WindowId::ChangePassword, WindowId::Settings,   WindowId::About,
-                            WindowId::Backup,      WindowId::CycleImport};
-    for (WindowId id : ids)
-        router().add(id, [&opened, id] { opened << id; });
+    shell::frmVemla w;
+    QVector<core::WindowId> opened;
+    const core::WindowId ids[] = {
+        core::WindowId::Import,     core::WindowId::ImportLW,       core::WindowId::History,
+        core::WindowId::Report,     core::WindowId::Reception,      core::WindowId::ReceptionLW,
+        core::WindowId::Industries, core::WindowId::Employees,      core::WindowId::CardMembers,
+        core::WindowId::Companies,  core::WindowId::Purge,          core::WindowId::OldImport,
+        core::WindowId::Users,      core::WindowId::ChangePassword, core::WindowId::Settings,
+        core::WindowId::About,      core::WindowId::Backup,         core::WindowId::CycleImport};
+    for (core::WindowId id : ids)
+        core::router().add(id, [&opened, id] { opened << id; });
     struct Case {
         QAction* action;
-        WindowId id;
+        core::WindowId id;
     } cases[] = {
-        {w.mnuImport, WindowId::Import},
-        {w.mnuImportLW, WindowId::ImportLW},
-        {w.mnuOpen, WindowId::History},
-        {w.mnu_Receber, WindowId::Reception},
-        {w.mnu_ReceberLW, WindowId::ReceptionLW},
-        {w.mnuTableUsers, WindowId::Users},
-        {w.mnuTableEmployees, WindowId::Employees},
-        {w.mnuIndustria, WindowId::Industries},
-        {w.mnuCardMembers, WindowId::CardMembers},
-        {w.mnuCompanhias, WindowId::Companies},
-        {w.mnuToolsChangePassword, WindowId::ChangePassword},
-        {w.mnuPurge, WindowId::Purge},
-        {w.mnuOptions, WindowId::Settings},
-        {w.mnuCycleTable, WindowId::CycleImport},
-        {w.mnuOldImport, WindowId::OldImport},
-        {w.mnuBKP, WindowId::Backup},
-        {w.mnuAbout, WindowId::About},
-        {w.button("import"), WindowId::Import},
-        {w.button("importLW"), WindowId::ImportLW},
-        {w.button("Receber"), WindowId::Reception},
-        {w.button("Receber LW"), WindowId::ReceptionLW},
+        {w.mnuImport, core::WindowId::Import},
+        {w.mnuImportLW, core::WindowId::ImportLW},
+        {w.mnuOpen, core::WindowId::History},
+        {w.mnu_Receber, core::WindowId::Reception},
+        {w.mnu_ReceberLW, core::WindowId::ReceptionLW},
+        {w.mnuTableUsers, core::WindowId::Users},
+        {w.mnuTableEmployees, core::WindowId::Employees},
+        {w.mnuIndustria, core::WindowId::Industries},
+        {w.mnuCardMembers, core::WindowId::CardMembers},
+        {w.mnuCompanhias, core::WindowId::Companies},
+        {w.mnuToolsChangePassword, core::WindowId::ChangePassword},
+        {w.mnuPurge, core::WindowId::Purge},
+        {w.mnuOptions, core::WindowId::Settings},
+        {w.mnuCycleTable, core::WindowId::CycleImport},
+        {w.mnuOldImport, core::WindowId::OldImport},
+        {w.mnuBKP, core::WindowId::Backup},
+        {w.mnuAbout, core::WindowId::About},
+        {w.button("import"), core::WindowId::Import},
+        {w.button("importLW"), core::WindowId::ImportLW},
+        {w.button("Receber"), core::WindowId::Reception},
+        {w.button("Receber LW"), core::WindowId::ReceptionLW},
     };
     for (const auto& c : cases) {
         opened.clear();
         c.action->setEnabled(true);
         c.action->trigger();
-        EXPECT_EQ(opened, QVector<WindowId>({c.id})) << c.action->objectName().toStdString();
+        EXPECT_EQ(opened, QVector<core::WindowId>({c.id})) << c.action->objectName().toStdString();
     }
     EXPECT_TRUE(ui::testing::shown().isEmpty());
 
     // Nothing registered: the entry says the function is not there yet.
-    router() = Router();
+    core::router() = core::Router();
     for (QAction* a : {w.mnuBKP, w.button("Receber")}) {
         ui::testing::clear();
         a->trigger();
@@ -443,10 +445,10 @@ TEST_F(MainWindowTest, EntriesAndButtonsOpenTheirWindowsThroughTheRouter)
 
 TEST_F(MainWindowTest, BusySessionDisablesWhatStartsWorkUntilReleased)
 {
-    frmVemla w;
+    shell::frmVemla w;
     int imports = 0;
-    router().add(WindowId::Import, [&] { ++imports; });
-    session().setHistoryOpened(true);
+    core::router().add(core::WindowId::Import, [&] { ++imports; });
+    core::session().setHistoryOpened(true);
     w.ToggleButtons();
     w.mnuOpen->setEnabled(false);
     w.button("open")->setEnabled(false);
@@ -455,7 +457,7 @@ TEST_F(MainWindowTest, BusySessionDisablesWhatStartsWorkUntilReleased)
                                   w.mnuTableUsers, w.mnuPurge,         w.mnuOptions,      w.mnuBKP,
                                   w.mnuAbout,      w.button("import"), w.button("print"), w.button("Receber LW")};
     {
-        BusyGuard busy;
+        core::BusyGuard busy;
         ASSERT_TRUE(busy.held());
         for (QAction* a : work)
             EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
@@ -474,62 +476,62 @@ TEST_F(MainWindowTest, BusySessionDisablesWhatStartsWorkUntilReleased)
     w.tbrVemla_ButtonClick("import");
     EXPECT_EQ(imports, 1);
 
-    BusyGuard held; // a window made during a run starts disabled
-    frmVemla later;
+    core::BusyGuard held; // a window made during a run starts disabled
+    shell::frmVemla later;
     EXPECT_FALSE(later.mnuImport->isEnabled());
 }
 
 TEST_F(MainWindowTest, HistoryEventsOfTheSessionSetTheEntries)
 {
-    frmVemla w;
-    session().setHistoryOpened(true);
+    shell::frmVemla w;
+    core::session().setHistoryOpened(true);
     w.ToggleButtons();
     w.mnuOpen->setEnabled(false);
     w.button("open")->setEnabled(false);
 
-    session().noteHistoryRowClicked(); // the menu entry only
+    core::session().noteHistoryRowClicked(); // the menu entry only
     EXPECT_TRUE(w.mnuOpen->isEnabled());
     EXPECT_FALSE(w.button("open")->isEnabled());
 
-    session().noteFileHistoryClosed(); // the button only
+    core::session().noteFileHistoryClosed(); // the button only
     EXPECT_FALSE(w.button("print")->isEnabled());
     EXPECT_TRUE(w.mnuPrint->isEnabled());
 
-    session().setHistoryWindowOpen(true); // opening sets nothing
+    core::session().setHistoryWindowOpen(true); // opening sets nothing
     EXPECT_TRUE(w.mnuPrint->isEnabled());
-    session().setHistoryWindowOpen(false);
+    core::session().setHistoryWindowOpen(false);
     EXPECT_TRUE(w.mnuOpen->isEnabled());
     EXPECT_TRUE(w.button("open")->isEnabled());
     for (QAction* a : {w.mnuPrint, w.mnuExport, w.button("print"), w.button("export")})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    EXPECT_TRUE(gblnHistoricoAberto()); // the flag stays
+    EXPECT_TRUE(core::gblnHistoricoAberto()); // the flag stays
 }
 
 TEST_F(MainWindowTest, IsTheHostWhileItLivesAndWaitsForAnImport)
 {
-    auto* w = new frmVemla;
-    EXPECT_EQ(CurrentHost(), w);
-    EXPECT_EQ(DialogParent(), w);
+    auto* w = new shell::frmVemla;
+    EXPECT_EQ(core::CurrentHost(), w);
+    EXPECT_EQ(core::DialogParent(), w);
     auto* child = new QLabel("x");
-    CurrentHost()->addChild(child);
+    core::CurrentHost()->addChild(child);
     ASSERT_EQ(w->mdiArea->subWindowList().size(), 1);
     EXPECT_EQ(w->mdiArea->subWindowList()[0]->widget(), child);
 
     w->show();
-    session().setImporting(true);
+    core::session().setImporting(true);
     EXPECT_FALSE(w->close());
-    EXPECT_FALSE(programEnded().has_value());
+    EXPECT_FALSE(core::programEnded().has_value());
     EXPECT_EQ(w->mdiArea->subWindowList().size(), 1); // nothing closed either
-    session().setImporting(false);
+    core::session().setImporting(false);
     EXPECT_TRUE(w->close());
-    EXPECT_TRUE(programEnded().has_value());
+    EXPECT_TRUE(core::programEnded().has_value());
     delete w;
-    EXPECT_EQ(CurrentHost(), nullptr);
+    EXPECT_EQ(core::CurrentHost(), nullptr);
 }
 
 TEST_F(MainWindowTest, StatusPanelShowsTheCaptionWhateverTheChildren)
 {
-    frmVemla w;
+    shell::frmVemla w;
     w.resize(900, 700);
     w.show();
     QApplication::processEvents();
@@ -557,7 +559,7 @@ TEST_F(MainWindowTest, FirstStartShowsTheToolBarStatesBehindTheMessage)
 {
     // What the tool bar shows while the message is on screen, read by a prompter of our own.
     struct Recorder : ui::Prompter {
-        frmVemla* w = nullptr;
+        shell::frmVemla* w = nullptr;
         QStringList seen;
         int message(const QString&, const QString& text, int) override
         {
@@ -572,8 +574,8 @@ TEST_F(MainWindowTest, FirstStartShowsTheToolBarStatesBehindTheMessage)
         int exec(QDialog*) override { return 0; }
         QPair<QString, QString> describe(QDialog*) override { return {}; }
     } recorder;
-    gstrImportDirectory.clear();
-    frmVemla w;
+    core::gstrImportDirectory.clear();
+    shell::frmVemla w;
     recorder.w = &w;
     for (QAction* a : {w.button("export"), w.button("print")})
         ASSERT_TRUE(a->isEnabled()); // as created

@@ -30,12 +30,12 @@ protected:
     {
         test::UiTest::SetUp();
         FinalizarProgressBar();
-        InstallProgressWindow();
+        shell::InstallProgressWindow();
     }
     void TearDown() override
     {
         FinalizarProgressBar();
-        InstallProgressWindow();
+        shell::InstallProgressWindow();
         test::UiTest::TearDown();
     }
 };
@@ -62,13 +62,13 @@ TEST_F(ProgressTest, NothingMovesBeforeTheFirstRun)
     ResetProgressStarted();
     IncrementaProgressBar(5);
     EXPECT_FALSE(CurrentProgress().open);
-    EXPECT_TRUE(!ProgressWindow() || ProgressWindow()->isHidden());
+    EXPECT_TRUE(!shell::ProgressWindow() || shell::ProgressWindow()->isHidden());
 }
 
 TEST_F(ProgressTest, SevenStepsReadTheirPercentagesAndCloseAtTheEnd)
 {
     ProgressStatus("Importando arquivos"); // set before the run: opens the window with the text
-    frmProgressStatus* w = ProgressWindow();
+    shell::frmProgressStatus* w = shell::ProgressWindow();
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->lblStatus->text(), "Importando arquivos");
@@ -136,9 +136,9 @@ TEST_F(ProgressTest, LongRunRepaintsOncePerPercent)
 TEST_F(ProgressTest, TextsReachingAWindowThatIsGoneAreDropped)
 {
     IniciaProgressBar(0, 10);
-    ASSERT_NE(ProgressWindow(), nullptr);
-    delete ProgressWindow(); // its main window closed and took it along
-    ASSERT_EQ(ProgressWindow(), nullptr);
+    ASSERT_NE(shell::ProgressWindow(), nullptr);
+    delete shell::ProgressWindow(); // its main window closed and took it along
+    ASSERT_EQ(shell::ProgressWindow(), nullptr);
     ASSERT_TRUE(CurrentProgress().open);
     ProgressCaption("Backup");
     ProgressStatus("Copiando...");
@@ -150,6 +150,6 @@ TEST_F(ProgressTest, TextsReachingAWindowThatIsGoneAreDropped)
     // The next run opens a window again.
     FinalizarProgressBar();
     ProgressStatus("De novo");
-    ASSERT_NE(ProgressWindow(), nullptr);
-    EXPECT_EQ(ProgressWindow()->lblStatus->text(), "De novo");
+    ASSERT_NE(shell::ProgressWindow(), nullptr);
+    EXPECT_EQ(shell::ProgressWindow()->lblStatus->text(), "De novo");
 }

@@ -22,13 +22,11 @@
 
 using namespace qor;
 
-namespace
-{
+namespace {
 
 // The window writes its autostart entry where XDG says; these tests point that at a temporary folder.
-class SettingsWindowTest : public test::UiTest
-{
-  protected:
+class SettingsWindowTest : public test::UiTest {
+protected:
     test::TempInstall install;
     QTemporaryDir tmp;
     QByteArray oldDirs, oldHome;
@@ -53,13 +51,13 @@ class SettingsWindowTest : public test::UiTest
 
     static QString stored(const QString& column)
     {
-        return openIndex(db::Mode::ReadOnly)
+        return core::openIndex(db::Mode::ReadOnly)
             .scalar("SELECT " + column + " FROM cfg_config WHERE cfg_project_nickname = 'Vidariziz'")
             .toString();
     }
 
     // Fills every control as a user would, leaving the schedules alone.
-    void fill(frmConfigSysTW& w)
+    void fill(shell::frmConfigSysTW& w)
     {
         w.txttumbleweedDirectory->setText(tmp.filePath("sftp"));
         w.txtDownload->setText("/saida");
@@ -106,7 +104,7 @@ QStringList items(const QComboBox* c)
 
 TEST_F(SettingsWindowTest, EmptyTableShowsEmptyControlsAndOkRequiresTheClientFolder)
 {
-    frmConfigSysTW w;
+    shell::frmConfigSysTW w;
     EXPECT_EQ(w.windowTitle(), "Configurações");
     for (QLineEdit* box : w.findChildren<QLineEdit*>())
         EXPECT_EQ(box->text(), "") << box->objectName().toStdString();
@@ -125,12 +123,12 @@ TEST_F(SettingsWindowTest, EmptyTableShowsEmptyControlsAndOkRequiresTheClientFol
     EXPECT_EQ(ui::testing::shown()[0].title, "Configurações");
     EXPECT_EQ(ui::testing::shown()[0].style, ui::Exclamation);
     EXPECT_EQ(w.result(), QDialog::Rejected);
-    EXPECT_EQ(openIndex().scalar("SELECT COUNT(*) FROM cfg_config").toInt(), 0);
+    EXPECT_EQ(core::openIndex().scalar("SELECT COUNT(*) FROM cfg_config").toInt(), 0);
 }
 
 TEST_F(SettingsWindowTest, FailedCheckFocusesItsControlAndKeepsTheEntries)
 {
-    frmConfigSysTW w;
+    shell::frmConfigSysTW w;
     fill(w);
     w.txt_stu_id->setText("   ");
     w.cmd_ok->click();
@@ -145,13 +143,13 @@ TEST_F(SettingsWindowTest, FailedCheckFocusesItsControlAndKeepsTheEntries)
     EXPECT_EQ(ui::testing::shownTexts(), QStringList{"[STU] Por favor, informe o período que deseja agendar o STU!"});
     EXPECT_EQ(w.focusWidget(), w.cbo_stu_period);
     EXPECT_EQ(w.txtDownload->text(), "/saida");
-    EXPECT_EQ(openIndex().scalar("SELECT COUNT(*) FROM cfg_config").toInt(), 0);
+    EXPECT_EQ(core::openIndex().scalar("SELECT COUNT(*) FROM cfg_config").toInt(), 0);
 }
 
 TEST_F(SettingsWindowTest, EveryControlRoundTripsThroughTheDatabase)
 {
     {
-        frmConfigSysTW w;
+        shell::frmConfigSysTW w;
         fill(w);
         w.chkImport->setChecked(true);
         w.opt_stu_weekly->click();
@@ -171,10 +169,11 @@ TEST_F(SettingsWindowTest, EveryControlRoundTripsThroughTheDatabase)
     EXPECT_EQ(stored("cfg_bkp_period"), "28");
     EXPECT_EQ(stored("cfg_gateway"), "sftp.example.com:22");
     EXPECT_TRUE(QFile::exists(entryPath()));
-    openIndex().exec("UPDATE cfg_config SET cfg_exp_type = 'daily', cfg_exp_period = '-1', cfg_exp_time = '05:00',"
-                     " cfg_stu_file_name = 'f', cfg_scheduler_exe = 's'");
+    core::openIndex().exec(
+        "UPDATE cfg_config SET cfg_exp_type = 'daily', cfg_exp_period = '-1', cfg_exp_time = '05:00',"
+        " cfg_stu_file_name = 'f', cfg_scheduler_exe = 's'");
 
-    frmConfigSysTW w;
+    shell::frmConfigSysTW w;
     EXPECT_EQ(w.txttumbleweedDirectory->text(), tmp.filePath("sftp"));
     EXPECT_EQ(w.txtDownload->text(), "/saida");
     EXPECT_EQ(w.txtReDoDownload->text(), "/refazer");
@@ -207,16 +206,16 @@ TEST_F(SettingsWindowTest, EveryControlRoundTripsThroughTheDatabase)
     EXPECT_EQ(stored("cfg_stu_file_name"), "f");
     EXPECT_EQ(stored("cfg_scheduler_exe"), "s");
     QString clear;
-    ASSERT_TRUE(DecryptSecret(stored("cfg_stu_pwd"), &clear));
+    ASSERT_TRUE(core::DecryptSecret(stored("cfg_stu_pwd"), &clear));
     EXPECT_EQ(clear, "segredo");
 }
 
 TEST_F(SettingsWindowTest, OptionsAndClearDriveThePeriodList)
 {
-    frmConfigSysTW w;
+    shell::frmConfigSysTW w;
     w.opt_weekly->click();
     EXPECT_TRUE(w.cbo_period->isEnabled());
-    EXPECT_EQ(items(w.cbo_period), PeriodEntries("weekly"));
+    EXPECT_EQ(items(w.cbo_period), shell::PeriodEntries("weekly"));
     EXPECT_EQ(w.cbo_period->currentIndex(), -1);
     EXPECT_EQ(w.txt_bkp_type->text(), "weekly");
     EXPECT_EQ(w.cbo_stu_period->count(), 0); // the other group is untouched
@@ -258,7 +257,7 @@ TEST_F(SettingsWindowTest, OptionsAndClearDriveThePeriodList)
 
 TEST_F(SettingsWindowTest, KeyFilters)
 {
-    frmConfigSysTW w;
+    shell::frmConfigSysTW w;
     struct Case {
         const char* keys;
         const char* result;
@@ -282,7 +281,7 @@ TEST_F(SettingsWindowTest, KeyFilters)
 
 TEST_F(SettingsWindowTest, FolderButtonsUseThePicker)
 {
-    frmConfigSysTW w;
+    shell::frmConfigSysTW w;
     ui::testing::queueFile("  /srv/recebidos  ");
     w.cmdCorporateReceiveDirectory->click();
     EXPECT_EQ(w.txtCorporateReceiveDirectory->text(), "/srv/recebidos");
@@ -304,7 +303,7 @@ TEST_F(SettingsWindowTest, FolderButtonsUseThePicker)
 TEST_F(SettingsWindowTest, FailedAutostartWriteKeepsRowAndWindow)
 {
     {
-        frmConfigSysTW w;
+        shell::frmConfigSysTW w;
         fill(w);
         w.cmd_ok->click();
         ASSERT_EQ(w.result(), QDialog::Accepted);
@@ -313,7 +312,7 @@ TEST_F(SettingsWindowTest, FailedAutostartWriteKeepsRowAndWindow)
     QDir(tmp.filePath("home/autostart")).removeRecursively();
     test::writeFile(tmp.filePath("home/autostart"), "a file where the folder should be");
 
-    frmConfigSysTW w;
+    shell::frmConfigSysTW w;
     w.txtCorporateImportDirectory->setText("/outra");
     w.cmd_ok->click();
     ASSERT_EQ(ui::testing::shown().size(), 1);
@@ -331,11 +330,11 @@ TEST_F(SettingsWindowTest, LauncherOpensTheWindowModally)
         d->reject();
         return int(QDialog::Rejected);
     });
-    EXPECT_FALSE(OpenSettingsWindow());
-    EXPECT_EQ(openIndex().scalar("SELECT COUNT(*) FROM cfg_config").toInt(), 0);
+    EXPECT_FALSE(shell::OpenSettingsWindow());
+    EXPECT_EQ(core::openIndex().scalar("SELECT COUNT(*) FROM cfg_config").toInt(), 0);
 
     ui::testing::queueDialog([this](QDialog* d) {
-        auto* w = qobject_cast<frmConfigSysTW*>(d);
+        auto* w = qobject_cast<shell::frmConfigSysTW*>(d);
         EXPECT_NE(w, nullptr);
         if (!w)
             return int(QDialog::Rejected);
@@ -343,13 +342,13 @@ TEST_F(SettingsWindowTest, LauncherOpensTheWindowModally)
         w->cmd_ok->click();
         return w->result();
     });
-    EXPECT_TRUE(OpenSettingsWindow());
+    EXPECT_TRUE(shell::OpenSettingsWindow());
     EXPECT_EQ(stored("cfg_corporate_import_directory"), "/srv/imp");
 }
 
 TEST_F(SettingsWindowTest, EveryBoxIsAnnouncedByItsOwnLabel)
 {
-    frmConfigSysTW w;
+    shell::frmConfigSysTW w;
     auto announced = [](QWidget* box) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
         return a ? a->text(QAccessible::Name) : QString("(nada)");

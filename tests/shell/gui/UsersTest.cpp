@@ -27,7 +27,7 @@ const QString kLoginRefused = QStringLiteral("Usuário não cadastrado ou senha 
 
 QString storedHash(const QString& id)
 {
-    return openIndex().scalar("SELECT UserPassword FROM VemlaUser WHERE UserID = ?", {id}).toString();
+    return core::openIndex().scalar("SELECT UserPassword FROM VemlaUser WHERE UserID = ?", {id}).toString();
 }
 
 // Queues a login dialog that is answered with each (id, password) in turn, stopping when the
@@ -35,7 +35,7 @@ QString storedHash(const QString& id)
 void queueLogin(QVector<QPair<QString, QString>> attempts, bool* hidden = nullptr)
 {
     ui::testing::queueDialog([attempts, hidden](QDialog* d) {
-        auto* f = qobject_cast<frmLogin*>(d);
+        auto* f = qobject_cast<shell::frmLogin*>(d);
         EXPECT_TRUE(f);
         f->show();
         for (const auto& [id, pw] : attempts) {
@@ -74,7 +74,7 @@ QTreeWidgetItem* select(QTreeWidget* list, const QString& id)
 void queueUserForm(const QStringList& boxes, bool* closed, QString* caption = nullptr, bool* idEnabled = nullptr)
 {
     ui::testing::queueDialog([=](QDialog* d) {
-        auto* f = qobject_cast<frmUsersMaintenance*>(d);
+        auto* f = qobject_cast<shell::frmUsersMaintenance*>(d);
         EXPECT_TRUE(f);
         f->show();
         if (caption)
@@ -95,30 +95,30 @@ void queueUserForm(const QStringList& boxes, bool* closed, QString* caption = nu
 
 TEST(Administrator, IdIsTrimmedBeforeTheRule)
 {
-    EXPECT_TRUE(IsAdministrator("111"));
-    EXPECT_TRUE(IsAdministrator("  111 "));
-    EXPECT_FALSE(IsAdministrator("1111"));
-    EXPECT_FALSE(IsAdministrator(""));
+    EXPECT_TRUE(shell::IsAdministrator("111"));
+    EXPECT_TRUE(shell::IsAdministrator("  111 "));
+    EXPECT_FALSE(shell::IsAdministrator("1111"));
+    EXPECT_FALSE(shell::IsAdministrator(""));
 }
 
 class UsersTest : public test::SharedInstallTest {};
 
 TEST_F(UsersTest, LoginChecksIdCaseBlindAndPasswordExactly)
 {
-    ASSERT_TRUE(IncluiUsuario("Maria", "Maria Souza", "Segredo1").ok());
+    ASSERT_TRUE(shell::IncluiUsuario("Maria", "Maria Souza", "Segredo1").ok());
     struct Case {
         const char* id;
         QString password;
-        Outcome outcome;
+        shell::Outcome outcome;
     } cases[] = {
-        {"111", test::kAdminPassword, Outcome::Done}, {"111", "errada", Outcome::Refused},
-        {"MARIA", "Segredo1", Outcome::Done},     // the id in another case
-        {"maria", "segredo1", Outcome::Refused},  // the password's case counts
-        {" Maria", "Segredo1", Outcome::Refused}, // looked up as typed
-        {"ninguem", "Segredo1", Outcome::Refused},
+        {"111", test::kAdminPassword, shell::Outcome::Done}, {"111", "errada", shell::Outcome::Refused},
+        {"MARIA", "Segredo1", shell::Outcome::Done},     // the id in another case
+        {"maria", "segredo1", shell::Outcome::Refused},  // the password's case counts
+        {" Maria", "Segredo1", shell::Outcome::Refused}, // looked up as typed
+        {"ninguem", "Segredo1", shell::Outcome::Refused},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CheckLogin(c.id, c.password).outcome, c.outcome) << c.id;
+        EXPECT_EQ(shell::CheckLogin(c.id, c.password).outcome, c.outcome) << c.id;
 }
 
 TEST_F(UsersTest, LoginSucceedsAndReturnsTheIdAsTyped)
@@ -127,11 +127,11 @@ TEST_F(UsersTest, LoginSucceedsAndReturnsTheIdAsTyped)
     bool hidden = false;
     queueLogin({{"ninguem", "x"}, {"111", test::kAdminPassword}}, &hidden);
     QString user;
-    EXPECT_TRUE(RunLogin(&user));
+    EXPECT_TRUE(shell::RunLogin(&user));
     EXPECT_TRUE(hidden);
     EXPECT_EQ(user, "111");
     EXPECT_EQ(ui::testing::shownTexts().filter(kLoginRefused).size(), 1);
-    EXPECT_FALSE(programEnded());
+    EXPECT_FALSE(core::programEnded());
     EXPECT_EQ(settings::GetSetting("LastUser", "ID"), "111");
 }
 
@@ -139,18 +139,18 @@ TEST_F(UsersTest, ThirdWrongLoginEndsTheProgramAndRemembersTheLastId)
 {
     queueLogin({{"111", "a"}, {"111", "b"}, {"outro", "c"}});
     QString user;
-    EXPECT_FALSE(RunLogin(&user));
+    EXPECT_FALSE(shell::RunLogin(&user));
     EXPECT_EQ(ui::testing::shownTexts().filter(kLoginRefused).size(), 3);
     for (const auto& s : ui::testing::shown())
         if (s.kind == "msgbox") {
             EXPECT_EQ(s.title, ui::kAppTitle);
             EXPECT_EQ(s.style, ui::Exclamation);
         }
-    EXPECT_TRUE(programEnded());
+    EXPECT_TRUE(core::programEnded());
     EXPECT_EQ(settings::GetSetting("LastUser", "ID"), "outro");
 
     // The next start offers it and puts the cursor in the password box.
-    frmLogin next;
+    shell::frmLogin next;
     EXPECT_EQ(next.txtID->text(), "outro");
     EXPECT_EQ(next.windowTitle(), "Sorbela Vidariziz [Qor] [Login]");
     EXPECT_TRUE(next.lblVersion->text().startsWith("Version "));
@@ -160,24 +160,24 @@ TEST_F(UsersTest, CancelEndsWithoutTouchingTheLastId)
 {
     settings::SaveSetting("LastUser", "ID", "fulano");
     ui::testing::queueDialog([](QDialog* d) {
-        qobject_cast<frmLogin*>(d)->CancelButton->click();
+        qobject_cast<shell::frmLogin*>(d)->CancelButton->click();
         return d->result();
     });
     QString user = "x";
-    EXPECT_FALSE(RunLogin(&user));
+    EXPECT_FALSE(shell::RunLogin(&user));
     EXPECT_TRUE(user.isEmpty());
     EXPECT_EQ(settings::GetSetting("LastUser", "ID"), "fulano");
 }
 
 TEST_F(UsersTest, UnreadableIndexIsNotCountedAsAnAttempt)
 {
-    const QString saved = gstrAppPath();
+    const QString saved = core::gstrAppPath();
     platform::setInstallation(inst().app() + "/nao-existe");
     queueLogin({{"111", "a"}, {"111", "b"}, {"111", "c"}, {"111", "d"}});
     QString user;
-    EXPECT_FALSE(RunLogin(&user));
+    EXPECT_FALSE(shell::RunLogin(&user));
     platform::setInstallation(saved);
-    EXPECT_FALSE(programEnded());
+    EXPECT_FALSE(core::programEnded());
     const auto shown = ui::testing::shownTexts();
     EXPECT_TRUE(shown.filter(kLoginRefused).isEmpty());
     ASSERT_EQ(shown.filter(QRegularExpression("\\(\\d+\\)$")).size(), 4) << shown.join('\n').toStdString();
@@ -185,8 +185,8 @@ TEST_F(UsersTest, UnreadableIndexIsNotCountedAsAnAttempt)
 
 TEST_F(UsersTest, UsersListAddsRefusesDuplicatesAndKeepsBlanksInPasswords)
 {
-    openIndex().exec("INSERT INTO VemlaUser (UserID, UserName, UserPassword) VALUES ('ana', NULL, 'x')");
-    frmUsers list;
+    core::openIndex().exec("INSERT INTO VemlaUser (UserID, UserName, UserPassword) VALUES ('ana', NULL, 'x')");
+    shell::frmUsers list;
     EXPECT_EQ(column(list.lsvUsers, 0), QStringList({"111", "ana"}));
     EXPECT_EQ(column(list.lsvUsers, 1), QStringList({"Administrador", ""})); // a Null name shows empty
     EXPECT_EQ(list.lsvUsers->topLevelItem(1)->data(0, Qt::UserRole).toString(), "%key%ana");
@@ -201,8 +201,8 @@ TEST_F(UsersTest, UsersListAddsRefusesDuplicatesAndKeepsBlanksInPasswords)
     EXPECT_EQ(caption, "Inclusão de Usuário");
     EXPECT_TRUE(idEnabled);
     EXPECT_EQ(column(list.lsvUsers, 0), QStringList({"111", "ana", "joao"}));
-    EXPECT_EQ(CheckLogin("joao", "abc  ").outcome, Outcome::Done);
-    EXPECT_EQ(CheckLogin("joao", "abc").outcome, Outcome::Refused);
+    EXPECT_EQ(shell::CheckLogin("joao", "abc  ").outcome, shell::Outcome::Done);
+    EXPECT_EQ(shell::CheckLogin("joao", "abc").outcome, shell::Outcome::Refused);
 
     // A taken id (in another case) is refused and the form stays open.
     const QString before = storedHash("joao");
@@ -219,18 +219,18 @@ TEST_F(UsersTest, UsersListAddsRefusesDuplicatesAndKeepsBlanksInPasswords)
     list.cmdNew->click();
     EXPECT_FALSE(closed);
     EXPECT_EQ(ui::testing::shown().last().text, "A senha digitada não confere com a confirmação");
-    EXPECT_FALSE(openIndex().scalar("SELECT 1 FROM VemlaUser WHERE UserID = 'pedro'").isValid());
+    EXPECT_FALSE(core::openIndex().scalar("SELECT 1 FROM VemlaUser WHERE UserID = 'pedro'").isValid());
 }
 
 TEST_F(UsersTest, PropertiesNeedANewPasswordAndUpdateTheSelectedItem)
 {
-    ASSERT_TRUE(IncluiUsuario("joao", "João", "velha").ok());
-    frmUsers list;
+    ASSERT_TRUE(shell::IncluiUsuario("joao", "João", "velha").ok());
+    shell::frmUsers list;
     select(list.lsvUsers, "joao");
 
     // The password boxes start empty: OK stays disabled until both are typed again.
     ui::testing::queueDialog([](QDialog* d) {
-        auto* f = qobject_cast<frmUsersMaintenance*>(d);
+        auto* f = qobject_cast<shell::frmUsersMaintenance*>(d);
         EXPECT_EQ(f->txtUserID->text(), "joao");
         EXPECT_EQ(f->txtUserName->text(), "João");
         EXPECT_TRUE(f->txtPassword->text().isEmpty());
@@ -252,10 +252,10 @@ TEST_F(UsersTest, PropertiesNeedANewPasswordAndUpdateTheSelectedItem)
     EXPECT_EQ(caption, "Propriedades do Usuário");
     EXPECT_FALSE(idEnabled);
     EXPECT_EQ(list.lsvUsers->currentItem()->text(1), "João Pereira");
-    EXPECT_EQ(CheckLogin("joao", "nova").outcome, Outcome::Done);
+    EXPECT_EQ(shell::CheckLogin("joao", "nova").outcome, shell::Outcome::Done);
 
     // The user was deleted meanwhile: generic failure, the form stays open.
-    ExcluiUsuario("joao");
+    shell::ExcluiUsuario("joao");
     queueUserForm({QString(), "X", "a", "a"}, &closed);
     list.cmdProperties->click();
     EXPECT_FALSE(closed);
@@ -264,7 +264,7 @@ TEST_F(UsersTest, PropertiesNeedANewPasswordAndUpdateTheSelectedItem)
 
 TEST_F(UsersTest, AdministratorCanNeitherBeEditedNorDeleted)
 {
-    frmUsers list;
+    shell::frmUsers list;
     select(list.lsvUsers, "111");
     list.cmdProperties->click();
     list.cmdDelete->click();
@@ -280,8 +280,8 @@ TEST_F(UsersTest, AdministratorCanNeitherBeEditedNorDeleted)
 
 TEST_F(UsersTest, DeleteOnlyOnYes)
 {
-    ASSERT_TRUE(IncluiUsuario("joao", "João", "s").ok());
-    frmUsers list;
+    ASSERT_TRUE(shell::IncluiUsuario("joao", "João", "s").ok());
+    shell::frmUsers list;
     list.cmdDelete->click(); // nothing selected: nothing happens
     EXPECT_TRUE(ui::testing::shown().isEmpty());
     select(list.lsvUsers, "joao");
@@ -296,14 +296,14 @@ TEST_F(UsersTest, DeleteOnlyOnYes)
     ui::testing::queueAnswer(ui::Yes);
     list.cmdDelete->click();
     EXPECT_EQ(column(list.lsvUsers, 0), QStringList({"111"}));
-    EXPECT_FALSE(openIndex().scalar("SELECT 1 FROM VemlaUser WHERE UserID = 'joao'").isValid());
+    EXPECT_FALSE(core::openIndex().scalar("SELECT 1 FROM VemlaUser WHERE UserID = 'joao'").isValid());
 }
 
 TEST_F(UsersTest, HeaderClicksAlternateTheOrderWhateverTheColumn)
 {
     for (const char* id : {"carla", "bruno"})
-        ASSERT_TRUE(IncluiUsuario(id, QString(id).toUpper(), "s").ok());
-    frmUsers list;
+        ASSERT_TRUE(shell::IncluiUsuario(id, QString(id).toUpper(), "s").ok());
+    shell::frmUsers list;
     auto click = [&](int c) {
         emit list.lsvUsers->header()->sectionClicked(c);
         return column(list.lsvUsers, 0).join(',');
@@ -316,9 +316,9 @@ TEST_F(UsersTest, HeaderClicksAlternateTheOrderWhateverTheColumn)
 
 TEST_F(UsersTest, PasswordChangeRules)
 {
-    ASSERT_TRUE(IncluiUsuario("joao", "João", "velha").ok());
-    gstrUserId = "joao";
-    session().setCancelled(false);
+    ASSERT_TRUE(shell::IncluiUsuario("joao", "João", "velha").ok());
+    core::gstrUserId = "joao";
+    core::session().setCancelled(false);
     struct Case {
         const char* current;
         const char* new1;
@@ -332,7 +332,7 @@ TEST_F(UsersTest, PasswordChangeRules)
     for (const auto& c : cases) {
         ui::testing::clear();
         const QString before = storedHash("joao");
-        frmChangePassword d;
+        shell::frmChangePassword d;
         d.show();
         d.txtSenhaAtual->setText(c.current);
         d.txtNovaSenha1->setText(c.new1);
@@ -349,24 +349,24 @@ TEST_F(UsersTest, PasswordChangeRules)
             EXPECT_TRUE(ui::testing::shown().isEmpty());
         }
     }
-    EXPECT_EQ(CheckLogin("joao", "nova").outcome, Outcome::Done);
-    EXPECT_EQ(CheckLogin("joao", "velha").outcome, Outcome::Refused);
-    EXPECT_FALSE(gblnCancelado());
+    EXPECT_EQ(shell::CheckLogin("joao", "nova").outcome, shell::Outcome::Done);
+    EXPECT_EQ(shell::CheckLogin("joao", "velha").outcome, shell::Outcome::Refused);
+    EXPECT_FALSE(core::gblnCancelado());
 
     // Cancel writes nothing and raises the flag.
-    frmChangePassword d;
+    shell::frmChangePassword d;
     d.txtSenhaAtual->setText("nova");
     d.txtNovaSenha1->setText("outra");
     d.txtNovaSenha2->setText("outra");
     d.CancelButton->click();
-    EXPECT_TRUE(gblnCancelado());
-    EXPECT_EQ(CheckLogin("joao", "nova").outcome, Outcome::Done);
-    session().setCancelled(false);
+    EXPECT_TRUE(core::gblnCancelado());
+    EXPECT_EQ(shell::CheckLogin("joao", "nova").outcome, shell::Outcome::Done);
+    core::session().setCancelled(false);
 
     // A database that cannot be opened: generic failure, the dialog stays open.
-    frmChangePassword broken;
+    shell::frmChangePassword broken;
     broken.show();
-    const QString saved = gstrAppPath();
+    const QString saved = core::gstrAppPath();
     platform::setInstallation(inst().app() + "/nao-existe");
     broken.txtSenhaAtual->setText("nova");
     broken.txtNovaSenha1->setText("x");
@@ -380,24 +380,24 @@ TEST_F(UsersTest, PasswordChangeRules)
 TEST_F(UsersTest, OnlyTheAdministratorGetsTheUsersWindow)
 {
     test::AreaHost host;
-    Router router;
-    RegisterShellWindows(router);
-    const QString saved = gstrUserId;
+    core::Router router;
+    shell::RegisterShellWindows(router);
+    const QString saved = core::gstrUserId;
 
-    gstrUserId = "joao";
+    core::gstrUserId = "joao";
     ui::testing::clear();
-    router.open(WindowId::Users);
+    router.open(core::WindowId::Users);
     EXPECT_TRUE(host.area.subWindowList().isEmpty());
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_EQ(ui::testing::shown()[0].text, "Somente o administrador pode cadastrar usuários.");
     EXPECT_EQ(ui::testing::shown()[0].style, ui::Exclamation);
 
-    gstrUserId = "111";
+    core::gstrUserId = "111";
     ui::testing::clear();
-    router.open(WindowId::Users);
+    router.open(core::WindowId::Users);
     EXPECT_TRUE(ui::testing::shown().isEmpty());
     ASSERT_EQ(host.area.subWindowList().size(), 1);
-    EXPECT_TRUE(qobject_cast<frmUsers*>(host.area.subWindowList()[0]->widget()));
+    EXPECT_TRUE(qobject_cast<shell::frmUsers*>(host.area.subWindowList()[0]->widget()));
     host.area.closeAllSubWindows();
-    gstrUserId = saved;
+    core::gstrUserId = saved;
 }

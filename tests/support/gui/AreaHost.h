@@ -8,15 +8,15 @@
 
 namespace qor::test {
 
-class AreaHost : public Host {
+class AreaHost : public core::Host {
 public:
-    AreaHost() { SetHost(this); }
+    AreaHost() { core::SetHost(this); }
     ~AreaHost() override
     {
-        if (CurrentHost() == this)
-            SetHost(nullptr);
+        if (core::CurrentHost() == this)
+            core::SetHost(nullptr);
     }
-    void addChild(QWidget* window, Qt::WindowFlags flags) override { AddChildWindow(&area, window, flags); }
+    void addChild(QWidget* window, Qt::WindowFlags flags) override { core::AddChildWindow(&area, window, flags); }
     QWidget* dialogParent() override { return &area; }
     QMdiArea area;
 };
