@@ -3,19 +3,19 @@
 #include "platform/progress/Progress.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 using namespace qor;
 
 namespace {
-struct CountingView : ProgressView {
+struct CountingView : progress::ProgressView {
     long repaints = 0;
     void opened() override {}
     void closed() override {}
-    void showValue(const ProgressState&) override { ++repaints; }
+    void showValue(const progress::ProgressState&) override { ++repaints; }
     void setCaption(const QString&) override {}
     void setStatus(const QString&) override {}
     void setFile(const QString&) override {}
@@ -31,13 +31,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int steps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2'000'000;
     CountingView view;
-    SetProgressView(&view);
+    progress::SetProgressView(&view);
     QElapsedTimer timer;
     timer.start();
-    IniciaProgressBar(0, steps);
+    progress::IniciaProgressBar(0, steps);
     for (int i = 0; i < steps; ++i)
-        IncrementaProgressBar(1);
+        progress::IncrementaProgressBar(1);
     std::printf("%d steps: %lld ms, %ld repaints\n", steps, static_cast<long long>(timer.elapsed()), view.repaints);
-    SetProgressView(nullptr);
+    progress::SetProgressView(nullptr);
     return 0;
 }

@@ -316,7 +316,7 @@ void Run::builderFailed(const BuilderFailure& b)
                        kCrLf + FormatFailure(f, FailureLayout::NumberDashText),
                    ui::OKOnly, kExportWizardTitle);
     }
-    FinalizarProgressBar();
+    progress::FinalizarProgressBar();
     // The builder's own message said it; the layout's faults get the run's message.
     if (layoutFault)
         ui::MsgBox(QStringLiteral("Erro ao Salvar Arquivo. Campo do Layout Inconsistente com o Tipo de Dado "
@@ -471,12 +471,13 @@ void Run::saveFile()
         if (qtdTransacoes_ > 0 && sectionFailure)
             throw *sectionFailure;
 
-        IniciaProgressBar(0, qtdTransacoes_ <= 0 ? 6
-                                                 : int(qMin<qint64>(2 * companies_.size() + 1 + qtdTransacoes_,
-                                                                    std::numeric_limits<int>::max())));
-        ProgressStatus(QStringLiteral("Iniciando Processo"));
-        IncrementaProgressBar(1);
-        ProgressFile(QString());
+        progress::IniciaProgressBar(
+            0, qtdTransacoes_ <= 0
+                   ? 6
+                   : int(qMin<qint64>(2 * companies_.size() + 1 + qtdTransacoes_, std::numeric_limits<int>::max())));
+        progress::ProgressStatus(QStringLiteral("Iniciando Processo"));
+        progress::IncrementaProgressBar(1);
+        progress::ProgressFile(QString());
         ui::DoEvents();
         ui::Pause(2000);
 
@@ -543,9 +544,9 @@ void Run::getTotReg()
 void Run::emptyRun()
 {
     transactions_.reset();
-    ProgressStatus(QStringLiteral("NÃO HÁ TRANSAÇÕES PARA EXPORTAR"));
-    ProgressFile(QStringLiteral("Nenhum arquivo gerado! TENTE NOVAMENTE MAIS TARDE."));
-    IncrementaProgressBar(4);
+    progress::ProgressStatus(QStringLiteral("NÃO HÁ TRANSAÇÕES PARA EXPORTAR"));
+    progress::ProgressFile(QStringLiteral("Nenhum arquivo gerado! TENTE NOVAMENTE MAIS TARDE."));
+    progress::IncrementaProgressBar(4);
     ui::DoEvents();
     ui::Pause(3500);
     commitRun(nullptr);
@@ -558,9 +559,9 @@ void Run::fullRun()
     const QString company = companies_.value(0); // the lowest listed
     getTotReg();
 
-    ProgressStatus(QStringLiteral("Gerando Transações ") + position());
-    IncrementaProgressBar(1);
-    ProgressFile(QStringLiteral("Isso pode levar alguns segundos... AGUARDE..."));
+    progress::ProgressStatus(QStringLiteral("Gerando Transações ") + position());
+    progress::IncrementaProgressBar(1);
+    progress::ProgressFile(QStringLiteral("Isso pode levar alguns segundos... AGUARDE..."));
     ui::DoEvents();
     // The header is the file's first line: the transaction query (its failures and its alias
     // numbering) came first, then the header, then the records stream into the file.
@@ -576,14 +577,14 @@ void Run::fullRun()
         out->header(headerLine, headerCells);
         writeTransactions(*out);
 
-        ProgressStatus(QStringLiteral("Gerando Header ") + position());
-        IncrementaProgressBar(1);
-        ProgressFile(QString());
+        progress::ProgressStatus(QStringLiteral("Gerando Header ") + position());
+        progress::IncrementaProgressBar(1);
+        progress::ProgressFile(QString());
         ui::DoEvents();
         ui::Pause(1000);
 
-        ProgressStatus(QStringLiteral("Gerando Trailer ") + position());
-        IncrementaProgressBar(1);
+        progress::ProgressStatus(QStringLiteral("Gerando Trailer ") + position());
+        progress::IncrementaProgressBar(1);
         ui::DoEvents();
         ui::Pause(1000);
         QString trailerLine;
@@ -592,13 +593,13 @@ void Run::fullRun()
         out->trailer(trailerLine, trailerCells);
 
         if (workbook) {
-            ProgressStatus(QStringLiteral("Gravando Arquivo Excel ") + position());
-            ProgressFile(target);
+            progress::ProgressStatus(QStringLiteral("Gravando Arquivo Excel ") + position());
+            progress::ProgressFile(target);
             ui::DoEvents();
             ui::Pause(2000);
         }
         out->finish();
-        ProgressStatus(
+        progress::ProgressStatus(
             (workbook ? QStringLiteral("Gravando Arquivo Excel ") : QStringLiteral("Gravando Arquivo Texto ")) +
             position());
         commitRun(out.get());
@@ -645,9 +646,9 @@ void Run::commitRun(ExportOutput* out)
 
 void Run::closingSteps()
 {
-    ProgressFile(QString());
-    ProgressStatus(QStringLiteral("Finalizado"));
-    FinalizarProgressBar();
+    progress::ProgressFile(QString());
+    progress::ProgressStatus(QStringLiteral("Finalizado"));
+    progress::FinalizarProgressBar();
     ui::DoEvents();
     ui::Pause(2000);
 }
@@ -896,16 +897,17 @@ void Run::writeTransactions(ExportOutput& out)
         ++i;
         // One step per record, handed over in batches: the window repaints on a new percentage only.
         if (++pending >= 256) {
-            IncrementaProgressBar(pending);
+            progress::IncrementaProgressBar(pending);
             pending = 0;
         }
         if (shown.elapsed() >= 200) {
-            ProgressFile(QStringLiteral("Isso pode levar alguns segundos...") + QString::number(i + 1) + u'/' + total);
+            progress::ProgressFile(QStringLiteral("Isso pode levar alguns segundos...") + QString::number(i + 1) +
+                                   u'/' + total);
             shown.restart();
         }
     }
     if (pending > 0)
-        IncrementaProgressBar(pending);
+        progress::IncrementaProgressBar(pending);
     transactions_.reset();
     result_.records = i;
 }

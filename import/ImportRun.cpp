@@ -44,8 +44,8 @@ ImportFiles filesOf(const ImportSelection& s)
 
 void step(const QString& status)
 {
-    ProgressStatus(status);
-    IncrementaProgressBar(1);
+    progress::ProgressStatus(status);
+    progress::IncrementaProgressBar(1);
 }
 
 // One source file and its copy in the import folder.
@@ -124,7 +124,7 @@ QString run(const ImportSelection& sel, const QDateTime& momento, ImportRunView&
     const ImportFiles files = filesOf(sel);
 
     view.setDescricao(kLendo);
-    IniciaProgressBar(0, 7);
+    progress::IniciaProgressBar(0, 7);
     step(kLendo);
     ui::DoEvents();
 
@@ -138,7 +138,7 @@ QString run(const ImportSelection& sel, const QDateTime& momento, ImportRunView&
     view.setArquivo(QString());
     view.setDescricao(QStringLiteral("Salvando dados em arquivo de trabalho..."));
     step(QStringLiteral("Salvando dados..."));
-    ProgressFile(QString());
+    progress::ProgressFile(QString());
     ui::DoEvents();
 
     if (!tf) {
@@ -245,7 +245,7 @@ ImportRunResult ImportaArquivos(const ImportSelection& selection, ImportRunView*
     if (!result.descricao.isEmpty())
         result.avisos.clear();
     v.setAnimation(false);
-    FinalizarProgressBar();
+    progress::FinalizarProgressBar();
     ui::DoEvents();
     v.setRunning(false);
     return result;

@@ -138,7 +138,7 @@ private:
 
     void status(const QString& text)
     {
-        ProgressStatus(text);
+        progress::ProgressStatus(text);
         ui::DoEvents();
     }
 
@@ -357,7 +357,7 @@ LwBatchResult ImportaArquivosLW(LwImportView* view, const LwStage& stage)
         const QString dir = paths::resolveExisting(core::gstrReceivedDirectory);
         QStringList names = ListaArquivosLW(core::gstrReceivedDirectory);
         if (!names.isEmpty())
-            IniciaProgressBar(0, int(names.size()) + 1);
+            progress::IniciaProgressBar(0, int(names.size()) + 1);
         ui::DoEvents();
         for (;;) {
             names = ListaArquivosLW(core::gstrReceivedDirectory);
@@ -367,9 +367,9 @@ LwBatchResult ImportaArquivosLW(LwImportView* view, const LwStage& stage)
             const QDateTime now = QDateTime::currentDateTime();
             const QDateTime momento(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
             v.setValue(0, 100);
-            ProgressStatus(QStringLiteral("Lendo arquivo LW"));
-            IncrementaProgressBar(1);
-            ProgressFile(names.first());
+            progress::ProgressStatus(QStringLiteral("Lendo arquivo LW"));
+            progress::IncrementaProgressBar(1);
+            progress::ProgressFile(names.first());
             ui::DoEvents();
 
             LwImportOptions options;
@@ -391,11 +391,11 @@ LwBatchResult ImportaArquivosLW(LwImportView* view, const LwStage& stage)
     if (!result.descricao.isEmpty())
         result.avisos.clear();
     v.setAnimation(false);
-    ProgressStatus(QStringLiteral("Finalizando Processo"));
+    progress::ProgressStatus(QStringLiteral("Finalizando Processo"));
     ui::DoEvents();
     ui::Pause(1000);
-    IncrementaProgressBar(1);
-    FinalizarProgressBar();
+    progress::IncrementaProgressBar(1);
+    progress::FinalizarProgressBar();
     ui::DoEvents();
     v.setRunning(false);
     return result;

@@ -38,7 +38,7 @@ QSet<qint64> idsOfFile(db::Database& index, const QString& sql, const QString& f
 
 void status(const QString& text, int pauseMs)
 {
-    ProgressStatus(text);
+    progress::ProgressStatus(text);
     ui::DoEvents();
     ui::Pause(pauseMs);
 }

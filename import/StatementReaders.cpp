@@ -33,9 +33,9 @@ constexpr int kHeaderBelow = 7;
 
 void announce(const QString& status, const QString& path, ImportProgress* progress)
 {
-    ProgressStatus(status);
-    IncrementaProgressBar(1);
-    ProgressFile(ExtraiNomeArquivo(path));
+    progress::ProgressStatus(status);
+    progress::IncrementaProgressBar(1);
+    progress::ProgressFile(ExtraiNomeArquivo(path));
     ui::DoEvents();
     if (progress)
         progress->setArquivo(path);

@@ -82,10 +82,10 @@ MigrationResult failed(const std::exception& e)
 // One step of the run: its texts, one advance, a moment for the windows, the pause.
 void step(const QString& status, const std::optional<QString>& file = std::nullopt)
 {
-    ProgressStatus(status);
+    progress::ProgressStatus(status);
     if (file)
-        ProgressFile(*file);
-    IncrementaProgressBar(1);
+        progress::ProgressFile(*file);
+    progress::IncrementaProgressBar(1);
     ui::DoEvents();
     ui::Pause(kStepPauseMs);
 }
@@ -280,7 +280,7 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input)
         db::Database old = openOld(paths::resolveExisting(input.oldIndex), &keyed);
         const QStringList& tables = MigratedTables(keyed);
 
-        IniciaProgressBar(0, int(files.size()) + (keyed ? 15 : 9));
+        progress::IniciaProgressBar(0, int(files.size()) + (keyed ? 15 : 9));
         progress = true;
         step(QStringLiteral("Conectando ao Banco de Dados Antigo"));
         step(QStringLiteral("Iniciando Transferência"));
@@ -317,7 +317,7 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input)
         step(QStringLiteral("Finalizando"), QString());
     } catch (const MissingValue& m) {
         if (progress)
-            FinalizarProgressBar();
+            progress::FinalizarProgressBar();
         return refused(QStringLiteral("O campo ") + m.column +
                            QStringLiteral(" não aceita valores Nulos e o mesmo se encontra Nulo na base antiga.\r\n"
                                           "Favor verificar!"),
@@ -328,11 +328,11 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input)
                       QStringLiteral(" (SQLite %1)").arg(kEngineNotADatabase));
     } catch (const std::exception& e) {
         if (progress)
-            FinalizarProgressBar();
+            progress::FinalizarProgressBar();
         return failed(e);
     }
     // The bar closes itself at its maximum; a run cut short by rounding still ends closed.
-    FinalizarProgressBar();
+    progress::FinalizarProgressBar();
     return {};
 }
 

@@ -43,9 +43,9 @@ void refuse(const QString& text)
 // One step of the progress, then the fixed pause.
 void step(const QString& status, const QString& file)
 {
-    ProgressStatus(status);
-    ProgressFile(file);
-    IncrementaProgressBar(1);
+    progress::ProgressStatus(status);
+    progress::ProgressFile(file);
+    progress::IncrementaProgressBar(1);
     ui::DoEvents();
     ui::Pause(1000);
 }
@@ -161,16 +161,16 @@ BackupEnd backup()
     const QStringList texts = paths::listFiles(source, {QStringLiteral("*.txt")});
     const QStringList databases = paths::listFiles(source, {QStringLiteral("*.dat")});
     const int n = int(texts.size() + databases.size());
-    IniciaProgressBar(0, n + 4);
-    ProgressCaption(kBackupCaption);
+    progress::IniciaProgressBar(0, n + 4);
+    progress::ProgressCaption(kBackupCaption);
     const char* letters[10] = {"", "B", "A", "C", "K", "U", "P", "", "", ""};
     for (int i = 0; i < 10; ++i)
-        ProgressLetter(i, QString::fromLatin1(letters[i]));
-    ProgressToFront();
+        progress::ProgressLetter(i, QString::fromLatin1(letters[i]));
+    progress::ProgressToFront();
 
     // 10. to 13. The copies; a file left out keeps the older backups.
-    ProgressStatus(QStringLiteral("Preparando Arquivo a Copiar"));
-    IncrementaProgressBar(1);
+    progress::ProgressStatus(QStringLiteral("Preparando Arquivo a Copiar"));
+    progress::IncrementaProgressBar(1);
     ui::DoEvents();
     ui::Pause(1000);
 

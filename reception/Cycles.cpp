@@ -140,20 +140,20 @@ void importCycles(bool automatic)
     }
 
     // 8. and 9. Every row is read before one is written: a bad cell writes nothing.
-    IniciaProgressBar(0, 122);
-    ProgressToFront();
-    ProgressStatus(QStringLiteral("Tabela de Ciclos Encontrada (RCP)"));
-    IncrementaProgressBar(1);
-    ProgressFile(QStringLiteral("Importando Arquivo XLS (RCP)"));
+    progress::IniciaProgressBar(0, 122);
+    progress::ProgressToFront();
+    progress::ProgressStatus(QStringLiteral("Tabela de Ciclos Encontrada (RCP)"));
+    progress::IncrementaProgressBar(1);
+    progress::ProgressFile(QStringLiteral("Importando Arquivo XLS (RCP)"));
     ui::DoEvents();
     ui::Pause(1500);
     std::vector<Cycle> cycles;
     cycles.reserve(kLastRow - kFirstRow + 1);
     for (qint32 r = kFirstRow; r <= kLastRow; ++r) {
         const int month = (r - kFirstRow) / 10 + 1;
-        ProgressStatus(QStringLiteral("Importando Arquivo de Ciclos (RCP)"));
-        IncrementaProgressBar(1);
-        ProgressFile(QString::fromUtf8(kMonths[month - 1]));
+        progress::ProgressStatus(QStringLiteral("Importando Arquivo de Ciclos (RCP)"));
+        progress::IncrementaProgressBar(1);
+        progress::ProgressFile(QString::fromUtf8(kMonths[month - 1]));
         ui::DoEvents();
         if (month > 1)
             ui::Pause(100);
@@ -196,9 +196,9 @@ void importCycles(bool automatic)
     index.close();
 
     // 10. to 13. The end of the progress, then the workbook leaves CICLOS.
-    ProgressStatus(QStringLiteral("Finalizando Importação"));
-    ProgressFile(QString());
-    IncrementaProgressBar(1);
+    progress::ProgressStatus(QStringLiteral("Finalizando Importação"));
+    progress::ProgressFile(QString());
+    progress::IncrementaProgressBar(1);
     ui::DoEvents();
     ui::Pause(2000);
     paths::setReadOnly(path, false);
@@ -248,7 +248,7 @@ void ImportaTabelaCiclos(bool automatic)
         failure = FormatFailure(e, FailureLayout::NumberDashText);
     }
     // A failure closes what it opened: the workbook is closed already, the progress window here.
-    FinalizarProgressBar();
+    progress::FinalizarProgressBar();
     say(kCyclesFailure + QStringLiteral("\r\n") + failure, ui::Critical);
 }
 

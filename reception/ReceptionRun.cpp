@@ -44,8 +44,8 @@ bool switchOf(const db::RecordSet& config, const char* column)
 
 void advance(const QString& status, int pauseMs)
 {
-    ProgressStatus(status);
-    IncrementaProgressBar(1);
+    progress::ProgressStatus(status);
+    progress::IncrementaProgressBar(1);
     ui::Pause(pauseMs);
 }
 
@@ -135,7 +135,7 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
         const int jobs = config.count();
         core::gintRecepcaoAtual = 0;
         core::gintTotalRecepcoes = qint16(jobs);
-        IniciaProgressBar(0, 3 * jobs + 3);
+        progress::IniciaProgressBar(0, 3 * jobs + 3);
         advance(QStringLiteral("Preparando arquivo de log"), 2000);
         advance(QStringLiteral("Preparando ambiente"), 2000);
 
@@ -160,7 +160,7 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
                        {now(), transferred ? 1 : 0, QString(), memo, jobId});
         };
 
-        ProgressFile(QStringLiteral("%1 (%2)").arg(jobName).arg(1));
+        progress::ProgressFile(QStringLiteral("%1 (%2)").arg(jobName).arg(1));
         advance(QStringLiteral("Preparando arquivos de conexão"), 2000);
 
         JobSpec job;
@@ -286,7 +286,7 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
                 }
             }
             refresh();
-            FinalizarProgressBar();
+            progress::FinalizarProgressBar();
         }
         result.end = RunEnd::Failed;
     }

@@ -197,14 +197,14 @@ QString MontaBatchSftp(const JobSpec& job)
 
 bool WinInet::StartProccess(const QString& jobName, const QByteArray& password)
 {
-    ProgressStatus(QStringLiteral("Iniciando conexão"));
-    IncrementaProgressBar(1);
+    progress::ProgressStatus(QStringLiteral("Iniciando conexão"));
+    progress::IncrementaProgressBar(1);
     ui::DoEvents();
     ui::Pause(1500);
     ui::DoEvents();
-    ProgressStatus(
+    progress::ProgressStatus(
         QStringLiteral("Iniciando recepção %1/%2").arg(core::gintRecepcaoAtual).arg(core::gintTotalRecepcoes));
-    IncrementaProgressBar(1);
+    progress::IncrementaProgressBar(1);
     ui::DoEvents();
     ui::Pause(1500);
     ui::DoEvents();
@@ -223,8 +223,8 @@ bool WinInet::StartProccess(const QString& jobName, const QByteArray& password)
     line.fill('\0');
     client.waitForBytesWritten(5000);
     ui::Pause(5000);
-    if (CurrentProgress().open)
-        ProgressToFront();
+    if (progress::CurrentProgress().open)
+        progress::ProgressToFront();
     ui::DoEvents();
 
     // The client's own timeouts bound this wait.

@@ -1,6 +1,6 @@
 #include "platform/progress/Progress.h"
 
-namespace qor {
+namespace qor::progress {
 
 namespace {
 ProgressState gState;
@@ -124,7 +124,13 @@ void SetProgressView(ProgressView* view)
     }
 }
 
-bool ProgressStarted() { return gActive; }
-void ResetProgressStarted() { gActive = false; }
+bool ProgressStarted()
+{
+    return gActive;
+}
+void ResetProgressStarted()
+{
+    gActive = false;
+}
 
-} // namespace qor
+} // namespace qor::progress

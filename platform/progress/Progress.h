@@ -4,7 +4,7 @@
 // registers its progress window as the view, and without one nothing is shown.
 #include <QString>
 
-namespace qor {
+namespace qor::progress {
 
 // What the progress window shows. A view is "closed" until the first call of a run and again
 // after FinalizarProgressBar or the automatic close at 100%.
@@ -59,4 +59,4 @@ public:
 // nullptr: no window (headless runs).
 void SetProgressView(ProgressView* view);
 
-} // namespace qor
+} // namespace qor::progress

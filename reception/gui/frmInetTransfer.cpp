@@ -134,8 +134,8 @@ bool InetTransferWindow::event(QEvent* e)
     if (e->type() == QEvent::WindowActivate) {
         GetFiles();
         // The progress window of a run under way stays in front of the list.
-        if (CurrentProgress().open)
-            ProgressToFront();
+        if (progress::CurrentProgress().open)
+            progress::ProgressToFront();
     }
     return QWidget::event(e);
 }

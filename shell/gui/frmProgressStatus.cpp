@@ -30,7 +30,7 @@ QWidget* mainWindow()
     return w && w->isVisible() ? w : nullptr;
 }
 
-class WindowView : public ProgressView {
+class WindowView : public progress::ProgressView {
 public:
     void opened() override
     {
@@ -46,7 +46,7 @@ public:
         if (gWindow)
             gWindow->hide();
     }
-    void showValue(const ProgressState& s) override
+    void showValue(const progress::ProgressState& s) override
     {
         if (!gWindow)
             return;
@@ -180,14 +180,14 @@ void frmProgressStatus::closeEvent(QCloseEvent* e)
 {
     // Closed by the user or the session: the run goes on without a window until its next call
     // opens one.
-    FinalizarProgressBar();
+    progress::FinalizarProgressBar();
     e->accept();
 }
 
 void InstallProgressWindow()
 {
     static WindowView view;
-    SetProgressView(&view);
+    progress::SetProgressView(&view);
 }
 
 frmProgressStatus* ProgressWindow()

@@ -28,12 +28,12 @@ void say(const QString& line)
 }
 
 // Prints every stage and percentage; at the stop named by the parent it waits to be killed.
-class ChildView : public ProgressView {
+class ChildView : public progress::ProgressView {
 public:
     QString stop = qEnvironmentVariable("QOR_EXPORT_CHILD_STOP");
     void opened() override {}
     void closed() override {}
-    void showValue(const ProgressState& s) override { at("P " + s.percent); }
+    void showValue(const progress::ProgressState& s) override { at("P " + s.percent); }
     void setCaption(const QString&) override {}
     void setStatus(const QString& t) override { at("S " + t); }
     void setFile(const QString&) override {}
@@ -69,7 +69,7 @@ TEST(ExportKillChild, DISABLED_Export)
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &r), 0);
     }
     ChildView view;
-    SetProgressView(&view);
+    progress::SetProgressView(&view);
     exporting::ExportRequest r;
     r.layout = QString::fromUtf8("Padrão");
     r.folder = qEnvironmentVariable("QOR_EXPORT_CHILD_FOLDER");
@@ -78,7 +78,7 @@ TEST(ExportKillChild, DISABLED_Export)
     r.currencyFormat = 1;
     r.statement = qEnvironmentVariable("QOR_EXPORT_CHILD_STATEMENT");
     const auto result = exporting::ExportNow(r);
-    SetProgressView(nullptr);
+    progress::SetProgressView(nullptr);
     for (const QString& m : ui::testing::shownTexts())
         say("M " + m);
     say("done " + QString::number(int(result.status)));

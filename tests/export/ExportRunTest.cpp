@@ -28,14 +28,14 @@ QString pad(const char* text, int size)
 }
 
 // Records the texts the progress window receives.
-class ProgressRecorder : public ProgressView {
+class ProgressRecorder : public progress::ProgressView {
 public:
-    ProgressRecorder() { SetProgressView(this); }
-    ~ProgressRecorder() override { SetProgressView(nullptr); }
+    ProgressRecorder() { progress::SetProgressView(this); }
+    ~ProgressRecorder() override { progress::SetProgressView(nullptr); }
     QStringList statuses, files;
     void opened() override {}
     void closed() override {}
-    void showValue(const ProgressState&) override {}
+    void showValue(const progress::ProgressState&) override {}
     void setCaption(const QString&) override {}
     void setStatus(const QString& t) override { statuses << t; }
     void setFile(const QString& t) override { files << t; }

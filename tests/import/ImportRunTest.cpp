@@ -85,7 +85,7 @@ TEST_F(ImportRunTest, ShowsEachStageOnTheImportStepAndEndsReleased)
     const import::ImportRunResult r = ImportaArquivos(sampleSelection(), &view);
     ASSERT_EQ(r.descricao, "");
     EXPECT_EQ(import::ResultadoImportacao(r), import::kSucesso);
-    EXPECT_FALSE(CurrentProgress().open);
+    EXPECT_FALSE(progress::CurrentProgress().open);
     EXPECT_GT(view.values, 0);
 
     // The readers also write "Salvando..." while they fill their tables; the run writes it once
@@ -158,7 +158,7 @@ TEST_F(ImportRunTest, RefusalsLeaveEverythingInPlace)
         EXPECT_TRUE(historyRows().isEmpty());
         EXPECT_EQ(sources().size(), 4);
         EXPECT_EQ(view.events.last(), "idle");
-        EXPECT_FALSE(CurrentProgress().open);
+        EXPECT_FALSE(progress::CurrentProgress().open);
     }
 }
 

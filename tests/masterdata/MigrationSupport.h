@@ -65,7 +65,7 @@ inline void PrintTo(const ProgressStep& s, std::ostream* os)
     *os << '{' << s.status.toStdString() << " / " << s.file.toStdString() << " " << s.value << '/' << s.maximum << '}';
 }
 
-struct StepRecorder : ProgressView {
+struct StepRecorder : progress::ProgressView {
     QString status, file;
     QVector<ProgressStep> steps;
     int opens = 0, closes = 0;
@@ -78,7 +78,7 @@ struct StepRecorder : ProgressView {
         file.clear();
     }
     void closed() override { ++closes; }
-    void showValue(const ProgressState&) override {}
+    void showValue(const progress::ProgressState&) override {}
     void setCaption(const QString&) override {}
     void setStatus(const QString& text) override { status = text; }
     void setFile(const QString& text) override { file = text; }
@@ -86,7 +86,7 @@ struct StepRecorder : ProgressView {
     void toFront() override {}
     void yield() override
     {
-        steps.push_back({status, file, CurrentProgress().value, CurrentProgress().maximum});
+        steps.push_back({status, file, progress::CurrentProgress().value, progress::CurrentProgress().maximum});
         if (onStep)
             onStep();
     }
@@ -97,13 +97,13 @@ class StepRecording {
 public:
     StepRecording()
     {
-        FinalizarProgressBar();
-        SetProgressView(&view);
+        progress::FinalizarProgressBar();
+        progress::SetProgressView(&view);
     }
     ~StepRecording()
     {
-        FinalizarProgressBar();
-        SetProgressView(nullptr);
+        progress::FinalizarProgressBar();
+        progress::SetProgressView(nullptr);
     }
     StepRecording(const StepRecording&) = delete;
     StepRecording& operator=(const StepRecording&) = delete;

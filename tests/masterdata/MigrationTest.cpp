@@ -58,7 +58,7 @@ TEST_F(Migration, AKeyedOldInstallationIsTakenOverWholeAndOnlyOnce)
     ASSERT_TRUE(r.ok()) << r.text.toStdString();
     EXPECT_EQ(progress.view.steps, wholeRun(true));
     EXPECT_EQ(progress.view.opens, 1);
-    EXPECT_FALSE(CurrentProgress().open);
+    EXPECT_FALSE(progress::CurrentProgress().open);
 
     EXPECT_EQ(table("AIM_ArquivosImportados"), "1,2019-01-02 00:00:00,ARQ001.TXT,NULL");
     // Blanks around a text go; its apostrophe stays. Nulls stay Null.
@@ -225,7 +225,7 @@ TEST_F(Migration, AnOldDatabaseThatFailsLeavesTheCurrentOneAsItWas)
             EXPECT_EQ(r.title, ui::kAppTitle);
             EXPECT_EQ(r.style, ui::OKOnly);
         }
-        EXPECT_FALSE(CurrentProgress().open);
+        EXPECT_FALSE(progress::CurrentProgress().open);
         EXPECT_EQ(progress.view.closes, progress.view.opens);
         EXPECT_EQ(snapshot(), before);
         EXPECT_EQ(integrity(), "ok");
@@ -287,7 +287,7 @@ TEST_F(Migration, AnImportFolderThatCannotTakeTheFilesEndsTheRunAfterTheTables)
     const MigrationResult r = migrate(old);
     EXPECT_EQ(r.kind, MigrationResult::Failed);
     EXPECT_TRUE(r.text.startsWith(kMigrationFailed + "\r\n76 - ")) << r.text.toStdString();
-    EXPECT_FALSE(CurrentProgress().open);
+    EXPECT_FALSE(progress::CurrentProgress().open);
     // The tables were committed before the files.
     EXPECT_EQ(table("TOV_Industria"), "5812,Restaurantes,1,0");
     EXPECT_EQ(table("stu_stu"), "2,Vidariziz,2019-01-03 08:30:00,2019-01-03 08:31:00");

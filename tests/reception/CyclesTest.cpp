@@ -316,7 +316,7 @@ TEST_F(CyclesTest, FailuresWriteNoRowAndLeaveTheWorkbookWaiting)
         EXPECT_EQ(count(), 0);
         EXPECT_EQ(waiting(), QStringList({name}));
         EXPECT_TRUE(archived().isEmpty());
-        EXPECT_FALSE(CurrentProgress().open);
+        EXPECT_FALSE(progress::CurrentProgress().open);
     }
 
     // Corrected, the workbook imports.

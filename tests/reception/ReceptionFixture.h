@@ -31,13 +31,13 @@
 namespace qor::test {
 
 // What the progress functions showed.
-class ProgressRecorder : public ProgressView {
+class ProgressRecorder : public progress::ProgressView {
 public:
     QStringList statuses, files;
     int opens = 0, closes = 0, lastValue = 0, maximum = 0;
     void opened() override { ++opens; }
     void closed() override { ++closes; }
-    void showValue(const ProgressState& s) override
+    void showValue(const progress::ProgressState& s) override
     {
         lastValue = s.value;
         maximum = s.maximum;
@@ -144,15 +144,15 @@ protected:
         server()->folder(remote);
         trustServer();
         configure();
-        SetProgressView(&progress);
+        progress::SetProgressView(&progress);
         reception::integration().openImportWizard = [this] { ++wizards; };
         reception::integration().openSettings = [this] { ++settingsWindows; };
     }
 
     void TearDown() override
     {
-        SetProgressView(nullptr);
-        FinalizarProgressBar();
+        progress::SetProgressView(nullptr);
+        progress::FinalizarProgressBar();
         reception::integration() = {};
         qunsetenv("QOR_SFTP_TIMEOUTS_MS");
         if (server() && server()->started()) {

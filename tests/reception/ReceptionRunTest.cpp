@@ -66,7 +66,7 @@ TEST_F(ReceptionRun, FetchesRenamesAndRecordsTheJob)
                            "Iniciando conexão", "Iniciando recepção 1/1", "Finalizando"}));
     EXPECT_EQ(progress.files, QStringList({"downloader0001 (1)"}));
     EXPECT_EQ(progress.maximum, 6);
-    EXPECT_FALSE(CurrentProgress().open); // closed itself at 100%
+    EXPECT_FALSE(progress::CurrentProgress().open); // closed itself at 100%
     EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
     EXPECT_FALSE(QFile::exists(local + "/retorno.log"));
     EXPECT_EQ(paths::listFiles(app, {"LogQor*"}), QStringList{"LogQorB"}); // only the first one listed goes
@@ -319,7 +319,7 @@ TEST_F(ReceptionRun, LockedIndexDatabaseShowsTheStuMessage)
     EXPECT_TRUE(j.isNull("start_transfer"));
     EXPECT_TRUE(j.isNull("memo"));
     EXPECT_TRUE(runRow().isNull("stu_end"));
-    EXPECT_TRUE(CurrentProgress().open); // left as it was
+    EXPECT_TRUE(progress::CurrentProgress().open); // left as it was
     EXPECT_EQ(clientsSeen, 0);
 }
 
@@ -330,7 +330,7 @@ TEST_F(ReceptionRun, NullConfigurationValueEndsTheRunOnItsJob)
     EXPECT_EQ(r.end, RunEnd::Failed);
     EXPECT_EQ(job().text("memo"), QStringLiteral("Error: (94) - Uso inválido de Nulo (cfg_stu_id)."));
     EXPECT_TRUE(runRow().isNull("stu_end"));
-    EXPECT_FALSE(CurrentProgress().open);
+    EXPECT_FALSE(progress::CurrentProgress().open);
     EXPECT_TRUE(messages().isEmpty());
 
     // Before the job row: nothing to note.

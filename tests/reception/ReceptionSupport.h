@@ -6,7 +6,7 @@
 
 namespace qor::test {
 
-struct RecordingProgress : ProgressView {
+struct RecordingProgress : progress::ProgressView {
     QString caption;
     QStringList statuses, files;
     QString letters[10];
@@ -15,7 +15,7 @@ struct RecordingProgress : ProgressView {
 
     void opened() override {}
     void closed() override {}
-    void showValue(const ProgressState&) override {}
+    void showValue(const progress::ProgressState&) override {}
     void setCaption(const QString& text) override { caption = text; }
     void setStatus(const QString& text) override { statuses << text; }
     void setFile(const QString& text) override { files << text; }
@@ -30,13 +30,13 @@ class ProgressRecorder {
 public:
     ProgressRecorder()
     {
-        FinalizarProgressBar();
-        SetProgressView(&view);
+        progress::FinalizarProgressBar();
+        progress::SetProgressView(&view);
     }
     ~ProgressRecorder()
     {
-        FinalizarProgressBar();
-        SetProgressView(nullptr);
+        progress::FinalizarProgressBar();
+        progress::SetProgressView(nullptr);
     }
     RecordingProgress view;
 };

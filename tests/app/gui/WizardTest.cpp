@@ -352,7 +352,7 @@ TEST_F(WizardTest, SharedProgressWindowClosesAfterTheRun)
     importFromWelcome(w);
     EXPECT_TRUE(open);
     EXPECT_FALSE(shell::ProgressWindow()->isVisible());
-    SetProgressView(nullptr);
+    progress::SetProgressView(nullptr);
 }
 
 TEST_F(WizardTest, MainWindowOpensOneWizardAndWaitsForItsImport)

@@ -64,7 +64,7 @@ protected:
         EXPECT_FALSE(window) << "the window closes itself after a migration";
         EXPECT_TRUE(kinds().filter("msgbox").isEmpty());
         EXPECT_EQ(progress.view.steps.size(), OldInstall::copied().size() + (keyed ? 15 : 9));
-        EXPECT_FALSE(CurrentProgress().open);
+        EXPECT_FALSE(progress::CurrentProgress().open);
         EXPECT_EQ(table("VemlaUser"), "111,Administrador antigo,hash-antigo|ana,Caixa d'Água,NULL");
         EXPECT_EQ(test::dumpIndex("SELECT count(*) FROM stu_logs WHERE id = 12"), keyed ? "1" : "0");
         EXPECT_EQ(importedFiles().size(), OldInstall::copied().size());
@@ -152,7 +152,7 @@ TEST_F(OldImportWindow, ARefusalOrAFailureKeepsTheWindowWithItsInputs)
     EXPECT_EQ(ui::testing::shown().last().title, "Importação Dados Antigos...");
     EXPECT_EQ(w->txt_VemlaIndex->text(), old.index());
     EXPECT_EQ(w->txt_Importados->text(), old.folder());
-    EXPECT_FALSE(CurrentProgress().open);
+    EXPECT_FALSE(progress::CurrentProgress().open);
     EXPECT_NE(snapshot(), before);
 
     // Once taken over, never again.

@@ -10,11 +10,11 @@ using namespace qor;
 
 namespace {
 // Counts what a run asks of its view.
-struct CountingView : ProgressView {
+struct CountingView : progress::ProgressView {
     int opened_ = 0, closed_ = 0, values = 0, yields = 0, holds = 0;
     void opened() override { ++opened_; }
     void closed() override { ++closed_; }
-    void showValue(const ProgressState&) override { ++values; }
+    void showValue(const progress::ProgressState&) override { ++values; }
     void setCaption(const QString&) override {}
     void setStatus(const QString&) override {}
     void setFile(const QString&) override {}
@@ -29,12 +29,12 @@ protected:
     void SetUp() override
     {
         test::UiTest::SetUp();
-        FinalizarProgressBar();
+        progress::FinalizarProgressBar();
         shell::InstallProgressWindow();
     }
     void TearDown() override
     {
-        FinalizarProgressBar();
+        progress::FinalizarProgressBar();
         shell::InstallProgressWindow();
         test::UiTest::TearDown();
     }
@@ -54,20 +54,20 @@ TEST(ProgressPercent, IntegerPartOfTheShare)
                  {2000000000, 2000000000, "100%"},
                  {1999999999, 2000000000, "99%"}};
     for (const auto& c : cases)
-        EXPECT_EQ(ProgressPercent(c.value, c.maximum), c.percent) << c.value << "/" << c.maximum;
+        EXPECT_EQ(progress::ProgressPercent(c.value, c.maximum), c.percent) << c.value << "/" << c.maximum;
 }
 
 TEST_F(ProgressTest, NothingMovesBeforeTheFirstRun)
 {
-    ResetProgressStarted();
-    IncrementaProgressBar(5);
-    EXPECT_FALSE(CurrentProgress().open);
+    progress::ResetProgressStarted();
+    progress::IncrementaProgressBar(5);
+    EXPECT_FALSE(progress::CurrentProgress().open);
     EXPECT_TRUE(!shell::ProgressWindow() || shell::ProgressWindow()->isHidden());
 }
 
 TEST_F(ProgressTest, SevenStepsReadTheirPercentagesAndCloseAtTheEnd)
 {
-    ProgressStatus("Importando arquivos"); // set before the run: opens the window with the text
+    progress::ProgressStatus("Importando arquivos"); // set before the run: opens the window with the text
     shell::frmProgressStatus* w = shell::ProgressWindow();
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->isVisible());
@@ -75,11 +75,11 @@ TEST_F(ProgressTest, SevenStepsReadTheirPercentagesAndCloseAtTheEnd)
     EXPECT_EQ(w->windowTitle(), " Status do Processo ...");
     EXPECT_EQ(w->lbl[0]->text() + w->lbl[9]->text(), "A.");
 
-    IniciaProgressBar(0, 7);
-    EXPECT_TRUE(ProgressStarted());
+    progress::IniciaProgressBar(0, 7);
+    EXPECT_TRUE(progress::ProgressStarted());
     QStringList seen;
     for (int i = 0; i < 7; ++i) {
-        IncrementaProgressBar(1);
+        progress::IncrementaProgressBar(1);
         seen << w->lblPercentagem->text();
         if (i < 6) {
             EXPECT_TRUE(w->isVisible());
@@ -88,12 +88,12 @@ TEST_F(ProgressTest, SevenStepsReadTheirPercentagesAndCloseAtTheEnd)
     EXPECT_EQ(seen.join(' '), "14% 28% 42% 57% 71% 85% 100%");
     EXPECT_EQ(w->ProgressBar->value(), 7);
     EXPECT_FALSE(w->isVisible()); // closed itself after the pause
-    EXPECT_TRUE(ProgressStarted());
+    EXPECT_TRUE(progress::ProgressStarted());
 
-    FinalizarProgressBar(); // already closed: nothing happens
+    progress::FinalizarProgressBar(); // already closed: nothing happens
     EXPECT_FALSE(w->isVisible());
 
-    ProgressFile("x"); // a new window starts from the design texts
+    progress::ProgressFile("x"); // a new window starts from the design texts
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->lblStatus->text(), "");
     EXPECT_EQ(w->lblPercentagem->text(), "0%");
@@ -102,32 +102,32 @@ TEST_F(ProgressTest, SevenStepsReadTheirPercentagesAndCloseAtTheEnd)
 TEST_F(ProgressTest, StepPastTheMaximumStopsThereAndEmptyRangeIsComplete)
 {
     CountingView view;
-    SetProgressView(&view);
-    IniciaProgressBar(0, 10);
-    IncrementaProgressBar(4);
-    EXPECT_EQ(CurrentProgress().value, 4);
-    IncrementaProgressBar(100);
-    EXPECT_EQ(CurrentProgress().value, 10);
-    EXPECT_EQ(CurrentProgress().percent, "100%");
-    EXPECT_FALSE(CurrentProgress().open);
+    progress::SetProgressView(&view);
+    progress::IniciaProgressBar(0, 10);
+    progress::IncrementaProgressBar(4);
+    EXPECT_EQ(progress::CurrentProgress().value, 4);
+    progress::IncrementaProgressBar(100);
+    EXPECT_EQ(progress::CurrentProgress().value, 10);
+    EXPECT_EQ(progress::CurrentProgress().percent, "100%");
+    EXPECT_FALSE(progress::CurrentProgress().open);
     EXPECT_EQ(view.holds, 1);
 
-    IniciaProgressBar(0, 0);
-    EXPECT_TRUE(CurrentProgress().open);
-    IncrementaProgressBar(1);
-    EXPECT_EQ(CurrentProgress().percent, "100%");
-    EXPECT_FALSE(CurrentProgress().open);
+    progress::IniciaProgressBar(0, 0);
+    EXPECT_TRUE(progress::CurrentProgress().open);
+    progress::IncrementaProgressBar(1);
+    EXPECT_EQ(progress::CurrentProgress().percent, "100%");
+    EXPECT_FALSE(progress::CurrentProgress().open);
 }
 
 TEST_F(ProgressTest, LongRunRepaintsOncePerPercent)
 {
     // The mechanism, not the clock (timing: bench/progress_steps): one repaint per new percentage.
     CountingView view;
-    SetProgressView(&view);
+    progress::SetProgressView(&view);
     const int n = 2'000'000;
-    IniciaProgressBar(0, n);
+    progress::IniciaProgressBar(0, n);
     for (int i = 0; i < n; ++i)
-        IncrementaProgressBar(1);
+        progress::IncrementaProgressBar(1);
     EXPECT_EQ(view.values, 101); // the start, then each new percentage
     EXPECT_EQ(view.yields, n);
     EXPECT_EQ(view.holds, 1);
@@ -135,21 +135,21 @@ TEST_F(ProgressTest, LongRunRepaintsOncePerPercent)
 
 TEST_F(ProgressTest, TextsReachingAWindowThatIsGoneAreDropped)
 {
-    IniciaProgressBar(0, 10);
+    progress::IniciaProgressBar(0, 10);
     ASSERT_NE(shell::ProgressWindow(), nullptr);
     delete shell::ProgressWindow(); // its main window closed and took it along
     ASSERT_EQ(shell::ProgressWindow(), nullptr);
-    ASSERT_TRUE(CurrentProgress().open);
-    ProgressCaption("Backup");
-    ProgressStatus("Copiando...");
-    ProgressFile("VemlaIndex.DAT");
-    ProgressLetter(3, "X");
-    ProgressToFront();
-    IncrementaProgressBar(1);
-    EXPECT_EQ(CurrentProgress().value, 1);
+    ASSERT_TRUE(progress::CurrentProgress().open);
+    progress::ProgressCaption("Backup");
+    progress::ProgressStatus("Copiando...");
+    progress::ProgressFile("VemlaIndex.DAT");
+    progress::ProgressLetter(3, "X");
+    progress::ProgressToFront();
+    progress::IncrementaProgressBar(1);
+    EXPECT_EQ(progress::CurrentProgress().value, 1);
     // The next run opens a window again.
-    FinalizarProgressBar();
-    ProgressStatus("De novo");
+    progress::FinalizarProgressBar();
+    progress::ProgressStatus("De novo");
     ASSERT_NE(shell::ProgressWindow(), nullptr);
     EXPECT_EQ(shell::ProgressWindow()->lblStatus->text(), "De novo");
 }
