@@ -36,15 +36,7 @@ protected:
 
     static QStringList table(const char* sql)
     {
-        const db::RecordSet rs = core::openIndex(db::Mode::ReadOnly).query(QString::fromLatin1(sql));
-        QStringList out;
-        for (int i = 0; i < rs.count(); ++i) {
-            QStringList cells;
-            for (const QVariant& v : rs.row(i))
-                cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-            out << cells.join('/');
-        }
-        return out;
+        return queryLines(core::openIndex(db::Mode::ReadOnly), QString::fromLatin1(sql));
     }
     static QStringList rules()
     {

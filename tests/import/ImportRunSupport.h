@@ -51,18 +51,7 @@ protected:
     }
 
     // Each row of a query as "a|b|c".
-    static QStringList asText(db::Database& d, const QString& sql)
-    {
-        db::RecordSet rs = d.query(sql);
-        QStringList out;
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-            QStringList cells;
-            for (const QVariant& v : rs.row(rs.position()))
-                cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-            out << cells.join('|');
-        }
-        return out;
-    }
+    static QStringList asText(db::Database& d, const QString& sql) { return queryLines(d, sql, '|'); }
     static QStringList rows(const QString& sql)
     {
         db::Database d = core::openIndex(db::Mode::ReadOnly);

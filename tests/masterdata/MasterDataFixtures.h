@@ -99,15 +99,7 @@ protected:
     }
     static QString rows(db::Database& d, const QString& sql, const db::Params& params = {})
     {
-        QStringList out;
-        db::RecordSet rs = d.query(sql, params);
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-            QStringList cells;
-            for (int c = 0; c < rs.fields().size(); ++c)
-                cells << (rs.value(c).isNull() ? QStringLiteral("NULL") : rs.value(c).toString());
-            out << cells.join(',');
-        }
-        return out.join('|');
+        return queryLines(d, sql, ',', QStringLiteral("NULL"), params).join('|');
     }
     static QString indexRows(const QString& sql, const db::Params& params = {})
     {

@@ -33,15 +33,7 @@ namespace qor::test {
 // Every row of a query, cells joined by ",", rows by "|"; Null reads NULL.
 inline QString dump(const db::Database& d, const QString& sql, const db::Params& params = {})
 {
-    QStringList out;
-    db::RecordSet rs = d.query(sql, params);
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        QStringList cells;
-        for (int c = 0; c < rs.fields().size(); ++c)
-            cells << (rs.value(c).isNull() ? QStringLiteral("NULL") : rs.value(c).toString());
-        out << cells.join(',');
-    }
-    return out.join('|');
+    return queryLines(d, sql, ',', QStringLiteral("NULL"), params).join('|');
 }
 
 inline QString dumpIndex(const QString& sql, const db::Params& params = {})

@@ -80,4 +80,18 @@ QString fixture(const QString& name)
     return QStringLiteral(QOR_FIXTURES_DIR) + '/' + name;
 }
 
+QStringList queryLines(const db::Database& d, const QString& sql, QChar separator, const QString& null,
+                       const db::Params& params)
+{
+    db::RecordSet rs = d.query(sql, params);
+    QStringList out;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        QStringList cells;
+        for (int c = 0; c < rs.fields().size(); ++c)
+            cells << (rs.value(c).isNull() ? null : rs.value(c).toString());
+        out << cells.join(separator);
+    }
+    return out;
+}
+
 } // namespace qor::test

@@ -1,6 +1,9 @@
 #pragma once
 // Shared test helpers: a throw-away installation and the headless UI test mode.
+#include "platform/db/Database.h"
+
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -33,5 +36,9 @@ protected:
 QString writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 QString fixture(const QString& name);
+
+// Every row of a query as one line: its cells joined by `separator`, a Null read as `null`.
+QStringList queryLines(const db::Database& d, const QString& sql, QChar separator = '/',
+                       const QString& null = QStringLiteral("<null>"), const db::Params& params = {});
 
 } // namespace qor::test

@@ -58,29 +58,14 @@ protected:
     }
     static QStringList rows()
     {
-        const db::RecordSet rs = core::openIndex(db::Mode::ReadOnly)
-                                     .query("SELECT exp_template, exp_fl_default, exp_type, exp_order, exp_table,"
-                                            " exp_field, exp_field_alias FROM exp_export ORDER BY rowid");
-        QStringList out;
-        for (int i = 0; i < rs.count(); ++i) {
-            QStringList cells;
-            for (const QVariant& v : rs.row(i))
-                cells << v.toString();
-            out << cells.join('/');
-        }
-        return out;
+        return queryLines(core::openIndex(db::Mode::ReadOnly),
+                          "SELECT exp_template, exp_fl_default, exp_type, exp_order, exp_table,"
+                          " exp_field, exp_field_alias FROM exp_export ORDER BY rowid",
+                          '/', "");
     }
     static QStringList config()
     {
-        const db::RecordSet rs = core::openIndex(db::Mode::ReadOnly).query("SELECT * FROM cfg_config ORDER BY rowid");
-        QStringList out;
-        for (int i = 0; i < rs.count(); ++i) {
-            QStringList cells;
-            for (const QVariant& v : rs.row(i))
-                cells << (v.isNull() ? "<null>" : v.toString());
-            out << cells.join('/');
-        }
-        return out;
+        return queryLines(core::openIndex(db::Mode::ReadOnly), "SELECT * FROM cfg_config ORDER BY rowid");
     }
     // Every row of a table, each value as the engine's literal (type and bytes), rowid first.
     static QStringList dump(const QString& table)
