@@ -603,3 +603,69 @@ TEST_F(WizardSectionsTest, TwoHundredFieldsPlaceMoveAndSave)
 }
 
 } // namespace
+
+namespace {
+
+// The catalog entry shown as `text`.
+int catalogEntry(const QString& text)
+{
+    const auto& catalog = exporting::FieldCatalog();
+    for (int i = 0; i < catalog.size(); ++i)
+        if (catalog[i].text == text)
+            return i;
+    ADD_FAILURE() << "no catalog entry " << text.toStdString();
+    return 0;
+}
+
+// A layout composed in the window alone (catalog and free fields in each section), saved and
+// exported: the file holds the fields' bytes, the same as a layout of those fields stored by hand.
+TEST_F(WizardSectionsTest, ALayoutComposedInTheWindowExportsItsFields)
+{
+    ExportWizard* w = compose();
+    w->txtTemplate->setText("Composto");
+    w->ChkDefault->setChecked(true);
+    w->txtPath->setText(destination);
+    w->txtFile->setText("saida.txt");
+    w->CboDate->setCurrentIndex(1);
+    w->CboNumber->setCurrentIndex(1);
+    freeField(w, "H", "1", 2, "inicio");
+    w->InsertInto(0);
+    check(w, catalogEntry(QString::fromUtf8("Número da Companhia")));
+    w->InsertInto(0);
+    freeField(w, "T", "1", 2, "linha");
+    w->InsertInto(1);
+    check(w, catalogEntry(QString::fromUtf8("Número da Conta")));
+    w->InsertInto(1);
+    check(w, catalogEntry(QString::fromUtf8("Valor da Transação")));
+    w->InsertInto(1);
+    freeField(w, "Z", "1", 2, "fim");
+    w->InsertInto(2);
+    check(w, catalogEntry(QString::fromUtf8("Total de Registros")));
+    w->InsertInto(2);
+    ASSERT_TRUE(shown().isEmpty()) << shown().join('|').toStdString();
+    w->cmdSave_Click();
+    ASSERT_TRUE(shown().isEmpty()) << shown().join('|').toStdString();
+
+    w = ExportWizard::instance();
+    ASSERT_NE(w, nullptr);
+    w->cmdExport_Click();
+    EXPECT_TRUE(shown().contains(QString::fromUtf8("Exportação concluída"))) << shown().join('|').toStdString();
+    const QByteArray composed = readFile(output());
+    EXPECT_EQ(composed, "H0321\r\nT37660000321100100000000000189.90\r\nZ0000000001\r\n");
+
+    StoredLayout byHand;
+    byHand.name = "Manual";
+    byHand.isDefault = false;
+    byHand.header = {test::freeField("H", 1), column("EMP_Empresa", "EMP_NumComp", 4, kNumero)};
+    byHand.transaction = {test::freeField("T", 1), column("CMR_CardMember", "CMR_NumCartaoGasto", 15, kNumero),
+                          column("TRA_Transacao", "TRA_ValTransa", 17, "moeda")};
+    byHand.trailer = {test::freeField("Z", 1), column("CalcRunTime", "TotReg", 10, kNumero)};
+    store(byHand);
+    QFile::remove(output());
+    exporting::ExportRequest again = request(st, "Manual");
+    again.reExport = true; // the window's export marked the transactions
+    ASSERT_EQ(exporting::ExportNow(again).status, exporting::ExportStatus::Completed);
+    EXPECT_EQ(readFile(output()), composed);
+}
+
+} // namespace
