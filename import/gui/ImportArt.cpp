@@ -20,4 +20,15 @@ void ImportAnimation::paintFrame(QPainter& p, double t)
     core::DrawSheet(p, core::ArcPoint(from, to, fh * 0.2, t), fh * 0.45, fh * 0.6, QColor(0x4a, 0x7d, 0xc8));
 }
 
+core::StepWizardFrame ImportWizardFrame(const char* name, int stepWidth, int buttonsLeft)
+{
+    return {.name = name,
+            .caption = kImportCaption,
+            .finish = QStringLiteral("Concluir"),
+            .skipSetting = "ShowFirstScreen",
+            .picture = [](QWidget* p) -> core::WizardStepPicture* { return new ImportStepPicture(p); },
+            .stepWidth = stepWidth,
+            .buttonsLeft = buttonsLeft};
+}
+
 } // namespace qor::import

@@ -24,8 +24,6 @@ namespace {
 
 QPointer<frmImport> gImport;
 
-const QString kCaption = QStringLiteral("Assistente de Importação de Arquivos");
-
 } // namespace
 
 // The import step as the run drives it; the run also counts the lines read.
@@ -58,15 +56,7 @@ frmImport* frmImport::showWindow()
     return w;
 }
 
-frmImport::frmImport(QWidget* parent)
-    : StepWizard({.name = "frmImport",
-                  .caption = kCaption,
-                  .finish = QStringLiteral("Concluir"),
-                  .skipSetting = "ShowFirstScreen",
-                  .picture = [](QWidget* p) -> core::WizardStepPicture* { return new ImportStepPicture(p); },
-                  .stepWidth = 6135,
-                  .buttonsLeft = 2475},
-                 parent)
+frmImport::frmImport(QWidget* parent) : StepWizard(ImportWizardFrame("frmImport", 6135, 2475), parent)
 {
     gImport = this;
 
@@ -151,7 +141,7 @@ frmImport::frmImport(QWidget* parent)
 
 void frmImport::Form_Load()
 {
-    setWindowTitle(kCaption);
+    setWindowTitle(kImportCaption);
     // The fixed size first, then the stored position.
     fixSize(6670, 4860, true);
     core::LoadFormSettings(this);

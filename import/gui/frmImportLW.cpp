@@ -26,8 +26,6 @@ namespace {
 
 QPointer<frmImportLW> gImportLW;
 
-const QString kCaption = QStringLiteral("Assistente de Importação de Arquivos");
-
 void readConfiguration()
 {
     try {
@@ -64,15 +62,7 @@ frmImportLW* frmImportLW::showWindow()
     return w;
 }
 
-frmImportLW::frmImportLW(QWidget* parent)
-    : StepWizard({.name = "frmImportLW",
-                  .caption = kCaption,
-                  .finish = QStringLiteral("Concluir"),
-                  .skipSetting = "ShowFirstScreen",
-                  .picture = [](QWidget* p) -> core::WizardStepPicture* { return new ImportStepPicture(p); },
-                  .stepWidth = 6555,
-                  .buttonsLeft = 2595},
-                 parent)
+frmImportLW::frmImportLW(QWidget* parent) : StepWizard(ImportWizardFrame("frmImportLW", 6555, 2595), parent)
 {
     gImportLW = this;
 
@@ -113,7 +103,7 @@ frmImportLW::frmImportLW(QWidget* parent)
 
 void frmImportLW::Form_Load()
 {
-    setWindowTitle(kCaption);
+    setWindowTitle(kImportCaption);
     core::LoadFormSettings(this);
     fixSize(6675, 4905, false);
 

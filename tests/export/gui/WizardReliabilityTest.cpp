@@ -94,6 +94,31 @@ protected:
         ui::testing::clear();
     }
     static QString last() { return shown().isEmpty() ? QString() : shown().last(); }
+    // Takes `step` on the window `w` (Load opens it); the window after the step.
+    static ExportWizard* take(Step step, ExportWizard* w)
+    {
+        switch (step) {
+        case Step::Load:
+            return open();
+        case Step::Open:
+            w->CboTemplates_Click(w->CboTemplates->findText("Outro"));
+            break;
+        case Step::Editar:
+            w->cmdEditarTemplate_Click();
+            break;
+        case Step::Delete:
+            ui::testing::queueAnswer(ui::Yes);
+            w->cmdApagarTemplate_Click();
+            break;
+        case Step::Save:
+            w->cmdSave_Click();
+            break;
+        case Step::SaveData:
+            w->SaveData();
+            break;
+        }
+        return w;
+    }
 };
 
 TEST_F(WizardReliabilityTest, AFailingIndexDatabaseChangesNothingAndLeavesTheWindowUsable)
@@ -134,27 +159,7 @@ TEST_F(WizardReliabilityTest, AFailingIndexDatabaseChangesNothingAndLeavesTheWin
         const QStringList layouts = dump("exp_export"), configuration = dump("cfg_config");
         {
             IndexFault fault(c.fault);
-            switch (c.step) {
-            case Step::Load:
-                w = open();
-                break;
-            case Step::Open:
-                w->CboTemplates_Click(w->CboTemplates->findText("Outro"));
-                break;
-            case Step::Editar:
-                w->cmdEditarTemplate_Click();
-                break;
-            case Step::Delete:
-                ui::testing::queueAnswer(ui::Yes);
-                w->cmdApagarTemplate_Click();
-                break;
-            case Step::Save:
-                w->cmdSave_Click();
-                break;
-            case Step::SaveData:
-                w->SaveData();
-                break;
-            }
+            w = take(c.step, w);
         }
         // The step's own message, once, with the failure's number or the engine's code.
         const QString detail = c.fault == Fault::Missing   ? QStringLiteral("\r\n3024 - ")
@@ -204,7 +209,7 @@ TEST_F(WizardReliabilityTest, AFailingIndexDatabaseChangesNothingAndLeavesTheWin
             EXPECT_EQ(w->lstTransaction->topLevelItemCount(), 2);
             break;
         case Step::Open:
-            w->CboTemplates_Click(w->CboTemplates->findText("Outro"));
+            take(c.step, w);
             EXPECT_EQ(w->txtTemplate->text(), "Outro");
             EXPECT_TRUE(w->cmdEditarTemplate->isEnabled() && w->cmdExport->isEnabled());
             break;
@@ -215,8 +220,7 @@ TEST_F(WizardReliabilityTest, AFailingIndexDatabaseChangesNothingAndLeavesTheWin
             EXPECT_TRUE(w->cmdSave->isEnabled());
             break;
         case Step::Delete:
-            ui::testing::queueAnswer(ui::Yes);
-            w->cmdApagarTemplate_Click();
+            take(c.step, w);
             EXPECT_TRUE(shown().contains("Layout apagado com sucesso !"));
             EXPECT_EQ(
                 core::openIndex()
@@ -225,10 +229,8 @@ TEST_F(WizardReliabilityTest, AFailingIndexDatabaseChangesNothingAndLeavesTheWin
                 0);
             break;
         case Step::Save:
-            w->cmdSave_Click();
-            break;
         case Step::SaveData:
-            w->SaveData();
+            take(c.step, w);
             break;
         }
         if (c.step == Step::Save || c.step == Step::SaveData) {
