@@ -39,8 +39,3 @@ void ImportaTabelaCiclos(bool automatic);
 void GravaCiclo(db::Database& index, const Cycle& cycle);
 
 } // namespace qor::reception
-
-namespace qor {
-// The start-up and the main window call it from plain qor.
-using reception::ImportaTabelaCiclos;
-} // namespace qor
