@@ -517,9 +517,13 @@ EditorState& editorState()
     return state;
 }
 
-void DeleteLayout(const QString& name)
+db::Database OpenEditorIndex()
 {
-    db::Database index = editorIndex();
+    return editorIndex();
+}
+
+void DeleteLayout(db::Database& index, const QString& name)
+{
     index.exec("DELETE FROM exp_export WHERE exp_template = ?", {name});
 }
 

@@ -3,6 +3,7 @@
 // turned into section items and back, the load of the default layout and of a chosen one, the
 // checks before a save, the save itself and the deletion. The export window gathers its controls
 // into these values and shows what comes back.
+#include "platform/db/Database.h"
 #include "platform/failure/Failure.h"
 
 #include <QString>
@@ -130,8 +131,10 @@ enum class SaveStatus { Saved, Duplicate, NoConfiguration };
 // Duplicate and NoConfiguration roll back; any other failure rolls back and is thrown.
 SaveStatus SaveLayout(const LayoutToSave& layout);
 
+// The index database as the editor's operations open it. Failures are thrown.
+db::Database OpenEditorIndex();
 // Deletes every row of the layout `name` (its substitutions stay). Failures are thrown.
-void DeleteLayout(const QString& name);
+void DeleteLayout(db::Database& index, const QString& name);
 
 // A catalog field placed in section `s`, numbered against the section's recorded texts; nothing
 // when the section takes no such field or "AutoNumber" is already in the transactions.

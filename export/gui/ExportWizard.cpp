@@ -1200,6 +1200,17 @@ void ExportWizard::CboTemplates_Click(int index)
 
 void ExportWizard::cmdApagarTemplate_Click()
 {
+    auto failed = [](const std::exception& e) {
+        ui::MsgBox(QStringLiteral("Erro ao Apagar Template\r\n") + failureText(e), ui::Information, ui::kAppTitle);
+    };
+    // The database first: one that cannot be opened is told before any question.
+    std::optional<db::Database> index;
+    try {
+        index.emplace(OpenEditorIndex());
+    } catch (const std::exception& e) {
+        failed(e);
+        return;
+    }
     const QString name = txtTemplate->text();
     if (name.isEmpty())
         return;
@@ -1207,11 +1218,12 @@ void ExportWizard::cmdApagarTemplate_Click()
                    QStringLiteral("Atenção !")) != ui::Yes)
         return;
     try {
-        DeleteLayout(name);
+        DeleteLayout(*index, name);
     } catch (const std::exception& e) {
-        ui::MsgBox(QStringLiteral("Erro ao Apagar Template\r\n") + failureText(e), ui::Information, ui::kAppTitle);
+        failed(e);
         return;
     }
+    index.reset();
     for (QStringList& a : editorState().arrays)
         a.clear();
     ClearFields();

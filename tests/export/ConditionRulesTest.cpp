@@ -150,7 +150,8 @@ TEST_F(ConditionRulesTest, OkReplacesTheRulesInListOrderAndMarksTheStoredRow)
 
     // Deleting a layout leaves its rules.
     StoreConditions(c);
-    DeleteLayout(QString::fromUtf8("Padrão"));
+    db::Database index = OpenEditorIndex();
+    DeleteLayout(index, QString::fromUtf8("Padrão"));
     EXPECT_EQ(rules().size(), 4);
 }
 

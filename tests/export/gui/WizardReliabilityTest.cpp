@@ -165,7 +165,10 @@ TEST_F(WizardReliabilityTest, AFailingIndexDatabaseChangesNothingAndLeavesTheWin
         const QString detail = c.fault == Fault::Missing   ? QStringLiteral("\r\n3024 - ")
                                : c.fault == Fault::Foreign ? QStringLiteral("\r\n3031 - ")
                                                            : QStringLiteral("(SQLite 5)");
-        ASSERT_EQ(shown().size(), c.step == Step::Delete ? 2 : 1) << shown().join('|').toStdString();
+        // A database that does not open is told before the question; one that opens but refuses
+        // the deletion after it.
+        const bool asked = c.step == Step::Delete && c.fault == Fault::WriteLocked;
+        ASSERT_EQ(shown().size(), asked ? 2 : 1) << shown().join('|').toStdString();
         EXPECT_TRUE(last().startsWith(QString::fromUtf8(c.message))) << last().toStdString();
         EXPECT_TRUE(last().contains(detail)) << last().toStdString();
         EXPECT_EQ(dump("exp_export"), layouts);
