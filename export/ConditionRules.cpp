@@ -1,27 +1,17 @@
 #include "export/ConditionRules.h"
 
-#include "core/Databases.h"
+#include "export/ExportFailure.h"
 #include "export/LayoutEditor.h"
-#include "platform/db/Database.h"
 
 namespace qor::exporting {
 
 namespace {
-
-int gBusyTimeoutMs = -1;
 
 const QString kMark = QStringLiteral("(CFG)");
 
 QString text(const QVariant& v)
 {
     return v.isValid() && !v.isNull() ? v.toString() : QString();
-}
-
-db::Database openForRules(db::Mode mode)
-{
-    if (gBusyTimeoutMs < 0)
-        return core::openIndex(mode);
-    return db::Database::open(core::indexDbPath(), core::indexKey(), mode, gBusyTimeoutMs);
 }
 
 // A stored row's field key, built as the window's load builds it.
@@ -34,7 +24,7 @@ const char* const kRowKey = "'%key%' || ifnull(exp_table, '') || '|' || ifnull(e
 
 FieldConditions ReadConditions(const QString& layout, const QString& key)
 {
-    db::Database index = openForRules(db::Mode::ReadOnly);
+    db::Database index = OpenEditorIndex(db::Mode::ReadOnly);
     const db::RecordSet rs = index.query(
         "SELECT iff_field_id, iff_value_if, iff_value_then, iff_fill, iff_right_left, iff_exp_key, iff_exp_size,"
         " iff_exp_type FROM iff_iffield WHERE iff_exp_new_key = ? COLLATE BINARY AND iff_exp_layout = ?"
@@ -82,7 +72,7 @@ int LeadingNumber(const QString& text)
 
 void StoreConditions(const ConditionsToStore& c)
 {
-    db::Database index = openForRules(db::Mode::ReadWrite);
+    db::Database index = OpenEditorIndex();
     db::Transaction transaction(index);
     const QString rulesKey = c.openedKey.contains(kMark) ? c.openedKey : c.newKey;
     index.exec("DELETE FROM iff_iffield WHERE iff_exp_new_key = ? COLLATE BINARY AND iff_exp_layout = ?",
@@ -99,7 +89,7 @@ void StoreConditions(const ConditionsToStore& c)
     // rows, finds the rules even before the layout is saved again.
     const QStringList parts = KeyParts(c.newKey);
     if (parts.size() < 7)
-        throw Failure(9, QStringLiteral("Subscrito fora do intervalo."));
+        throw Failure(kSubscript, QStringLiteral("Subscrito fora do intervalo."));
     if (c.newKey != c.openedKey) {
         const QString others = QStringLiteral("SELECT COUNT(*) FROM exp_export WHERE exp_template = ? AND"
                                               " exp_type = 'transaction' AND (%1) = ? COLLATE BINARY")
@@ -113,12 +103,5 @@ void StoreConditions(const ConditionsToStore& c)
                {parts[2], parts[5], c.layout, c.openedKey});
     transaction.commit();
 }
-
-namespace testing {
-void setBusyTimeout(int ms)
-{
-    gBusyTimeoutMs = ms;
-}
-} // namespace testing
 
 } // namespace qor::exporting

@@ -58,10 +58,4 @@ struct ConditionsToStore {
 // and is thrown.
 void StoreConditions(const ConditionsToStore& conditions);
 
-namespace testing {
-// How long storing waits for a lock another connection holds (the database's own wait when
-// unset, i.e. negative).
-void setBusyTimeout(int ms);
-} // namespace testing
-
 } // namespace qor::exporting

@@ -517,9 +517,9 @@ EditorState& editorState()
     return state;
 }
 
-db::Database OpenEditorIndex()
+db::Database OpenEditorIndex(db::Mode mode)
 {
-    return editorIndex();
+    return editorIndex(mode);
 }
 
 void DeleteLayout(db::Database& index, const QString& name)

@@ -132,7 +132,7 @@ enum class SaveStatus { Saved, Duplicate, NoConfiguration };
 SaveStatus SaveLayout(const LayoutToSave& layout);
 
 // The index database as the editor's operations open it. Failures are thrown.
-db::Database OpenEditorIndex();
+db::Database OpenEditorIndex(db::Mode mode = db::Mode::ReadWrite);
 // Deletes every row of the layout `name` (its substitutions stay). Failures are thrown.
 void DeleteLayout(db::Database& index, const QString& name);
 

@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         ExportInstall::SetUp();
-        exporting::testing::setBusyTimeout(50);
+        exporting::testing::setIndexLockWait(50);
         sign.alias = QString::fromUtf8("Sinal da Transação");
         StoredLayout l;
         l.transaction = {freeField("T", 1), sign};
@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override
     {
-        exporting::testing::setBusyTimeout(-1);
+        exporting::testing::setIndexLockWait(db::Database::kBusyTimeoutMs);
         ExportInstall::TearDown();
     }
 

@@ -37,7 +37,7 @@ protected:
     {
         ExportInstall::SetUp();
         exporting::editorState() = {};
-        exporting::testing::setBusyTimeout(50);
+        exporting::testing::setIndexLockWait(50);
         core::router().add(core::WindowId::History, [] {});
         st = statement();
         card(st, 321, "EMPRESA UM", 376600003211001, "JOSE");
@@ -50,7 +50,7 @@ protected:
     {
         if (ExportWizard* w = ExportWizard::instance())
             delete w;
-        exporting::testing::setBusyTimeout(-1);
+        exporting::testing::setIndexLockWait(db::Database::kBusyTimeoutMs);
         ExportInstall::TearDown();
     }
 
