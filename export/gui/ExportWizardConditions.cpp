@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -38,30 +37,6 @@ public:
 
 private:
     ExportWizard* wizard_;
-};
-
-// A link label drawn faint while it is switched off (its link colour is fixed when its text is
-// set, so the palette cannot grey it).
-class LinkLook : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::EnabledChange)
-            if (auto* l = qobject_cast<QLabel*>(watched))
-                follow(l);
-        return false;
-    }
-    static void follow(QLabel* l)
-    {
-        if (l->isEnabled()) {
-            l->setGraphicsEffect(nullptr);
-        } else if (!l->graphicsEffect()) {
-            auto* faint = new QGraphicsOpacityEffect(l);
-            faint->setOpacity(0.4);
-            l->setGraphicsEffect(faint);
-        }
-    }
 };
 
 QString failureText(const std::exception& e)
@@ -209,14 +184,6 @@ void ExportWizard::buildConditionsPanel()
     picIFFields->setMinimumWidth(560);
     picIFFields->adjustSize();
     picIFFields->hide();
-
-    // The section links the panel switches off look switched off.
-    auto* looks = new LinkLook(this);
-    for (int s = 0; s < 3; ++s)
-        for (QLabel* l : {lblConditional[s], lblEditField[s], lblExcluirSel[s], lblExcluirTodos[s]}) {
-            l->installEventFilter(looks);
-            looks->follow(l);
-        }
 
     auto* keyUp = new KeyUpFilter(this);
     txtIFField->installEventFilter(keyUp);

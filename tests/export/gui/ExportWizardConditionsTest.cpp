@@ -1,11 +1,8 @@
 // The export window's conditions panel driven headless: opening on a saved layout's transaction
 // field, rules added (sizes raised, one mark, sides, duplicates), "OK", "Limpar", "Cancelar" and
 // "X ", the refusals and failures, and the export of a field configured in the window.
-#include "core/Router.h"
 #include "export/ConditionRules.h"
-#include "export/gui/ExportWizard.h"
-#include "tests/export/ExportFixtures.h"
-#include "tests/support/gui/AreaHost.h"
+#include "tests/export/gui/WizardFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,37 +18,26 @@
 
 using namespace qor;
 using namespace qor::test;
-using exporting::ExportWizard;
 
 namespace {
 
 const QString kSignAlias = QString::fromUtf8("Sinal da Transação");
 
-class ExportWizardConditionsTest : public ExportInstall {
+class ExportWizardConditionsTest : public ExportWizardTest {
 protected:
-    AreaHost host;
-    QString st;
     Field sign = column("TRA_Transacao", "TRA_SinalTransa", 1, "texto");
 
     void SetUp() override
     {
-        ExportInstall::SetUp();
-        exporting::editorState() = {};
+        ExportWizardTest::SetUp();
         exporting::testing::setIndexLockWait(50);
-        core::router().add(core::WindowId::History, [] {});
-        st = statement();
-        card(st, 321, "EMPRESA UM", 376600003211001, "JOSE");
-        spend(st, 376600003211001, 0, "2024-03-05", "+", 18990);
-        core::session().setStatementFile(st);
         sign.alias = kSignAlias;
         sign.description = "Sinal";
     }
     void TearDown() override
     {
-        if (ExportWizard* w = ExportWizard::instance())
-            delete w;
         exporting::testing::setIndexLockWait(db::Database::kBusyTimeoutMs);
-        ExportInstall::TearDown();
+        ExportWizardTest::TearDown();
     }
 
     StoredLayout sample(const QString& name = QString::fromUtf8("Padrão")) const
@@ -151,6 +137,7 @@ TEST_F(ExportWizardConditionsTest, OpensOnASavedLayoutsTransactionFieldAndBlocks
                                              w->lblEditField[s], w->lblExcluirSel[s], w->lblExcluirTodos[s]})
             EXPECT_FALSE(c->isEnabled()) << s;
     }
+    shot(w, "conditions");
     w->cmdIFFieldsCancel_Click();
     EXPECT_FALSE(shownPanel(w));
     EXPECT_TRUE(w->lstTransaction->isEnabled() && w->lblConditional[1]->isEnabled() && w->Label2[1]->isEnabled());
