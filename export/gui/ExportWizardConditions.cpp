@@ -39,11 +39,6 @@ private:
     ExportWizard* wizard_;
 };
 
-QString failureText(const std::exception& e)
-{
-    return FormatFailure(e, FailureLayout::NumberDashText);
-}
-
 QLabel* hiddenLabel(const char* name, QWidget* parent)
 {
     auto* l = new QLabel(parent);
@@ -212,8 +207,9 @@ void ExportWizard::lblConditional_Click(int)
     try {
         stored = CheckLayOutSave(txtTemplate->text());
     } catch (const std::exception& e) {
-        ui::MsgBox(QStringLiteral("Ocorreu um erro na função CheckLayOutSave\r\n") + failureText(e), ui::Information,
-                   ui::kAppTitle);
+        ui::MsgBox(QStringLiteral("Ocorreu um erro na função CheckLayOutSave\r\n") +
+                       FormatFailure(e, FailureLayout::NumberDashText),
+                   ui::Information, ui::kAppTitle);
     }
     if (!stored) {
         ui::MsgBox(QStringLiteral("Antes de configurar um (campo condicional) você deve salvar o layout. Termine de "
@@ -235,8 +231,9 @@ void ExportWizard::lblConditional_Click(int)
     try {
         IFfields(key);
     } catch (const std::exception& e) {
-        ui::MsgBox(QStringLiteral("Ocorreu um erro na função CheckLayOutSave\r\n") + failureText(e), ui::Information,
-                   ui::kAppTitle);
+        ui::MsgBox(QStringLiteral("Ocorreu um erro na função CheckLayOutSave\r\n") +
+                       FormatFailure(e, FailureLayout::NumberDashText),
+                   ui::Information, ui::kAppTitle);
         return;
     }
     lblTitleIfField->setText(parts.value(5) + QStringLiteral("    ") + parts.value(3) + u'(' + parts.value(2) + u')');
@@ -364,7 +361,8 @@ void ExportWizard::cmdIFFieldsOk_Click()
             throw Failure(kElementNotFound, QStringLiteral("Elemento não encontrado."));
         StoreConditions(c);
     } catch (const std::exception& e) {
-        ui::MsgBox(QStringLiteral("Erro ao salvar configurações de um campo condicional!\r\n") + failureText(e),
+        ui::MsgBox(QStringLiteral("Erro ao salvar configurações de um campo condicional!\r\n") +
+                       FormatFailure(e, FailureLayout::NumberDashText),
                    ui::Critical);
         return;
     }
