@@ -412,7 +412,7 @@ bool Run::openStatement()
         return false;
     }
     try {
-        statement_ = qor::core::openStatement(path);
+        statement_ = core::openStatement(path);
         // Room for the section's sort and the marks' pages: the run reads and writes the whole table.
         statement_.exec(QStringLiteral("PRAGMA cache_size = -32768"));
         if (!statement_.hasTable(QStringLiteral("TRA_Transacao")))

@@ -159,7 +159,7 @@ bool frmExport::Form_Load()
         NoStatementSelected();
         return false;
     }
-    rowText_ = qor::history::StatementDueText(statement_);
+    rowText_ = history::StatementDueText(statement_);
 
     const QString last = settings::GetSetting("Settings", "LastExportedZirqFile", {});
     const qsizetype slash = last.lastIndexOf(QLatin1Char('/'));
