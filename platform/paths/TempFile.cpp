@@ -1,0 +1,166 @@
+#include "platform/paths/TempFile.h"
+
+#include "platform/paths/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace qor::paths {
+
+namespace {
+const QString kJournal = QStringLiteral("-journal");
+
+QString writeError(const QString& target, int err)
+{
+    return QStringLiteral("Não foi possível gravar %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(err)));
+}
+
+QRegularExpression namePattern(const QString& tag)
+{
+    const QString t = tag.isEmpty() ? QStringLiteral("[^.]+") : QRegularExpression::escape(tag);
+    return QRegularExpression(QStringLiteral("^\\.(.+)\\.") + t + QStringLiteral("\\.[A-Za-z0-9]{6}(-journal)?$"));
+}
+} // namespace
+
+TempFile::TempFile(const QString& target, const QString& tag) : target_(target)
+{
+    const QFileInfo info(target);
+    QByteArray name = QFile::encodeName(
+        QDir(info.absolutePath()).filePath(QStringLiteral(".") + info.fileName() + '.' + tag + ".XXXXXX"));
+    // mkstemp opens with O_CREAT|O_EXCL and mode 0600.
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
+    }
+    path_ = QFile::decodeName(name);
+}
+
+TempFile::~TempFile()
+{
+    discard();
+}
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : target_(std::move(other.target_)), path_(std::exchange(other.path_, {})), fd_(std::exchange(other.fd_, -1)),
+      error_(other.error_)
+{
+}
+
+TempFile& TempFile::operator=(TempFile&& other) noexcept
+{
+    if (this != &other) {
+        discard();
+        target_ = std::move(other.target_);
+        path_ = std::exchange(other.path_, {});
+        fd_ = std::exchange(other.fd_, -1);
+        error_ = other.error_;
+    }
+    return *this;
+}
+
+bool TempFile::write(const char* data, qint64 size)
+{
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error_ = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool TempFile::closeFd()
+{
+    if (fd_ < 0)
+        return true;
+    const int fd = std::exchange(fd_, -1);
+    bool ok = ::fsync(fd) == 0;
+    if (!ok)
+        error_ = errno;
+    if (::close(fd) != 0 && ok) {
+        error_ = errno;
+        ok = false;
+    }
+    return ok;
+}
+
+QString TempFile::commit()
+{
+    if (!isOpen())
+        return writeError(target_, error_);
+    if (!closeFd()) {
+        const QString e = writeError(target_, error_);
+        discard();
+        return e;
+    }
+    const QString e = renameDurably(path_, target_);
+    if (!e.isEmpty()) {
+        discard();
+        return e;
+    }
+    QFile::remove(path_ + kJournal);
+    path_.clear();
+    return {};
+}
+
+QString TempFile::keep()
+{
+    closeFd();
+    return std::exchange(path_, {});
+}
+
+void TempFile::discard() noexcept
+{
+    if (fd_ >= 0)
+        ::close(std::exchange(fd_, -1));
+    if (path_.isEmpty())
+        return;
+    ::unlink(QFile::encodeName(path_).constData());
+    ::unlink(QFile::encodeName(path_ + kJournal).constData());
+    path_.clear();
+}
+
+QStringList TempFile::leftovers(const QString& dir, const QString& tag)
+{
+    const QRegularExpression re = namePattern(tag);
+    QStringList out;
+    const QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& n : names)
+        if (re.match(n).hasMatch())
+            out << QDir(dir).filePath(n);
+    return out;
+}
+
+QString TempFile::targetName(const QString& fileName, const QString& tag)
+{
+    const QRegularExpressionMatch m = namePattern(tag).match(fileName);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString writeFileAtomically(const QString& target, const QByteArray& data)
+{
+    TempFile f(target);
+    if (!f.isOpen() || !f.write(data))
+        return writeError(target, f.error());
+    return f.commit();
+}
+
+} // namespace qor::paths

@@ -1,0 +1,86 @@
+#include "platform/paths/TempFile.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+using namespace qor;
+
+namespace {
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+TEST(TempFile, CommitReplacesTheTargetNameOwnerOnly)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("VemlaCorporate.txt");
+    test::writeFile(target, "old");
+    const mode_t old = ::umask(022);
+    paths::TempFile f(target);
+    ::umask(old);
+    ASSERT_TRUE(f.isOpen());
+    EXPECT_TRUE(QFileInfo(f.path()).fileName().startsWith(".VemlaCorporate.txt.part."));
+    EXPECT_EQ(QFileInfo(f.path()).permissions() & 0x0077, 0);
+    ASSERT_TRUE(f.write("new"));
+    EXPECT_EQ(f.commit(), "");
+    EXPECT_EQ(contents(target), "new");
+    EXPECT_EQ(QFileInfo(target).permissions() & 0x0077, 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"VemlaCorporate.txt"});
+}
+
+TEST(TempFile, PlantedLinksChangeNothingOutsideTheFolder)
+{
+    QTemporaryDir dir, outside;
+    const QString victim = outside.filePath("victim");
+    test::writeFile(victim, "keep");
+    const QString target = dir.filePath("out.txt");
+    // A link at the target is replaced by the new file, not written through.
+    ASSERT_TRUE(QFile::link(victim, target));
+    paths::TempFile f(target, "exportando");
+    ASSERT_TRUE(f.isOpen());
+    // Two temporary files never share a name, so a name planted ahead is never opened.
+    paths::TempFile g(target, "exportando");
+    ASSERT_TRUE(g.isOpen());
+    EXPECT_NE(f.path(), g.path());
+    g.discard();
+    ASSERT_TRUE(f.write("data"));
+    EXPECT_EQ(f.commit(), "");
+    EXPECT_EQ(contents(victim), "keep");
+    EXPECT_FALSE(QFileInfo(target).isSymLink());
+    EXPECT_EQ(contents(target), "data");
+}
+
+TEST(TempFile, DiscardKeepAndLeftovers)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("Vemla1.DAT");
+    QString kept;
+    {
+        paths::TempFile dropped(target, "importando");
+        ASSERT_TRUE(dropped.isOpen());
+        test::writeFile(dropped.path() + "-journal", "j");
+        paths::TempFile k(target, "importando");
+        kept = k.keep();
+    } // the unkept one goes with its journal
+    EXPECT_EQ(paths::TempFile::leftovers(dir.path(), "importando"), QStringList{kept});
+    EXPECT_EQ(paths::TempFile::leftovers(dir.path(), "exportando"), QStringList{});
+    EXPECT_EQ(paths::TempFile::targetName(QFileInfo(kept).fileName(), "importando"), "Vemla1.DAT");
+    EXPECT_EQ(paths::TempFile::targetName("Vemla1.DAT", "importando"), "");
+
+    // A folder that cannot hold the file: an error, no exception, and a message for the user.
+    test::writeFile(dir.filePath("afile"), "x");
+    paths::TempFile bad(dir.filePath("afile/x.txt"));
+    EXPECT_FALSE(bad.isOpen());
+    EXPECT_EQ(bad.error(), ENOTDIR);
+    EXPECT_TRUE(paths::writeFileAtomically(dir.filePath("afile/x.txt"), "x").contains("afile/x.txt"));
+    EXPECT_EQ(paths::writeFileAtomically(dir.filePath("small.txt"), "abc"), "");
+    EXPECT_EQ(contents(dir.filePath("small.txt")), "abc");
+}
