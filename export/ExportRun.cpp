@@ -10,6 +10,7 @@
 #include "export/FieldFormat.h"
 #include "export/Layout.h"
 #include "export/Substitution.h"
+#include "platform/clock/Clock.h"
 #include "platform/paths/Paths.h"
 #include "platform/progress/Progress.h"
 #include "platform/ui/Ui.h"
@@ -32,17 +33,6 @@ const QString kData = QStringLiteral("data");
 const QString kMoeda = QStringLiteral("moeda");
 
 ExportState gState;
-
-std::function<QDateTime()>& clock()
-{
-    static std::function<QDateTime()> c;
-    return c;
-}
-
-QDateTime now()
-{
-    return clock() ? clock()() : QDateTime::currentDateTime();
-}
 
 QString two(int n)
 {
@@ -656,7 +646,7 @@ void Run::closingSteps()
 std::optional<Column> Run::calcRunTime(const QString& name, const QString& fieldType)
 {
     const QString n = suffixOn_ ? QString::number(suffix_) : QString();
-    const QDateTime t = now();
+    const QDateTime t = Clock::now();
     Column c;
     c.kind = Column::Constant;
     c.runTime = name;
@@ -1037,12 +1027,5 @@ QString ExportTarget(const ExportRequest& request, bool workbook)
         name += QStringLiteral(".xlsx");
     return paths::resolveExisting(request.folder + u'/' + name);
 }
-
-namespace testing {
-void setClock(std::function<QDateTime()> c)
-{
-    clock() = std::move(c);
-}
-} // namespace testing
 
 } // namespace qor::exporting

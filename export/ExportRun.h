@@ -67,9 +67,4 @@ QString CheckExportSchedule(const QString& hour, const QString& kind, int period
 // case.
 QString ExportTarget(const ExportRequest& request, bool workbook);
 
-namespace testing {
-// The clock of the run-time date and time fields (the system clock when unset).
-void setClock(std::function<QDateTime()> clock);
-} // namespace testing
-
 } // namespace qor::exporting

@@ -6,6 +6,7 @@
 #include "import/ImportRegister.h"
 #include "import/TfWriter.h"
 #include "import/TqWriter.h"
+#include "platform/clock/Clock.h"
 #include "platform/paths/Paths.h"
 #include "platform/progress/Progress.h"
 #include "platform/ui/Ui.h"
@@ -180,7 +181,7 @@ QString run(const ImportSelection& sel, const QDateTime& momento, ImportRunView&
     const QDir importDir(core::gstrImportDirectory);
     if (tf) {
         // A TF file imported within the same second as the one before takes the next free second.
-        QDateTime at = QDateTime::currentDateTime();
+        QDateTime at = Clock::now();
         while (QFileInfo::exists(importDir.filePath("TF_" + stamp(at) + ".txt")))
             at = at.addSecs(1);
         const QVector<Archived> copy = {{sel.tf, importDir.filePath("TF_" + stamp(at) + ".txt")}};
@@ -232,7 +233,7 @@ ImportRunResult ImportaArquivos(const ImportSelection& selection, ImportRunView*
     ImportRunView none;
     ImportRunView& v = view ? *view : none;
     ImportRunResult result;
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::now();
     const QDateTime momento(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
 
     v.setRunning(true);

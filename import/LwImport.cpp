@@ -11,6 +11,7 @@
 #include "import/StatementDatabase.h"
 #include "import/StatementNames.h"
 #include "import/StatementWrite.h"
+#include "platform/clock/Clock.h"
 #include "platform/paths/Paths.h"
 #include "platform/progress/Progress.h"
 #include "platform/ui/Ui.h"
@@ -153,7 +154,7 @@ private:
             StatementName name;
             name.kind = StatementKind::LW;
             name.sequence = nextStatementSequence(importDir_);
-            name.imported = QDateTime::currentDateTime();
+            name.imported = Clock::now();
             name.due = file_.dataVencimento;
             name.currency = file_.tipoArquivo;
             write->create(buildStatementName(name));
@@ -364,7 +365,7 @@ LwBatchResult ImportaArquivosLW(LwImportView* view, const LwStage& stage)
             v.showList(names);
             if (names.isEmpty())
                 break;
-            const QDateTime now = QDateTime::currentDateTime();
+            const QDateTime now = Clock::now();
             const QDateTime momento(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
             v.setValue(0, 100);
             progress::ProgressStatus(QStringLiteral("Lendo arquivo LW"));

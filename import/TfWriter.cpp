@@ -7,6 +7,7 @@
 #include "import/StatementNames.h"
 #include "import/StatementReaders.h"
 #include "import/TqConversions.h"
+#include "platform/clock/Clock.h"
 #include "platform/ui/Ui.h"
 
 #include <QElapsedTimer>
@@ -211,7 +212,7 @@ TfSaveResult SaveDataTransactionFile(const ImportTables& tables, const QString& 
 {
     TfSaveResult result;
     result.error = kErroDesconhecidoArquivo;
-    const QDateTime momento = options.momento.isValid() ? options.momento : QDateTime::currentDateTime();
+    const QDateTime momento = options.momento.isValid() ? options.momento : Clock::now();
     const std::vector<TfRecord>& records = tables.tf;
     const QString tfName = ExtraiNomeArquivo(tfPath);
     std::optional<StatementWrite> write;
@@ -235,7 +236,7 @@ TfSaveResult SaveDataTransactionFile(const ImportTables& tables, const QString& 
             StatementName name;
             name.kind = StatementKind::TF;
             name.sequence = nextStatementSequence(write->importDir());
-            name.imported = QDateTime::currentDateTime();
+            name.imported = Clock::now();
             name.due = due;
             write->create(buildStatementName(name));
         } else {

@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/RunRows.h"
 #include "core/Session.h"
+#include "platform/clock/Clock.h"
 #include "platform/paths/Paths.h"
 #include "platform/progress/Progress.h"
 #include "platform/ui/Ui.h"
@@ -129,7 +130,7 @@ BackupEnd backup()
     }
 
     // 3. and 4. The folder's name (date and time read at once) and the settings.
-    const QString name = BackupName(QDateTime::currentDateTime());
+    const QString name = BackupName(Clock::now());
     core::LeConfiguracao();
     const QString configured = core::gstrBkpDirectory.trimmed();
     if (configured.isEmpty() || QDir::isRelativePath(configured)) {

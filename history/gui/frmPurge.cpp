@@ -6,6 +6,7 @@
 #include "core/gui/WindowPlacement.h"
 #include "history/Purge.h"
 #include "history/gui/frmHistory.h"
+#include "platform/clock/Clock.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Ui.h"
 
@@ -75,7 +76,7 @@ frmPurge::frmPurge(QWidget* parent) : QDialog(parent)
     connect(cmdCancel, &QPushButton::clicked, this, &frmPurge::cmdCancel_Click);
 
     core::LoadFormSettings(this);
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::today();
     dtpPurge->setDate(today.addDays(-120));
     dtpPurge2->setDate(today);
 }
@@ -93,7 +94,7 @@ void frmPurge::cmdOK_Click()
         return;
     }
     const QDate start = dtpPurge->date(), end = dtpPurge2->date();
-    const QString invalid = history::CheckPurgeDates(start, end, QDate::currentDate());
+    const QString invalid = history::CheckPurgeDates(start, end, Clock::today());
     if (!invalid.isEmpty()) {
         ui::MsgBox(invalid, ui::OKOnly);
         return;
