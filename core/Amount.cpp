@@ -187,9 +187,10 @@ QString Amount::digits() const
     return QString::number(magnitude(cents_));
 }
 
-bool ReadSignedField(std::string_view field, qint64* out)
+bool ReadSignedField(std::string_view field, qint64* out, int maxDigits)
 {
     quint64 m = 0;
+    int significant = 0;
     bool negative = false, started = false;
     for (char c : field) {
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
@@ -202,6 +203,8 @@ bool ReadSignedField(std::string_view field, qint64* out)
         if (c < '0' || c > '9')
             break;
         started = true;
+        if ((m != 0 || c != '0') && ++significant > maxDigits && maxDigits > 0)
+            return false;
         if (__builtin_mul_overflow(m, quint64(10), &m) || __builtin_add_overflow(m, quint64(c - '0'), &m))
             return false;
     }

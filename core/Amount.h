@@ -67,9 +67,10 @@ private:
 
 // The issuer's signed whole-number field, raw bytes as cut from the line: blanks anywhere are
 // skipped, one leading sign may come, reading stops at the first character that cannot continue
-// the number; no digits read as 0. False when the value does not fit 64 bits. Allocates nothing:
-// the import readers call it per field.
-bool ReadSignedField(std::string_view field, qint64* out);
+// the number; no digits read as 0. False when the value does not fit 64 bits or has more than
+// `maxDigits` significant digits (leading zeros aside; 0: no such limit). Allocates nothing: the
+// import readers call it per field.
+bool ReadSignedField(std::string_view field, qint64* out, int maxDigits = 0);
 
 // `units` with `decimals` implied places (cents: 2, a rate in thousandths: 3) laid out as
 // "#,##0.<decimals>" (grouped) or without points and trailing zeros (plain).

@@ -1,5 +1,6 @@
 #include "export/ExportRun.h"
 
+#include "core/Amount.h"
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
@@ -668,7 +669,7 @@ std::optional<Column> Run::calcRunTime(const QString& name, const QString& field
         constant(periodoAte_, "Periodo_ATE", false);
     } else if (name == QLatin1String("TotalTransEXP")) {
         // An amount field reads the total as its cents; any other gets it laid out.
-        const QString digits = QString::number(qAbs(total_));
+        const QString digits = core::Amount::fromCents(total_).digits();
         const QString value = fieldType == kMoeda ? QString::number(total_)
                               : total_ < 0        ? u'-' + LayOutAmount(digits, req_.currencyFormat, AmountTable::Total)
                                                   : LayOutAmount(digits, req_.currencyFormat, AmountTable::Total);

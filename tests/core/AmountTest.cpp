@@ -84,6 +84,10 @@ TEST(Amount, IssuerFields)
         const bool ok = core::ReadSignedField(f.bytes, &v);
         EXPECT_EQ(ok ? v : kNone, f.value) << f.bytes;
     }
+    qint64 v = 0;
+    EXPECT_TRUE(core::ReadSignedField("-000123456789012345678", &v, 18));
+    EXPECT_EQ(v, -123456789012345678);
+    EXPECT_FALSE(core::ReadSignedField("1234567890123456789", &v, 18));
 }
 
 TEST(Amount, BrazilianTextAndItsRounding)
