@@ -16,7 +16,7 @@ inline const QString& gstrAppPath()
 inline QString gstrUserId;      // user typed at the login; empty when unattended
 inline QString gstrCommandLine; // "STU", "BKP", "EXP" or whatever else was given
 
-// Configuration row (refreshed by LeConfiguracao)
+// Configuration row as last read (refreshed by ReadConfig)
 inline QString gstrReceivedDirectory;
 inline QString gstrImportDirectory;
 inline QString gstrBkpDirectory;

@@ -64,12 +64,9 @@ QString StatementDatabasePath(const QString& statement)
 
 QString RefreshConfiguration()
 {
-    try {
-        core::LeConfiguracao();
-        return {};
-    } catch (const std::exception&) {
+    if (core::ReadConfig().failure)
         return DatabaseFailureText(QFileInfo(core::indexDbPath()).fileName());
-    }
+    return {};
 }
 
 } // namespace qor::exporting

@@ -61,7 +61,7 @@ void NoStatementSelected();
 // The current statement's database: the import folder and the name (letter case blind).
 QString StatementDatabasePath(const QString& statement);
 
-// LeConfiguracao for the export operations: an error text when the index database fails.
+// ReadConfig for the export operations: an error text when the index database fails.
 QString RefreshConfiguration();
 
 } // namespace qor::exporting

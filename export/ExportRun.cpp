@@ -383,13 +383,12 @@ bool Run::checks()
 bool Run::openStatement()
 {
     result_.status = ExportStatus::Failed;
-    try {
-        core::LeConfiguracao();
-    } catch (const std::exception& e) {
-        failureBox(AsFailure(e));
+    const core::Config config = core::ReadConfig();
+    if (config.failure) {
+        failureBox(*config.failure);
         return false;
     }
-    importDir_ = core::gstrImportDirectory;
+    importDir_ = config.importDirectory;
     if (req_.unattended && req_.statement.isEmpty())
         return true; // no statement has anything to export: the run is stamped as an empty one
     const QString path =

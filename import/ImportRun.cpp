@@ -173,12 +173,8 @@ QString run(const ImportSelection& sel, const QDateTime& momento, ImportRunView&
         result.avisos << notice;
 
     // The writers registered the file in their own commit.
-    try {
-        core::LeConfiguracao();
-    } catch (const std::exception&) {
-        // The folder read when the writer ran still holds.
-    }
-    const QDir importDir(core::gstrImportDirectory);
+    // On a failure the folder read when the writer ran still holds.
+    const QDir importDir(core::ReadConfig().importDirectory);
     if (tf) {
         // A TF file imported within the same second as the one before takes the next free second.
         QDateTime at = Clock::now();

@@ -236,8 +236,7 @@ private:
     void indexOnly()
     {
         core::openIndex().close();
-        core::LeConfiguracao();
-        importDir_ = core::gstrImportDirectory;
+        importDir_ = core::ReadConfig().orThrow().importDirectory;
         RecoverInterruptedImports(importDir_);
         db::Database index = core::openIndex();
         {
@@ -354,9 +353,9 @@ LwBatchResult ImportaArquivosLW(LwImportView* view, const LwStage& stage)
     v.setAnimation(true);
     v.setDescricao(QStringLiteral("Lendo dados do arquivo..."));
     try {
-        core::LeConfiguracao();
-        const QString dir = paths::resolveExisting(core::gstrReceivedDirectory);
-        QStringList names = ListaArquivosLW(core::gstrReceivedDirectory);
+        const QString received = core::ReadConfig().orThrow().receivedDirectory;
+        const QString dir = paths::resolveExisting(received);
+        QStringList names = ListaArquivosLW(received);
         if (!names.isEmpty())
             progress::IniciaProgressBar(0, int(names.size()) + 1);
         ui::DoEvents();

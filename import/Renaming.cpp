@@ -59,7 +59,7 @@ void AtualizaCadastros(const QString& name, const std::function<QString()>& sele
     }
 
     try {
-        core::LeConfiguracao();
+        const QString importDir = core::ReadConfig().orThrow().importDirectory;
         const QString fileKey = core::gstrArquivoSelecionado().remove(QStringLiteral(".DAT"));
 
         // The renamings are read first; the index database is not held while the statement changes.
@@ -84,7 +84,7 @@ void AtualizaCadastros(const QString& name, const std::function<QString()>& sele
         }
 
         db::Database statement =
-            core::openStatement(paths::resolve(core::gstrImportDirectory, core::gstrArquivoSelecionado()));
+            core::openStatement(paths::resolve(importDir, core::gstrArquivoSelecionado()));
         db::Transaction tx(statement);
         status(QStringLiteral("Iniciando Processo"), 1000);
 

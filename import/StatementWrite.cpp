@@ -46,8 +46,7 @@ QString StatementWriteResult::failurePlace() const
 StatementWrite::StatementWrite()
 {
     core::openIndex().close();
-    core::LeConfiguracao();
-    importDir_ = core::gstrImportDirectory;
+    importDir_ = core::ReadConfig().orThrow().importDirectory;
     RecoverInterruptedImports(importDir_);
 }
 

@@ -118,9 +118,8 @@ QString NewestStatement(const QString& importDir)
 QString ReadNewestCardHolders(QVector<CardHolderChoice>* rows)
 {
     try {
-        core::LeConfiguracao();
         QString error;
-        const QString folder = history::ImportFolder(core::gstrImportDirectory, &error);
+        const QString folder = history::ImportFolder(core::ReadConfig().orThrow().importDirectory, &error);
         if (folder.isEmpty())
             return {};
         const QString newest = NewestStatement(folder);

@@ -269,8 +269,7 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input)
     bool progress = false;
     try {
         // B. Where the files go, what there is to copy, the old database.
-        core::LeConfiguracao();
-        const QString importDir = core::gstrImportDirectory;
+        const QString importDir = core::ReadConfig().orThrow().importDirectory;
         const QString oldFolder = paths::resolveExisting(input.oldFolder);
         QStringList files;
         for (const QString& pattern : {QStringLiteral("Vemla*.DAT"), QStringLiteral("*tq.txt")})

@@ -131,8 +131,7 @@ BackupEnd backup()
 
     // 3. and 4. The folder's name (date and time read at once) and the settings.
     const QString name = BackupName(Clock::now());
-    core::LeConfiguracao();
-    const QString configured = core::gstrBkpDirectory.trimmed();
+    const QString configured = core::ReadConfig().orThrow().bkpDirectory.trimmed();
     if (configured.isEmpty() || QDir::isRelativePath(configured)) {
         refuse(kBackupNotConfigured);
         return BackupEnd::Refused;

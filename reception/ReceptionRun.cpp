@@ -261,8 +261,7 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
         // Automatic import: the folder decides, not what this run received. Unattended, no window
         // holds the wizard.
         if (importAuto && !o.unattended) {
-            core::LeConfiguracao();
-            if (HasTextFiles(core::gstrReceivedDirectory) && integration().openImportWizard) {
+            if (HasTextFiles(core::ReadConfig().orThrow().receivedDirectory) && integration().openImportWizard) {
                 integration().openImportWizard();
                 result.importOpened = true;
             }

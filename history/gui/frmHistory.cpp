@@ -188,14 +188,11 @@ void frmHistory::RefreshHistory()
 {
     WaitCursor wait;
     QStringList errors;
-    try {
-        core::LeConfiguracao();
-    } catch (const db::Error& e) {
-        // The folder read before still serves; the failure is told with the listing's own.
-        errors << QStringLiteral("%1(%2)").arg(e.text()).arg(e.code());
-    }
+    const core::Config config = core::ReadConfig();
+    if (const auto& e = config.failure) // the folder read before still serves; told with the listing's failure
+        errors << QStringLiteral("%1(%2)").arg(e->text()).arg(e->code());
     rows_.clear();
-    const QString error = ListHistory(core::gstrImportDirectory, &rows_);
+    const QString error = ListHistory(config.importDirectory, &rows_);
     if (!error.isEmpty())
         errors << error;
     if (sort_.on())

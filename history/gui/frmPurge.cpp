@@ -86,11 +86,10 @@ void frmPurge::cmdOK_Click()
     const auto run = core::StartRun();
     if (!run)
         return;
-    try {
-        core::LeConfiguracao();
-    } catch (const db::Error& e) {
+    const core::Config config = core::ReadConfig();
+    if (const auto& e = config.failure) {
         // Without the configured folder nothing is purged.
-        ui::MsgBox(QStringLiteral("Erro ao Limpar a Base de Dados\n%1%2").arg(e.code()).arg(e.text()), ui::OKOnly);
+        ui::MsgBox(QStringLiteral("Erro ao Limpar a Base de Dados\n%1%2").arg(e->code()).arg(e->text()), ui::OKOnly);
         return;
     }
     const QDate start = dtpPurge->date(), end = dtpPurge2->date();
@@ -109,7 +108,7 @@ void frmPurge::cmdOK_Click()
     cmdOK->setEnabled(false);
     cmdCancel->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const history::PurgeResult result = history::PurgeImportedData(core::gstrImportDirectory, start, end);
+    const history::PurgeResult result = history::PurgeImportedData(config.importDirectory, start, end);
     QApplication::restoreOverrideCursor();
     // Whatever the outcome the window answers again: after a failure the user may try again or
     // leave (OK, Cancel and Esc).

@@ -216,18 +216,14 @@ void frmImport::enterStep(int etapa)
 
 void frmImport::SelecaoAutomatica()
 {
-    try {
-        core::LeConfiguracao();
-    } catch (const std::exception& e) {
-        ui::MsgBox(FormatFailure(e, FailureLayout::TextNumber));
-    }
+    const core::Config config = ReadConfigShown();
     txtArqEmpresa->clear();
     txtArqCentroCusto->clear();
     txtArqCardMember->clear();
     txtArqTransa->clear();
     // A TF path of an earlier selection must not be imported again unseen.
     txtArqTF->clear();
-    const AutoSelection found = SelecionaArquivosRecebidos(core::gstrReceivedDirectory);
+    const AutoSelection found = SelecionaArquivosRecebidos(config.receivedDirectory);
     if (!found.usable) {
         ui::MsgBox(QStringLiteral("Não há arquivos Vidariziz no diretório de recebimento.\rCertifique-se que já foi "
                                   "feito o recebimento."),
@@ -245,11 +241,7 @@ void frmImport::SelecaoAutomatica()
 
 void frmImport::ImportaArquivos()
 {
-    try {
-        core::LeConfiguracao();
-    } catch (const std::exception& e) {
-        ui::MsgBox(FormatFailure(e, FailureLayout::TextNumber));
-    }
+    ReadConfigShown();
     WizardView view(*this);
     result_ = qor::import::ImportaArquivos(selection(), &view);
     lblDescription[3]->setText(shown(result_.descricao));

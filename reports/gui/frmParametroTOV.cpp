@@ -549,11 +549,8 @@ void frmParametroTOV::fill(CheckList* list, FilterList which, const Narrowing& n
 
 void frmParametroTOV::MontaListas()
 {
-    try {
-        core::LeConfiguracao();
-    } catch (const db::Error& e) {
-        core::MostraErro(e.code());
-    }
+    if (const auto& failure = core::ReadConfig().failure)
+        core::MostraErro(failure->code());
     const std::pair<CheckList*, FilterList> order[] = {{lstNome, FilterList::Nome},
                                                        {lstNumCartao, FilterList::NumCartao},
                                                        {lstCc, FilterList::Cc},
@@ -570,11 +567,8 @@ namespace {
 // The configuration row again before a refill (the import folder may have changed).
 void readConfiguration()
 {
-    try {
-        core::LeConfiguracao();
-    } catch (const db::Error& e) {
-        core::MostraErro(e.code());
-    }
+    if (const auto& failure = core::ReadConfig().failure)
+        core::MostraErro(failure->code());
 }
 } // namespace
 
@@ -1072,10 +1066,8 @@ bool frmParametroTOV::cmdPesquisa_Click()
             ReportHooks().RelatorioCentroCustoGeral(*this);
         return true;
     }
-    try {
-        core::LeConfiguracao();
-    } catch (const db::Error& e) {
-        core::MostraErro(e.code());
+    if (const auto& failure = core::ReadConfig().failure) {
+        core::MostraErro(failure->code());
         return false;
     }
     mstrGrupo1.clear();
