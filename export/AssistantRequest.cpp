@@ -51,12 +51,6 @@ void ProgressTicker::report()
     next_ = std::max(value_ + 1, (percent * maximum_ + 99) / 100);
 }
 
-void NoStatementSelected()
-{
-    ui::MsgBox(QStringLiteral("Selecione uma linha na tela de Histórico dos Arquivos Importados"), ui::Critical,
-               QStringLiteral("Sorbela - Vidariziz"));
-}
-
 QString StatementDatabasePath(const QString& statement)
 {
     return paths::resolve(core::gstrImportDirectory, statement);

@@ -3,6 +3,7 @@
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
+#include "core/Session.h"
 #include "platform/paths/Paths.h"
 #include "platform/progress/Progress.h"
 #include "platform/ui/Ui.h"
@@ -52,8 +53,7 @@ void AtualizaCadastros(const QString& name, const std::function<QString()>& sele
     } else {
         core::session().setStatementFile(selectedStatement ? selectedStatement() : QString());
         if (core::gstrArquivoSelecionado().trimmed().isEmpty()) {
-            ui::MsgBox(QStringLiteral("Selecione uma linha na tela de Histórico dos Arquivos Importados"), ui::Critical,
-                       QStringLiteral("Sorbela - Vidariziz"));
+            core::NoStatementSelected();
             return;
         }
     }

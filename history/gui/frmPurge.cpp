@@ -107,9 +107,9 @@ void frmPurge::cmdOK_Click()
 
     cmdOK->setEnabled(false);
     cmdCancel->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ui::WaitCursor wait;
     const history::PurgeResult result = history::PurgeImportedData(config.importDirectory, start, end);
-    QApplication::restoreOverrideCursor();
+    wait.release();
     // Whatever the outcome the window answers again: after a failure the user may try again or
     // leave (OK, Cancel and Esc).
     cmdOK->setEnabled(true);

@@ -152,14 +152,13 @@ void frmImportLW::enterStep(int etapa)
 
 void frmImportLW::CarregarLista(const QStringList& names)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ui::WaitCursor wait;
     lstArquivosAImportar->clear();
     lstArquivosAImportar->addItem(QStringLiteral("Aguarde ordenação dos arquivos..."));
     ui::DoEvents();
     lstArquivosAImportar->clear();
     lstArquivosAImportar->addItems(names);
     lblTotalArquivos->setText(QString::number(names.size()));
-    QApplication::restoreOverrideCursor();
 }
 
 void frmImportLW::ImportaArquivosLW()

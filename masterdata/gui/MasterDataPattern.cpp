@@ -16,23 +16,6 @@
 
 namespace qor::masterdata {
 
-WaitCursor::WaitCursor()
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-WaitCursor::~WaitCursor()
-{
-    release();
-}
-
-void WaitCursor::release()
-{
-    if (on_)
-        QApplication::restoreOverrideCursor();
-    on_ = false;
-}
-
 bool TextItem::operator<(const QTreeWidgetItem& other) const
 {
     const int column = treeWidget() ? treeWidget()->sortColumn() : 0;

@@ -2,6 +2,8 @@
 // What the master-data windows share: a child list window with its placement, heading sort and
 // keyboard buttons; a modal maintenance dialog with its edit flag, placement and leave steps; text
 // boxes whose key filter and length limit apply to what the user types or pastes.
+#include "platform/ui/Ui.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QLineEdit>
@@ -14,24 +16,8 @@ class QTreeWidget;
 
 namespace qor::masterdata {
 
-// Design sizes are twips, 15 to a pixel.
-constexpr int px(int twips)
-{
-    return twips / 15;
-}
-
-// The wait cursor for one operation, restored on every path out of it.
-class WaitCursor {
-public:
-    WaitCursor();
-    ~WaitCursor();
-    void release();
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool on_ = true;
-};
+using ui::px;
+using ui::WaitCursor;
 
 // A list item that sorts by the text of the sort column, without regard to letter case.
 class TextItem : public QTreeWidgetItem {

@@ -2,6 +2,7 @@
 
 #include "core/Config.h"
 #include "core/Databases.h"
+#include "core/Session.h"
 #include "core/TextHelpers.h"
 #include "platform/report/gui/Preview.h"
 #include "platform/ui/Ui.h"
@@ -107,8 +108,7 @@ int OpenReportWindow(QWidget* parent)
 {
     const Selection s = CurrentSelection();
     if (s.file.trimmed().isEmpty()) {
-        ui::MsgBox(QStringLiteral("Selecione uma linha na tela de Histórico dos Arquivos Importados"), ui::Critical,
-                   kValidationTitle);
+        core::NoStatementSelected();
         return QDialog::Rejected;
     }
     QPointer<frmParametroTOV>& kept = keptWindow();
@@ -1150,9 +1150,9 @@ bool frmParametroTOV::cmdPesquisa_Click()
 
 void frmParametroTOV::runReport(ReportKind kind, const core::ReportQuery& query)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ui::WaitCursor wait;
     const Outcome o = BuildReport(kind, query, buildChoices());
-    QApplication::restoreOverrideCursor();
+    wait.release();
     switch (o.kind) {
     case Outcome::NoData:
         ui::MsgBox(o.message, ui::OKOnly | ui::Information, kNoticeTitle);
