@@ -14,7 +14,6 @@ inline const QString& gstrAppPath()
     return platform::installation();
 }
 inline QString gstrUserId;      // user typed at the login; empty when unattended
-inline QString gstrCommandLine; // "STU", "BKP", "EXP" or whatever else was given
 
 // Configuration row as last read (refreshed by ReadConfig)
 inline QString gstrReceivedDirectory;

@@ -71,6 +71,11 @@ QDateTime LeData(const QVariant& value)
     return dt;
 }
 
+QString IsoDay(const QDate& day)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+}
+
 QString FormataData(const QVariant& date, const QString& pattern)
 {
     const QDateTime dt = LeData(date);

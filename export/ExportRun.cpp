@@ -694,8 +694,9 @@ std::optional<Column> Run::calcRunTime(const QString& name, const QString& field
     return c;
 }
 
-// The items of a section, as the Part's select list spells them, decide the alias numbering;
-// the query itself selects only the statement's columns, whose names the database has.
+// The section's select list is spelled out item by item (run-time items, free texts, table
+// columns) only to decide the alias numbering: a run-time field already named in it bumps the
+// suffix. The query itself selects only the statement's columns, whose names the database has.
 Plan Run::plan(Section s, const QVector<LayoutField>& fields)
 {
     Plan p;

@@ -72,14 +72,14 @@ frmImport::frmImport(QWidget* parent) : StepWizard(ImportWizardFrame("frmImport"
     // Wider than designed: the text needs the room in the fonts found here.
     chkSkip->setGeometry(px(2100), px(2220), px(4035), px(255));
 
-    auto label = [](QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height) {
-        return place(new QLabel(text, parent), name, left, top, width, height);
+    auto label = [](QWidget* step, const char* name, const QString& text, int left, int top, int width, int height) {
+        return place(new QLabel(text, step), name, left, top, width, height);
     };
-    auto button = [](QWidget* parent, const char* name, int left, int top) {
-        return place(new QPushButton(QStringLiteral("..."), parent), name, left, top, 315, 315);
+    auto button = [](QWidget* step, const char* name, int left, int top) {
+        return place(new QPushButton(QStringLiteral("..."), step), name, left, top, 315, 315);
     };
-    auto box = [](QWidget* parent, const char* name, int left, int top) {
-        auto* t = place(new QLineEdit(parent), name, left, top, 3495, 315);
+    auto box = [](QWidget* step, const char* name, int left, int top) {
+        auto* t = place(new QLineEdit(step), name, left, top, 3495, 315);
         t->setReadOnly(true);
         return t;
     };
