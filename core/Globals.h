@@ -13,7 +13,7 @@ inline const QString& gstrAppPath()
 {
     return platform::installation();
 }
-inline QString gstrUserId;      // user typed at the login; empty when unattended
+inline QString gstrUserId; // user typed at the login; empty when unattended
 
 // Configuration row as last read (refreshed by ReadConfig)
 inline QString gstrReceivedDirectory;

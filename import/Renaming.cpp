@@ -83,8 +83,7 @@ void AtualizaCadastros(const QString& name, const std::function<QString()>& sele
                     cards.push_back({rs.integer("CDM_IdOld"), rs.text("CDM_NomeNew")});
         }
 
-        db::Database statement =
-            core::openStatement(paths::resolve(importDir, core::gstrArquivoSelecionado()));
+        db::Database statement = core::openStatement(paths::resolve(importDir, core::gstrArquivoSelecionado()));
         db::Transaction tx(statement);
         status(QStringLiteral("Iniciando Processo"), 1000);
 

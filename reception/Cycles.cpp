@@ -178,8 +178,7 @@ void importCycles(bool automatic)
     // The rows in one transaction; the archive copy is made before the commit and dropped
     // when the commit fails, and the workbook leaves CICLOS only after it.
     const QString archive = paths::app(QStringLiteral("\\IMPORTADOS")) + QStringLiteral("/CycleTable_") +
-                            core::FormataData(Clock::now(), QStringLiteral("ddmmaaaahhmmss")) +
-                            QStringLiteral(".rcp");
+                            core::FormataData(Clock::now(), QStringLiteral("ddmmaaaahhmmss")) + QStringLiteral(".rcp");
     {
         db::Transaction tx(index);
         for (const Cycle& c : cycles)

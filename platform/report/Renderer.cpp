@@ -63,8 +63,7 @@ struct PaintBand {
 class Engine {
 public:
     Engine(const Template& t, db::Database& database, const ParamValues& params, const RenderOptions& options)
-        : t_(t), db_(database), params_(params),
-          now_(options.now.isValid() ? options.now : Clock::now())
+        : t_(t), db_(database), params_(params), now_(options.now.isValid() ? options.now : Clock::now())
     {
     }
 

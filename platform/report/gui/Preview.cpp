@@ -69,8 +69,8 @@ QString Preview(const Template& t, const QString& databasePath, const ParamValue
     }
     source->report = t;
     source->params = params;
-    source->options.now = Clock::now(); // one issue date for every re-render
-    source->options.applyPageSetup = false;             // the window's page choices hold
+    source->options.now = Clock::now();     // one issue date for every re-render
+    source->options.applyPageSetup = false; // the window's page choices hold
     source->printer->setPageLayout(t.pageLayout());
     source->printer->setDocName(title);
 
