@@ -10,9 +10,14 @@
 #include <QTreeWidgetItem>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 class QPushButton;
 class QTreeWidget;
+
+class QGridLayout;
+class QLabel;
 
 namespace qor::masterdata {
 
@@ -86,6 +91,10 @@ protected:
     MasterDialog(const char* name, const QString& caption, bool escapeCancels, QWidget* parent);
     // Restores the placement once the layout has fixed the size.
     void place();
+    // A label of the dialog named `name`.
+    QLabel* newLabel(const char* name, const QString& text);
+    // Labels and their boxes row by row, each box at its own width on the left.
+    static QGridLayout* labelledRows(std::initializer_list<std::pair<QLabel*, QWidget*>> rows);
     // `step` runs when `box` loses the focus to another control of the dialog, and before OK
     // acts while `box` has the focus; false keeps the focus in the box and stops OK.
     void setLeaveStep(QWidget* box, std::function<bool()> step);
