@@ -88,6 +88,39 @@ quint64 fraction(const QString& s, qsizetype* i, int places, int* first, bool* r
     return kept;
 }
 
+// A whole number with an optional leading sign and, after `mark`, a fraction: the value in units
+// of 10^-places, the fraction beyond them rounded as told. Nothing for any other text, no digits
+// at all or a value beyond 64 bits.
+std::optional<qint64> readScaled(const QString& t, const QString& mark, int places, Rounding rounding)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t.at(i) == u'+' || t.at(i) == u'-'))
+        negative = t.at(i++) == u'-';
+    quint64 whole = 0;
+    int count = 0;
+    if (!gather(t, &i, &whole, &count))
+        return std::nullopt;
+    int first = -1;
+    bool restNonZero = false;
+    quint64 kept = 0;
+    if (!mark.isEmpty() && QStringView(t).mid(i, mark.size()) == mark) {
+        i += mark.size();
+        kept = fraction(t, &i, places, &first, &restNonZero, &count);
+    }
+    if (i != t.size() || count == 0)
+        return std::nullopt;
+    quint64 m = 0;
+    if (__builtin_mul_overflow(whole, scaleOf(places), &m) || __builtin_add_overflow(m, kept, &m))
+        return std::nullopt;
+    if (roundsUp(first, restNonZero, m, rounding) && __builtin_add_overflow(m, quint64(1), &m))
+        return std::nullopt;
+    qint64 v = 0;
+    if (!toSigned(m, negative, &v))
+        return std::nullopt;
+    return v;
+}
+
 } // namespace
 
 Amount Amount::fromSigned(const QString& sign, qint64 cents)
@@ -98,63 +131,14 @@ Amount Amount::fromSigned(const QString& sign, qint64 cents)
 
 std::optional<Amount> Amount::parse(const QString& text, Rounding rounding)
 {
-    QString t = text.trimmed();
-    bool negative = false;
-    if (!t.isEmpty() && (t.front() == u'-' || t.front() == u'+')) {
-        negative = t.front() == u'-';
-        t.remove(0, 1);
-    }
-    t.remove(u'.');
-    qsizetype i = 0;
-    quint64 whole = 0;
-    int count = 0;
-    if (!gather(t, &i, &whole, &count))
-        return std::nullopt;
-    int first = -1;
-    bool restNonZero = false;
-    quint64 cents = 0;
-    if (i < t.size() && t.at(i) == u',') {
-        ++i;
-        cents = fraction(t, &i, 2, &first, &restNonZero, &count);
-    }
-    if (i != t.size() || count == 0)
-        return std::nullopt;
-    quint64 m = 0;
-    if (__builtin_mul_overflow(whole, quint64(100), &m) || __builtin_add_overflow(m, cents, &m))
-        return std::nullopt;
-    if (roundsUp(first, restNonZero, m, rounding) && __builtin_add_overflow(m, quint64(1), &m))
-        return std::nullopt;
-    qint64 v = 0;
-    if (!toSigned(m, negative, &v))
-        return std::nullopt;
-    return Amount(v);
+    const std::optional<qint64> v = readScaled(text.trimmed().remove(u'.'), QStringLiteral(","), 2, rounding);
+    return v ? std::optional<Amount>(Amount(*v)) : std::nullopt;
 }
 
 std::optional<Amount> Amount::parseCents(const QString& text, const QString& decimalPoint, Rounding rounding)
 {
-    const QString t = text.trimmed();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < t.size() && (t.at(i) == u'+' || t.at(i) == u'-'))
-        negative = t.at(i++) == u'-';
-    quint64 m = 0;
-    int count = 0;
-    if (!gather(t, &i, &m, &count))
-        return std::nullopt;
-    int first = -1;
-    bool restNonZero = false;
-    if (!decimalPoint.isEmpty() && QStringView(t).mid(i, decimalPoint.size()) == decimalPoint) {
-        i += decimalPoint.size();
-        fraction(t, &i, 0, &first, &restNonZero, &count);
-    }
-    if (i != t.size() || count == 0)
-        return std::nullopt;
-    if (roundsUp(first, restNonZero, m, rounding) && __builtin_add_overflow(m, quint64(1), &m))
-        return std::nullopt;
-    qint64 v = 0;
-    if (!toSigned(m, negative, &v))
-        return std::nullopt;
-    return Amount(v);
+    const std::optional<qint64> v = readScaled(text.trimmed(), decimalPoint, 0, rounding);
+    return v ? std::optional<Amount>(Amount(*v)) : std::nullopt;
 }
 
 Amount Amount::fromUnits(qint64 units, int decimals, Rounding rounding)

@@ -48,7 +48,7 @@ std::optional<qint64> ParseLimit(const QString& text)
     if (t.startsWith(u'-') || t.startsWith(u'+'))
         return std::nullopt;
     const std::optional<core::Amount> a = core::Amount::parse(t);
-    if (!a || a->cents() > kMaxCents)
+    if (!a || a->isNegative() || a->cents() > kMaxCents)
         return std::nullopt;
     return a->cents();
 }
