@@ -30,27 +30,6 @@ ReportTypes ReportTypesFromVariant(const QVariant& value)
     return t;
 }
 
-ProgressTicker::ProgressTicker(const AssistantProgress& progress, qint64 maximum)
-    : progress_(progress), maximum_(maximum)
-{
-    if (progress_)
-        progress_(0, maximum_);
-    next_ = maximum_ > 0 ? (maximum_ + 99) / 100 : 1;
-}
-
-void ProgressTicker::report()
-{
-    if (progress_)
-        progress_(value_, maximum_);
-    if (maximum_ <= 0) {
-        next_ = value_ + 1;
-        return;
-    }
-    // The first value of the next whole percentage.
-    const qint64 percent = value_ * 100 / maximum_ + 1;
-    next_ = std::max(value_ + 1, (percent * maximum_ + 99) / 100);
-}
-
 QString StatementDatabasePath(const QString& statement)
 {
     return paths::resolve(core::gstrImportDirectory, statement);

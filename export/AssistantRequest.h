@@ -4,6 +4,7 @@
 // and the bar to advance.
 #include "core/Session.h"
 #include "platform/db/Database.h"
+#include "platform/progress/Progress.h"
 
 #include <QString>
 #include <QVariant>
@@ -37,24 +38,8 @@ struct AssistantRequest {
     int busyTimeoutMs = db::Database::kBusyTimeoutMs; // wait for a statement another program locks
 };
 
-// Advances a bar of `maximum` steps, telling `progress` only when the whole percentage moves.
-class ProgressTicker {
-public:
-    ProgressTicker(const AssistantProgress& progress, qint64 maximum);
-    void advance()
-    {
-        if (++value_ >= next_)
-            report();
-    }
-
-private:
-    void report();
-
-    const AssistantProgress& progress_;
-    qint64 maximum_;
-    qint64 value_ = 0;
-    qint64 next_ = 0;
-};
+// Advances a bar of `maximum` steps, telling `progress` only when the shown value moves.
+using ProgressTicker = qor::progress::Ticker;
 
 using core::NoStatementSelected;
 

@@ -9,25 +9,11 @@
 
 namespace qor::import {
 
-void LwWriteContext::section(int maximum)
-{
-    maximum_ = maximum;
-    timer_.start();
-    show(0);
-}
-
-void LwWriteContext::at(int value)
-{
-    if ((++calls_ & 255) == 0 && timer_.elapsed() >= 200)
-        show(value);
-}
-
-void LwWriteContext::show(int value)
+void LwWriteContext::show(int value, int maximum) const
 {
     if (progress)
-        progress(value, maximum_);
+        progress(value, maximum);
     ui::DoEvents();
-    timer_.restart();
 }
 
 namespace {

@@ -5,8 +5,8 @@
 // whose transaction the caller holds, and throws on failure; `context.line` then names the line
 // of the record being written.
 #include "import/LwReader.h"
+#include "platform/progress/Progress.h"
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -20,8 +20,8 @@ public:
     LwStage stage;
     int line = 0; // line of the record being written; 0 for none
 
-    void section(int maximum);
-    void at(int value);
+    void section(int maximum) { ticker_.start(maximum); }
+    void at(int value) { ticker_.set(value); }
     void reached(const char* name) const
     {
         if (stage)
@@ -29,10 +29,8 @@ public:
     }
 
 private:
-    void show(int value);
-    QElapsedTimer timer_;
-    int maximum_ = 0;
-    unsigned calls_ = 0;
+    progress::Ticker ticker_{[this](qint64 value, qint64 maximum) { show(int(value), int(maximum)); }};
+    void show(int value, int maximum) const;
 };
 
 // Indexes the writers look rows up by, created in an LW statement database made before they

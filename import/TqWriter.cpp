@@ -6,9 +6,9 @@
 #include "import/TqConversions.h"
 #include "platform/clock/Clock.h"
 #include "platform/paths/Paths.h"
+#include "platform/progress/Progress.h"
 #include "platform/ui/Ui.h"
 
-#include <QElapsedTimer>
 #include <algorithm>
 #include <optional>
 
@@ -19,33 +19,27 @@ namespace {
 // The card register refuses a card: the whole statement is refused.
 struct Refusal {};
 
-// The wizard's progress bar, a few updates a second.
+// The wizard's progress bar: each section from 0 to its line count.
 class Progress {
 public:
-    explicit Progress(const std::function<void(int, int)>& fn) : fn_(fn) { timer_.start(); }
-    void section(int maximum)
+    explicit Progress(const std::function<void(int, int)>& fn)
+        : ticker_([&fn](qint64 value, qint64 maximum) {
+              if (fn)
+                  fn(int(value), int(maximum));
+              ui::DoEvents();
+          })
     {
-        maximum_ = maximum;
-        show(0);
     }
-    void at(int value)
-    {
-        if ((++calls_ & 255) == 0 && timer_.elapsed() >= 100)
-            show(value);
-    }
+    void section(int maximum) { ticker_.start(maximum); }
+    void at(int value) { ticker_.set(value); }
     void show(int value)
     {
-        if (fn_)
-            fn_(value, maximum_);
-        ui::DoEvents();
-        timer_.restart();
+        ticker_.set(value);
+        ticker_.finish();
     }
 
 private:
-    const std::function<void(int, int)>& fn_;
-    QElapsedTimer timer_;
-    int maximum_ = 0;
-    unsigned calls_ = 0;
+    progress::Ticker ticker_;
 };
 
 // A line with nothing in its data fields (a header or a blank line) is no transaction.

@@ -8,6 +8,7 @@
 #include "import/gui/ImportArt.h"
 #include "import/gui/ImportStepView.h"
 #include "platform/failure/Failure.h"
+#include "platform/progress/Progress.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 
@@ -26,16 +27,16 @@ QPointer<frmImport> gImport;
 
 } // namespace
 
-// The import step as the run drives it; the run also counts the lines read.
+// The import step as the run drives it; the run also counts the lines read, which the bar shows
+// as they move it by a whole percentage.
 class WizardView : public ImportStepView<ImportRunView, frmImport> {
 public:
     using ImportStepView::ImportStepView;
-    void setRange(int maximum) override
-    {
-        w_.prgImport->setRange(0, maximum);
-        w_.prgImport->setValue(0);
-    }
-    void step() override { w_.prgImport->setValue(w_.prgImport->value() + 1); }
+    void setRange(int maximum) override { lines_.start(maximum); }
+    void step() override { lines_.advance(); }
+
+private:
+    progress::Ticker lines_{[this](qint64 value, qint64 maximum) { setValue(int(value), int(maximum)); }};
 };
 
 frmImport* frmImport::instance()

@@ -1,10 +1,13 @@
 #include "platform/progress/Progress.h"
 
+#include <limits>
+
 namespace qor::progress {
 
 namespace {
 ProgressState gState;
 bool gActive = false; // a run has started at least once
+int gPercent = 0;     // gState.percent as a number
 ProgressView* gView = nullptr;
 
 void ensureOpen()
@@ -12,6 +15,7 @@ void ensureOpen()
     if (gState.open)
         return;
     gState = ProgressState{};
+    gPercent = 0;
     gState.open = true;
     if (gView)
         gView->opened();
@@ -25,13 +29,16 @@ void close()
     if (gView)
         gView->closed();
 }
+
+int percentOf(qint64 value, qint64 maximum)
+{
+    return maximum <= 0 ? 100 : int(value * 100 / maximum);
+}
 } // namespace
 
 QString ProgressPercent(int value, int maximum)
 {
-    if (maximum <= 0)
-        return QStringLiteral("100%");
-    return QString::number(qint64(value) * 100 / maximum) + '%';
+    return QString::number(percentOf(value, maximum)) + '%';
 }
 
 void IniciaProgressBar(int minimum, int maximum)
@@ -52,16 +59,19 @@ void IncrementaProgressBar(int step)
         return;
     ensureOpen();
     gState.value = int(qBound(qint64(gState.minimum), qint64(gState.value) + step, qint64(gState.maximum)));
-    const QString percent = ProgressPercent(gState.value, gState.maximum);
+    const int percent = percentOf(gState.value, gState.maximum);
     // Only a new percentage is worth a repaint; a long run advances thousands of times.
-    if (percent != gState.percent) {
-        gState.percent = percent;
-        if (gView)
+    if (percent != gPercent) {
+        gPercent = percent;
+        gState.percent = QString::number(percent) + '%';
+        if (gView) {
             gView->showValue(gState);
+            gView->yield();
+        }
+    } else {
+        Breathe();
     }
-    if (gView)
-        gView->yield();
-    if (gState.percent == QLatin1String("100%")) {
+    if (percent == 100) {
         if (gView)
             gView->holdComplete();
         close();
@@ -122,6 +132,66 @@ void SetProgressView(ProgressView* view)
         gView->opened();
         gView->showValue(gState);
     }
+}
+
+void Breathe()
+{
+    static QElapsedTimer last;
+    if (!gView || (last.isValid() && last.elapsed() < kShowIntervalMs))
+        return;
+    last.start();
+    gView->yield();
+}
+
+void Ticker::start(qint64 maximum)
+{
+    maximum_ = qMax<qint64>(0, maximum);
+    value_ = 0;
+    shown_ = -1;
+    calls_ = 0;
+    showNow();
+    breathedAt_.start();
+}
+
+void Ticker::tick()
+{
+    if (breathedAt_.elapsed() >= kShowIntervalMs) {
+        Breathe();
+        breathedAt_.start();
+    }
+    if (value_ < next_)
+        return;
+    // A new whole percentage: shown unless the last value shown is too recent; the end always is.
+    if ((maximum_ > 0 && value_ >= maximum_) || shownAt_.elapsed() >= kShowIntervalMs)
+        showNow();
+    else
+        next_ = nextPercentage();
+}
+
+qint64 Ticker::nextPercentage() const
+{
+    if (maximum_ <= 0)
+        return value_ + 1;
+    if (value_ >= maximum_)
+        return std::numeric_limits<qint64>::max();
+    // The first value of the next whole percentage.
+    const qint64 percent = percentOf(value_, maximum_) + 1;
+    return qMax(value_ + 1, (percent * maximum_ + 99) / 100);
+}
+
+void Ticker::showNow()
+{
+    shown_ = value_;
+    shownAt_.start();
+    if (show_)
+        show_(value_, maximum_);
+    next_ = nextPercentage();
+}
+
+void Ticker::finish()
+{
+    if (value_ != shown_)
+        showNow();
 }
 
 bool ProgressStarted()

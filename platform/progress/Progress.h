@@ -2,7 +2,9 @@
 // The one progress run of the program. Long operations (imports, exports, reception, backup,
 // ...) report through these functions whether or not a window is there to show them; the GUI
 // registers its progress window as the view, and without one nothing is shown.
+#include <QElapsedTimer>
 #include <QString>
+#include <functional>
 
 namespace qor::progress {
 
@@ -22,7 +24,9 @@ QString ProgressPercent(int value, int maximum);
 // Starts a run: value 0 and the given range; the window opens when closed.
 void IniciaProgressBar(int minimum, int maximum);
 // Advances the run (nothing before the first IniciaProgressBar of the program). A step past
-// the maximum stops at the maximum. At "100%" the window stays a moment, then closes.
+// the maximum stops at the maximum. The window shows a new percentage at once and breathes;
+// otherwise it breathes at most every kShowIntervalMs. At "100%" the window stays a moment,
+// then closes.
 void IncrementaProgressBar(int step);
 // Closes the window; nothing happens when it is closed already.
 void FinalizarProgressBar();
@@ -58,5 +62,51 @@ public:
 };
 // nullptr: no window (headless runs).
 void SetProgressView(ProgressView* view);
+
+// Lets the view breathe (its yield) at most every kShowIntervalMs; nothing without a view.
+void Breathe();
+
+// The least time between two values a long loop shows.
+inline constexpr int kShowIntervalMs = 50;
+
+// The progress of a long loop (rows read, written, exported): tells `show` the value and the
+// maximum at the start, when the whole percentage moves (no more often than every
+// kShowIntervalMs) and when the maximum is reached; between, an advance costs a comparison. The
+// interface breathes (Breathe()) at most every kShowIntervalMs meanwhile.
+class Ticker {
+public:
+    using Show = std::function<void(qint64 value, qint64 maximum)>;
+    explicit Ticker(Show show = {}) : show_(std::move(show)) {}
+    Ticker(Show show, qint64 maximum) : show_(std::move(show)) { start(maximum); }
+
+    // Value 0 of `maximum`, shown at once.
+    void start(qint64 maximum);
+    void advance(qint64 by = 1) { set(value_ + by); }
+    // Values only grow within a run.
+    void set(qint64 value)
+    {
+        value_ = value;
+        if (value_ >= next_ || (++calls_ & 63) == 0)
+            tick();
+    }
+    // Shows the value reached when it is not on screen yet (a loop that stopped short).
+    void finish();
+
+    qint64 value() const { return value_; }
+    qint64 maximum() const { return maximum_; }
+
+private:
+    void tick();
+    void showNow();
+    qint64 nextPercentage() const;
+
+    Show show_;
+    qint64 maximum_ = 0;
+    qint64 value_ = 0;
+    qint64 next_ = 0;    // the first value of the next whole percentage
+    qint64 shown_ = -1;  // the value last shown
+    unsigned calls_ = 0; // the clock is read every 64 advances between percentages
+    QElapsedTimer shownAt_, breathedAt_;
+};
 
 } // namespace qor::progress

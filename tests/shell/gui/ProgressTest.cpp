@@ -3,8 +3,10 @@
 #include "shell/gui/frmProgressStatus.h"
 #include "tests/support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
+#include <QThread>
 
 using namespace qor;
 
@@ -125,12 +127,81 @@ TEST_F(ProgressTest, LongRunRepaintsOncePerPercent)
     CountingView view;
     progress::SetProgressView(&view);
     const int n = 2'000'000;
+    QElapsedTimer timer;
+    timer.start();
     progress::IniciaProgressBar(0, n);
     for (int i = 0; i < n; ++i)
         progress::IncrementaProgressBar(1);
     EXPECT_EQ(view.values, 101); // the start, then each new percentage
-    EXPECT_EQ(view.yields, n);
+    // A breath with each new percentage, otherwise one per interval: never one per step.
+    EXPECT_GE(view.yields, 100);
+    EXPECT_LE(view.yields, 100 + timer.elapsed() / progress::kShowIntervalMs + 1);
     EXPECT_EQ(view.holds, 1);
+}
+
+// A long loop's ticker: what it shows, for loops fast and slow.
+TEST(ProgressTicker, ShowsTheStartEachNewPercentageNoOftenerThanTheIntervalAndTheEnd)
+{
+    struct Case {
+        const char* what;
+        qint64 maximum, steps;
+        int pauseMs; // between advances
+        QList<qint64> shown;
+    } cases[] = {
+        {"a slow loop shows every value that is a new percentage", 3, 3, 60, {0, 1, 2, 3}},
+        {"past the maximum nothing more", 2, 5, 60, {0, 1, 2}},
+        {"an empty run shows its end at once", 0, 0, 0, {0}},
+    };
+    for (const Case& c : cases) {
+        QList<qint64> shown;
+        progress::Ticker t([&](qint64 value, qint64 maximum) {
+            EXPECT_EQ(maximum, c.maximum) << c.what;
+            shown << value;
+        });
+        t.start(c.maximum);
+        for (qint64 i = 0; i < c.steps; ++i) {
+            if (c.pauseMs)
+                QThread::msleep(c.pauseMs);
+            t.advance();
+        }
+        EXPECT_EQ(shown, c.shown) << c.what;
+    }
+}
+
+TEST(ProgressTicker, AMillionRowsShowAtMostEachPercentageOnceAndTheLoopThatStopsShortShowsWhereItStopped)
+{
+    QList<qint64> shown;
+    progress::Ticker t([&](qint64 value, qint64) { shown << value; });
+    const qint64 n = 1'000'000;
+    QElapsedTimer timer;
+    timer.start();
+    t.start(n);
+    for (qint64 i = 0; i < n - 10; ++i)
+        t.advance();
+    ASSERT_LE(shown.size(), 101);
+    EXPECT_EQ(shown.front(), 0);
+    for (int i = 1; i < shown.size(); ++i)
+        EXPECT_GT(shown[i] * 100 / n, shown[i - 1] * 100 / n) << "one value per whole percentage";
+    EXPECT_LE(shown.size(), 2 + timer.elapsed() / progress::kShowIntervalMs);
+    t.finish();
+    EXPECT_EQ(shown.back(), n - 10);
+    const int before = int(shown.size());
+    t.finish(); // on screen already
+    EXPECT_EQ(shown.size(), before);
+}
+
+TEST(ProgressTicker, ABreathAtMostEveryIntervalWhileTheValueStands)
+{
+    CountingView view;
+    progress::SetProgressView(&view);
+    progress::Ticker t({}, 1'000'000'000);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300)
+        t.advance(); // far below one percentage
+    progress::SetProgressView(nullptr);
+    EXPECT_GE(view.yields, 2);
+    EXPECT_LE(view.yields, 300 / progress::kShowIntervalMs + 1);
 }
 
 TEST_F(ProgressTest, TextsReachingAWindowThatIsGoneAreDropped)
