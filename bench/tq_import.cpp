@@ -1,7 +1,7 @@
 // TQ import throughput: generates a one-company TQ statement, imports it through the readers and
-// the writer the import wizard calls, then inserts the same transactions into the same table and
-// indexes of a fresh keyed statement database through the plain SQLite C API (one prepared
-// statement, one transaction) and compares the two rates.
+// the writer the import wizard calls, then does what the import does to the transaction table
+// through the plain SQLite C API in the same process (see rawOnce) and compares the two rates. The
+// peak memory printed is the process's after the imports, before any baseline ran.
 //
 //   bench_tq_import [transactions=200000] [card members=20000] [rounds=3]
 #include "bench/BenchSupport.h"
@@ -33,9 +33,11 @@ double peakMegabytes()
     return double(u.ru_maxrss) / 1024.0;
 }
 
+// One transaction as the C API binds it; its texts (UTF-8) lie in one buffer.
 struct RawRow {
     qint64 card, currency, amount, industry;
-    QByteArray date, sign, description; // UTF-8
+    size_t date, sign, description; // offsets into the buffer
+    int dateSize, signSize, descriptionSize;
 };
 
 bool ok(sqlite3* db, int rc)
@@ -74,8 +76,11 @@ double importOnce(const bench::tq::Paths& p, double* readSeconds)
     return seconds;
 }
 
-// Inserts the statement's transactions, converted beforehand in slices, into a fresh statement
-// database through the C API; the seconds the inserts and the commit took, or a negative number.
+// What the import does to the transaction table, done through the C API alone: the rows converted
+// before the clock; then on a connection of its own (no mutexes, the same raw key), the indexes
+// dropped, a 64 MiB cache, one transaction, one prepared insert of the nine columns, the indexes
+// built after the rows, the commit. The seconds from BEGIN to the end of COMMIT, or a negative
+// number.
 double rawOnce(const bench::tq::Paths& p, const QString& name)
 {
     QString rawPath;
@@ -83,52 +88,94 @@ double rawOnce(const bench::tq::Paths& p, const QString& name)
         std::fprintf(stderr, "raw: %s\n", qPrintable(e));
         return -1;
     }
-    std::vector<import::GaTransactionLine> ga;
-    import::LeArquivoTransacoes(p.ga, ga);
-    db::Database raw = core::openStatement(rawPath); // opened with its key; the rest is the C API
-    sqlite3* h = raw.handle();
-    sqlite3_stmt* insert = nullptr;
+    std::vector<RawRow> rows;
+    std::string texts;
+    {
+        std::vector<import::GaTransactionLine> ga;
+        import::LeArquivoTransacoes(p.ga, ga);
+        rows.reserve(ga.size());
+        const auto add = [&texts](const QString& s, size_t* at, int* size) {
+            const QByteArray u = s.toUtf8();
+            *at = texts.size();
+            *size = int(u.size());
+            texts.append(u.constData(), size_t(u.size()));
+        };
+        for (size_t j = 1; j < ga.size(); ++j) {
+            const import::GaTransactionLine& g = ga[j];
+            RawRow r{import::tq::numero(g.TRA_NumCartaoGasto.raw()),
+                     import::tq::numero(g.TRA_CodMoeda.raw()),
+                     import::tq::numero(g.TRA_ValTransa.raw()),
+                     import::tq::numero(g.TRA_IndGasto.raw()),
+                     0,
+                     0,
+                     0,
+                     0,
+                     0,
+                     0};
+            add(import::tq::data(g.TRA_DtTransa.raw()), &r.date, &r.dateSize);
+            add(g.TRA_SinalTransa.text(), &r.sign, &r.signSize);
+            add(g.TRA_DescTransa.text(), &r.description, &r.descriptionSize);
+            rows.push_back(r);
+        }
+    }
+    sqlite3* h = nullptr;
+    const QByteArray key = "PRAGMA key = " + core::modelKey().pragmaLiteral();
+    if (!ok(h, sqlite3_open_v2(rawPath.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                               nullptr)) ||
+        !ok(h, sqlite3_exec(h, key.constData(), nullptr, nullptr, nullptr)))
+        return -1;
+    std::vector<std::pair<std::string, std::string>> indexes; // name, sql
+    {
+        sqlite3_stmt* q = nullptr;
+        if (!ok(h, sqlite3_prepare_v2(h,
+                                      "SELECT name, sql FROM sqlite_master WHERE type = 'index'"
+                                      " AND tbl_name = 'TRA_Transacao' AND sql IS NOT NULL",
+                                      -1, &q, nullptr)))
+            return -1;
+        while (sqlite3_step(q) == SQLITE_ROW)
+            indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)),
+                                 reinterpret_cast<const char*>(sqlite3_column_text(q, 1)));
+        sqlite3_finalize(q);
+    }
     const char* sql = "INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa, TRA_SinalTransa,"
                       " TRA_ValTransa, TRA_IndGasto, TRA_DescTransa, TRA_DataArq, TRA_Export)"
-                      " VALUES (?, ?, ?, ?, ?, ?, ?, NULL, 0)";
+                      " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0)";
     QElapsedTimer t;
-    qint64 ms = 0;
     t.start();
-    if (!ok(h, sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr)) ||
-        !ok(h, sqlite3_prepare_v2(h, sql, -1, &insert, nullptr)))
+    sqlite3_stmt* insert = nullptr;
+    if (!ok(h, sqlite3_exec(h, "PRAGMA cache_size = -65536; BEGIN", nullptr, nullptr, nullptr)))
         return -1;
-    ms += t.elapsed();
-    std::vector<RawRow> slice;
-    for (size_t from = 1; from < ga.size(); from += 50000) {
-        slice.clear();
-        for (size_t j = from; j < std::min(ga.size(), from + 50000); ++j) {
-            const import::GaTransactionLine& g = ga[j];
-            slice.push_back({import::tq::numero(g.TRA_NumCartaoGasto.raw()), import::tq::numero(g.TRA_CodMoeda.raw()),
-                             import::tq::numero(g.TRA_ValTransa.raw()), import::tq::numero(g.TRA_IndGasto.raw()),
-                             import::tq::data(g.TRA_DtTransa.raw()).toUtf8(), g.TRA_SinalTransa.text().toUtf8(),
-                             g.TRA_DescTransa.text().toUtf8()});
-        }
-        t.restart();
-        for (const RawRow& r : slice) {
-            sqlite3_bind_int64(insert, 1, r.card);
-            sqlite3_bind_int64(insert, 2, r.currency);
-            sqlite3_bind_text(insert, 3, r.date.constData(), int(r.date.size()), SQLITE_STATIC);
-            sqlite3_bind_text(insert, 4, r.sign.constData(), int(r.sign.size()), SQLITE_STATIC);
-            sqlite3_bind_int64(insert, 5, r.amount);
-            sqlite3_bind_int64(insert, 6, r.industry);
-            sqlite3_bind_text(insert, 7, r.description.constData(), int(r.description.size()), SQLITE_STATIC);
-            if (!ok(h, sqlite3_step(insert)))
-                return -1;
-            sqlite3_reset(insert);
-        }
-        ms += t.elapsed();
+    for (const auto& [index, create] : indexes)
+        if (!ok(h, sqlite3_exec(h, ("DROP INDEX \"" + index + "\"").c_str(), nullptr, nullptr, nullptr)))
+            return -1;
+    if (!ok(h, sqlite3_prepare_v2(h, sql, -1, &insert, nullptr)))
+        return -1;
+    const char* base = texts.data();
+    for (const RawRow& r : rows) {
+        sqlite3_bind_int64(insert, 1, r.card);
+        sqlite3_bind_int64(insert, 2, r.currency);
+        if (r.dateSize > 0)
+            sqlite3_bind_text(insert, 3, base + r.date, r.dateSize, SQLITE_STATIC);
+        else
+            sqlite3_bind_null(insert, 3);
+        sqlite3_bind_text(insert, 4, base + r.sign, r.signSize, SQLITE_STATIC);
+        sqlite3_bind_int64(insert, 5, r.amount);
+        sqlite3_bind_int64(insert, 6, r.industry);
+        sqlite3_bind_text(insert, 7, base + r.description, r.descriptionSize, SQLITE_STATIC);
+        sqlite3_bind_null(insert, 8);
+        if (!ok(h, sqlite3_step(insert)))
+            return -1;
+        sqlite3_reset(insert);
     }
-    t.restart();
     sqlite3_finalize(insert);
+    for (const auto& [index, create] : indexes)
+        if (!ok(h, sqlite3_exec(h, create.c_str(), nullptr, nullptr, nullptr)))
+            return -1;
     if (!ok(h, sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr)))
         return -1;
-    ms += t.elapsed();
-    return ms / 1e3;
+    const double seconds = t.elapsed() / 1e3;
+    sqlite3_close_v2(h);
+    return seconds;
 }
 
 } // namespace
@@ -147,6 +194,7 @@ int main(int argc, char** argv)
     // Each round installs afresh, imports a statement and then inserts the same transactions raw,
     // so that both see the same state of the machine and every round starts from the same data.
     std::vector<double> ratios;
+    double importPeak = 0;
     for (int r = 0; r < rounds; ++r) {
         QTemporaryDir installation;
         if (bench::makeInstallation(installation).isEmpty())
@@ -161,6 +209,8 @@ int main(int argc, char** argv)
         const double importSeconds = importOnce(p, &readSeconds);
         if (importSeconds < 0)
             return 1;
+        if (r == 0)
+            importPeak = peakMegabytes();
         const double rawSeconds = rawOnce(p, "raw" + QString::number(r) + ".DAT");
         if (rawSeconds < 0)
             return 1;
@@ -172,7 +222,7 @@ int main(int argc, char** argv)
         std::printf("  ratio:  %.2f (import / raw)\n", ratios.back());
     }
     std::sort(ratios.begin(), ratios.end());
-    std::printf("median ratio over %d rounds: %.2f; peak memory %.0f MB\n", rounds, ratios[ratios.size() / 2],
-                peakMegabytes());
+    std::printf("median ratio over %d rounds: %.2f; peak memory of the import %.0f MB (with the baseline %.0f MB)\n",
+                rounds, ratios[ratios.size() / 2], importPeak, peakMegabytes());
     return 0;
 }

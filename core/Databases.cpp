@@ -43,9 +43,9 @@ db::Database openModel(db::Mode mode)
 {
     return db::Database::open(modelDbPath(), modelKey(), mode);
 }
-db::Database openStatement(const QString& path, db::Mode mode)
+db::Database openStatement(const QString& path, db::Mode mode, db::Threads threads)
 {
-    return db::Database::open(path, modelKey(), mode);
+    return db::Database::open(path, modelKey(), mode, db::Database::kBusyTimeoutMs, threads);
 }
 
 } // namespace qor::core

@@ -16,6 +16,7 @@ QString shippedModelPath(); // <app>/VemlaModelCorporate.DAT
 db::Database openIndex(db::Mode mode = db::Mode::ReadWrite);
 db::Database openModel(db::Mode mode = db::Mode::ReadWrite);
 // A statement database by its path (keyed like the model).
-db::Database openStatement(const QString& path, db::Mode mode = db::Mode::ReadWrite);
+db::Database openStatement(const QString& path, db::Mode mode = db::Mode::ReadWrite,
+                           db::Threads threads = db::Threads::Any);
 
 } // namespace qor::core

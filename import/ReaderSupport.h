@@ -5,6 +5,8 @@
 #include "import/TextLines.h"
 
 #include <QString>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace qor::import::readers {
@@ -24,7 +26,18 @@ inline int trimmedLength(std::string_view line)
 // characters other than tab, and the bytes Windows-1252 leaves undefined); 0 when there is none.
 inline int invalidByteColumn(std::string_view line)
 {
-    for (size_t i = 0; i < line.size(); ++i) {
+    // Printable ASCII (0x20 to 0x7E) needs no closer look: eight bytes at a time.
+    constexpr uint64_t ones = ~uint64_t(0) / 255, highs = ones * 0x80;
+    size_t i = 0;
+    for (; i + 8 <= line.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, line.data() + i, 8);
+        const uint64_t below = (w - ones * 0x20) & ~w & highs; // a byte under 0x20
+        const uint64_t above = ((w + ones * (127 - 0x7E)) | w) & highs; // a byte over 0x7E
+        if (below | above)
+            break;
+    }
+    for (; i < line.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(line[i]);
         if ((c < 0x20 && c != '\t') || c == 0x7F || cp1252::isUndefined(c))
             return int(i) + 1;
@@ -89,6 +102,38 @@ struct LineCheck {
         return fail(QStringLiteral("%1 (%2) com caracteres não numéricos.").arg(QString::fromUtf8(what), cols));
     }
 };
+
+// A header line: trimmed length under 7; its columns 1-6 are the reference date.
+inline constexpr int kHeaderBelow = 7;
+
+// The fields of a data line of the transaction file (columns 38 to 158), with their checks.
+inline constexpr int kTransactionMinimum = 38, kTransactionMaximum = 158;
+inline bool fillTransactionFields(GaTransactionLine& r, std::string_view l, LineCheck& c)
+{
+    r.TRA_NumCartaoGasto.cut(l, 1);
+    r.TRA_CodMoeda.cut(l, 16);
+    r.TRA_DtTransa.cut(l, 17);
+    r.TRA_SinalTransa.cut(l, 23);
+    r.TRA_ValTransa.cut(l, 24);
+    r.TRA_IndGasto.cut(l, 37);
+    r.TRA_DescTransa.cut(l, 39);
+    return c.digits(r.TRA_NumCartaoGasto, 1, "número do cartão") && c.digits(r.TRA_CodMoeda, 16, "moeda") &&
+           c.digits(r.TRA_DtTransa, 17, "data da transação") && c.digits(r.TRA_ValTransa, 24, "valor da transação") &&
+           c.digits(r.TRA_IndGasto, 37, "código da indústria");
+}
+
+// A whole line of the transaction file as its reader takes it: a header's date, or a text line
+// with the fields of a data line. False on a fault, its text in `check`.
+inline bool fillTransaction(GaTransactionLine& r, std::string_view l, LineCheck& c)
+{
+    if (!c.text(l))
+        return false;
+    if (trimmedLength(l) < kHeaderBelow) {
+        r.DataReferencia.cut(l, 1);
+        return true;
+    }
+    return c.length(l, kTransactionMinimum, kTransactionMaximum) && fillTransactionFields(r, l, c);
+}
 
 inline QString changedWhileRead(const QString& fileName)
 {
@@ -167,9 +212,8 @@ inline QString survey(const QString& path, const textfile::AskFn& ask, qint64 mo
 // The second pass: line i fills table[i - 1], the table being sized by the first pass. Every
 // line must be text; `fill(element, line, check)` cuts its fields and returns false on a fault.
 // Returns an error text; the table is emptied on any failure.
-template <class Rec, class Fill>
-QString fillTable(const QString& path, const textfile::AskFn& ask, std::vector<Rec>& table, ImportProgress* progress,
-                  Fill fill)
+template <class Table, class Fill>
+QString fillTable(const QString& path, const textfile::AskFn& ask, Table& table, ImportProgress* progress, Fill fill)
 {
     LineCheck check(ExtraiNomeArquivo(path));
     const qint64 expected = qint64(table.size());
@@ -180,7 +224,7 @@ QString fillTable(const QString& path, const textfile::AskFn& ask, std::vector<R
             check.error = changedWhileRead(check.fileName);
             return false;
         }
-        Rec& r = table[size_t(check.line++)];
+        auto& r = table[size_t(check.line++)];
         return check.text(line) && fill(r, line, check);
     });
     if (error.isEmpty())

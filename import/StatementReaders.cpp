@@ -28,8 +28,7 @@ using readers::trimmedLength;
 const QString kAskTq = QStringLiteral("Ocorreu o seguinte erro de importação :");
 const QString kSalvando = QStringLiteral("Salvando dados em arquivo de trabalho...");
 
-// A header line: trimmed length under 7; its columns 1-6 are the reference date.
-constexpr int kHeaderBelow = 7;
+using readers::kHeaderBelow;
 
 void announce(const QString& status, const QString& path, ImportProgress* progress)
 {
@@ -52,9 +51,9 @@ void startFill(ImportProgress* progress, qint64 lines)
 
 // Reads a file whose lines are a header or data lines of one layout. `fill` cuts the fields of a
 // data line and checks them; data lines reach column `minimum` and end by column `maximum`.
-template <class Rec, class Fill>
-QString readTable(const QString& path, const QString& status, std::vector<Rec>& table, ImportProgress* progress,
-                  int minimum, int maximum, Fill fill)
+template <class Rec, class Table, class Fill>
+QString readTable(const QString& path, const QString& status, Table& table, ImportProgress* progress, int minimum,
+                  int maximum, Fill fill)
 {
     table.clear();
     announce(status, path, progress);
@@ -68,7 +67,7 @@ QString readTable(const QString& path, const QString& status, std::vector<Rec>& 
 
     table.resize(size_t(count));
     startFill(progress, count);
-    return fillTable(path, ask, table, progress, [&](Rec& r, std::string_view line, LineCheck& check) {
+    return fillTable(path, ask, table, progress, [&](auto& r, std::string_view line, LineCheck& check) {
         if (trimmedLength(line) < kHeaderBelow)
             r.DataReferencia.cut(line, 1);
         else if (!check.length(line, minimum, maximum) || !fill(r, line, check))
@@ -77,6 +76,23 @@ QString readTable(const QString& path, const QString& status, std::vector<Rec>& 
         return true;
     });
 }
+
+const QString kLendoTransacoes = QStringLiteral("Lendo dados do arquivo de transações...");
+
+// The transaction file's lines, each checked in a scratch record; only the first line's is kept.
+struct CheckedLines {
+    GaTransactionLine first, scratch;
+    size_t count = 0;
+    size_t size() const { return count; }
+    void resize(size_t n) { count = n; }
+    void clear() { count = 0; }
+    GaTransactionLine& operator[](size_t i)
+    {
+        GaTransactionLine& r = i == 0 ? first : scratch;
+        r = GaTransactionLine();
+        return r;
+    }
+};
 
 // First six bytes of a line, fewer when it is shorter.
 std::string_view firstSix(std::string_view line)
@@ -154,33 +170,35 @@ bool sameReferenceDate(const ImportTables& t)
 {
     if (t.ga.empty() || t.cu.empty() || t.me.empty() || t.em.empty())
         return false;
-    const auto ref = t.ga.front().DataReferencia.raw();
+    const auto ref = t.ga.DataReferencia.raw();
     return t.cu.front().DataReferencia == ref && t.me.front().DataReferencia == ref &&
            t.em.front().DataReferencia == ref;
 }
 
 QString LeArquivoTransacoes(const QString& path, std::vector<GaTransactionLine>& table, ImportProgress* progress)
 {
-    return readTable(path, QStringLiteral("Lendo dados do arquivo de transações..."), table, progress, 38, 158,
-                     [](GaTransactionLine& r, std::string_view l, LineCheck& c) {
-                         r.TRA_NumCartaoGasto.cut(l, 1);
-                         r.TRA_CodMoeda.cut(l, 16);
-                         r.TRA_DtTransa.cut(l, 17);
-                         r.TRA_SinalTransa.cut(l, 23);
-                         r.TRA_ValTransa.cut(l, 24);
-                         r.TRA_IndGasto.cut(l, 37);
-                         r.TRA_DescTransa.cut(l, 39);
-                         return c.digits(r.TRA_NumCartaoGasto, 1, "número do cartão") &&
-                                c.digits(r.TRA_CodMoeda, 16, "moeda") &&
-                                c.digits(r.TRA_DtTransa, 17, "data da transação") &&
-                                c.digits(r.TRA_ValTransa, 24, "valor da transação") &&
-                                c.digits(r.TRA_IndGasto, 37, "código da indústria");
-                     });
+    return readTable<GaTransactionLine>(path, kLendoTransacoes, table, progress, readers::kTransactionMinimum,
+                                        readers::kTransactionMaximum, readers::fillTransactionFields);
+}
+
+QString LeArquivoTransacoes(const QString& path, GaTransactionFile& file, ImportProgress* progress)
+{
+    CheckedLines lines;
+    file.clear();
+    const QString error =
+        readTable<GaTransactionLine>(path, kLendoTransacoes, lines, progress, readers::kTransactionMinimum,
+                                     readers::kTransactionMaximum, readers::fillTransactionFields);
+    if (error.isEmpty()) {
+        file.path = path;
+        file.lines = qint64(lines.size());
+        file.DataReferencia = lines.first.DataReferencia;
+    }
+    return error;
 }
 
 QString LeArquivoCentroCusto(const QString& path, std::vector<CuCostCentreLine>& table, ImportProgress* progress)
 {
-    return readTable(path, QStringLiteral("Lendo dados do arquivo de Centro de Custo..."), table, progress, 21, 51,
+    return readTable<CuCostCentreLine>(path, QStringLiteral("Lendo dados do arquivo de Centro de Custo..."), table, progress, 21, 51,
                      [](CuCostCentreLine& r, std::string_view l, LineCheck& c) {
                          r.CCO_NumComp.cut(l, 1);
                          r.CCO_NumCartaoPrinc.cut(l, 7);
@@ -193,7 +211,7 @@ QString LeArquivoCentroCusto(const QString& path, std::vector<CuCostCentreLine>&
 
 QString LeArquivoCardMember(const QString& path, std::vector<MeCardMemberLine>& table, ImportProgress* progress)
 {
-    return readTable(path, QStringLiteral("Lendo dados do arquivo de CardMember..."), table, progress, 92, 92,
+    return readTable<MeCardMemberLine>(path, QStringLiteral("Lendo dados do arquivo de CardMember..."), table, progress, 92, 92,
                      [](MeCardMemberLine& r, std::string_view l, LineCheck& c) {
                          r.CMR_NumComp.cut(l, 1);
                          r.CMR_NumCartaoPrinc.cut(l, 7);

@@ -34,6 +34,8 @@ QString LeArquivosImportacao(const ImportFiles& files, ImportTables& tables, Imp
 
 QString LeArquivoTransacoes(const QString& path, std::vector<GaTransactionLine>& table,
                             ImportProgress* progress = nullptr);
+// The same read and checks, keeping only the line count and the header's date.
+QString LeArquivoTransacoes(const QString& path, GaTransactionFile& file, ImportProgress* progress = nullptr);
 QString LeArquivoCentroCusto(const QString& path, std::vector<CuCostCentreLine>& table,
                              ImportProgress* progress = nullptr);
 QString LeArquivoCardMember(const QString& path, std::vector<MeCardMemberLine>& table,

@@ -183,10 +183,21 @@ struct TfStatementTexts {
     QString descricaoCco;
 };
 
+// The transaction file as the statement read leaves it: every line checked, none held (a million
+// transactions would take hundreds of megabytes); its writer reads the lines again.
+struct GaTransactionFile {
+    QString path;
+    qint64 lines = 0;        // header included
+    Fixed<6> DataReferencia; // of the first line, when it is a header
+    size_t size() const { return size_t(lines); }
+    bool empty() const { return lines == 0; }
+    void clear() { *this = GaTransactionFile(); }
+};
+
 // Everything one read of a statement leaves for its writer. The number of lines of the
 // transaction file (header included) is ga.size().
 struct ImportTables {
-    std::vector<GaTransactionLine> ga;
+    GaTransactionFile ga;
     std::vector<CuCostCentreLine> cu;
     std::vector<MeCardMemberLine> me;
     std::vector<EmCompanyLine> em;

@@ -81,7 +81,8 @@ QString StatementWrite::databasePath() const
 
 db::Database& StatementWrite::begin()
 {
-    conn_ = core::openStatement(created() ? pendingPath_ : databasePath());
+    // The writing thread alone uses the connection.
+    conn_ = core::openStatement(created() ? pendingPath_ : databasePath(), db::Mode::ReadWrite, db::Threads::One);
     conn_.attach(core::indexDbPath(), kIndexSchema, core::indexKey());
     conn_.exec("PRAGMA main.journal_mode = DELETE");
     // A large statement's pages stay in memory until the commit rather than being spilled and read

@@ -2,6 +2,7 @@
 
 #include "import/CardRegister.h"
 #include "import/Renaming.h"
+#include "import/ReaderSupport.h"
 #include "import/StatementNames.h"
 #include "import/TqConversions.h"
 #include "platform/clock/Clock.h"
@@ -10,6 +11,11 @@
 #include "platform/ui/Ui.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <optional>
 
 namespace qor::import {
@@ -40,6 +46,134 @@ public:
 
 private:
     progress::Ticker ticker_;
+};
+
+// The transaction file read again on a thread of its own, each line checked as its reader checked
+// it and handed over in batches: the inserts wait neither for the disk nor for the checks, and
+// the file is never held whole. A line that no longer passes, or a count that differs, is a file
+// changed since it was read.
+class TransactionFeed {
+public:
+    TransactionFeed(const GaTransactionFile& file) : file_(file), thread_([this] { run(); }) {}
+    ~TransactionFeed()
+    {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    TransactionFeed(const TransactionFeed&) = delete;
+    TransactionFeed& operator=(const TransactionFeed&) = delete;
+
+    // The next line's record, in file order; nullptr after the last. Throws the failure of the
+    // read once every line before it has been handed over.
+    const GaTransactionLine* next()
+    {
+        if (current_ && pos_ < current_->count)
+            return &current_->rows[pos_++];
+        std::unique_lock lock(m_);
+        if (current_) {
+            free_.push_back(std::move(current_));
+            cv_.notify_all();
+        }
+        cv_.wait(lock, [this] { return !full_.empty() || done_; });
+        if (full_.empty()) {
+            if (failure_)
+                std::rethrow_exception(failure_);
+            return nullptr;
+        }
+        current_ = std::move(full_.front());
+        full_.pop_front();
+        pos_ = 0;
+        return &current_->rows[pos_++];
+    }
+
+private:
+    static constexpr size_t kBatch = 4096, kBatches = 4;
+    struct Batch {
+        std::vector<GaTransactionLine> rows = std::vector<GaTransactionLine>(kBatch);
+        size_t count = 0;
+    };
+
+    void run()
+    {
+        try {
+            for (size_t i = 0; i < kBatches; ++i)
+                free_.push_back(std::make_unique<Batch>());
+            std::unique_ptr<Batch> filling;
+            const QString fileName = ExtraiNomeArquivo(file_.path);
+            const Failure changed(Failure::kPathFileAccess, readers::changedWhileRead(fileName));
+            readers::LineCheck check(fileName);
+            bool stopped = false, faulty = false;
+            // Hands the batch over and takes a free one; false when the writer has stopped.
+            const auto handOver = [&] {
+                std::unique_lock lock(m_);
+                if (filling && filling->count > 0) {
+                    full_.push_back(std::move(filling));
+                    cv_.notify_all();
+                }
+                cv_.wait(lock, [this] { return stop_ || !free_.empty(); });
+                if (stop_)
+                    return false;
+                filling = std::move(free_.front());
+                free_.pop_front();
+                filling->count = 0;
+                return true;
+            };
+            if (!handOver())
+                return;
+            std::optional<Failure> failure;
+            textfile::forEachLine(
+                file_.path,
+                [&](std::string_view line) {
+                    if (++check.line > file_.lines) {
+                        faulty = true;
+                        return false;
+                    }
+                    GaTransactionLine& r = filling->rows[filling->count];
+                    r = GaTransactionLine();
+                    if (!readers::fillTransaction(r, line, check)) {
+                        faulty = true;
+                        return false;
+                    }
+                    if (++filling->count == kBatch && !handOver()) {
+                        stopped = true;
+                        return false;
+                    }
+                    return true;
+                },
+                {}, &failure);
+            if (stopped)
+                return;
+            std::unique_lock lock(m_);
+            if (filling && filling->count > 0)
+                full_.push_back(std::move(filling));
+            if (failure)
+                failure_ = std::make_exception_ptr(*failure);
+            else if (faulty || check.line != file_.lines)
+                failure_ = std::make_exception_ptr(changed);
+        } catch (...) {
+            std::lock_guard lock(m_);
+            failure_ = std::current_exception();
+        }
+        {
+            std::lock_guard lock(m_);
+            done_ = true;
+        }
+        cv_.notify_all();
+    }
+
+    const GaTransactionFile& file_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::unique_ptr<Batch>> full_, free_;
+    std::unique_ptr<Batch> current_;
+    size_t pos_ = 0;
+    bool done_ = false, stop_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_; // last: starts once everything it uses is there
 };
 
 // A line with nothing in its data fields (a header or a blank line) is no transaction.
@@ -90,15 +224,23 @@ public:
             if (std::find(companies.begin(), companies.end(), e.EMP_NumComp.raw()) == companies.end())
                 companies.push_back(e.EMP_NumComp.raw());
         perCard_ = companies.size() > 1;
+        // The transaction file is read again meanwhile the card members are written.
+        feed_ = std::make_unique<TransactionFeed>(t_.ga);
         if (perCard_) {
-            byCard_.reserve(t_.ga.size());
-            for (size_t j = 1; j < t_.ga.size(); ++j)
-                if (!isBlankTransaction(t_.ga[j]))
+            // Several companies take the transactions card by card: the whole file is held.
+            at(gaFile_, 0);
+            ga_.reserve(t_.ga.size());
+            while (const GaTransactionLine* g = feed_->next())
+                ga_.push_back(*g);
+            feed_.reset();
+            byCard_.reserve(ga_.size());
+            for (size_t j = 1; j < ga_.size(); ++j)
+                if (!isBlankTransaction(ga_[j]))
                     byCard_.push_back(int(j));
             std::stable_sort(byCard_.begin(), byCard_.end(), [this](int a, int b) {
-                return t_.ga[a].TRA_NumCartaoGasto.raw() < t_.ga[b].TRA_NumCartaoGasto.raw();
+                return ga_[a].TRA_NumCartaoGasto.raw() < ga_[b].TRA_NumCartaoGasto.raw();
             });
-            stored_.assign(t_.ga.size(), false);
+            stored_.assign(ga_.size(), false);
         }
         for (std::string_view company : companies) {
             cardMembers(company);
@@ -194,9 +336,8 @@ private:
 
     // The hot loop: values bound typed, texts as UTF-8 straight from the field's bytes.
     // `dataArq` empty is Null.
-    void writeTransaction(size_t j, std::string_view dataArq)
+    void writeTransaction(size_t j, const GaTransactionLine& g, std::string_view dataArq)
     {
-        const GaTransactionLine& g = t_.ga[j];
         at(gaFile_, j);
         transaction_.bindInt64(1, tq::numero(g.TRA_NumCartaoGasto.raw()));
         transaction_.bindInt64(2, tq::numero(g.TRA_CodMoeda.raw()));
@@ -215,19 +356,26 @@ private:
         else
             transaction_.bindUtf8(8, dataArq);
         transaction_.step();
-        transaction_.reset();
+        transaction_.rewind(); // every parameter is bound again for the next row
         ++transactions;
     }
 
     void allTransactions()
     {
         progress_.section(int(t_.ga.size()));
-        for (size_t j = 1; j < t_.ga.size(); ++j) {
-            if (isBlankTransaction(t_.ga[j]))
+        // Element 0 is the header.
+        at(gaFile_, 0);
+        size_t j = 0;
+        for (const GaTransactionLine* g = feed_->next(); g; g = feed_->next(), ++j) {
+            if (j == 0 || isBlankTransaction(*g)) {
+                at(gaFile_, j + 1);
                 continue;
-            writeTransaction(j, {});
+            }
+            writeTransaction(j, *g, {});
             progress_.at(int(j));
+            at(gaFile_, j + 1); // a failure of the read names the next line
         }
+        feed_.reset();
     }
 
     // Several companies: the card's transactions not stored yet, with the file's reference date.
@@ -241,9 +389,9 @@ private:
                 at(gaFile_, 0);
                 char iso[19];
                 dataArq_ =
-                    tq::dataIso(t_.ga[0].DataReferencia.raw(), iso) ? std::string(iso, sizeof iso) : std::string();
+                    tq::dataIso(ga_[0].DataReferencia.raw(), iso) ? std::string(iso, sizeof iso) : std::string();
             }
-            writeTransaction(size_t(*it), *dataArq_);
+            writeTransaction(size_t(*it), ga_[size_t(*it)], *dataArq_);
             stored_[*it] = true;
         }
     }
@@ -252,11 +400,11 @@ private:
     void collectUnmatched()
     {
         QStringList named;
-        for (size_t j = 1; j < t_.ga.size(); ++j) {
-            if (stored_[j] || isBlankTransaction(t_.ga[j]))
+        for (size_t j = 1; j < ga_.size(); ++j) {
+            if (stored_[j] || isBlankTransaction(ga_[j]))
                 continue;
             if (++unmatched <= 10)
-                named << QStringLiteral("linha %1 (cartão %2)").arg(j + 1).arg(t_.ga[j].TRA_NumCartaoGasto.trimmed());
+                named << QStringLiteral("linha %1 (cartão %2)").arg(j + 1).arg(ga_[j].TRA_NumCartaoGasto.trimmed());
         }
         if (unmatched == 0)
             return;
@@ -277,8 +425,8 @@ private:
 
     struct Less {
         Writer* w;
-        bool operator()(int a, std::string_view card) const { return w->t_.ga[a].TRA_NumCartaoGasto.raw() < card; }
-        bool operator()(std::string_view card, int b) const { return card < w->t_.ga[b].TRA_NumCartaoGasto.raw(); }
+        bool operator()(int a, std::string_view card) const { return w->ga_[a].TRA_NumCartaoGasto.raw() < card; }
+        bool operator()(std::string_view card, int b) const { return card < w->ga_[b].TRA_NumCartaoGasto.raw(); }
     };
 
     const ImportTables& t_;
@@ -287,6 +435,8 @@ private:
     const QString emFile_, cuFile_, meFile_, gaFile_;
     db::Statement cardMember_, company_, rate_, transaction_, costCentre_;
     bool perCard_ = false;
+    std::unique_ptr<TransactionFeed> feed_;
+    std::vector<GaTransactionLine> ga_;  // several companies: the transaction file's lines
     std::vector<int> byCard_;            // data lines of the transaction file, by card
     std::vector<bool> stored_;           // per element
     std::optional<std::string> dataArq_; // the reference date, once read; empty for none

@@ -361,6 +361,11 @@ void Statement::reset()
     sqlite3_clear_bindings(stmt_);
 }
 
+void Statement::rewind()
+{
+    sqlite3_reset(stmt_);
+}
+
 void Statement::execute(const Params& params)
 {
     sqlite3_reset(stmt_);
@@ -492,7 +497,7 @@ namespace {
 // One attempt at opening: the file, its key, then the schema, which proves both. On failure the
 // connection is closed and the engine's extended code and own message are left for the caller.
 int tryOpen(sqlite3** db, const QByteArray& path, const Key& key, int flags, int busyTimeoutMs, int* code,
-            QString* message)
+            QString* message, Threads threads = Threads::Any)
 {
     auto failed = [&](int rc) {
         *code = *db ? sqlite3_extended_errcode(*db) : rc;
@@ -501,7 +506,8 @@ int tryOpen(sqlite3** db, const QByteArray& path, const Key& key, int flags, int
         *db = nullptr;
         return rc;
     };
-    int rc = sqlite3_open_v2(path.constData(), db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    int rc = sqlite3_open_v2(path.constData(), db,
+                             flags | (threads == Threads::One ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX), nullptr);
     if (rc != SQLITE_OK)
         return failed(rc);
     sqlite3_busy_timeout(*db, busyTimeoutMs);
@@ -519,7 +525,7 @@ int tryOpen(sqlite3** db, const QByteArray& path, const Key& key, int flags, int
 }
 } // namespace
 
-Database Database::open(const QString& path, const Key& key, Mode mode, int busyTimeoutMs)
+Database Database::open(const QString& path, const Key& key, Mode mode, int busyTimeoutMs, Threads threads)
 {
     if (mode != Mode::Create && !QFile::exists(path))
         throw Error("Arquivo não encontrado: " + path, Failure::kFileNotFound);
@@ -532,7 +538,7 @@ Database Database::open(const QString& path, const Key& key, Mode mode, int busy
     const QString context = "Não foi possível abrir o banco de dados " + path;
     int code = 0;
     QString message;
-    int rc = tryOpen(&d.db_, p, key, flags, busyTimeoutMs, &code, &message);
+    int rc = tryOpen(&d.db_, p, key, flags, busyTimeoutMs, &code, &message, threads);
     if (rc != SQLITE_OK && code == SQLITE_READONLY_ROLLBACK) {
         // A write cut short (a killed import) left a hot journal, which only a connection that
         // may write can play back: it is undone once, then the file is opened read-only again.
@@ -543,7 +549,7 @@ Database Database::open(const QString& path, const Key& key, Mode mode, int busy
             throw Error::engine(writerCode, writerMessage,
                                 context + " (a gravação interrompida nele não pôde ser desfeita)");
         sqlite3_close_v2(writer);
-        rc = tryOpen(&d.db_, p, key, flags, busyTimeoutMs, &code, &message);
+        rc = tryOpen(&d.db_, p, key, flags, busyTimeoutMs, &code, &message, threads);
     }
     if (rc != SQLITE_OK) {
         if ((code & 0xff) == SQLITE_NOTADB)

@@ -120,6 +120,8 @@ public:
     // Runs the statement; true while a row is available.
     bool step();
     void reset();
+    // Ready to run again, the bound values kept (a loop that binds every parameter each time).
+    void rewind();
     // One-shot: bind, run to the end, reset.
     void execute(const Params& params);
     QVariant column(int i) const;
@@ -171,6 +173,9 @@ struct FieldInfo {
 };
 
 enum class Mode { ReadWrite, ReadOnly, Create };
+// Any: the connection may be used from several threads (SQLite serialises each call with its
+// mutex). One: a single thread owns it, without that mutex.
+enum class Threads { Any, One };
 
 class Database {
 public:
@@ -185,7 +190,7 @@ public:
     // Opens a file with its key. Throws Error when the file is missing (unless Create), the key
     // is wrong, or the file is not a database.
     static Database open(const QString& path, const Key& key, Mode mode = Mode::ReadWrite,
-                         int busyTimeoutMs = kBusyTimeoutMs);
+                         int busyTimeoutMs = kBusyTimeoutMs, Threads threads = Threads::Any);
 
     bool isOpen() const { return db_ != nullptr; }
     const QString& path() const { return path_; }

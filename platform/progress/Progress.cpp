@@ -64,13 +64,12 @@ void IncrementaProgressBar(int step)
     if (percent != gPercent) {
         gPercent = percent;
         gState.percent = QString::number(percent) + '%';
-        if (gView) {
+        if (gView)
             gView->showValue(gState);
-            gView->yield();
-        }
-    } else {
-        Breathe();
     }
+    // Every step lets the window breathe; the window's own breath is throttled.
+    if (gView)
+        gView->yield();
     if (percent == 100) {
         if (gView)
             gView->holdComplete();

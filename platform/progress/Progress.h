@@ -24,9 +24,8 @@ QString ProgressPercent(int value, int maximum);
 // Starts a run: value 0 and the given range; the window opens when closed.
 void IniciaProgressBar(int minimum, int maximum);
 // Advances the run (nothing before the first IniciaProgressBar of the program). A step past
-// the maximum stops at the maximum. The window shows a new percentage at once and breathes;
-// otherwise it breathes at most every kShowIntervalMs. At "100%" the window stays a moment,
-// then closes.
+// the maximum stops at the maximum. Only a new percentage is shown; every step lets the view
+// breathe. At "100%" the window stays a moment, then closes.
 void IncrementaProgressBar(int step);
 // Closes the window; nothing happens when it is closed already.
 void FinalizarProgressBar();

@@ -169,21 +169,27 @@ TEST_F(StatementReaders, ReadsTheFourTqFiles)
     const import::ImportFiles files{fx("GA___TQ.TXT"), fx("CU___TQ.TXT"), fx("EM___TQ.TXT"), fx("ME___TQ.TXT"), "  "};
     ASSERT_EQ(import::LeArquivosImportacao(files, t, &progress), "");
 
+    // The transaction file is checked, not held: its line count and header date stay for the writer.
+    EXPECT_EQ(t.ga.path, fx("GA___TQ.TXT"));
+    EXPECT_EQ(int(t.ga.size()), 4); // the transaction file's line count
+    EXPECT_EQ(t.ga.DataReferencia.text(), "261215");
+
     // Header element, then data lines with blank DataReferencia.
-    ASSERT_EQ(t.ga.size(), 4u);
-    EXPECT_EQ(t.ga[0].DataReferencia.text(), "261215");
-    EXPECT_TRUE(t.ga[0].TRA_NumCartaoGasto.isBlank());
-    EXPECT_TRUE(t.ga[1].DataReferencia.isBlank());
-    EXPECT_EQ(t.ga[1].TRA_NumCartaoGasto.text(), "376612345678901");
-    EXPECT_EQ(t.ga[1].TRA_CodMoeda.text(), "0");
-    EXPECT_EQ(t.ga[1].TRA_DtTransa.text(), "261201");
-    EXPECT_EQ(t.ga[1].TRA_SinalTransa.text(), "+");
-    EXPECT_EQ(t.ga[1].TRA_ValTransa.text(), "0000000012345");
-    EXPECT_EQ(t.ga[1].TRA_IndGasto.text(), "05");
-    EXPECT_EQ(t.ga[1].TRA_DescTransa.text(), pad("RESTAURANTE D'AMICI SAO PAULO", 120)); // apostrophe kept
-    EXPECT_EQ(t.ga[2].TRA_DescTransa.trimmed(), QStringLiteral("CRÉDITO ESTORNO"));
-    EXPECT_EQ(t.ga[3].TRA_DescTransa.text(), QString(62, 'X') + QString(58, ' ')); // line of 100 characters
-    EXPECT_EQ(int(t.ga.size()), 4);                                                // the transaction file's line count
+    std::vector<import::GaTransactionLine> ga;
+    ASSERT_EQ(import::LeArquivoTransacoes(fx("GA___TQ.TXT"), ga), "");
+    ASSERT_EQ(ga.size(), 4u);
+    EXPECT_EQ(ga[0].DataReferencia.text(), "261215");
+    EXPECT_TRUE(ga[0].TRA_NumCartaoGasto.isBlank());
+    EXPECT_TRUE(ga[1].DataReferencia.isBlank());
+    EXPECT_EQ(ga[1].TRA_NumCartaoGasto.text(), "376612345678901");
+    EXPECT_EQ(ga[1].TRA_CodMoeda.text(), "0");
+    EXPECT_EQ(ga[1].TRA_DtTransa.text(), "261201");
+    EXPECT_EQ(ga[1].TRA_SinalTransa.text(), "+");
+    EXPECT_EQ(ga[1].TRA_ValTransa.text(), "0000000012345");
+    EXPECT_EQ(ga[1].TRA_IndGasto.text(), "05");
+    EXPECT_EQ(ga[1].TRA_DescTransa.text(), pad("RESTAURANTE D'AMICI SAO PAULO", 120)); // apostrophe kept
+    EXPECT_EQ(ga[2].TRA_DescTransa.trimmed(), QStringLiteral("CRÉDITO ESTORNO"));
+    EXPECT_EQ(ga[3].TRA_DescTransa.text(), QString(62, 'X') + QString(58, ' ')); // line of 100 characters
 
     ASSERT_EQ(t.cu.size(), 3u);
     EXPECT_EQ(t.cu[1].CCO_NumComp.text(), "000123");

@@ -127,15 +127,11 @@ TEST_F(ProgressTest, LongRunRepaintsOncePerPercent)
     CountingView view;
     progress::SetProgressView(&view);
     const int n = 2'000'000;
-    QElapsedTimer timer;
-    timer.start();
     progress::IniciaProgressBar(0, n);
     for (int i = 0; i < n; ++i)
         progress::IncrementaProgressBar(1);
     EXPECT_EQ(view.values, 101); // the start, then each new percentage
-    // A breath with each new percentage, otherwise one per interval: never one per step.
-    EXPECT_GE(view.yields, 100);
-    EXPECT_LE(view.yields, 100 + timer.elapsed() / progress::kShowIntervalMs + 1);
+    EXPECT_EQ(view.yields, n);
     EXPECT_EQ(view.holds, 1);
 }
 
