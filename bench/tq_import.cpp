@@ -66,8 +66,18 @@ double importOnce(const bench::tq::Paths& p, double* readSeconds)
         std::fprintf(stderr, "read: %s\n", qPrintable(read));
         return -1;
     }
+    // Where the write's time goes: the stages it reaches.
+    QStringList stages;
+    qint64 last = t.elapsed();
+    import::testing::setWriteStageHook([&](import::WriteStage stage, db::Database*) {
+        static const char* names[] = {"database made", "rows", "indexes", "commit", "renamed"};
+        stages << QStringLiteral("%1 %2 s").arg(names[int(stage)]).arg((t.elapsed() - last) / 1e3, 0, 'f', 2);
+        last = t.elapsed();
+    });
     const import::TqSaveResult saved = SaveDataCorporate(tables, files);
+    import::testing::setWriteStageHook({});
     const double seconds = t.elapsed() / 1e3;
+    std::printf("  write stages: %s, then %.2f s\n", qPrintable(stages.join(", ")), (t.elapsed() - last) / 1e3);
     if (!saved.error.isEmpty()) {
         std::fprintf(stderr, "write: %s | %s\n", qPrintable(saved.error),
                      qPrintable(ui::testing::shownTexts().join(" | ")));
@@ -168,12 +178,16 @@ double rawOnce(const bench::tq::Paths& p, const QString& name)
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
+    const qint64 inserted = t.elapsed();
     for (const auto& [index, create] : indexes)
         if (!ok(h, sqlite3_exec(h, create.c_str(), nullptr, nullptr, nullptr)))
             return -1;
+    const qint64 indexed = t.elapsed();
     if (!ok(h, sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr)))
         return -1;
     const double seconds = t.elapsed() / 1e3;
+    std::printf("  raw stages: rows %.2f s, indexes %.2f s, commit %.2f s\n", inserted / 1e3,
+                (indexed - inserted) / 1e3, seconds - indexed / 1e3);
     sqlite3_close_v2(h);
     return seconds;
 }
