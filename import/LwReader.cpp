@@ -3,6 +3,7 @@
 #include "core/Amount.h"
 #include "core/Databases.h"
 #include "import/ImportRegister.h"
+#include "import/LineFeed.h"
 #include "import/ReaderSupport.h"
 #include "import/StatementReaders.h"
 #include "platform/ui/Ui.h"
@@ -496,28 +497,24 @@ void ForEachLayout1(const LwFile& file, const std::function<void(const LwLayout1
     const Failure changed(75, readers::changedWhileRead(fileName));
     if (QFileInfo(file.path).size() != file.size)
         throw changed;
+    // The lines are read and cut on the feed's thread while `fn` writes.
+    using Feed = LineFeed<LwLayout1Record>;
     int physical = 0, count = 0;
-    LwLayout1Record r;
-    std::optional<Failure> failure;
-    textfile::forEachLine(
-        file.path,
-        [&](std::string_view l) {
-            ++physical;
-            if (physical > file.lines)
-                return false;
-            if (l.empty())
-                throw changed;
-            if (l[0] != '1')
-                return true;
-            ++count;
-            r.line = physical;
-            r.cut(l);
-            fn(r);
-            return true;
-        },
-        {}, &failure);
-    if (failure)
-        throw *failure;
+    Feed feed(file.path, [&](std::string_view l, LwLayout1Record& r) {
+        ++physical;
+        if (physical > file.lines)
+            return Feed::Take::Stop;
+        if (l.empty())
+            throw changed;
+        if (l[0] != '1')
+            return Feed::Take::Skip;
+        ++count;
+        r.line = physical;
+        r.cut(l);
+        return Feed::Take::Record;
+    });
+    while (const LwLayout1Record* r = feed.next())
+        fn(*r);
     if (count != file.qtdRegistros || physical < file.lines)
         throw changed;
 }

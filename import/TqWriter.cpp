@@ -2,6 +2,7 @@
 
 #include "import/CardRegister.h"
 #include "import/Renaming.h"
+#include "import/LineFeed.h"
 #include "import/ReaderSupport.h"
 #include "import/StatementNames.h"
 #include "import/TqConversions.h"
@@ -11,11 +12,7 @@
 #include "platform/ui/Ui.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <optional>
 
 namespace qor::import {
@@ -48,132 +45,36 @@ private:
     progress::Ticker ticker_;
 };
 
-// The transaction file read again on a thread of its own, each line checked as its reader checked
-// it and handed over in batches: the inserts wait neither for the disk nor for the checks, and
-// the file is never held whole. A line that no longer passes, or a count that differs, is a file
-// changed since it was read.
+// The transaction file read again, each line checked as its reader checked it. A line that no
+// longer passes, or a count that differs, is a file changed since it was read.
 class TransactionFeed {
 public:
-    TransactionFeed(const GaTransactionFile& file) : file_(file), thread_([this] { run(); }) {}
-    ~TransactionFeed()
+    explicit TransactionFeed(const GaTransactionFile& file)
+        : check_(ExtraiNomeArquivo(file.path)), lines_(file.lines),
+          feed_(file.path, [this](std::string_view line, GaTransactionLine& r) {
+              r = GaTransactionLine();
+              if (++check_.line > lines_ || !readers::fillTransaction(r, line, check_))
+                  throw changed();
+              return Feed::Take::Record;
+          })
     {
-        {
-            std::lock_guard lock(m_);
-            stop_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
     }
-    TransactionFeed(const TransactionFeed&) = delete;
-    TransactionFeed& operator=(const TransactionFeed&) = delete;
-
-    // The next line's record, in file order; nullptr after the last. Throws the failure of the
-    // read once every line before it has been handed over.
+    // The next line's record, in file order; nullptr after the last.
     const GaTransactionLine* next()
     {
-        if (current_ && pos_ < current_->count)
-            return &current_->rows[pos_++];
-        std::unique_lock lock(m_);
-        if (current_) {
-            free_.push_back(std::move(current_));
-            cv_.notify_all();
-        }
-        cv_.wait(lock, [this] { return !full_.empty() || done_; });
-        if (full_.empty()) {
-            if (failure_)
-                std::rethrow_exception(failure_);
-            return nullptr;
-        }
-        current_ = std::move(full_.front());
-        full_.pop_front();
-        pos_ = 0;
-        return &current_->rows[pos_++];
+        const GaTransactionLine* r = feed_.next();
+        if (!r && check_.line != lines_)
+            throw changed();
+        return r;
     }
 
 private:
-    static constexpr size_t kBatch = 4096, kBatches = 4;
-    struct Batch {
-        std::vector<GaTransactionLine> rows = std::vector<GaTransactionLine>(kBatch);
-        size_t count = 0;
-    };
+    using Feed = LineFeed<GaTransactionLine>;
+    Failure changed() const { return Failure(Failure::kPathFileAccess, readers::changedWhileRead(check_.fileName)); }
 
-    void run()
-    {
-        try {
-            for (size_t i = 0; i < kBatches; ++i)
-                free_.push_back(std::make_unique<Batch>());
-            std::unique_ptr<Batch> filling;
-            const QString fileName = ExtraiNomeArquivo(file_.path);
-            const Failure changed(Failure::kPathFileAccess, readers::changedWhileRead(fileName));
-            readers::LineCheck check(fileName);
-            bool stopped = false, faulty = false;
-            // Hands the batch over and takes a free one; false when the writer has stopped.
-            const auto handOver = [&] {
-                std::unique_lock lock(m_);
-                if (filling && filling->count > 0) {
-                    full_.push_back(std::move(filling));
-                    cv_.notify_all();
-                }
-                cv_.wait(lock, [this] { return stop_ || !free_.empty(); });
-                if (stop_)
-                    return false;
-                filling = std::move(free_.front());
-                free_.pop_front();
-                filling->count = 0;
-                return true;
-            };
-            if (!handOver())
-                return;
-            std::optional<Failure> failure;
-            textfile::forEachLine(
-                file_.path,
-                [&](std::string_view line) {
-                    if (++check.line > file_.lines) {
-                        faulty = true;
-                        return false;
-                    }
-                    GaTransactionLine& r = filling->rows[filling->count];
-                    r = GaTransactionLine();
-                    if (!readers::fillTransaction(r, line, check)) {
-                        faulty = true;
-                        return false;
-                    }
-                    if (++filling->count == kBatch && !handOver()) {
-                        stopped = true;
-                        return false;
-                    }
-                    return true;
-                },
-                {}, &failure);
-            if (stopped)
-                return;
-            std::unique_lock lock(m_);
-            if (filling && filling->count > 0)
-                full_.push_back(std::move(filling));
-            if (failure)
-                failure_ = std::make_exception_ptr(*failure);
-            else if (faulty || check.line != file_.lines)
-                failure_ = std::make_exception_ptr(changed);
-        } catch (...) {
-            std::lock_guard lock(m_);
-            failure_ = std::current_exception();
-        }
-        {
-            std::lock_guard lock(m_);
-            done_ = true;
-        }
-        cv_.notify_all();
-    }
-
-    const GaTransactionFile& file_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<std::unique_ptr<Batch>> full_, free_;
-    std::unique_ptr<Batch> current_;
-    size_t pos_ = 0;
-    bool done_ = false, stop_ = false;
-    std::exception_ptr failure_;
-    std::thread thread_; // last: starts once everything it uses is there
+    readers::LineCheck check_; // the feed's thread alone, until the end
+    const qint64 lines_;
+    Feed feed_;
 };
 
 // A line with nothing in its data fields (a header or a blank line) is no transaction.
