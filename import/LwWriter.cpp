@@ -196,20 +196,20 @@ public:
             companies_.insert(v.card, print);
         }
 
-        // Cost centre: the last record written with it decides its row.
+        // Cost centre: the last record written with it decides its row, which is written once
+        // after the records (writeCentres) with the values it would have ended with.
         const std::string_view centreText =
             centreText_.of(trimmedBytes(trimmedBytes(r.DescricaoCCO.raw()).substr(0, 20)));
-        print = (Fingerprint() << v.company << v.card << centreText).value();
         const quint64 centreKey = (Fingerprint() << centreBytes).value();
-        const auto known = centres_.find(centreKey);
-        if (known == centres_.end() || *known != print) {
-            const bool seen = known != centres_.end();
-            if (!created_ || seen)
-                centreUpdate_.run(v.company, v.card, centre, centreText, centre);
-            if ((!created_ || seen ? conn_.changes() : 0) == 0)
-                centreInsert_.run(v.company, v.card, centre, centreText);
-            centres_.insert(centreKey, print);
-        }
+        const auto known = centres_.constFind(centreKey);
+        Centre& c = known == centres_.cend() ? centreRows_.emplace_back() : centreRows_[*known];
+        if (known == centres_.cend())
+            centres_.insert(centreKey, centreRows_.size() - 1);
+        c.company = v.company;
+        c.card = v.card;
+        c.centre.assign(centre);
+        c.text.assign(centreText);
+        c.line = r.line;
 
         if (!v.hasTransaction)
             return;
@@ -247,7 +247,27 @@ public:
     int inserted = 0;
     int updated = 0;
 
+    // The cost centres' rows, in the order the records first named them; `at` is told the line
+    // of the record whose values each row takes.
+    void writeCentres(const std::function<void(int line)>& at)
+    {
+        for (const Centre& c : centreRows_) {
+            at(c.line);
+            if (!created_)
+                centreUpdate_.run(c.company, c.card, std::string_view(c.centre), std::string_view(c.text),
+                                  std::string_view(c.centre));
+            if ((!created_ ? conn_.changes() : 0) == 0)
+                centreInsert_.run(c.company, c.card, std::string_view(c.centre), std::string_view(c.text));
+        }
+    }
+
 private:
+    struct Centre {
+        qint64 company = 0, card = 0;
+        std::string centre, text; // UTF-8
+        int line = 0;
+    };
+
     db::Database& conn_;
     const LwFile& file_;
     const bool created_;
@@ -256,7 +276,8 @@ private:
         centreInsert_, transactionUpdate_, transactionInsert_;
     // What this file last wrote for each card and cost centre, as fingerprints of the values.
     QHash<qint64, quint64> cards_, companies_;
-    QHash<quint64, quint64> centres_;
+    QHash<quint64, size_t> centres_; // by the centre's bytes: its place in centreRows_
+    std::vector<Centre> centreRows_;
     QSet<qint64> placeholdersGone_;
     // Transactions this file added to a database it created (a fingerprint may match another
     // transaction: it is then looked up in the database).
@@ -282,6 +303,7 @@ void SaveDataLW4410(db::Database& conn, const LwFile& file, bool created, LwWrit
             context.reached("rows-midway");
         context.at(done);
     });
+    writer.writeCentres([&context](int line) { context.line = line; });
     context.line = 0;
     context.reached("rows-written");
 }
