@@ -2,7 +2,8 @@
 // layout (date, amount, a field with conditional substitutions, AutoNumber, a free field; header
 // and trailer) to a text file and to a workbook through the program's own run, and in the same
 // run a plain SELECT of the same rows (joins, conditions, order, every column read as text) and
-// the same number of cells written straight through libxlsxwriter. Each measured run is a child
+// the same number of cells written straight through libxlsxwriter, and the text file's records
+// written through the C API alone (runRawText). Each measured run is a child
 // process of its own, so each peak memory figure is that run's alone.
 //
 //   bench_export [transactions=200000]      (1000000 for the memory figures)
@@ -20,8 +21,12 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sqlite3.h>
+#include <unistd.h>
+#include <vector>
 #include <string>
 #include <sys/resource.h>
 
@@ -179,6 +184,80 @@ int runRaw(const QString& statement, const QString& path)
     return workbook_close(wb) == LXW_NO_ERROR ? 0 : 1;
 }
 
+// The text export's work through the C API alone: the same query stepped on a connection of its
+// own (the same raw key), each row laid out as the layout's fixed-width record (counter, card,
+// holder, date, currency by its substitution, sign, amount, establishment, description, "BR"),
+// header and trailer lines, written through a buffer to a file that is synced and renamed.
+int runRawText(const QString& statement, const QString& path)
+{
+    sqlite3* h = nullptr;
+    const QByteArray db = QFile::encodeName(QDir(paths::app("\\IMPORTADOS")).filePath(statement));
+    const QByteArray key = "PRAGMA key = " + core::modelKey().pragmaLiteral();
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_open_v2(db.constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+        sqlite3_exec(h, key.constData(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(h, kSelect, -1, &q, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "raw text: %s\n", sqlite3_errmsg(h));
+        return 1;
+    }
+    const QByteArray temp = QFile::encodeName(path + ".tmp");
+    std::FILE* f = std::fopen(temp.constData(), "wb");
+    if (!f)
+        return 1;
+    std::vector<char> buffer(1 << 20);
+    std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
+    std::string line;
+    const auto text = [&line](const unsigned char* s, int n, size_t width) {
+        const size_t take = std::min(size_t(std::max(n, 0)), width);
+        line.append(reinterpret_cast<const char*>(s), take);
+        line.append(width - take, ' ');
+    };
+    const auto number = [&line](long long v, int width) {
+        char b[32];
+        const int n = std::snprintf(b, sizeof b, "%0*lld", width, v);
+        line.append(b + std::max(0, n - width), size_t(std::min(n, width)));
+    };
+    line = "H";
+    line.append("EMPRESA DE TESTE              ");
+    line.append("3103202612000000\r\n");
+    std::fputs(line.c_str(), f);
+    long long records = 0, total = 0;
+    while (sqlite3_step(q) == SQLITE_ROW) {
+        line.clear();
+        number(++records, 6);
+        number(sqlite3_column_int64(q, 0), 15);
+        text(sqlite3_column_text(q, 1), sqlite3_column_bytes(q, 1), 20);
+        const char* d = reinterpret_cast<const char*>(sqlite3_column_text(q, 2)); // YYYY-MM-DD
+        if (d && sqlite3_column_bytes(q, 2) >= 10) {
+            line.append(d + 8, 2).append(d + 5, 2).append(d, 4);
+        } else {
+            line.append(8, ' ');
+        }
+        line.append(sqlite3_column_int64(q, 3) == 0 ? "BRL" : "USD");
+        text(sqlite3_column_text(q, 4), sqlite3_column_bytes(q, 4), 1);
+        const long long cents = sqlite3_column_int64(q, 5);
+        total += cents;
+        char amount[32];
+        std::snprintf(amount, sizeof amount, "%17.2f", double(cents) / 100.0);
+        line.append(amount, 17);
+        text(sqlite3_column_text(q, 6), sqlite3_column_bytes(q, 6), 45);
+        text(sqlite3_column_text(q, 7), sqlite3_column_bytes(q, 7), 40);
+        line.append("BR\r\n");
+        std::fwrite(line.data(), 1, line.size(), f);
+    }
+    line.clear();
+    number(records + 2, 6);
+    number(records, 10);
+    number(total, 15);
+    line.append("\r\n");
+    std::fwrite(line.data(), 1, line.size(), f);
+    sqlite3_finalize(q);
+    sqlite3_close_v2(h);
+    const bool ok = std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
+    std::fclose(f);
+    return ok && std::rename(temp.constData(), QFile::encodeName(path).constData()) == 0 ? 0 : 1;
+}
+
 int runExport(const QString& statement, const QString& kind)
 {
     exporting::ExportRequest r;
@@ -234,13 +313,14 @@ int main(int argc, char** argv)
         platform::setInstallation(args[3]);
         settings::resetInstallationSecrets();
         const QString& kind = args[2];
-        const QString out =
-            paths::app("\\EXPORTADOS") + "/saida-" + kind.toLower() + (kind == "Excel" || kind == "raw" ? ".xlsx" : "");
+        const QString out = paths::app("\\EXPORTADOS") + "/saida-" + kind.toLower() +
+                            (kind == "Excel" || kind == "raw" ? ".xlsx" : kind == "rawtext" ? ".txt" : "");
         QElapsedTimer t;
         t.start();
-        const int rc = kind == "select" ? runSelect(args[4])
-                       : kind == "raw"  ? runRaw(args[4], out)
-                                        : runExport(args[4], kind);
+        const int rc = kind == "select"    ? runSelect(args[4])
+                       : kind == "raw"     ? runRaw(args[4], out)
+                       : kind == "rawtext" ? runRawText(args[4], out)
+                                           : runExport(args[4], kind);
         const double seconds = t.nsecsElapsed() / 1e9;
         std::printf("%.3f %.1f %lld\n", seconds, peakMegabytes(), (long long)QFileInfo(out).size());
         return rc;
@@ -257,7 +337,7 @@ int main(int argc, char** argv)
     const QString statement = prepare(appDir, transactions);
     std::printf("statement written in %.1f s\n", t.nsecsElapsed() / 1e9);
 
-    // QOR_BENCH_ONLY=<select|Texto|raw|Excel> runs one of them (for a profiler).
+    // QOR_BENCH_ONLY=<select|Texto|rawtext|raw|Excel> runs one of them (for a profiler).
     if (const QString only = qEnvironmentVariable("QOR_BENCH_ONLY"); !only.isEmpty()) {
         const Result r = child(appDir, statement, only);
         std::printf("%s: %.2f s, peak %.1f MB\n", qPrintable(only), r.seconds, r.peak);
@@ -265,9 +345,10 @@ int main(int argc, char** argv)
     }
     const Result select = child(appDir, statement, "select");
     const Result text = child(appDir, statement, "Texto");
+    const Result rawText = child(appDir, statement, "rawtext");
     const Result raw = child(appDir, statement, "raw");
     const Result book = child(appDir, statement, "Excel");
-    if (!select.ok || !text.ok || !raw.ok || !book.ok) {
+    if (!select.ok || !text.ok || !rawText.ok || !raw.ok || !book.ok) {
         std::fprintf(stderr, "a run failed\n");
         return 1;
     }
@@ -277,9 +358,11 @@ int main(int argc, char** argv)
     };
     line("plain SELECT", select);
     line("export, text", text);
+    line("C API writing the records", rawText);
     line("libxlsxwriter directly", raw);
     line("export, workbook", book);
     std::printf("text / SELECT: %.2f (target >= 0.40)\n", select.seconds / text.seconds);
+    std::printf("text / C API writing the same records: %.2f (target >= 0.70)\n", rawText.seconds / text.seconds);
     std::printf("workbook / direct writer: %.2f (target >= 0.50)\n", raw.seconds / book.seconds);
     std::printf("peak: text %.1f MB, workbook %.1f MB (target < 256 at 1,000,000)\n", text.peak, book.peak);
     return 0;
