@@ -1,7 +1,7 @@
 // Report builds: a statement of N transactions on N/20 cards; for the spending summary, the
-// detailed expenses and the account statement, a plain SELECT stepping the report's query plus a
-// prepared INSERT of as many rows into a scratch database in one transaction, against the build
-// through the code the window calls. Prints rows/s of both, their ratio, the peak memory and the
+// detailed expenses and the account statement, the build through the code the window calls
+// against the C API stepping the report's query and writing as many rows as the build writes (the
+// summed rows of the summary) into a scratch database in one transaction. Prints rows/s of both, their ratio, the peak memory and the
 // PDF render time of the detailed-expense report.
 //
 //   bench_report_build [transactions=1000000]
@@ -16,7 +16,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
 #include <sys/resource.h>
 
 using namespace qor;
@@ -44,34 +49,96 @@ void generate(const QString& path, int transactions)
                    {c, QStringLiteral("INDUSTRIA %1").arg(c)});
 }
 
-// The floor: step the query and insert one row of as many values per row into a scratch table.
-double plain(const QString& statement, const core::ReportQuery& q, const QString& scratch, int* rows)
+// The floor, through the C API alone: step the query on a connection of its own (the same raw key)
+// and write what the build writes into a scratch table in one transaction: every row, or with a
+// `runColumn` one row per run of rows with the same value there (a card's rows are adjacent),
+// holding the sums of the run's integer columns. The seconds it took; the query's rows in *rows
+// and the rows written in *written.
+double plain(const QString& statement, const core::ReportQuery& q, const QString& scratch, const char* runColumn,
+             int* rows, int* written)
 {
     QElapsedTimer t;
     t.start();
-    db::Database src = core::openStatement(statement, db::Mode::ReadOnly);
-    db::Statement s = src.prepareSingle(q.sql);
-    s.bindAll(q.values);
+    sqlite3* src = nullptr;
+    const QByteArray key = "PRAGMA key = " + core::modelKey().pragmaLiteral();
+    const QByteArray sql = q.sql.toUtf8();
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(statement).constData(), &src, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK ||
+        sqlite3_exec(src, key.constData(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(src, sql.constData(), -1, &s, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(src));
+        return -1;
+    }
+    std::vector<QByteArray> texts; // the bound texts live until the query is done
+    for (int i = 0; i < q.values.size(); ++i) {
+        const QVariant& v = q.values[i];
+        if (v.isNull())
+            sqlite3_bind_null(s, i + 1);
+        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Bool)
+            sqlite3_bind_int64(s, i + 1, v.toLongLong());
+        else if (v.typeId() == QMetaType::Double)
+            sqlite3_bind_double(s, i + 1, v.toDouble());
+        else {
+            texts.push_back(v.toString().toUtf8());
+            sqlite3_bind_text(s, i + 1, texts.back().constData(), int(texts.back().size()), SQLITE_STATIC);
+        }
+    }
     QFile::remove(scratch);
-    db::Database out = db::Database::open(scratch, db::Key(), db::Mode::Create);
-    QStringList cols, marks;
-    for (int i = 0; i < s.columnCount(); ++i) {
-        cols << QStringLiteral("c%1").arg(i);
-        marks << QStringLiteral("?");
+    sqlite3* out = nullptr;
+    sqlite3_open_v2(QFile::encodeName(scratch).constData(), &out,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int columns = sqlite3_column_count(s);
+    std::string create = "CREATE TABLE t (", insert = "INSERT INTO t VALUES (";
+    for (int i = 0; i < columns; ++i) {
+        create += (i ? ", c" : "c") + std::to_string(i);
+        insert += i ? ", ?" : "?";
     }
-    out.exec("CREATE TABLE t (" + cols.join(", ") + ")");
-    db::Transaction tx(out);
-    db::Statement ins = out.prepare("INSERT INTO t VALUES (" + marks.join(", ") + ")");
-    *rows = 0;
-    while (s.step()) {
-        for (int i = 0; i < s.columnCount(); ++i)
-            ins.bind(i + 1, s.column(i));
-        ins.step();
-        ins.reset();
+    sqlite3_exec(out, (create + ")").c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(out, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(out, (insert + ")").c_str(), -1, &ins, nullptr);
+    int runAt = -1;
+    for (int i = 0; runColumn && i < columns; ++i)
+        if (std::strcmp(sqlite3_column_name(s, i), runColumn) == 0)
+            runAt = i;
+    std::vector<long long> sums(size_t(columns), 0);
+    bool pending = false;
+    long long current = 0;
+    const auto write = [&] {
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+        std::fill(sums.begin(), sums.end(), 0);
+        ++*written;
+    };
+    *rows = *written = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
         ++*rows;
+        if (runAt >= 0 && pending && sqlite3_column_int64(s, runAt) != current)
+            write();
+        for (int i = 0; i < columns; ++i) {
+            if (sqlite3_column_type(s, i) == SQLITE_INTEGER) {
+                sums[size_t(i)] += sqlite3_column_int64(s, i);
+                sqlite3_bind_int64(ins, i + 1, sums[size_t(i)]);
+            } else {
+                sqlite3_bind_value(ins, i + 1, sqlite3_column_value(s, i));
+            }
+        }
+        if (runAt < 0) {
+            write();
+        } else {
+            current = sqlite3_column_int64(s, runAt);
+            pending = true;
+        }
     }
-    tx.commit();
-    return t.elapsed() / 1000.0;
+    if (pending)
+        write();
+    sqlite3_finalize(ins);
+    const bool ok = sqlite3_exec(out, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close_v2(out);
+    sqlite3_finalize(s);
+    sqlite3_close_v2(src);
+    return ok ? t.elapsed() / 1000.0 : -1;
 }
 
 } // namespace
@@ -124,18 +191,21 @@ int main(int argc, char** argv)
         reports::BuiltQueries q;
         reports::BuildQueries(c, &q);
         const core::ReportQuery& query = q.sumario ? *q.sumario : q.despesas ? *q.despesas : *q.extrato;
-        int rows = 0;
-        const double floorS = plain(path, query, tmp.filePath("scratch.db"), &rows);
-        t.restart();
+        t.start();
         const reports::Outcome o = reports::BuildReport(r.kind, query, {});
         const double buildS = t.elapsed() / 1000.0;
         if (o.kind != reports::Outcome::Preview) {
             std::fprintf(stderr, "%s: %s\n", r.name, qPrintable(o.message));
             return 1;
         }
-        std::printf("%-18s query+insert %.1f s = %.0f rows/s; build %.1f s = %.0f rows/s (%d rows written); "
-                    "ratio %.2f (goal >= 0.5); peak %ld MB (goal < 256)\n",
-                    r.name, floorS, rows / floorS, buildS, rows / buildS, o.rows, floorS / buildS, peakMb());
+        int rows = 0, written = 0;
+        const double floorS = plain(path, query, tmp.filePath("scratch.db"),
+                                    o.rows < transactions ? "CMR_NumCartaoGasto" : nullptr, &rows, &written);
+        if (floorS < 0)
+            return 1;
+        std::printf("%-18s C API %.1f s = %.0f rows/s (%d rows written); build %.1f s = %.0f rows/s (%d rows "
+                    "written); ratio %.2f (goal >= 0.5); peak %ld MB (goal < 256)\n",
+                    r.name, floorS, rows / floorS, written, buildS, rows / buildS, o.rows, floorS / buildS, peakMb());
         if (r.kind == reports::ReportKind::Despesas) {
             t.restart();
             int pages = 0;
