@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -471,6 +472,56 @@ TEST_F(TqWriterTest, AnyFailureLeavesNothing)
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_TRUE(ui::testing::shown()[0].text.endsWith("9 O arquivo de empresas não tem nenhuma empresa."));
     EXPECT_TRUE(statements().isEmpty());
+}
+
+// The writer reads the transaction file again: a file changed since its read is refused, however
+// far into it (beyond the first batches) the change lies, and nothing is left behind.
+TEST_F(TqWriterTest, ATransactionFileChangedAfterItsReadLeavesNothing)
+{
+    const tq::CardMember good = member("376612345678901");
+    QList<QByteArray> ga;
+    for (int i = 0; i < 6000; ++i)
+        ga << spend(good.card).line();
+    const QString changed = QStringLiteral("O arquivo GA___TQ.TXT foi alterado durante a leitura.");
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> change;
+        QString description;
+    } cases[] = {
+        {"a line added", [](const QString& p) { test::writeFile(p, test::readFile(p) + "\r\n"); }, changed},
+        {"a line cut short", [](const QString& p) { test::writeFile(p, test::readFile(p).chopped(200)); }, changed},
+        {"an amount made text",
+         [](const QString& p) {
+             QByteArray bytes = test::readFile(p);
+             qsizetype line = 0; // line 5001, past the first batches
+             for (int i = 0; i < 5000; ++i)
+                 line = bytes.indexOf("\r\n", line) + 2;
+             bytes[line + 25] = 'X'; // column 26: the amount
+             test::writeFile(p, bytes);
+         },
+         changed},
+        {"the file removed", [](const QString& p) { QFile::remove(p); }, "Arquivo não encontrado"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::testing::clear();
+        tq::writeTqFile(files.empresa, "251201", {tq::Company().line()});
+        tq::writeTqFile(files.centroCusto, "251201", {tq::CostCentre().line()});
+        tq::writeTqFile(files.cardMember, "251201", {good.line()});
+        tq::writeTqFile(files.transacoes, "251201", ga);
+        import::ImportTables tables;
+        ASSERT_EQ(LeArquivosImportacao(files, tables), "");
+        c.change(files.transacoes);
+        const import::TqSaveResult r = SaveDataCorporate(tables, files);
+        EXPECT_EQ(r.error, import::kErroDesconhecidoArquivo);
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(r.failedFile, "GA___TQ.TXT");
+        EXPECT_TRUE(statements().isEmpty()) << statements().join(' ').toStdString();
+        const auto shown = ui::testing::shown();
+        ASSERT_EQ(shown.size(), 2);
+        EXPECT_TRUE(shown[0].text.contains(c.description)) << shown[0].text.toStdString();
+        EXPECT_EQ(indexRows("SELECT count(*) FROM TOV_ArquivosImportados").value(0).toInt(), 0);
+    }
 }
 
 TEST_F(TqWriterTest, TransactionIndexesOfAnyNameAreRebuilt)
