@@ -25,10 +25,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sqlite3.h>
-#include <unistd.h>
-#include <vector>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace qor;
 
@@ -314,7 +314,9 @@ int main(int argc, char** argv)
         settings::resetInstallationSecrets();
         const QString& kind = args[2];
         const QString out = paths::app("\\EXPORTADOS") + "/saida-" + kind.toLower() +
-                            (kind == "Excel" || kind == "raw" ? ".xlsx" : kind == "rawtext" ? ".txt" : "");
+                            (kind == "Excel" || kind == "raw" ? ".xlsx"
+                             : kind == "rawtext"              ? ".txt"
+                                                              : "");
         QElapsedTimer t;
         t.start();
         const int rc = kind == "select"    ? runSelect(args[4])

@@ -1,8 +1,8 @@
 // Report builds: a statement of N transactions on N/20 cards; for the spending summary, the
 // detailed expenses and the account statement, the build through the code the window calls
 // against the C API stepping the report's query and writing as many rows as the build writes (the
-// summed rows of the summary) into a scratch database in one transaction. Prints rows/s of both, their ratio, the peak memory and the
-// PDF render time of the detailed-expense report.
+// summed rows of the summary) into a scratch database in one transaction. Prints rows/s of both,
+// their ratio, the peak memory and the PDF render time of the detailed-expense report.
 //
 //   bench_report_build [transactions=1000000]
 #include "bench/BenchSupport.h"
@@ -21,8 +21,8 @@
 #include <cstring>
 #include <sqlite3.h>
 #include <string>
-#include <vector>
 #include <sys/resource.h>
+#include <vector>
 
 using namespace qor;
 

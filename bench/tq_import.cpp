@@ -69,13 +69,13 @@ double importOnce(const bench::tq::Paths& p, double* readSeconds)
     // Where the write's time goes: the stages it reaches.
     QStringList stages;
     qint64 last = t.elapsed();
-    import::testing::setWriteStageHook([&](import::WriteStage stage, db::Database*) {
+    qor::import::testing::setWriteStageHook([&](import::WriteStage stage, db::Database*) {
         static const char* names[] = {"database made", "rows", "indexes", "commit", "renamed"};
         stages << QStringLiteral("%1 %2 s").arg(names[int(stage)]).arg((t.elapsed() - last) / 1e3, 0, 'f', 2);
         last = t.elapsed();
     });
     const import::TqSaveResult saved = SaveDataCorporate(tables, files);
-    import::testing::setWriteStageHook({});
+    qor::import::testing::setWriteStageHook({});
     const double seconds = t.elapsed() / 1e3;
     std::printf("  write stages: %s, then %.2f s\n", qPrintable(stages.join(", ")), (t.elapsed() - last) / 1e3);
     if (!saved.error.isEmpty()) {
@@ -130,8 +130,8 @@ double rawOnce(const bench::tq::Paths& p, const QString& name)
     }
     sqlite3* h = nullptr;
     const QByteArray key = "PRAGMA key = " + core::modelKey().pragmaLiteral();
-    if (!ok(h, sqlite3_open_v2(rawPath.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                               nullptr)) ||
+    if (!ok(h,
+            sqlite3_open_v2(rawPath.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)) ||
         !ok(h, sqlite3_exec(h, key.constData(), nullptr, nullptr, nullptr)))
         return -1;
     std::vector<std::pair<std::string, std::string>> indexes; // name, sql

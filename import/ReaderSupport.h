@@ -32,7 +32,7 @@ inline int invalidByteColumn(std::string_view line)
     for (; i + 8 <= line.size(); i += 8) {
         uint64_t w;
         std::memcpy(&w, line.data() + i, 8);
-        const uint64_t below = (w - ones * 0x20) & ~w & highs; // a byte under 0x20
+        const uint64_t below = (w - ones * 0x20) & ~w & highs;          // a byte under 0x20
         const uint64_t above = ((w + ones * (127 - 0x7E)) | w) & highs; // a byte over 0x7E
         if (below | above)
             break;

@@ -51,7 +51,7 @@ void startFill(ImportProgress* progress, qint64 lines)
 
 // Reads a file whose lines are a header or data lines of one layout. `fill` cuts the fields of a
 // data line and checks them; data lines reach column `minimum` and end by column `maximum`.
-template <class Rec, class Table, class Fill>
+template <class Table, class Fill>
 QString readTable(const QString& path, const QString& status, Table& table, ImportProgress* progress, int minimum,
                   int maximum, Fill fill)
 {
@@ -59,7 +59,7 @@ QString readTable(const QString& path, const QString& status, Table& table, Impo
     announce(status, path, progress);
     const auto ask = readers::askUser(kAskTq);
     qint64 count = 0;
-    const QString error = readers::survey(path, ask, readers::maxLines<Rec>(), &count);
+    const QString error = readers::survey(path, ask, readers::maxLines<typename Table::value_type>(), &count);
     if (!error.isEmpty())
         return error;
     if (count == 0)
@@ -81,6 +81,7 @@ const QString kLendoTransacoes = QStringLiteral("Lendo dados do arquivo de trans
 
 // The transaction file's lines, each checked in a scratch record; only the first line's is kept.
 struct CheckedLines {
+    using value_type = GaTransactionLine;
     GaTransactionLine first, scratch;
     size_t count = 0;
     size_t size() const { return count; }
@@ -177,17 +178,16 @@ bool sameReferenceDate(const ImportTables& t)
 
 QString LeArquivoTransacoes(const QString& path, std::vector<GaTransactionLine>& table, ImportProgress* progress)
 {
-    return readTable<GaTransactionLine>(path, kLendoTransacoes, table, progress, readers::kTransactionMinimum,
-                                        readers::kTransactionMaximum, readers::fillTransactionFields);
+    return readTable(path, kLendoTransacoes, table, progress, readers::kTransactionMinimum,
+                     readers::kTransactionMaximum, readers::fillTransactionFields);
 }
 
 QString LeArquivoTransacoes(const QString& path, GaTransactionFile& file, ImportProgress* progress)
 {
     CheckedLines lines;
     file.clear();
-    const QString error =
-        readTable<GaTransactionLine>(path, kLendoTransacoes, lines, progress, readers::kTransactionMinimum,
-                                     readers::kTransactionMaximum, readers::fillTransactionFields);
+    const QString error = readTable(path, kLendoTransacoes, lines, progress, readers::kTransactionMinimum,
+                                    readers::kTransactionMaximum, readers::fillTransactionFields);
     if (error.isEmpty()) {
         file.path = path;
         file.lines = qint64(lines.size());
@@ -198,7 +198,7 @@ QString LeArquivoTransacoes(const QString& path, GaTransactionFile& file, Import
 
 QString LeArquivoCentroCusto(const QString& path, std::vector<CuCostCentreLine>& table, ImportProgress* progress)
 {
-    return readTable<CuCostCentreLine>(path, QStringLiteral("Lendo dados do arquivo de Centro de Custo..."), table, progress, 21, 51,
+    return readTable(path, QStringLiteral("Lendo dados do arquivo de Centro de Custo..."), table, progress, 21, 51,
                      [](CuCostCentreLine& r, std::string_view l, LineCheck& c) {
                          r.CCO_NumComp.cut(l, 1);
                          r.CCO_NumCartaoPrinc.cut(l, 7);
@@ -211,7 +211,7 @@ QString LeArquivoCentroCusto(const QString& path, std::vector<CuCostCentreLine>&
 
 QString LeArquivoCardMember(const QString& path, std::vector<MeCardMemberLine>& table, ImportProgress* progress)
 {
-    return readTable<MeCardMemberLine>(path, QStringLiteral("Lendo dados do arquivo de CardMember..."), table, progress, 92, 92,
+    return readTable(path, QStringLiteral("Lendo dados do arquivo de CardMember..."), table, progress, 92, 92,
                      [](MeCardMemberLine& r, std::string_view l, LineCheck& c) {
                          r.CMR_NumComp.cut(l, 1);
                          r.CMR_NumCartaoPrinc.cut(l, 7);

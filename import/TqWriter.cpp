@@ -1,9 +1,9 @@
 #include "import/TqWriter.h"
 
 #include "import/CardRegister.h"
-#include "import/Renaming.h"
 #include "import/LineFeed.h"
 #include "import/ReaderSupport.h"
+#include "import/Renaming.h"
 #include "import/StatementNames.h"
 #include "import/TqConversions.h"
 #include "platform/clock/Clock.h"
@@ -289,8 +289,7 @@ private:
             if (!dataArq_) {
                 at(gaFile_, 0);
                 char iso[19];
-                dataArq_ =
-                    tq::dataIso(ga_[0].DataReferencia.raw(), iso) ? std::string(iso, sizeof iso) : std::string();
+                dataArq_ = tq::dataIso(ga_[0].DataReferencia.raw(), iso) ? std::string(iso, sizeof iso) : std::string();
             }
             writeTransaction(size_t(*it), ga_[size_t(*it)], *dataArq_);
             stored_[*it] = true;

@@ -80,8 +80,7 @@ int main(int argc, char** argv)
     const bench::tq::Paths wizardFiles = bench::tq::writeLargeStatement(received, transactions, cards, "000777");
     const bench::tq::Paths headlessFiles =
         bench::tq::writeLargeStatement(installation.filePath("headless"), transactions, cards, "000778");
-    std::printf("%d transactions over %d card members; idle process %.0f MB\n", transactions, cards,
-                peakMegabytes());
+    std::printf("%d transactions over %d card members; idle process %.0f MB\n", transactions, cards, peakMegabytes());
 
     Host host;
     host.area.resize(1024, 768);

@@ -17,8 +17,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 
 using namespace qor;
