@@ -6,9 +6,12 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 
+#include "core/Databases.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace qor::bench {
 
@@ -29,6 +32,24 @@ inline QString makeInstallation(const QTemporaryDir& tmp)
     platform::setInstallation(o.appDir);
     settings::resetInstallationSecrets();
     return core::PreparaPastas() ? o.appDir : QString();
+}
+
+// The process's peak resident memory so far, in megabytes.
+inline double peakMegabytes()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+// The configuration row of an import: the reception and import folders.
+inline void configureImport(const QString& received, const QString& importDir)
+{
+    db::Database index = core::openIndex();
+    index.exec("DELETE FROM cfg_config");
+    index.exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_corporate_received_directory,"
+               " cfg_corporate_import_directory) VALUES ('Vidariziz', ?, ?)",
+               {received, importDir});
 }
 
 } // namespace qor::bench

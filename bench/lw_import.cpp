@@ -26,18 +26,10 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <map>
-#include <sys/resource.h>
 
 using namespace qor;
 
 namespace {
-
-double peakMegabytes()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
 
 struct RawTransaction {
     qint64 card, currency, amount, industry;
@@ -187,12 +179,9 @@ int main(int argc, char** argv)
     const QString received = installation.filePath("recebidos");
     const QString importDir = installation.filePath("Qor_Corp/IMPORTADOS");
     QDir().mkpath(received);
+    bench::configureImport(received, importDir);
     {
         db::Database index = core::openIndex();
-        index.exec("DELETE FROM cfg_config");
-        index.exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_corporate_received_directory,"
-                   " cfg_corporate_import_directory) VALUES ('Vidariziz', ?, ?)",
-                   {received, importDir});
         index.exec("INSERT INTO Cycles (behavior, cycle_year, cycle_month, cycle_number, due_date, cut_off_date)"
                    " VALUES ('A', '2024', '3', '5', '2024-04-10', '2024-03-20')");
     }
@@ -215,7 +204,7 @@ int main(int argc, char** argv)
     t.restart();
     const import::LwFileResult r = ImportaArquivoLW(file, QDateTime::currentDateTime(), options);
     const double importSeconds = t.elapsed() / 1e3;
-    const double importPeak = peakMegabytes();
+    const double importPeak = bench::peakMegabytes();
     if (!r.error.isEmpty()) {
         std::fprintf(stderr, "import: %s | %s\n", qPrintable(r.error),
                      qPrintable(ui::testing::shownTexts().join(" | ")));

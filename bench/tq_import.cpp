@@ -20,18 +20,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 using namespace qor;
 
 namespace {
-
-double peakMegabytes()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
 
 // One transaction as the C API binds it; its texts (UTF-8) lie in one buffer.
 struct RawRow {
@@ -224,7 +216,7 @@ int main(int argc, char** argv)
         if (importSeconds < 0)
             return 1;
         if (r == 0)
-            importPeak = peakMegabytes();
+            importPeak = bench::peakMegabytes();
         const double rawSeconds = rawOnce(p, "raw" + QString::number(r) + ".DAT");
         if (rawSeconds < 0)
             return 1;
@@ -237,6 +229,6 @@ int main(int argc, char** argv)
     }
     std::sort(ratios.begin(), ratios.end());
     std::printf("median ratio over %d rounds: %.2f; peak memory of the import %.0f MB (with the baseline %.0f MB)\n",
-                rounds, ratios[ratios.size() / 2], importPeak, peakMegabytes());
+                rounds, ratios[ratios.size() / 2], importPeak, bench::peakMegabytes());
     return 0;
 }

@@ -25,18 +25,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace qor;
 
 namespace {
-
-double peakMegabytes()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
 
 // The main window reduced to its MDI area.
 class Host : public core::Host {
@@ -67,20 +59,15 @@ int main(int argc, char** argv)
         return 1;
     const QString received = installation.filePath("recebidos");
     const QString importDir = installation.filePath("Qor_Corp/IMPORTADOS");
-    {
-        db::Database index = core::openIndex();
-        index.exec("DELETE FROM cfg_config");
-        index.exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_corporate_received_directory,"
-                   " cfg_corporate_import_directory) VALUES ('Vidariziz', ?, ?)",
-                   {received, importDir});
-    }
+    bench::configureImport(received, importDir);
     core::gstrImportDirectory = importDir;
     settings::SaveSetting("Settings", "ShowFirstScreen", "0");
     // Two statements of other companies, so that neither is refused as imported already.
     const bench::tq::Paths wizardFiles = bench::tq::writeLargeStatement(received, transactions, cards, "000777");
     const bench::tq::Paths headlessFiles =
         bench::tq::writeLargeStatement(installation.filePath("headless"), transactions, cards, "000778");
-    std::printf("%d transactions over %d card members; idle process %.0f MB\n", transactions, cards, peakMegabytes());
+    std::printf("%d transactions over %d card members; idle process %.0f MB\n", transactions, cards,
+                bench::peakMegabytes());
 
     Host host;
     host.area.resize(1024, 768);
@@ -96,7 +83,7 @@ int main(int argc, char** argv)
     t.start();
     w->cmdNext->click(); // the import step, up to "Concluir"
     const double wizardSeconds = t.elapsed() / 1e3;
-    const double wizardPeak = peakMegabytes();
+    const double wizardPeak = bench::peakMegabytes();
     if (w->cmdNext->text() != QStringLiteral("Concluir") ||
         !w->lblDescription[3]->text().startsWith(QStringLiteral("Parabéns"))) {
         std::fprintf(stderr, "wizard: %s | %s\n", qPrintable(w->lblDescription[3]->text()),
