@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace qor::import {
 
@@ -45,38 +46,6 @@ private:
     progress::Ticker ticker_;
 };
 
-// The transaction file read again, each line checked as its reader checked it. A line that no
-// longer passes, or a count that differs, is a file changed since it was read.
-class TransactionFeed {
-public:
-    explicit TransactionFeed(const GaTransactionFile& file)
-        : check_(ExtraiNomeArquivo(file.path)), lines_(file.lines),
-          feed_(file.path, [this](std::string_view line, GaTransactionLine& r) {
-              r = GaTransactionLine();
-              if (++check_.line > lines_ || !readers::fillTransaction(r, line, check_))
-                  throw changed();
-              return Feed::Take::Record;
-          })
-    {
-    }
-    // The next line's record, in file order; nullptr after the last.
-    const GaTransactionLine* next()
-    {
-        const GaTransactionLine* r = feed_.next();
-        if (!r && check_.line != lines_)
-            throw changed();
-        return r;
-    }
-
-private:
-    using Feed = LineFeed<GaTransactionLine>;
-    Failure changed() const { return Failure(Failure::kPathFileAccess, readers::changedWhileRead(check_.fileName)); }
-
-    readers::LineCheck check_; // the feed's thread alone, until the end
-    const qint64 lines_;
-    Feed feed_;
-};
-
 // A line with nothing in its data fields (a header or a blank line) is no transaction.
 bool isBlankTransaction(const GaTransactionLine& t)
 {
@@ -84,6 +53,71 @@ bool isBlankTransaction(const GaTransactionLine& t)
            t.TRA_SinalTransa.isBlank() && t.TRA_ValTransa.isBlank() && t.TRA_IndGasto.isBlank() &&
            t.TRA_DescTransa.isBlank();
 }
+
+// A transaction line as the insert binds it: numbers, the ISO date, texts as UTF-8.
+struct BoundTransaction {
+    bool none = true; // the header, or a line with nothing in its data fields
+    qint64 card = 0, currency = 0, amount = 0, industry = 0;
+    bool hasDate = false;
+    char date[19];
+    std::string sign, description;
+};
+
+// Converts line `element` (0 the header) of the transaction file; throws what a field that does
+// not convert throws.
+void bind(const GaTransactionLine& g, size_t element, BoundTransaction& b)
+{
+    b.none = element == 0 || isBlankTransaction(g);
+    if (b.none)
+        return;
+    b.card = tq::numero(g.TRA_NumCartaoGasto.raw());
+    b.currency = tq::numero(g.TRA_CodMoeda.raw());
+    b.hasDate = tq::dataIso(g.TRA_DtTransa.raw(), b.date);
+    cp1252::toUtf8(g.TRA_SinalTransa.b, g.TRA_SinalTransa.width, b.sign);
+    b.amount = tq::numero(g.TRA_ValTransa.raw());
+    b.industry = tq::numero(g.TRA_IndGasto.raw());
+    cp1252::toUtf8(g.TRA_DescTransa.b, g.TRA_DescTransa.width, b.description);
+}
+
+// The transaction file read again, each line checked as its reader checked it, as records
+// (GaTransactionLine) or converted for the insert (BoundTransaction) on the feed's thread. A line
+// that no longer passes, or a count that differs, is a file changed since it was read.
+template <class Rec> class TransactionFeed {
+public:
+    explicit TransactionFeed(const GaTransactionFile& file)
+        : check_(ExtraiNomeArquivo(file.path)), lines_(file.lines),
+          feed_(file.path, [this](std::string_view line, Rec& r) {
+              GaTransactionLine& g = lineOf(r);
+              g = GaTransactionLine();
+              if (++check_.line > lines_ || !readers::fillTransaction(g, line, check_))
+                  throw changed();
+              if constexpr (std::is_same_v<Rec, BoundTransaction>)
+                  bind(g, size_t(check_.line - 1), r);
+              return Feed::Take::Record;
+          })
+    {
+    }
+    // The next line's record, in file order; nullptr after the last.
+    const Rec* next()
+    {
+        const Rec* r = feed_.next();
+        if (!r && check_.line != lines_)
+            throw changed();
+        return r;
+    }
+
+private:
+    using Feed = LineFeed<Rec>;
+    Failure changed() const { return Failure(Failure::kPathFileAccess, readers::changedWhileRead(check_.fileName)); }
+    GaTransactionLine& lineOf(GaTransactionLine& r) { return r; }
+    GaTransactionLine& lineOf(BoundTransaction&) { return scratch_; }
+
+    // The feed's thread alone, until the end.
+    readers::LineCheck check_;
+    GaTransactionLine scratch_;
+    const qint64 lines_;
+    Feed feed_;
+};
 
 // Writes the statement through one connection: the new statement database as main, the index
 // database attached. Element 0 of each table is the file's header line; element i is line i + 1.
@@ -125,15 +159,16 @@ public:
             if (std::find(companies.begin(), companies.end(), e.EMP_NumComp.raw()) == companies.end())
                 companies.push_back(e.EMP_NumComp.raw());
         perCard_ = companies.size() > 1;
-        // The transaction file is read again meanwhile the card members are written.
-        feed_ = std::make_unique<TransactionFeed>(t_.ga);
+        // One company: the transaction file is read again meanwhile the card members are written.
+        if (!perCard_)
+            feed_ = std::make_unique<TransactionFeed<BoundTransaction>>(t_.ga);
         if (perCard_) {
             // Several companies take the transactions card by card: the whole file is held.
             at(gaFile_, 0);
             ga_.reserve(t_.ga.size());
-            while (const GaTransactionLine* g = feed_->next())
+            TransactionFeed<GaTransactionLine> lines(t_.ga);
+            while (const GaTransactionLine* g = lines.next())
                 ga_.push_back(*g);
-            feed_.reset();
             byCard_.reserve(ga_.size());
             for (size_t j = 1; j < ga_.size(); ++j)
                 if (!isBlankTransaction(ga_[j]))
@@ -237,21 +272,19 @@ private:
 
     // The hot loop: values bound typed, texts as UTF-8 straight from the field's bytes.
     // `dataArq` empty is Null.
-    void writeTransaction(size_t j, const GaTransactionLine& g, std::string_view dataArq)
+    void writeTransaction(size_t j, const BoundTransaction& b, std::string_view dataArq)
     {
         at(gaFile_, j);
-        transaction_.bindInt64(1, tq::numero(g.TRA_NumCartaoGasto.raw()));
-        transaction_.bindInt64(2, tq::numero(g.TRA_CodMoeda.raw()));
-        if (tq::dataIso(g.TRA_DtTransa.raw(), date_))
-            transaction_.bindUtf8(3, std::string_view(date_, sizeof date_));
+        transaction_.bindInt64(1, b.card);
+        transaction_.bindInt64(2, b.currency);
+        if (b.hasDate)
+            transaction_.bindUtf8(3, std::string_view(b.date, sizeof b.date));
         else
             transaction_.bindNull(3);
-        cp1252::toUtf8(g.TRA_SinalTransa.b, g.TRA_SinalTransa.width, sign_);
-        transaction_.bindUtf8(4, sign_);
-        transaction_.bindInt64(5, tq::numero(g.TRA_ValTransa.raw()));
-        transaction_.bindInt64(6, tq::numero(g.TRA_IndGasto.raw()));
-        cp1252::toUtf8(g.TRA_DescTransa.b, g.TRA_DescTransa.width, description_);
-        transaction_.bindUtf8(7, description_);
+        transaction_.bindUtf8(4, b.sign);
+        transaction_.bindInt64(5, b.amount);
+        transaction_.bindInt64(6, b.industry);
+        transaction_.bindUtf8(7, b.description);
         if (dataArq.empty())
             transaction_.bindNull(8);
         else
@@ -267,12 +300,13 @@ private:
         // Element 0 is the header.
         at(gaFile_, 0);
         size_t j = 0;
-        for (const GaTransactionLine* g = feed_->next(); g; g = feed_->next(), ++j) {
-            if (j == 0 || isBlankTransaction(*g)) {
+        // A line that does not convert is thrown by next() once the lines before it are written.
+        for (const BoundTransaction* b = feed_->next(); b; b = feed_->next(), ++j) {
+            if (b->none) {
                 at(gaFile_, j + 1);
                 continue;
             }
-            writeTransaction(j, *g, {});
+            writeTransaction(j, *b, {});
             progress_.at(int(j));
             at(gaFile_, j + 1); // a failure of the read names the next line
         }
@@ -291,7 +325,9 @@ private:
                 char iso[19];
                 dataArq_ = tq::dataIso(ga_[0].DataReferencia.raw(), iso) ? std::string(iso, sizeof iso) : std::string();
             }
-            writeTransaction(size_t(*it), ga_[size_t(*it)], *dataArq_);
+            at(gaFile_, size_t(*it));
+            bind(ga_[size_t(*it)], size_t(*it), bound_);
+            writeTransaction(size_t(*it), bound_, *dataArq_);
             stored_[*it] = true;
         }
     }
@@ -335,14 +371,12 @@ private:
     const QString emFile_, cuFile_, meFile_, gaFile_;
     db::Statement cardMember_, company_, rate_, transaction_, costCentre_;
     bool perCard_ = false;
-    std::unique_ptr<TransactionFeed> feed_;
-    std::vector<GaTransactionLine> ga_;  // several companies: the transaction file's lines
-    std::vector<int> byCard_;            // data lines of the transaction file, by card
-    std::vector<bool> stored_;           // per element
-    std::optional<std::string> dataArq_; // the reference date, once read; empty for none
-    // Bound in place until the row is written.
-    char date_[19];
-    std::string sign_, description_;
+    std::unique_ptr<TransactionFeed<BoundTransaction>> feed_; // one company
+    BoundTransaction bound_;                                  // several: the row being written
+    std::vector<GaTransactionLine> ga_;                       // several companies: the transaction file's lines
+    std::vector<int> byCard_;                                 // data lines of the transaction file, by card
+    std::vector<bool> stored_;                                // per element
+    std::optional<std::string> dataArq_;                      // the reference date, once read; empty for none
 };
 
 } // namespace
