@@ -1,7 +1,7 @@
 // LW4410 import throughput: generates an LW file, imports it through the batch's GUI-free code
 // (reader, LW statement database, summaries, archive, register and history) and, in the same run,
-// inserts the same transaction rows and lines raw into fresh keyed databases (prepared INSERTs,
-// one transaction), and the card-member summary rows with one plain SELECT per card of the
+// inserts the same transaction rows and lines through the C API into fresh keyed databases
+// (prepared INSERTs, one transaction), and the card-member summary rows with one plain SELECT per card of the
 // columns the sums read. Prints both rates of each, their ratio, the peak memory of the import
 // and the growth of the index database.
 //
@@ -26,90 +26,120 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <map>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
 
 using namespace qor;
 
 namespace {
 
+// One transaction row as the C API binds it, its texts UTF-8.
 struct RawTransaction {
     qint64 card, currency, amount, industry;
-    QString date, sign, description, establishment, number, due;
+    std::string date, sign, description, establishment, number, due;
 };
 
-// The transaction rows and the lines inserted raw; the seconds the inserts and commits took.
+std::string utf8(const QString& s)
+{
+    return s.toStdString();
+}
+
+void bindText(sqlite3_stmt* st, int index, const std::string& s)
+{
+    sqlite3_bind_text(st, index, s.data(), int(s.size()), SQLITE_STATIC);
+}
+
+// The lines and the transaction rows inserted through the C API into fresh keyed databases (one
+// prepared INSERT, one transaction each); the rows are converted in slices before the clock. The
+// seconds the inserts and commits took.
 double rawImport(const QString& file, const QString& dir, double* linesSeconds)
 {
     QString rowsPath, linesPath;
-    if (!import::createStatementDatabase(dir, "raw_rows.DAT", &rowsPath).isEmpty() ||
-        !import::createStatementDatabase(dir, "raw_lines.DAT", &linesPath).isEmpty())
+    if (!qor::import::createStatementDatabase(dir, "raw_rows.DAT", &rowsPath).isEmpty() ||
+        !qor::import::createStatementDatabase(dir, "raw_lines.DAT", &linesPath).isEmpty())
         return -1;
     QElapsedTimer t;
     qint64 ms = 0;
     {
-        db::Database lines = core::openStatement(linesPath);
+        db::Database lines = core::openStatement(linesPath); // opened with its key; the rest is the C API
         lines.exec("CREATE TABLE Linhas (ID INTEGER, DescLine TEXT)");
+        sqlite3* h = lines.handle();
         t.start();
-        lines.begin();
-        db::Statement insert = lines.prepare("INSERT INTO Linhas (ID, DescLine) VALUES (?, ?)");
-        std::string utf8;
+        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(h, "INSERT INTO Linhas (ID, DescLine) VALUES (?, ?)", -1, &insert, nullptr);
+        std::string text;
         qint64 id = 0;
-        import::textfile::forEachLine(file, [&](std::string_view l) {
-            import::cp1252::toUtf8(l.data(), qsizetype(l.size()), utf8);
-        insert.bindInt64(1, ++id);
-        insert.bindUtf8(2, utf8);
-        insert.step();
-        insert.reset();
-        return true;
-    });
-    insert = lines.prepare("SELECT 1");
-    lines.commit();
-    ms += t.elapsed();
-    *linesSeconds = ms / 1e3;
-}
-db::Database rows = core::openStatement(rowsPath);
-rows.exec("PRAGMA cache_size = -65536");
-db::Statement insert =
-    rows.prepare("INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa, TRA_SinalTransa,"
-                 " TRA_ValTransa, TRA_IndGasto, TRA_DescTransa, TRA_NomeEstab, TRA_DataArq, Transaction_Number,"
-                 " TraDataVencimento) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '2024-03-15 00:00:00', ?, ?)");
-rows.begin();
-std::vector<RawTransaction> slice;
-const auto flush = [&] {
-    t.restart();
-    for (const RawTransaction& r : slice)
-        insert.run(r.card, r.currency, r.date, r.sign, r.amount, r.industry, r.description, r.establishment, r.number,
-                   r.due);
-    ms += t.elapsed();
-    slice.clear();
-};
-    import::textfile::forEachLine(file, [&](std::string_view l) {
+        qor::import::textfile::forEachLine(file, [&](std::string_view l) {
+            qor::import::cp1252::toUtf8(l.data(), qsizetype(l.size()), text);
+            sqlite3_bind_int64(insert, 1, ++id);
+            bindText(insert, 2, text);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+            return true;
+        });
+        sqlite3_finalize(insert);
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        ms += t.elapsed();
+        *linesSeconds = ms / 1e3;
+    }
+    db::Database rows = core::openStatement(rowsPath);
+    sqlite3* h = rows.handle();
+    sqlite3_exec(h, "PRAGMA cache_size = -65536; BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(h,
+                       "INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa, TRA_SinalTransa,"
+                       " TRA_ValTransa, TRA_IndGasto, TRA_DescTransa, TRA_NomeEstab, TRA_DataArq, Transaction_Number,"
+                       " TraDataVencimento) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '2024-03-15 00:00:00', ?, ?)",
+                       -1, &insert, nullptr);
+    std::vector<RawTransaction> slice;
+    const auto flush = [&] {
+        t.restart();
+        for (const RawTransaction& r : slice) {
+            sqlite3_bind_int64(insert, 1, r.card);
+            sqlite3_bind_int64(insert, 2, r.currency);
+            bindText(insert, 3, r.date);
+            bindText(insert, 4, r.sign);
+            sqlite3_bind_int64(insert, 5, r.amount);
+            sqlite3_bind_int64(insert, 6, r.industry);
+            bindText(insert, 7, r.description);
+            bindText(insert, 8, r.establishment);
+            bindText(insert, 9, r.number);
+            bindText(insert, 10, r.due);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        ms += t.elapsed();
+        slice.clear();
+    };
+    qor::import::textfile::forEachLine(file, [&](std::string_view l) {
         if (l.empty() || l[0] != '1')
             return true;
-    import::LwLayout1Record r;
-    r.cut(l);
-    qint64 card = 0;
-    import::lw::numero(r.NumCartao.raw(), &card);
-    slice.push_back({card, r.CodMoeda.trimmed() == "986" ? 0 : 1, import::tq::numero(r.ValTransa.raw()),
-                     import::tq::numero(r.IndGasto.raw()),
-                     QString::fromLatin1(r.DtTransa.raw().data(), 4) + '-' +
-                         QString::fromLatin1(r.DtTransa.raw().data() + 4, 2) + '-' +
-                         QString::fromLatin1(r.DtTransa.raw().data() + 6, 2) + " 00:00:00",
-                     r.SinalTransa.trimmed(),
-                     (r.Descricao1.trimmed() + ' ' + r.Descricao2.trimmed() + ' ' + r.Descricao3.trimmed() + ' ' +
-                      r.Descricao4.trimmed())
-                         .left(120),
-                     r.NomeEstab.trimmed(), r.Transaction_Number.trimmed(), QStringLiteral("10/04/2024")});
-    if (slice.size() == 50000)
-        flush();
-    return true;
-    } // namespace
-);
-flush();
-t.restart();
-insert = rows.prepare("SELECT 1");
-rows.commit();
-ms += t.elapsed();
-return ms / 1e3;
+        qor::import::LwLayout1Record r;
+        r.cut(l);
+        qint64 card = 0;
+        qor::import::lw::numero(r.NumCartao.raw(), &card);
+        const std::string_view d = r.DtTransa.raw();
+        slice.push_back({card, r.CodMoeda.trimmed() == "986" ? 0 : 1, qor::import::tq::numero(r.ValTransa.raw()),
+                         qor::import::tq::numero(r.IndGasto.raw()),
+                         std::string(d.substr(0, 4)) + '-' + std::string(d.substr(4, 2)) + '-' +
+                             std::string(d.substr(6, 2)) + " 00:00:00",
+                         utf8(r.SinalTransa.trimmed()),
+                         utf8((r.Descricao1.trimmed() + ' ' + r.Descricao2.trimmed() + ' ' + r.Descricao3.trimmed() +
+                               ' ' + r.Descricao4.trimmed())
+                                  .left(120)),
+                         utf8(r.NomeEstab.trimmed()), utf8(r.Transaction_Number.trimmed()), "10/04/2024"});
+        if (slice.size() == 50000)
+            flush();
+        return true;
+    });
+    flush();
+    t.restart();
+    sqlite3_finalize(insert);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    ms += t.elapsed();
+    return ms / 1e3;
 }
 
 // The 34-column summary rows by one prepared statement in one transaction, and one plain SELECT
@@ -127,37 +157,37 @@ double rawSummaries(const QString& file, const QString& dir, long long* records)
     db::Statement sums = rows.prepare("SELECT TRA_SinalTransa, TRA_CodMoeda, TRA_ValTransa, TRA_DescTransa FROM "
                                       "TRA_Transacao WHERE TRA_NumCartaoGasto = ?");
     std::vector<import::LwLayout2Record> layout2;
-    import::textfile::forEachLine(file, [&](std::string_view l) {
+    qor::import::textfile::forEachLine(file, [&](std::string_view l) {
         if (!l.empty() && l[0] == '2') {
             layout2.emplace_back();
-    layout2.back().cut(l);
-}
-return true;
-});
-*records = qint64(layout2.size());
-QElapsedTimer t;
-t.start();
-rows.begin();
-qint64 seen = 0;
-for (const import::LwLayout2Record& r : layout2) {
-    qint64 card = 0;
-    import::lw::numero(r.CardMemberAccountNumber.raw(), &card);
-    sums.bindInt64(1, card);
-    while (sums.step())
-        seen += sums.columnInt64(2) + sums.columnText(3).size();
-    sums.reset();
-    const QString text = r.CardMemberDebits.text();
-    for (int i = 1; i <= 34; ++i)
-        insert.bindText(i, text);
-    insert.step();
-    insert.reset();
-}
-insert = rows.prepare("SELECT 1");
-sums = rows.prepare("SELECT 1");
-rows.commit();
-if (seen < 0)
-    std::printf("?\n");
-return t.elapsed() / 1e3;
+            layout2.back().cut(l);
+        }
+        return true;
+    });
+    *records = qint64(layout2.size());
+    QElapsedTimer t;
+    t.start();
+    rows.begin();
+    qint64 seen = 0;
+    for (const import::LwLayout2Record& r : layout2) {
+        qint64 card = 0;
+        import::lw::numero(r.CardMemberAccountNumber.raw(), &card);
+        sums.bindInt64(1, card);
+        while (sums.step())
+            seen += sums.columnInt64(2) + sums.columnText(3).size();
+        sums.reset();
+        const QString text = r.CardMemberDebits.text();
+        for (int i = 1; i <= 34; ++i)
+            insert.bindText(i, text);
+        insert.step();
+        insert.reset();
+    }
+    insert = rows.prepare("SELECT 1");
+    sums = rows.prepare("SELECT 1");
+    rows.commit();
+    if (seen < 0)
+        std::printf("?\n");
+    return t.elapsed() / 1e3;
 }
 
 } // namespace
