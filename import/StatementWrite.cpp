@@ -3,13 +3,18 @@
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
+#include "core/PendingWork.h"
 #include "import/ImportRegister.h"
+#include "import/PostImport.h"
 #include "import/StatementDatabase.h"
 #include "platform/paths/Paths.h"
+#include "platform/paths/TempFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cstring>
 
 namespace qor::import {
 
@@ -43,7 +48,7 @@ QString StatementWriteResult::failurePlace() const
     return failedFile + QStringLiteral(" linha ") + QString::number(failedLine);
 }
 
-StatementWrite::StatementWrite()
+StatementWrite::StatementWrite(const QJsonObject& postCommit) : postCommit_(postCommit)
 {
     core::openIndex().close();
     core::LeConfiguracao();
@@ -61,10 +66,17 @@ void StatementWrite::create(const QString& finalName)
 {
     if (QDir(importDir_).exists(finalName))
         throw Failure(58, QStringLiteral("O banco de dados %1 já existe na pasta de importação.").arg(finalName));
-    QString path;
-    const QString error = createStatementDatabase(importDir_, finalName + kPendingDatabaseSuffix, &path);
-    if (!error.isEmpty())
+    if (importDir_.trimmed().isEmpty() || !QFileInfo(importDir_).isDir())
+        throw Failure(75, QStringLiteral("A pasta de importação não existe: ") + importDir_);
+    paths::TempFile reserved(QDir(importDir_).filePath(finalName), kPendingTag);
+    if (!reserved.isOpen())
+        throw Failure(75, QStringLiteral("Não foi possível criar o banco de dados %1: %2")
+                              .arg(finalName, QString::fromLocal8Bit(std::strerror(reserved.error()))));
+    const QString path = reserved.keep();
+    if (const QString error = copyModelInto(path, finalName); !error.isEmpty()) {
+        removePending(path);
         throw Failure(75, error);
+    }
     finalName_ = finalName;
     pendingPath_ = path;
     reached(WriteStage::PendingCreated);
@@ -108,6 +120,11 @@ void StatementWrite::registerImport(const ImportKey& key, const QDateTime& momen
 
 void StatementWrite::commit(const std::function<void()>& committed)
 {
+    if (!postCommit_.isEmpty()) {
+        QJsonObject work = postCommit_;
+        work.insert(QStringLiteral("database"), finalName_);
+        core::RecordPendingWork(conn_, kPostImportRoutine, work, kIndexSchema);
+    }
     conn_.commit();
     committed_ = true;
     reached(WriteStage::Committed);
@@ -135,8 +152,12 @@ void removePending(const QString& pendingPath)
 {
     const QFileInfo info(pendingPath);
     const QDir dir = info.dir();
-    for (const QString& f : paths::listFiles(dir.path(), {info.fileName() + "*"}))
-        QFile::remove(dir.filePath(f));
+    // Its journals ("-journal", "-mj..."), and a copy of the model into it cut short (a hidden
+    // temporary name made from its own).
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& f : names)
+        if (f.startsWith(info.fileName()) || f.startsWith('.' + info.fileName() + '.'))
+            QFile::remove(dir.filePath(f));
 }
 
 namespace {
@@ -234,22 +255,41 @@ void RecoverInterruptedImports(const QString& importDir)
                 }
             }
         }
-    const QStringList pending = paths::listFiles(importDir, {"Vemla*.DAT" + kPendingDatabaseSuffix});
-    if (pending.isEmpty())
+    if (importDir.trimmed().isEmpty() || !QFileInfo(importDir).isDir())
         return;
+    // Pending statement databases: hidden temporary names, or the visible ending of earlier versions.
+    const QDir dir(importDir);
+    QVector<std::pair<QString, QString>> pending; // file name, final name
+    for (const QString& path : paths::TempFile::leftovers(importDir, kPendingTag)) {
+        const QString name = QFileInfo(path).fileName();
+        if (!name.endsWith(QLatin1String("-journal")))
+            pending.push_back({name, paths::TempFile::targetName(name, kPendingTag)});
+    }
+    for (const QString& name : paths::listFiles(importDir, {"Vemla*.DAT" + kPendingDatabaseSuffix}))
+        pending.push_back({name, name.chopped(kPendingDatabaseSuffix.size())});
     // Opening the index rolls its interrupted transaction back while the statement's journals,
     // which that rollback consults, are still there.
     db::Database index = core::openIndex();
-    const QDir dir(importDir);
-    for (const QString& name : pending) {
-        const QString final = name.chopped(kPendingDatabaseSuffix.size());
+    QStringList kept; // committed, but the name could not be given: the next start tries again
+    for (const auto& [name, final] : pending) {
         const bool registered =
             index.scalar("SELECT count(*) FROM TOV_ArquivosImportados WHERE TOV_ArquivoGerado = ?", {final}).toInt() >
             0;
         // A registered one was committed: it keeps its data whatever happens to its name.
-        if (!registered || (!dir.exists(final) && QFile::rename(dir.filePath(name), dir.filePath(final))))
-            removePending(dir.filePath(name));
+        if (registered && !dir.exists(final) &&
+            !paths::renameDurably(dir.filePath(name), dir.filePath(final)).isEmpty())
+            kept << name;
+        else
+            removePending(dir.filePath(name)); // after the rename: the journals under the old name
     }
+    // What a killed copy into a pending name left after that name went.
+    const QString marker = QStringLiteral(".DAT") + kPendingDatabaseSuffix;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.startsWith('.') && name.contains(marker, Qt::CaseInsensitive) &&
+            std::none_of(kept.cbegin(), kept.cend(), [&name](const QString& k) { return name.startsWith(k); }))
+            QFile::remove(dir.filePath(name));
+    index.close();
+    FinishPendingImports();
 }
 
 } // namespace qor::import
