@@ -212,7 +212,7 @@ void RemoveExportLeftovers(const QString& folder, const QString& name)
             QFile::remove(left);
     // The names earlier versions used.
     for (const QString& f : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        for (const QString ending : {QStringLiteral(".exportando"), QStringLiteral(".anterior")})
+        for (const char* ending : {".exportando", ".anterior"})
             if (name.isEmpty() ? f.startsWith('.') && f.endsWith(ending) : f == '.' + name + ending)
                 QFile::remove(dir.filePath(f));
 }

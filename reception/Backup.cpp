@@ -6,6 +6,7 @@
 #include "core/RunRows.h"
 #include "core/Session.h"
 #include "platform/paths/Paths.h"
+#include "platform/paths/TempFile.h"
 #include "platform/progress/Progress.h"
 #include "platform/ui/Ui.h"
 #include "reception/RoutineSupport.h"
@@ -21,6 +22,7 @@ namespace qor::reception {
 namespace {
 
 int gLockWait = db::Database::kBusyTimeoutMs;
+const QString kBackupTag = QStringLiteral("copiando");
 
 // Engine codes of a lock that another connection kept past the wait.
 bool lockedOut(int code)
@@ -152,8 +154,15 @@ BackupEnd backup()
         refuse(QStringLiteral("Impossível continuar BACKUP. A pasta [") + folder + QStringLiteral("] Já existe."));
         return BackupEnd::Refused;
     }
-    makeFolder(folder);
-    const QString imported = folder + QStringLiteral("/IMPORTADOS");
+    // The copies go into a hidden folder that takes the dated name only once complete: a dated
+    // folder is always a whole backup. What a run cut short left is removed first.
+    for (const QString& left : paths::TempFile::leftoverFolders(base, kBackupTag))
+        QDir(left).removeRecursively();
+    int error = 0;
+    const QString building = paths::TempFile::makeFolder(folder, kBackupTag, &error);
+    if (building.isEmpty())
+        throw FileFailure(error, folder);
+    const QString imported = building + QStringLiteral("/IMPORTADOS");
     makeFolder(imported);
 
     // 8. and 9. What is to be copied, and the progress window.
@@ -176,7 +185,8 @@ BackupEnd backup()
 
     const QString copying = QStringLiteral("Copiando Arquivos");
     step(copying, QStringLiteral("VemlaIndex.dat"));
-    bool complete = copyDatabaseFile(core::indexDbPath(), core::indexKey(), folder + QStringLiteral("/VemlaIndex.dat"));
+    bool complete =
+        copyDatabaseFile(core::indexDbPath(), core::indexKey(), building + QStringLiteral("/VemlaIndex.dat"));
     for (const QString& f : texts) {
         step(copying, f);
         complete &= copyPlainFile(source + '/' + f, imported + '/' + f);
@@ -185,6 +195,11 @@ BackupEnd backup()
         step(copying, f);
         complete &= copyDatabaseFile(source + '/' + f, core::modelKey(), imported + '/' + f);
     }
+
+    if (!paths::syncFile(imported))
+        throw FileFailure(errno, imported);
+    if (const QString e = paths::renameDurably(building, folder); !e.isEmpty())
+        throw Failure(Failure::kPathFileAccess, e);
 
     // 14. and 15. The older backups.
     step(QStringLiteral("Apagando BKP Antigo"), QString());
