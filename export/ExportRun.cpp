@@ -48,6 +48,23 @@ void reachStage(ExportStage s)
 
 const QString kIndexSchema = QStringLiteral("idx");
 
+// The renames of the exports whose marks were committed; a line per file that could not be named.
+QStringList finishRecordedExports(db::Database& index)
+{
+    QStringList failed;
+    for (const core::PendingWork& p : core::ListPendingWork(index, kExportRoutine)) {
+        const QString temp = p.work.value("temp").toString(), target = p.work.value("target").toString();
+        // Without its temporary file the rename was done.
+        if (QFileInfo::exists(temp))
+            if (const QString e = paths::renameDurably(temp, target); !e.isEmpty()) {
+                failed << e;
+                continue;
+            }
+        core::ForgetPendingWork(index, p.id);
+    }
+    return failed;
+}
+
 std::function<QDateTime()>& clock()
 {
     static std::function<QDateTime()> c;
@@ -592,6 +609,12 @@ void Run::fullRun()
 
     const bool workbook = layout_.fileType != QLatin1String("Texto");
     const QString target = ExportTarget(req_, workbook);
+    // An earlier run's file whose marks were committed takes its name before this one is written.
+    {
+        db::Database index = core::openIndex();
+        if (const QStringList failed = finishRecordedExports(index); !failed.isEmpty())
+            throw Failure(Failure::kPathFileAccess, failed.join(kCrLf));
+    }
     RemoveExportLeftovers(QFileInfo(target).absolutePath(), QFileInfo(target).fileName());
     std::unique_ptr<ExportOutput> out = workbook ? OpenWorkbookOutput(target) : OpenTextOutput(target);
     try {
@@ -1052,20 +1075,11 @@ QString CheckExportSchedule(const QString& hour, const QString& kind, int period
     return {};
 }
 
+
 QStringList RecoverInterruptedExports()
 {
-    QStringList failed;
     db::Database index = core::openIndex();
-    for (const core::PendingWork& p : core::ListPendingWork(index, kExportRoutine)) {
-        const QString temp = p.work.value("temp").toString(), target = p.work.value("target").toString();
-        // Without its temporary file the rename was done.
-        if (QFileInfo::exists(temp))
-            if (const QString e = paths::renameDurably(temp, target); !e.isEmpty()) {
-                failed << e;
-                continue;
-            }
-        core::ForgetPendingWork(index, p.id);
-    }
+    const QStringList failed = finishRecordedExports(index);
     const db::RecordSet cfg = index.query("SELECT cfg_exp_storage_directory FROM cfg_config"
                                           " WHERE cfg_project_nickname = ? ORDER BY rowid LIMIT 1",
                                           {core::kProjectNickname});
