@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace qor::import {
 
@@ -67,8 +68,16 @@ PostImport postCommit(const ImportSelection& sel, const ImportTables& tables, co
         work.archives.push_back({sel.tf, importDir.filePath("TF_" + stamp(at) + ".txt")});
         return work;
     }
-    const QString s = stamp(momento);
-    const QStringList names = {"Em" + s + "tq.txt", "Cu" + s + "tq.txt", "Me" + s + "tq.txt", "Ga" + s + "tq.txt"};
+    // Named by the run's moment; an import within the same second as the one before takes the
+    // next free second.
+    QStringList names;
+    for (QDateTime at = momento;; at = at.addSecs(1)) {
+        const QString s = stamp(at);
+        names = QStringList{"Em" + s + "tq.txt", "Cu" + s + "tq.txt", "Me" + s + "tq.txt", "Ga" + s + "tq.txt"};
+        if (std::none_of(names.cbegin(), names.cend(),
+                         [&importDir](const QString& n) { return QFileInfo::exists(importDir.filePath(n)); }))
+            break;
+    }
     const QStringList sources = {sel.empresa, sel.centroCusto, sel.cardMember, sel.transacoes};
     for (int i = 0; i < 4; ++i)
         work.archives.push_back({sources[i], importDir.filePath(names[i])});

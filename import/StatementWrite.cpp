@@ -249,7 +249,12 @@ void RecoverInterruptedImports(const QString& importDir)
             const QString statement = QDir(importDir).filePath(journal.chopped(8));
             if (QFileInfo::exists(statement) && !db::isInUse(statement)) {
                 try {
-                    core::openStatement(statement).close();
+                    // The first read rolls a hot journal back. One that is still there then is
+                    // not hot (a write cut short before it changed the file): the engine ignores
+                    // it, and so it goes.
+                    core::openStatement(statement).scalar("SELECT count(*) FROM sqlite_master");
+                    if (!db::isInUse(statement))
+                        QFile::remove(QDir(importDir).filePath(journal));
                 } catch (const db::Error&) {
                     // A damaged statement stays as it is; its own import reports it.
                 }

@@ -205,12 +205,10 @@ TEST_F(ImportRunTest, FailedArchiveKeepsTheSourcesAndIsReported)
     }
     EXPECT_EQ(named[3], "");
 
-    // TF: the import folder of the configuration is re-read after the commit; when it is gone the
-    // copy fails and the file stays where it was picked.
+    // TF: the archive's name is chosen before the commit; a folder standing there when the copy
+    // comes makes it fail, and the file stays where it was picked.
     configure(reception.path(), true);
-    import::SetAutomaticExport(
-        [] { core::openIndex().exec("UPDATE cfg_config SET cfg_corporate_import_directory = '/nenhuma/pasta/qor'");
-});
+    import::SetAutomaticExport([this] { squat("TF_", ".txt"); });
 import::ImportSelection s;
 s.tf = tf::writeTf(received("TF___.TXT"), tf::Account(), {tf::Spend().line()});
 const import::ImportRunResult t = ImportaArquivos(s);
