@@ -187,6 +187,13 @@ ExportOutput::~ExportOutput()
     ExportOutput::discard();
 }
 
+void ExportOutput::checkTarget() const
+{
+    const QFileInfo info(target_);
+    if (info.exists() && !info.isFile())
+        throw FileFailure(EISDIR, target_);
+}
+
 void ExportOutput::publish()
 {
     if (const QString e = paths::renameDurably(temp_, target_); !e.isEmpty())

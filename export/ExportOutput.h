@@ -24,6 +24,9 @@ public:
     virtual void finish() = 0;
     // The finished file's temporary name.
     const QString& tempPath() const { return temp_; }
+    // Throws Failure when the target's name cannot be given to the file (a folder stands there):
+    // checked before the marks' commit.
+    void checkTarget() const;
     // The finished file takes the target's name, replacing the old one (throws Failure; the file
     // then stays under its temporary name).
     void publish();

@@ -665,6 +665,8 @@ void Run::commitRun(ExportOutput* out)
         core::EndRun(index, core::Routine::Export, runKey_);
         return;
     }
+    if (out)
+        out->checkTarget();
     statement_.exec(QStringLiteral("BEGIN EXCLUSIVE"));
     qint64 pending = 0;
     try {

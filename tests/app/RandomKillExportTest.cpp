@@ -53,8 +53,19 @@ TEST_F(ExportKill, LayoutExport)
             EXPECT_EQ(marks, 0);
         }
     };
-    killRepeatedly(install.app(), "export", {{"QOR_KILL_FOLDER", destination}, {"QOR_KILL_STATEMENT", st}}, prepare,
-                   check);
+    const QMap<QString, QString> values{{"QOR_KILL_FOLDER", destination}, {"QOR_KILL_STATEMENT", st}};
+    killRepeatedly(install.app(), "export", values, prepare, check);
+
+    // Killed between the marks' commit and the file's rename: the next start names the file.
+    prepare();
+    QMap<QString, QString> atCommit = values;
+    atCommit.insert("QOR_KILL_STAGE", "committed");
+    ASSERT_TRUE(runRoutine(install.app(), "export", atCommit, -1));
+    EXPECT_FALSE(QFileInfo::exists(output()));
+    EXPECT_EQ(marked(), kCount);
+    recoverAsAtStart();
+    check();
+    EXPECT_TRUE(QFileInfo::exists(output()));
 }
 
 } // namespace

@@ -14,6 +14,9 @@
 #include "history/Purge.h"
 #include "import/ImportRun.h"
 #include "import/LwImport.h"
+#include "import/Renaming.h"
+#include "import/StatementDatabase.h"
+#include "import/StatementWrite.h"
 #include "masterdata/Migration.h"
 #include "platform/paths/Paths.h"
 #include "platform/settings/Settings.h"
@@ -26,6 +29,7 @@
 #include "tests/support/TqSample.h"
 
 #include <QThread>
+#include <csignal>
 
 using namespace qor;
 using namespace qor::test::kill;
@@ -39,43 +43,61 @@ QOR_TEST_CHILD(RandomKillRoutine)
     settings::resetInstallationSecrets();
     core::LeConfiguracao();
     const QString routine = qEnvironmentVariable("QOR_KILL_ROUTINE");
-    if (routine == "import") {
-        const import::AutoSelection s = import::SelecionaArquivosRecebidos(core::gstrReceivedDirectory);
-        return import::ImportaArquivos(s.files).descricao.isEmpty() ? 0 : 1;
-    }
-    if (routine == "lw")
-        return import::ImportaArquivosLW().descricao.isEmpty() ? 0 : 1;
-    if (routine == "export") {
-        exporting::ExportRequest r;
-        r.layout = QString::fromUtf8("Padrão");
-        r.folder = qEnvironmentVariable("QOR_KILL_FOLDER");
-        r.fileName = "saida.txt";
-        r.dateFormat = 1;
-        r.currencyFormat = 1;
-        r.statement = qEnvironmentVariable("QOR_KILL_STATEMENT");
-        return exporting::ExportNow(r).status == exporting::ExportStatus::Completed ? 0 : 1;
-    }
-    if (routine == "backup")
-        return reception::MakeBKP() == reception::BackupEnd::Done ? 0 : 1;
-    if (routine == "migration") {
-        masterdata::MigrationInput in;
-        in.accessCode = settings::installationSecret(settings::kMigrationAccessCode);
-        in.oldIndex = qEnvironmentVariable("QOR_KILL_OLD_INDEX");
-        in.oldFolder = qEnvironmentVariable("QOR_KILL_FOLDER");
-        return masterdata::MigrateOldInstallation(in).ok() ? 0 : 1;
-    }
-    if (routine == "delete")
-        return history::DeleteStatement(core::gstrImportDirectory, qEnvironmentVariable("QOR_KILL_STATEMENT"))
-                       .error.isEmpty()
-                   ? 0
-                   : 1;
-    if (routine == "purge")
-        return history::PurgeImportedData(core::gstrImportDirectory, QDate(2000, 1, 1), QDate(2100, 1, 1))
-                       .error.isEmpty()
-                   ? 0
-                   : 1;
-    return 127;
+    // Killed right after the commit, before any of the work that follows it.
+    if (qEnvironmentVariable("QOR_KILL_STAGE") == "committed") {
+        import::testing::setWriteStageHook([](import::WriteStage s, db::Database*) {
+            if (s == import::WriteStage::Committed)
+                ::raise(SIGKILL);
+    });
+    exporting::testing::setStageHook([](exporting::ExportStage s) {
+        if (s == exporting::ExportStage::Committed)
+            ::raise(SIGKILL);
+    });
+    masterdata::testing::setMigrationStageHook([](masterdata::MigrationStage s) {
+        if (s == masterdata::MigrationStage::Committed)
+            ::raise(SIGKILL);
+    });
 }
+if (routine == "import") {
+    const import::AutoSelection s = import::SelecionaArquivosRecebidos(core::gstrReceivedDirectory);
+    return import::ImportaArquivos(s.files).descricao.isEmpty() ? 0 : 1;
+}
+if (routine == "lw")
+    return import::ImportaArquivosLW().descricao.isEmpty() ? 0 : 1;
+if (routine == "export") {
+    exporting::ExportRequest r;
+    r.layout = QString::fromUtf8("Padrão");
+    r.folder = qEnvironmentVariable("QOR_KILL_FOLDER");
+    r.fileName = "saida.txt";
+    r.dateFormat = 1;
+    r.currencyFormat = 1;
+    r.statement = qEnvironmentVariable("QOR_KILL_STATEMENT");
+    return exporting::ExportNow(r).status == exporting::ExportStatus::Completed ? 0 : 1;
+}
+if (routine == "backup")
+    return reception::MakeBKP() == reception::BackupEnd::Done ? 0 : 1;
+if (routine == "migration") {
+    masterdata::MigrationInput in;
+    in.accessCode = settings::installationSecret(settings::kMigrationAccessCode);
+    in.oldIndex = qEnvironmentVariable("QOR_KILL_OLD_INDEX");
+    in.oldFolder = qEnvironmentVariable("QOR_KILL_FOLDER");
+    return masterdata::MigrateOldInstallation(in).ok() ? 0 : 1;
+}
+if (routine == "delete")
+    return history::DeleteStatement(core::gstrImportDirectory, qEnvironmentVariable("QOR_KILL_STATEMENT"))
+                   .error.isEmpty()
+               ? 0
+               : 1;
+if (routine == "renaming") {
+    import::AtualizaCadastros(qEnvironmentVariable("QOR_KILL_STATEMENT"));
+    return 0;
+}
+if (routine == "purge")
+    return history::PurgeImportedData(core::gstrImportDirectory, QDate(2000, 1, 1), QDate(2100, 1, 1)).error.isEmpty()
+               ? 0
+               : 1;
+return 127;
+} // namespace
 
 // ---- imports ------------------------------------------------------------------------------------
 
@@ -120,6 +142,26 @@ TEST_F(ImportKill, TqImport)
         EXPECT_EQ(registered.size() + (left == 4 ? 1 : 0), round);
     };
     killRepeatedly(install.app(), "import", {}, prepare, check);
+}
+
+// The states the kills found before: killed after the commit, the import is finished by the
+// next start (history rows, archives, received files gone) and the same files are not refused.
+TEST_F(ImportKill, TqImportKilledRightAfterItsCommitIsFinished)
+{
+    test::tq::writeLargeStatement(reception.path(), 500, 50);
+    const QStringList received = receptionFiles();
+    ASSERT_TRUE(runRoutine(install.app(), "import", {{"QOR_KILL_STAGE", "committed"}}, -1));
+    EXPECT_EQ(receptionFiles(), received);
+    EXPECT_TRUE(rows("SELECT * FROM VemlaHistory").isEmpty());
+    recoverAsAtStart();
+    noLeftovers();
+    EXPECT_EQ(statements().size(), 1);
+    EXPECT_EQ(rows("SELECT count(*) FROM TOV_ArquivosImportados"), QStringList{"1"});
+    EXPECT_EQ(rows("SELECT count(*) FROM VemlaHistory WHERE NomeArquivoGerado IN"
+                   " (SELECT TOV_ArquivoGerado FROM TOV_ArquivosImportados)"),
+              QStringList{"4"});
+    EXPECT_EQ(importFolder("*tq.txt").size(), 4);
+    EXPECT_EQ(receptionFiles(), QStringList());
 }
 
 TEST_F(ImportKill, TfImportIntoAnExistingStatement)
@@ -191,21 +233,27 @@ TEST_F(LwKill, LwImport)
 
 // ---- history: deletion and purge ---------------------------------------------------------------
 
-TEST_F(ImportKill, DeletionAndPurge)
-{
-    // Statements imported in this process; the child deletes one, or purges all.
+class HistoryKill : public ImportKill {
+protected:
     int round = 0;
-    const auto importOne = [&] {
+    void importOne()
+    {
         // Statement names tell the second of their import: one import per second.
         QThread::msleep(1000 - QTime::currentTime().msec());
         test::tq::writeLargeStatement(reception.path(), 3000, 200,
                                       QString::number(200000 + ++round).rightJustified(6, '0'));
         const import::AutoSelection s = import::SelecionaArquivosRecebidos(reception.path());
         ASSERT_EQ(import::ImportaArquivos(s.files).descricao, "") << ui::testing::shownTexts().join('\n').toStdString();
-    };
+    }
+    void importTwo()
+    {
+        while (statements().size() < 2 && !HasFatalFailure())
+            importOne();
+    }
     // Register rows = statement databases; the archives their history rows name are there. (The
     // history of a deleted statement stays, its archives go.)
-    const auto consistent = [&] {
+    void consistent()
+    {
         noLeftovers();
         const QStringList registered = rows("SELECT TOV_ArquivoGerado FROM TOV_ArquivosImportados");
         EXPECT_EQ(registered.size(), statements().size());
@@ -219,29 +267,68 @@ TEST_F(ImportKill, DeletionAndPurge)
         }
         EXPECT_EQ(archives, 4 * registered.size());
         EXPECT_EQ(importFolder("*tq.txt").size(), archives);
+    }
+};
+
+TEST_F(HistoryKill, Deletion)
+{
+    const auto prepare = [&] {
+        importTwo();
+        qputenv("QOR_KILL_STATEMENT", statements().value(0).toUtf8());
     };
-    QString target;
-    const auto prepareDelete = [&] {
-        while (statements().size() < 2)
-            importOne();
-        target = statements().first();
-    };
+    killRepeatedly(install.app(), "delete", {}, prepare, [&] { consistent(); });
+}
+
+TEST_F(HistoryKill, Purge)
+{
     killRepeatedly(
-        install.app(), "delete", {},
+        install.app(), "purge", {}, [&] { importTwo(); },
         [&] {
-            prepareDelete();
-            qputenv("QOR_KILL_STATEMENT", target.toUtf8());
-        },
-        consistent);
-    const auto preparePurge = [&] {
-        while (statements().size() < 2)
-            importOne();
+            consistent();
+            // everything in the days purged, or nothing
+            const int n = int(statements().size());
+            EXPECT_TRUE(n == 0 || n == 2) << n;
+        });
+}
+
+// ---- renaming update ----------------------------------------------------------------------------
+
+TEST_F(ImportKill, RenamingUpdate)
+{
+    constexpr int kCards = 30000;
+    const QString name = QStringLiteral("Vemla0011612202610151020261220.DAT");
+    QString path;
+    ASSERT_EQ(import::createStatementDatabase(importDir, name, &path), "");
+    {
+        db::Database st = core::openStatement(path);
+        db::Database index = core::openIndex();
+        st.begin();
+        index.begin();
+        db::Statement card = st.prepare("INSERT INTO CMR_CardMember (CMR_NumComp, CMR_NumCartaoGasto,"
+                                        " CMR_NomePortador, CMR_Indicador_F_E) VALUES (123, ?, ?, 'F')");
+        db::Statement renaming = index.prepare("INSERT INTO CDM_CardMember (CDM_IdOld, CDM_NomeOld, CDM_NomeNew,"
+                                               " CDM_File) VALUES (?, ?, ?, 'Vemla0011612202610151020261220')");
+        for (int i = 0; i < kCards; ++i) {
+            const qint64 number = 376600000000000 + i;
+            card.execute({number, QStringLiteral("VELHO %1").arg(i)});
+            renaming.execute({number, QStringLiteral("VELHO %1").arg(i), QStringLiteral("NOVO %1").arg(i)});
+        }
+        st.commit();
+        index.commit();
+    }
+    qputenv("QOR_KILL_STATEMENT", name.toUtf8());
+    const auto renamed = [&] {
+        db::Database st = core::openStatement(path, db::Mode::ReadOnly);
+        return st.scalar("SELECT count(*) FROM CMR_CardMember WHERE CMR_NomePortador LIKE 'NOVO %'").toInt();
     };
-    killRepeatedly(install.app(), "purge", {}, preparePurge, [&] {
-        consistent();
-        // all purged or none
-        const int n = int(statements().size());
-        EXPECT_TRUE(n == 0 || n == 2) << n;
+    const auto prepare = [&] {
+        db::Database st = core::openStatement(path);
+        st.exec("UPDATE CMR_CardMember SET CMR_NomePortador = 'VELHO ' || (CMR_NumCartaoGasto - 376600000000000)");
+    };
+    killRepeatedly(install.app(), "renaming", {}, prepare, [&] {
+        noLeftovers();
+        const int n = renamed();
+        EXPECT_TRUE(n == 0 || n == kCards) << n;
     });
 }
 
@@ -344,8 +431,19 @@ TEST_F(MigrationKill, Migration)
         // Never without the administrator.
         EXPECT_EQ(rows("SELECT count(*) FROM VemlaUser WHERE UserID = '111'"), QStringList{"1"});
     };
-    killRepeatedly(install.app(), "migration", {{"QOR_KILL_OLD_INDEX", oldIndex}, {"QOR_KILL_FOLDER", oldFolder}},
-                   prepare, check);
+    const QMap<QString, QString> values{{"QOR_KILL_OLD_INDEX", oldIndex}, {"QOR_KILL_FOLDER", oldFolder}};
+    killRepeatedly(install.app(), "migration", values, prepare, check);
+
+    // Killed right after its commit: the next start gives the copies their names, and the run
+    // counts as done.
+    prepare();
+    QMap<QString, QString> atCommit = values;
+    atCommit.insert("QOR_KILL_STAGE", "committed");
+    ASSERT_TRUE(runRoutine(install.app(), "migration", atCommit, -1));
+    EXPECT_EQ(QDir(importDir).entryList(QDir::Files), QStringList());
+    recoverAsAtStart();
+    check();
+    EXPECT_EQ(QDir(importDir).entryList(QDir::Files).size(), files.size());
 }
 
 } // namespace
