@@ -67,6 +67,17 @@ inline bool runRoutine(const QString& app, const QString& routine, const QMap<QS
     return killed;
 }
 
+// Records of work a commit left for after it (opened for writing, as the start does first).
+inline int pendingWork()
+{
+    db::Database index = core::openIndex();
+    int n = 0;
+    for (const char* table : {core::kPendingTable, history::kAsideTable})
+        if (index.hasTable(QString::fromLatin1(table)))
+            n += index.scalar(QStringLiteral("SELECT count(*) FROM ") + QString::fromLatin1(table)).toInt();
+    return n;
+}
+
 // What the next start does before anything else: the recovery of every routine.
 inline void recoverAsAtStart()
 {
@@ -105,7 +116,7 @@ inline void killRepeatedly(const QString& app, const QString& routine, const QMa
     recoverAsAtStart();
     check();
     QRandomGenerator random = generatorFor(routine.toLatin1().constData());
-    int killed = 0;
+    int killed = 0, finished = 0;
     const int kills = killCount();
     for (int i = 0; i < kills && !::testing::Test::HasFatalFailure(); ++i) {
         prepare();
@@ -116,11 +127,14 @@ inline void killRepeatedly(const QString& app, const QString& routine, const QMa
             ++killed;
         else
             whole = std::min(whole, ms); // the first run may have been slower (a cold start)
+        if (pendingWork() > 0)
+            ++finished;
         recoverAsAtStart();
         check();
     }
-    std::printf("%s: %d runs, %d killed before their end (whole run %lld ms)\n", qPrintable(routine), kills, killed,
-                whole);
+    std::printf("%s: %d runs, %d killed before their end, %d of them after a commit that left work for the "
+                "recovery (whole run %lld ms)\n",
+                qPrintable(routine), kills, killed, finished, whole);
 }
 
 inline QSet<QString> asSet(const QStringList& l)
