@@ -1077,7 +1077,6 @@ QString CheckExportSchedule(const QString& hour, const QString& kind, int period
     return {};
 }
 
-
 QStringList RecoverInterruptedExports()
 {
     db::Database index = core::openIndex();

@@ -1,7 +1,6 @@
 #include "import/PostImport.h"
 
 #include "core/Databases.h"
-#include "core/Globals.h"
 #include "core/PendingWork.h"
 #include "import/ImportRegister.h"
 #include "platform/failure/Failure.h"
@@ -118,10 +117,6 @@ QString finishRecord(db::Database& index, const core::PendingWork& pending, cons
 QStringList FinishPendingImports()
 {
     QStringList notices;
-    const QString importDir = core::gstrImportDirectory;
-    if (!importDir.trimmed().isEmpty())
-        for (const QString& left : paths::TempFile::leftovers(importDir, kArchiveTag))
-            QFile::remove(left);
     db::Database index = core::openIndex();
     for (const core::PendingWork& pending : core::ListPendingWork(index, kPostImportRoutine)) {
         const PostImport work = PostImport::fromJson(pending.work);

@@ -34,8 +34,8 @@ struct PostImport {
     static PostImport fromJson(const QJsonObject& work);
 };
 
-// Finishes the work every committed import recorded, and removes the temporary names of archive
-// copies cut short (in the import folder of the configuration). Returns the notices for the user:
+// Finishes the work every committed import recorded (a copy cut short is made again; the recovery
+// removed its temporary name before). Returns the notices for the user:
 // archives that could not be made, received files that could not be removed, history rows not
 // written (those stay recorded for the next start).
 QStringList FinishPendingImports();

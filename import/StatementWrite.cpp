@@ -181,7 +181,15 @@ void recoverArchives(const QString& importDir)
 {
     if (importDir.trimmed().isEmpty())
         return;
-    const QStringList pending = paths::listFiles(importDir, {"*.txt" + kPendingDatabaseSuffix});
+    // Pending copies: hidden temporary names, or the visible ending of earlier versions.
+    QVector<std::pair<QString, QString>> pending; // file name, archive name
+    for (const QString& path : paths::TempFile::leftovers(importDir, kArchiveTag)) {
+        const QString name = QFileInfo(path).fileName();
+        if (!name.endsWith(QLatin1String("-journal")))
+            pending.push_back({name, paths::TempFile::targetName(name, kArchiveTag)});
+    }
+    for (const QString& name : paths::listFiles(importDir, {"*.txt" + kPendingDatabaseSuffix}))
+        pending.push_back({name, name.chopped(kPendingDatabaseSuffix.size())});
     const QStringList aside = paths::listFiles(importDir, {"*.txt" + kRemovingSuffix});
     if (pending.isEmpty() && aside.isEmpty())
         return;
@@ -199,10 +207,11 @@ void recoverArchives(const QString& importDir)
         else
             QFile::remove(dir.filePath(name));
     }
-    for (const QString& name : pending) {
-        const QString final = name.chopped(kPendingDatabaseSuffix.size());
-        const bool committed = named(final);
-        if (!committed) {
+    // A copy whose history row was committed takes its name once the received file with the same
+    // bytes is gone; any other is removed (a copy of a committed TQ or TF import cut short is made
+    // again from its record).
+    for (const auto& [name, final] : pending) {
+        if (!named(final)) {
             QFile::remove(dir.filePath(name));
             continue;
         }
@@ -215,8 +224,7 @@ void recoverArchives(const QString& importDir)
             if (!QFile::remove(received))
                 continue; // the copy keeps marking the import unfinished
         }
-        QFile::remove(dir.filePath(final));
-        QFile::rename(dir.filePath(name), dir.filePath(final));
+        paths::renameDurably(dir.filePath(name), dir.filePath(final));
     }
 }
 

@@ -208,8 +208,9 @@ QString copyAside(const QString& source, const QString& target)
 {
     paths::TempFile out(target, kMigrationTag);
     if (!out.isOpen())
-        throw qor::Failure(Failure::kPathFileAccess, QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                                                         .arg(target, QString::fromLocal8Bit(std::strerror(out.error()))));
+        throw qor::Failure(Failure::kPathFileAccess,
+                           QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                               .arg(target, QString::fromLocal8Bit(std::strerror(out.error()))));
     QString error = out.copyFrom(source);
     if (error.isEmpty() && !out.closeFd())
         error = QStringLiteral("Não foi possível gravar o arquivo %1: %2")
@@ -287,8 +288,8 @@ QStringList RecoverInterruptedMigration()
     }
     core::LeConfiguracao();
     if (!core::gstrImportDirectory.trimmed().isEmpty())
-        for (const QString& left : paths::TempFile::leftovers(paths::resolveExisting(core::gstrImportDirectory),
-                                                              kMigrationTag))
+        for (const QString& left :
+             paths::TempFile::leftovers(paths::resolveExisting(core::gstrImportDirectory), kMigrationTag))
             QFile::remove(left);
     return failedNames;
 }

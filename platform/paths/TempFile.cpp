@@ -2,10 +2,10 @@
 
 #include "platform/paths/Paths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDateTime>
 #include <QRegularExpression>
 
 #include <cerrno>

@@ -218,7 +218,8 @@ TEST_F(ImportRunTest, FailedArchiveKeepsTheSourcesAndIsReported)
     // TF: the archive's name is chosen before the commit; a folder standing there when the copy
     // comes makes it fail, and the file stays where it was picked.
     configure(reception.path(), true);
-    import::SetAutomaticExport([this] { squat("TF_", ".txt"); });
+    import::SetAutomaticExport([this] { squat("TF_", ".txt");
+});
 import::ImportSelection s;
 s.tf = tf::writeTf(received("TF___.TXT"), tf::Account(), {tf::Spend().line()});
 const import::ImportRunResult t = ImportaArquivos(s);

@@ -1,10 +1,10 @@
 #include "platform/paths/TempFile.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDateTime>
 #include <QSet>
 #include <QTemporaryDir>
 
