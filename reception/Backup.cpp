@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <sys/stat.h>
 
@@ -23,6 +24,7 @@ namespace {
 
 int gLockWait = db::Database::kBusyTimeoutMs;
 const QString kBackupTag = QStringLiteral("copiando");
+const QString kRemovingTag = QStringLiteral("apagando");
 
 // Engine codes of a lock that another connection kept past the wait.
 bool lockedOut(int code)
@@ -94,8 +96,18 @@ bool hasImportedEntry(const QString& folder)
     return false;
 }
 
+// What killed runs left in `folder`: a backup being written, an older one being removed.
+void removeLeftovers(const QString& folder)
+{
+    for (const QString& tag : {kBackupTag, kRemovingTag})
+        for (const QString& left : paths::TempFile::leftoverFolders(folder, tag))
+            QDir(left).removeRecursively();
+}
+
 // Every backup folder of the application's BKP folder but the new one. Links are never
-// followed: only real folders lying there go. Whatever resists removal stays.
+// followed: only real folders lying there go. Each first leaves its dated name in one step (a
+// rename over an empty hidden folder), so that a removal cut short never leaves a dated folder
+// with part of a backup. Whatever resists removal stays.
 void removeOlderBackups(const QString& root, const QString& keep)
 {
     const QString kept = QFileInfo(keep).canonicalFilePath();
@@ -103,7 +115,14 @@ void removeOlderBackups(const QString& root, const QString& keep)
     for (const QFileInfo& f : folders) {
         if (!hasImportedEntry(f.filePath()) || f.canonicalFilePath() == kept)
             continue;
-        QDir(f.filePath()).removeRecursively();
+        const QString gone = paths::TempFile::makeFolder(f.filePath(), kRemovingTag);
+        if (gone.isEmpty())
+            continue;
+        if (std::rename(QFile::encodeName(f.filePath()).constData(), QFile::encodeName(gone).constData()) != 0) {
+            QDir().rmdir(gone);
+            continue;
+        }
+        QDir(gone).removeRecursively();
     }
 }
 
@@ -156,8 +175,8 @@ BackupEnd backup()
     }
     // The copies go into a hidden folder that takes the dated name only once complete: a dated
     // folder is always a whole backup. What a run cut short left is removed first.
-    for (const QString& left : paths::TempFile::leftoverFolders(base, kBackupTag))
-        QDir(left).removeRecursively();
+    removeLeftovers(base);
+    removeLeftovers(oldBackups);
     int error = 0;
     const QString building = paths::TempFile::makeFolder(folder, kBackupTag, &error);
     if (building.isEmpty())
