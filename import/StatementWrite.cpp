@@ -175,21 +175,34 @@ bool sameBytes(const QString& a, const QString& b)
     return fb.atEnd();
 }
 
-// Pending LW archive copies: finished when their history row was committed, else removed; the
+// A file under a pending name and the name it is to take.
+struct Pending {
+    QString name;
+    QString final;
+};
+
+// Pending files of `tag` (hidden temporary names), and those of earlier versions: `pattern` plus
+// the visible pending ending.
+QVector<Pending> pendingFiles(const QString& importDir, const QString& tag, const QString& pattern)
+{
+    QVector<Pending> out;
+    for (const QString& path : paths::TempFile::leftovers(importDir, tag)) {
+        const QString name = QFileInfo(path).fileName();
+        if (!name.endsWith(QLatin1String("-journal")))
+            out.push_back({name, paths::TempFile::targetName(name, tag)});
+    }
+    for (const QString& name : paths::listFiles(importDir, {pattern + kPendingDatabaseSuffix}))
+        out.push_back({name, name.chopped(kPendingDatabaseSuffix.size())});
+    return out;
+}
+
+// Pending archive copies: finished when their history row was committed (LW files), else removed; the
 // earlier import's archives they replace, deleted or named again likewise.
 void recoverArchives(const QString& importDir)
 {
     if (importDir.trimmed().isEmpty())
         return;
-    // Pending copies: hidden temporary names, or the visible ending of earlier versions.
-    QVector<std::pair<QString, QString>> pending; // file name, archive name
-    for (const QString& path : paths::TempFile::leftovers(importDir, kArchiveTag)) {
-        const QString name = QFileInfo(path).fileName();
-        if (!name.endsWith(QLatin1String("-journal")))
-            pending.push_back({name, paths::TempFile::targetName(name, kArchiveTag)});
-    }
-    for (const QString& name : paths::listFiles(importDir, {"*.txt" + kPendingDatabaseSuffix}))
-        pending.push_back({name, name.chopped(kPendingDatabaseSuffix.size())});
+    const QVector<Pending> pending = pendingFiles(importDir, kArchiveTag, "*.txt");
     const QStringList aside = paths::listFiles(importDir, {"*.txt" + kRemovingSuffix});
     if (pending.isEmpty() && aside.isEmpty())
         return;
@@ -270,16 +283,8 @@ void RecoverInterruptedImports(const QString& importDir)
         }
     if (importDir.trimmed().isEmpty() || !QFileInfo(importDir).isDir())
         return;
-    // Pending statement databases: hidden temporary names, or the visible ending of earlier versions.
     const QDir dir(importDir);
-    QVector<std::pair<QString, QString>> pending; // file name, final name
-    for (const QString& path : paths::TempFile::leftovers(importDir, kPendingTag)) {
-        const QString name = QFileInfo(path).fileName();
-        if (!name.endsWith(QLatin1String("-journal")))
-            pending.push_back({name, paths::TempFile::targetName(name, kPendingTag)});
-    }
-    for (const QString& name : paths::listFiles(importDir, {"Vemla*.DAT" + kPendingDatabaseSuffix}))
-        pending.push_back({name, name.chopped(kPendingDatabaseSuffix.size())});
+    const QVector<Pending> pending = pendingFiles(importDir, kPendingTag, "Vemla*.DAT");
     // Opening the index rolls its interrupted transaction back while the statement's journals,
     // which that rollback consults, are still there.
     db::Database index = core::openIndex();
