@@ -313,3 +313,22 @@ TEST_F(Migration, AFileThatCannotBeCopiedLeavesNoPartOfItself)
     EXPECT_EQ(QDir(importDir).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(snapshot(), before);
 }
+
+TEST_F(Migration, AnOldTableWithoutTheAdministratorKeepsThisOne)
+{
+    const QString admin = test::dumpIndex("SELECT * FROM VemlaUser WHERE UserID = '111'");
+    ASSERT_FALSE(admin.isEmpty());
+    // Built from the shipped schema: no user at all; then one without the administrator.
+    for (const char* users : {"", "INSERT INTO VemlaUser VALUES ('ana', 'Ana', NULL)"}) {
+        SCOPED_TRACE(users);
+        core::openIndex().exec("DELETE FROM AIM_ArquivosImportados");
+        OldInstall old(false, [users](db::Database& d) {
+            d.exec("DELETE FROM VemlaUser");
+            if (*users)
+                d.exec(QString::fromLatin1(users));
+        });
+        ASSERT_TRUE(migrate(old).ok());
+        EXPECT_EQ(test::dumpIndex("SELECT * FROM VemlaUser WHERE UserID = '111'"), admin);
+        EXPECT_EQ(test::dumpIndex("SELECT count(*) FROM VemlaUser"), *users ? "2" : "1");
+    }
+}
