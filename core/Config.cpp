@@ -69,18 +69,38 @@ bool ReadConfigFolders(db::Database& index, ConfigFolders* out)
     return true;
 }
 
+const Config& Config::orThrow() const
+{
+    if (failure)
+        throw *failure;
+    return *this;
+}
+
+Config ReadConfig()
+{
+    Config c;
+    try {
+        db::Database index = openIndex(db::Mode::ReadOnly);
+        ConfigFolders f;
+        if (ReadConfigFolders(index, &f)) {
+            gstrReceivedDirectory = f.receivedDirectory;
+            gstrImportDirectory = f.importDirectory;
+            gstrBkpDirectory = f.bkpDirectory;
+            gblnExportaAuto = f.exportaAuto;
+        }
+    } catch (const db::Error& e) {
+        c.failure = e;
+    }
+    c.receivedDirectory = gstrReceivedDirectory;
+    c.importDirectory = gstrImportDirectory;
+    c.bkpDirectory = gstrBkpDirectory;
+    c.exportaAuto = gblnExportaAuto;
+    return c;
+}
+
 void LeConfiguracao()
 {
-    ConfigFolders f;
-    {
-        db::Database index = openIndex(db::Mode::ReadOnly);
-        if (!ReadConfigFolders(index, &f))
-            return;
-    }
-    gstrReceivedDirectory = f.receivedDirectory;
-    gstrImportDirectory = f.importDirectory;
-    gstrBkpDirectory = f.bkpDirectory;
-    gblnExportaAuto = f.exportaAuto;
+    ReadConfig().orThrow();
 }
 
 } // namespace qor::core

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace qor::core {
 
@@ -28,9 +29,26 @@ struct ConfigFolders {
 // configuration row. Database failures are thrown (db::Error).
 bool ReadConfigFolders(db::Database& index, ConfigFolders* out);
 
-// Copies the reception, import and backup folders and the automatic-export switch of the
-// configuration row into the process-wide values. Callers read them right after it returns.
-// No row leaves them as they were; a failure to read the index database is thrown (db::Error).
+// The configuration the process works with: the folders and the automatic-export switch of the
+// configuration row as last read (the process-wide values of core/Globals.h keep them).
+struct Config {
+    QString receivedDirectory;
+    QString importDirectory;
+    QString bkpDirectory;
+    bool exportaAuto = false;
+    // The index database could not be read: the values above are those read before.
+    std::optional<db::Error> failure;
+
+    // The values, or the failure thrown: for a caller that cannot go on without a fresh read.
+    const Config& orThrow() const;
+};
+
+// Reads the configuration row again. One policy for every caller: without a row the values read
+// before stay; a failure to read the index database is handed back in `failure`, never thrown,
+// and the caller decides whether the values read before serve.
+Config ReadConfig();
+
+// ReadConfig for callers that stop on a failure: it is thrown (db::Error).
 void LeConfiguracao();
 
 } // namespace qor::core

@@ -13,10 +13,9 @@ inline const QString& gstrAppPath()
 {
     return platform::installation();
 }
-inline QString gstrUserId;      // user typed at the login; empty when unattended
-inline QString gstrCommandLine; // "STU", "BKP", "EXP" or whatever else was given
+inline QString gstrUserId; // user typed at the login; empty when unattended
 
-// Configuration row (refreshed by LeConfiguracao)
+// Configuration row as last read (refreshed by ReadConfig)
 inline QString gstrReceivedDirectory;
 inline QString gstrImportDirectory;
 inline QString gstrBkpDirectory;

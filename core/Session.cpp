@@ -110,4 +110,9 @@ std::unique_ptr<BusyGuard> StartRun()
     return nullptr;
 }
 
+void NoStatementSelected()
+{
+    ui::MsgBox(kSelectRow, ui::Critical, QStringLiteral("Sorbela - Vidariziz"));
+}
+
 } // namespace qor::core

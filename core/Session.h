@@ -110,4 +110,9 @@ inline const QString kBusyMessage = QStringLiteral("Aguarde o término da opera�
 // says kBusyMessage and returns null when another run holds it. Steps inside a run don't call it.
 std::unique_ptr<BusyGuard> StartRun();
 
+// The message of every action that needs a history row and finds none.
+inline const QString kSelectRow = QStringLiteral("Selecione uma linha na tela de Histórico dos Arquivos Importados");
+// Shows it: critical, titled "Sorbela - Vidariziz".
+void NoStatementSelected();
+
 } // namespace qor::core

@@ -64,7 +64,6 @@ StartupOutcome Main(const QString& programDir, const QString& commandLine, const
 {
     // 1. Application folder.
     platform::setInstallation(F_Path(programDir, "CORRENTE", "PathCorrente"));
-    gstrCommandLine = commandLine;
     settings::resetInstallationSecrets();
 
     // 2. Installation check.

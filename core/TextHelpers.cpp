@@ -1,5 +1,6 @@
 #include "core/TextHelpers.h"
 
+#include "core/Amount.h"
 #include "platform/ui/Ui.h"
 
 #include <QHash>
@@ -43,15 +44,6 @@ QDateTime build(int y, int m, int d, const QString& hh, const QString& mm, const
     throw ConversionError("Tipos incompatíveis: \"" + value.toString() + "\" não é uma data.");
 }
 
-// "#,##0" of a non-negative whole number.
-QString grouped(qint64 n)
-{
-    QString digits = QString::number(n);
-    for (int i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, '.');
-    return digits;
-}
-
 } // namespace
 
 QDateTime LeData(const QVariant& value)
@@ -77,6 +69,11 @@ QDateTime LeData(const QVariant& value)
     if (!dt.isValid())
         notADate(value);
     return dt;
+}
+
+QString IsoDay(const QDate& day)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
 }
 
 QString FormataData(const QVariant& date, const QString& pattern)
@@ -114,21 +111,17 @@ QString MesDaData(const QVariant& date)
 QString FormatValor(const QString& sign, double amount, int decimals)
 {
     const QString s = sign.trimmed();
-    double value = s == "-" ? -amount : s == "+" ? amount : 0.0;
+    const double value = s == "-" ? -amount : s == "+" ? amount : 0.0;
     const int places = decimals == 3 ? 3 : 2;
-    const qint64 scale = places == 3 ? 1000 : 100;
-    if (!std::isfinite(value))
-        value = 0.0;
     // Whole units of the last decimal, rounded half away from zero, laid out with integer arithmetic
     // so that no binary fraction shows.
+    if (const auto units = Amount::fromCentsDouble(value, Rounding::HalfAwayFromZero))
+        return GroupedUnits(units->cents(), places);
+    if (!std::isfinite(value))
+        return GroupedUnits(0, places);
+    // Beyond 64 bits: the digits of the rounded value, grouped as text.
     const double rounded = std::round(value);
-    if (std::fabs(rounded) < 9.0e18) {
-        const qint64 units = static_cast<qint64>(rounded);
-        const qint64 magnitude = units < 0 ? -units : units;
-        QString out = grouped(magnitude / scale) + ',' + QString::number(magnitude % scale).rightJustified(places, '0');
-        return units < 0 ? '-' + out : out;
-    }
-    QString text = QString::number(std::fabs(rounded) / scale, 'f', places);
+    const QString text = QString::number(std::fabs(rounded) / (places == 3 ? 1000.0 : 100.0), 'f', places);
     const int dot = text.indexOf('.');
     QString whole = text.left(dot);
     for (int i = whole.size() - 3; i > 0; i -= 3)

@@ -14,6 +14,9 @@ namespace qor::core {
 // a time is midnight. Throws ConversionError for anything else.
 QDateTime LeData(const QVariant& value);
 
+// The stored layout of a day: "yyyy-MM-dd 00:00:00".
+QString IsoDay(const QDate& day);
+
 // Lays a date out by one of the fixed pattern names ("dd/mm/aaaa", "ddmmaaaahhmmss", ...);
 // any other pattern gives the empty text. Throws ConversionError when the value is no date.
 QString FormataData(const QVariant& date, const QString& pattern);

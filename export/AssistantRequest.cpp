@@ -51,12 +51,6 @@ void ProgressTicker::report()
     next_ = std::max(value_ + 1, (percent * maximum_ + 99) / 100);
 }
 
-void NoStatementSelected()
-{
-    ui::MsgBox(QStringLiteral("Selecione uma linha na tela de Histórico dos Arquivos Importados"), ui::Critical,
-               QStringLiteral("Sorbela - Vidariziz"));
-}
-
 QString StatementDatabasePath(const QString& statement)
 {
     return paths::resolve(core::gstrImportDirectory, statement);
@@ -64,12 +58,9 @@ QString StatementDatabasePath(const QString& statement)
 
 QString RefreshConfiguration()
 {
-    try {
-        core::LeConfiguracao();
-        return {};
-    } catch (const std::exception&) {
+    if (core::ReadConfig().failure)
         return DatabaseFailureText(QFileInfo(core::indexDbPath()).fileName());
-    }
+    return {};
 }
 
 } // namespace qor::exporting

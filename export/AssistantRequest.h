@@ -2,6 +2,7 @@
 // What the export assistant hands its export operations: the report types ticked in the report
 // window, the statement and history row text it opened for, the folder and the file options,
 // and the bar to advance.
+#include "core/Session.h"
 #include "platform/db/Database.h"
 
 #include <QString>
@@ -55,13 +56,12 @@ private:
     qint64 next_ = 0;
 };
 
-// "Selecione uma linha na tela de Histórico dos Arquivos Importados" (critical, "Sorbela - Vidariziz").
-void NoStatementSelected();
+using core::NoStatementSelected;
 
 // The current statement's database: the import folder and the name (letter case blind).
 QString StatementDatabasePath(const QString& statement);
 
-// LeConfiguracao for the export operations: an error text when the index database fails.
+// ReadConfig for the export operations: an error text when the index database fails.
 QString RefreshConfiguration();
 
 } // namespace qor::exporting

@@ -1,29 +1,10 @@
 #include "export/AssistantValues.h"
 
+#include "core/Amount.h"
+
 #include <QRegularExpression>
 
 namespace qor::exporting {
-
-namespace {
-
-qint64 power10(int n)
-{
-    qint64 p = 1;
-    while (n-- > 0)
-        p *= 10;
-    return p;
-}
-
-// Digits of a non-negative whole number with "." every three from the right.
-QString grouped(quint64 whole)
-{
-    QString digits = QString::number(whole);
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char('.'));
-    return digits;
-}
-
-} // namespace
 
 QString DatabaseFailureText(const QString& fileName)
 {
@@ -37,18 +18,7 @@ QString WriteFailureText(const QString& path)
 
 QString PlainDecimal(qint64 units, int decimals, QChar mark)
 {
-    const bool negative = units < 0;
-    const quint64 magnitude = negative ? 0 - quint64(units) : quint64(units);
-    const quint64 scale = quint64(power10(decimals));
-    QString out = QString::number(magnitude / scale);
-    quint64 fraction = magnitude % scale;
-    if (fraction != 0) {
-        QString digits = QString::number(fraction).rightJustified(decimals, QLatin1Char('0'));
-        while (digits.endsWith(QLatin1Char('0')))
-            digits.chop(1);
-        out += mark + digits;
-    }
-    return negative ? QLatin1Char('-') + out : out;
+    return core::PlainUnits(units, decimals, QString(mark));
 }
 
 QString PlainAmount(qint64 cents, bool minus, QChar mark)
@@ -61,19 +31,12 @@ QString PlainAmount(qint64 cents, bool minus, QChar mark)
 
 qint64 RoundHalfAway(qint64 value, int from, int to)
 {
-    const qint64 scale = power10(from - to);
-    const qint64 half = scale / 2;
-    return value >= 0 ? (value + half) / scale : -((-value + half) / scale);
+    return core::RoundUnits(value, from - to, core::Rounding::HalfAwayFromZero);
 }
 
 QString BrazilianAmount(qint64 tenThousandths)
 {
-    const qint64 cents = RoundHalfAway(tenThousandths, 4, 2);
-    const bool negative = cents < 0;
-    const quint64 magnitude = negative ? 0 - quint64(cents) : quint64(cents);
-    QString out = grouped(magnitude / 100) + QLatin1Char(',') +
-                  QString::number(magnitude % 100).rightJustified(2, QLatin1Char('0'));
-    return negative ? QLatin1Char('-') + out : out;
+    return core::Amount::fromUnits(tenThousandths, 4, core::Rounding::HalfAwayFromZero).text();
 }
 
 QString ShortDate(const QString& stored, bool twoDigitYear)

@@ -1,5 +1,6 @@
 #include "export/CardStatements.h"
 
+#include "core/Amount.h"
 #include "core/Databases.h"
 #include "core/SetupFolders.h"
 #include "export/AssistantValues.h"
@@ -168,15 +169,12 @@ private:
         return true;
     }
 
-    // The row's amount as FormatValor gives it: negative for "-", zero for a sign that is
-    // neither "-" nor "+".
+    // The row's amount: negative for "-", zero for a sign that is neither "-" nor "+"; a row
+    // without a sign counts as "+".
     qint64 amount() const
     {
-        const QString sign = rows_.isNull(c_[kSign]) ? QStringLiteral("+") : rows_.text(c_[kSign]).trimmed();
-        const qint64 cents = rows_.integer(c_[kValue]) * kPerCent;
-        if (sign == QLatin1String("-"))
-            return -cents;
-        return sign == QLatin1String("+") ? cents : 0;
+        const QString sign = rows_.isNull(c_[kSign]) ? QStringLiteral("+") : rows_.text(c_[kSign]);
+        return core::Amount::fromSigned(sign, rows_.integer(c_[kValue]) * kPerCent).cents();
     }
 
     void accumulate()

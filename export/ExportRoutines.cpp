@@ -107,8 +107,7 @@ int RunUnattendedExport()
         return 1;
     ExportRequest request;
     try {
-        core::LeConfiguracao();
-        request = DefaultExportRequest(OldestStatementToExport(core::gstrImportDirectory));
+        request = DefaultExportRequest(OldestStatementToExport(core::ReadConfig().orThrow().importDirectory));
     } catch (const std::exception& e) {
         ui::MsgBox(QStringLiteral("Erro ao Salvar Arquivo [SaveFile].\r\n") +
                        FormatFailure(AsFailure(e), FailureLayout::NumberDashText),

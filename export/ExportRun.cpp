@@ -1,5 +1,6 @@
 #include "export/ExportRun.h"
 
+#include "core/Amount.h"
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
@@ -11,6 +12,7 @@
 #include "export/FieldFormat.h"
 #include "export/Layout.h"
 #include "export/Substitution.h"
+#include "platform/clock/Clock.h"
 #include "platform/paths/Paths.h"
 #include "platform/progress/Progress.h"
 #include "platform/ui/Ui.h"
@@ -63,17 +65,6 @@ QStringList finishRecordedExports(db::Database& index)
         core::ForgetPendingWork(index, p.id);
     }
     return failed;
-}
-
-std::function<QDateTime()>& clock()
-{
-    static std::function<QDateTime()> c;
-    return c;
-}
-
-QDateTime now()
-{
-    return clock() ? clock()() : QDateTime::currentDateTime();
 }
 
 QString two(int n)
@@ -424,13 +415,12 @@ bool Run::checks()
 bool Run::openStatement()
 {
     result_.status = ExportStatus::Failed;
-    try {
-        core::LeConfiguracao();
-    } catch (const std::exception& e) {
-        failureBox(AsFailure(e));
+    const core::Config config = core::ReadConfig();
+    if (config.failure) {
+        failureBox(*config.failure);
         return false;
     }
-    importDir_ = core::gstrImportDirectory;
+    importDir_ = config.importDirectory;
     if (req_.unattended && req_.statement.isEmpty())
         return true; // no statement has anything to export: the run is stamped as an empty one
     const QString path =
@@ -703,7 +693,7 @@ void Run::closingSteps()
 std::optional<Column> Run::calcRunTime(const QString& name, const QString& fieldType)
 {
     const QString n = suffixOn_ ? QString::number(suffix_) : QString();
-    const QDateTime t = now();
+    const QDateTime t = Clock::now();
     Column c;
     c.kind = Column::Constant;
     c.runTime = name;
@@ -725,7 +715,7 @@ std::optional<Column> Run::calcRunTime(const QString& name, const QString& field
         constant(periodoAte_, "Periodo_ATE", false);
     } else if (name == QLatin1String("TotalTransEXP")) {
         // An amount field reads the total as its cents; any other gets it laid out.
-        const QString digits = QString::number(qAbs(total_));
+        const QString digits = core::Amount::fromCents(total_).digits();
         const QString value = fieldType == kMoeda ? QString::number(total_)
                               : total_ < 0        ? u'-' + LayOutAmount(digits, req_.currencyFormat, AmountTable::Total)
                                                   : LayOutAmount(digits, req_.currencyFormat, AmountTable::Total);
@@ -751,8 +741,9 @@ std::optional<Column> Run::calcRunTime(const QString& name, const QString& field
     return c;
 }
 
-// The items of a section, as the Part's select list spells them, decide the alias numbering;
-// the query itself selects only the statement's columns, whose names the database has.
+// The section's select list is spelled out item by item (run-time items, free texts, table
+// columns) only to decide the alias numbering: a run-time field already named in it bumps the
+// suffix. The query itself selects only the statement's columns, whose names the database has.
 Plan Run::plan(Section s, const QVector<LayoutField>& fields)
 {
     Plan p;
@@ -1098,11 +1089,6 @@ QString ExportTarget(const ExportRequest& request, bool workbook)
 }
 
 namespace testing {
-void setClock(std::function<QDateTime()> c)
-{
-    clock() = std::move(c);
-}
-
 void setStageHook(std::function<void(ExportStage)> hook)
 {
     stageHook() = std::move(hook);

@@ -80,8 +80,6 @@ QStringList RecoverInterruptedExports();
 enum class ExportStage { Marked, Committed };
 
 namespace testing {
-// The clock of the run-time date and time fields (the system clock when unset).
-void setClock(std::function<QDateTime()> clock);
 // Called at each stage a run reaches (a test stops the process there); empty for none.
 void setStageHook(std::function<void(ExportStage)> hook);
 } // namespace testing

@@ -264,10 +264,10 @@ void RecoverImportFolder()
 {
     QStringList failed;
     try {
-        core::LeConfiguracao();
-        if (!core::gstrImportDirectory.trimmed().isEmpty())
-            import::RecoverInterruptedImports(core::gstrImportDirectory);
-        failed = RecoverSetAsideFiles(core::gstrImportDirectory);
+        const QString importDir = core::ReadConfig().orThrow().importDirectory;
+        if (!importDir.trimmed().isEmpty())
+            import::RecoverInterruptedImports(importDir);
+        failed = RecoverSetAsideFiles(importDir);
     } catch (const std::exception& e) {
         failed << FormatFailure(e, FailureLayout::TextNumber);
     }

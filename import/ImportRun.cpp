@@ -7,6 +7,7 @@
 #include "import/PostImport.h"
 #include "import/TfWriter.h"
 #include "import/TqWriter.h"
+#include "platform/clock/Clock.h"
 #include "platform/paths/Paths.h"
 #include "platform/progress/Progress.h"
 #include "platform/ui/Ui.h"
@@ -54,15 +55,11 @@ void step(const QString& status)
 PostImport postCommit(const ImportSelection& sel, const ImportTables& tables, const QDateTime& momento)
 {
     PostImport work;
-    try {
-        core::LeConfiguracao();
-    } catch (const std::exception&) {
-        // The folder read before still holds.
-    }
-    const QDir importDir(core::gstrImportDirectory);
+    // On a failure the folder read when the writer ran still holds.
+    const QDir importDir(core::ReadConfig().importDirectory);
     if (!sel.tf.trimmed().isEmpty()) {
         // A TF file imported within the same second as the one before takes the next free second.
-        QDateTime at = QDateTime::currentDateTime();
+        QDateTime at = Clock::now();
         while (QFileInfo::exists(importDir.filePath("TF_" + stamp(at) + ".txt")))
             at = at.addSecs(1);
         work.archives.push_back({sel.tf, importDir.filePath("TF_" + stamp(at) + ".txt")});
@@ -172,7 +169,7 @@ ImportRunResult ImportaArquivos(const ImportSelection& selection, ImportRunView*
     ImportRunView none;
     ImportRunView& v = view ? *view : none;
     ImportRunResult result;
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::now();
     const QDateTime momento(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
 
     v.setRunning(true);

@@ -12,6 +12,7 @@
 #include "import/StatementDatabase.h"
 #include "import/StatementNames.h"
 #include "import/StatementWrite.h"
+#include "platform/clock/Clock.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/TempFile.h"
 #include "platform/progress/Progress.h"
@@ -158,7 +159,7 @@ private:
             StatementName name;
             name.kind = StatementKind::LW;
             name.sequence = nextStatementSequence(importDir_);
-            name.imported = QDateTime::currentDateTime();
+            name.imported = Clock::now();
             name.due = file_.dataVencimento;
             name.currency = file_.tipoArquivo;
             write->create(buildStatementName(name));
@@ -240,8 +241,7 @@ private:
     void indexOnly()
     {
         core::openIndex().close();
-        core::LeConfiguracao();
-        importDir_ = core::gstrImportDirectory;
+        importDir_ = core::ReadConfig().orThrow().importDirectory;
         RecoverInterruptedImports(importDir_);
         db::Database index = core::openIndex();
         {
@@ -356,9 +356,9 @@ LwBatchResult ImportaArquivosLW(LwImportView* view, const LwStage& stage)
     v.setAnimation(true);
     v.setDescricao(QStringLiteral("Lendo dados do arquivo..."));
     try {
-        core::LeConfiguracao();
-        const QString dir = paths::resolveExisting(core::gstrReceivedDirectory);
-        QStringList names = ListaArquivosLW(core::gstrReceivedDirectory);
+        const QString received = core::ReadConfig().orThrow().receivedDirectory;
+        const QString dir = paths::resolveExisting(received);
+        QStringList names = ListaArquivosLW(received);
         if (!names.isEmpty())
             progress::IniciaProgressBar(0, int(names.size()) + 1);
         ui::DoEvents();
@@ -367,7 +367,7 @@ LwBatchResult ImportaArquivosLW(LwImportView* view, const LwStage& stage)
             v.showList(names);
             if (names.isEmpty())
                 break;
-            const QDateTime now = QDateTime::currentDateTime();
+            const QDateTime now = Clock::now();
             const QDateTime momento(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
             v.setValue(0, 100);
             progress::ProgressStatus(QStringLiteral("Lendo arquivo LW"));

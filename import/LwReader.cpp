@@ -1,5 +1,6 @@
 #include "import/LwReader.h"
 
+#include "core/Amount.h"
 #include "core/Databases.h"
 #include "import/ImportRegister.h"
 #include "import/ReaderSupport.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -181,31 +181,7 @@ QString lineText(const QString& fileName, int line, const QString& text)
 
 bool numero(std::string_view field, qint64* out)
 {
-    qint64 value = 0;
-    bool negative = false, started = false;
-    for (char c : field) {
-        if (c == ' ' || c == '\t')
-            continue;
-        if (!started && (c == '-' || c == '+')) {
-            negative = c == '-';
-            started = true;
-            continue;
-        }
-        if (!isDigit(c))
-            break;
-        started = true;
-        const int digit = c - '0';
-        // Accumulated negatively, so that the most negative value fits as well.
-        if (__builtin_mul_overflow(value, 10, &value) || __builtin_sub_overflow(value, digit, &value))
-            return false;
-    }
-    if (!negative) {
-        if (value == std::numeric_limits<qint64>::min())
-            return false;
-        value = -value;
-    }
-    *out = value;
-    return true;
+    return core::ReadSignedField(field, out);
 }
 
 bool contaCliente(qint64 card, qint32* out)

@@ -1,5 +1,6 @@
 #include "import/LwWriter.h"
 
+#include "core/TextHelpers.h"
 #include "import/TqConversions.h"
 #include "platform/ui/Ui.h"
 
@@ -36,11 +37,6 @@ QString withoutApostrophes(QString s)
     return s.remove(QLatin1Char('\''));
 }
 
-QString isoDay(const QDate& d)
-{
-    return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
-}
-
 } // namespace
 
 qint64 NumeroLW(std::string_view field, const QString& fileName, int line, int start, const char* what)
@@ -71,12 +67,12 @@ void GarantirIndicesLW(db::Database& conn)
 
 QString DataArquivoLW(const LwFile& file)
 {
-    return isoDay(file.dataArquivoDate);
+    return core::IsoDay(file.dataArquivoDate);
 }
 
 QString DataVencimentoLW(const LwFile& file)
 {
-    return isoDay(file.dataVencimento);
+    return core::IsoDay(file.dataVencimento);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
+#include "core/Session.h"
 #include "platform/paths/Paths.h"
 #include "platform/progress/Progress.h"
 #include "platform/ui/Ui.h"
@@ -52,14 +53,13 @@ void AtualizaCadastros(const QString& name, const std::function<QString()>& sele
     } else {
         core::session().setStatementFile(selectedStatement ? selectedStatement() : QString());
         if (core::gstrArquivoSelecionado().trimmed().isEmpty()) {
-            ui::MsgBox(QStringLiteral("Selecione uma linha na tela de Histórico dos Arquivos Importados"), ui::Critical,
-                       QStringLiteral("Sorbela - Vidariziz"));
+            core::NoStatementSelected();
             return;
         }
     }
 
     try {
-        core::LeConfiguracao();
+        const QString importDir = core::ReadConfig().orThrow().importDirectory;
         const QString fileKey = core::gstrArquivoSelecionado().remove(QStringLiteral(".DAT"));
 
         // The renamings are read first; the index database is not held while the statement changes.
@@ -83,8 +83,7 @@ void AtualizaCadastros(const QString& name, const std::function<QString()>& sele
                     cards.push_back({rs.integer("CDM_IdOld"), rs.text("CDM_NomeNew")});
         }
 
-        db::Database statement =
-            core::openStatement(paths::resolve(core::gstrImportDirectory, core::gstrArquivoSelecionado()));
+        db::Database statement = core::openStatement(paths::resolve(importDir, core::gstrArquivoSelecionado()));
         db::Transaction tx(statement);
         status(QStringLiteral("Iniciando Processo"), 1000);
 

@@ -51,8 +51,7 @@ QString StatementWriteResult::failurePlace() const
 StatementWrite::StatementWrite(const QJsonObject& postCommit) : postCommit_(postCommit)
 {
     core::openIndex().close();
-    core::LeConfiguracao();
-    importDir_ = core::gstrImportDirectory;
+    importDir_ = core::ReadConfig().orThrow().importDirectory;
     RecoverInterruptedImports(importDir_);
 }
 

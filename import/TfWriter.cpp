@@ -2,11 +2,13 @@
 
 #include "core/Config.h"
 #include "core/Globals.h"
+#include "core/TextHelpers.h"
 #include "import/AutoExport.h"
 #include "import/Renaming.h"
 #include "import/StatementNames.h"
 #include "import/StatementReaders.h"
 #include "import/TqConversions.h"
+#include "platform/clock/Clock.h"
 #include "platform/ui/Ui.h"
 
 #include <QElapsedTimer>
@@ -16,11 +18,6 @@
 namespace qor::import {
 
 namespace {
-
-QString isoDay(const QDate& d)
-{
-    return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
-}
 
 // The statement date DDMMYYYY of record 02; invalid when it makes no day.
 QDate statementDate(const QString& text)
@@ -54,7 +51,7 @@ QString description(const TfRecord& r)
 class Writer {
 public:
     Writer(db::Database& conn, const QDate& due, const TfStatementTexts& texts)
-        : conn_(conn), nomeEmpresa_(QString(texts.nomeEmpresa).remove('\'')), dtVenc_(isoDay(due)),
+        : conn_(conn), nomeEmpresa_(QString(texts.nomeEmpresa).remove('\'')), dtVenc_(core::IsoDay(due)),
           // Trimmed on every write, so that the same file imported again changes nothing.
           descricaoCco_(texts.descricaoCco.left(20).trimmed()),
           cardInsert_(conn.prepare("INSERT INTO CMR_CardMember (CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto,"
@@ -139,7 +136,7 @@ public:
         const char currency = r.CodMoeda.b[0];
         if (currency < '0' || currency > '9')
             throw tq::FieldError(QStringLiteral("Código de moeda inválido: \"%1\".").arg(r.CodMoeda.text()));
-        const QString day = isoDay(date);
+        const QString day = core::IsoDay(date);
         const qint64 amount = tq::numero(r.ValTransa.raw());
         const int codMoeda = currency - '0';
 
@@ -211,7 +208,7 @@ TfSaveResult SaveDataTransactionFile(const ImportTables& tables, const QString& 
 {
     TfSaveResult result;
     result.error = kErroDesconhecidoArquivo;
-    const QDateTime momento = options.momento.isValid() ? options.momento : QDateTime::currentDateTime();
+    const QDateTime momento = options.momento.isValid() ? options.momento : Clock::now();
     const std::vector<TfRecord>& records = tables.tf;
     const QString tfName = ExtraiNomeArquivo(tfPath);
     std::optional<StatementWrite> write;
@@ -235,7 +232,7 @@ TfSaveResult SaveDataTransactionFile(const ImportTables& tables, const QString& 
             StatementName name;
             name.kind = StatementKind::TF;
             name.sequence = nextStatementSequence(write->importDir());
-            name.imported = QDateTime::currentDateTime();
+            name.imported = Clock::now();
             name.due = due;
             write->create(buildStatementName(name));
         } else {

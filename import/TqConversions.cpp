@@ -1,5 +1,7 @@
 #include "import/TqConversions.h"
 
+#include "core/Amount.h"
+
 #include <QDate>
 
 #include <algorithm>
@@ -41,27 +43,10 @@ std::string_view trimmed(std::string_view s)
 qint64 numero(std::string_view field)
 {
     qint64 value = 0;
-    bool negative = false, started = false;
-    int digits = 0;
-    for (char c : field) {
-        if (isBlank(c))
-            continue;
-        if (!started && (c == '-' || c == '+')) {
-            negative = c == '-';
-            started = true;
-            continue;
-        }
-        if (!isDigit(c))
-            break;
-        started = true;
-        // Leading zeros never overflow; 18 significant digits always fit.
-        if (value != 0 || c != '0')
-            ++digits;
-        if (digits > 18)
-            throw FieldError("Número grande demais: " + quoted(field));
-        value = value * 10 + (c - '0');
-    }
-    return negative ? -value : value;
+    // 18 significant digits, as the statement's columns hold them.
+    if (!core::ReadSignedField(field, &value, 18))
+        throw FieldError("Número grande demais: " + quoted(field));
+    return value;
 }
 
 QString numeroTexto(std::string_view field)

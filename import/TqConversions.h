@@ -16,7 +16,8 @@ using FieldError = ConversionError;
 
 // Numeric value of a field: blanks anywhere are skipped, an optional sign may lead, reading
 // stops at the first character that cannot continue a whole number; no leading number gives 0
-// ("000123" -> 123, six blanks -> 0, "12AB" -> 12).
+// ("000123" -> 123, six blanks -> 0, "12AB" -> 12). More than 18 significant
+// digits throw FieldError.
 qint64 numero(std::string_view field);
 
 // The digits of numero() as the text columns keep them ("0001234" -> "1234", blanks -> "0").

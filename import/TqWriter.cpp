@@ -4,6 +4,7 @@
 #include "import/Renaming.h"
 #include "import/StatementNames.h"
 #include "import/TqConversions.h"
+#include "platform/clock/Clock.h"
 #include "platform/paths/Paths.h"
 #include "platform/ui/Ui.h"
 
@@ -306,7 +307,7 @@ TqSaveResult SaveDataCorporate(const ImportTables& tables, const ImportFiles& fi
 {
     TqSaveResult result;
     result.error = kErroDesconhecidoArquivo;
-    const QDateTime momento = options.momento.isValid() ? options.momento : QDateTime::currentDateTime();
+    const QDateTime momento = options.momento.isValid() ? options.momento : Clock::now();
     std::optional<StatementWrite> write;
     std::optional<Writer> writer;
     // Where a failure happened: before the writer runs, the companies file.
@@ -338,7 +339,7 @@ TqSaveResult SaveDataCorporate(const ImportTables& tables, const ImportFiles& fi
         StatementName name;
         name.kind = StatementKind::TQ;
         name.sequence = nextStatementSequence(write->importDir());
-        name.imported = QDateTime::currentDateTime();
+        name.imported = Clock::now();
         name.due = QDate::fromString(due.left(10), Qt::ISODate);
         write->create(buildStatementName(name));
         db::Database& conn = write->begin();

@@ -1,5 +1,6 @@
 #include "masterdata/Employees.h"
 
+#include "core/Amount.h"
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
@@ -37,42 +38,19 @@ QString ReadEmployees(QVector<EmployeeRow>* rows)
 
 QString FormatLimit(qint64 cents)
 {
-    const bool negative = cents < 0;
-    const quint64 magnitude = negative ? quint64(0) - quint64(cents) : quint64(cents);
-    QString whole = QString::number(magnitude / 100);
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, '.');
-    const QString out = whole + ',' + QString::number(magnitude % 100).rightJustified(2, '0');
-    return negative ? '-' + out : out;
+    return core::Amount::fromCents(cents).text();
 }
 
 std::optional<qint64> ParseLimit(const QString& text)
 {
-    // Grouping points may stand anywhere, as the Brazilian number reading lets them.
-    const QString t = text.trimmed().remove('.');
-    const qsizetype comma = t.indexOf(',');
-    const QString whole = comma < 0 ? t : t.left(comma);
-    const QString decimals = comma < 0 ? QString() : t.mid(comma + 1);
-    if (whole.isEmpty() && decimals.isEmpty())
+    // A limit is typed without a sign.
+    const QString t = text.trimmed();
+    if (t.startsWith(u'-') || t.startsWith(u'+'))
         return std::nullopt;
-    for (const QString& part : {whole, decimals})
-        for (QChar c : part)
-            if (c < '0' || c > '9')
-                return std::nullopt;
-    qint64 cents = 0;
-    for (QChar c : whole) {
-        if (cents > kMaxCents / 10)
-            return std::nullopt;
-        cents = cents * 10 + (c.unicode() - '0');
-    }
-    if (cents > kMaxCents / 100)
+    const std::optional<core::Amount> a = core::Amount::parse(t);
+    if (!a || a->isNegative() || a->cents() > kMaxCents)
         return std::nullopt;
-    cents *= 100;
-    const QString padded = (decimals + "000").left(3);
-    cents += padded.left(2).toInt();
-    if (padded[2] >= '5')
-        ++cents;
-    return cents;
+    return a->cents();
 }
 
 QString ReformatLimit(const QString& text)
@@ -140,9 +118,8 @@ QString NewestStatement(const QString& importDir)
 QString ReadNewestCardHolders(QVector<CardHolderChoice>* rows)
 {
     try {
-        core::LeConfiguracao();
         QString error;
-        const QString folder = history::ImportFolder(core::gstrImportDirectory, &error);
+        const QString folder = history::ImportFolder(core::ReadConfig().orThrow().importDirectory, &error);
         if (folder.isEmpty())
             return {};
         const QString newest = NewestStatement(folder);

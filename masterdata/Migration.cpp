@@ -286,10 +286,9 @@ QStringList RecoverInterruptedMigration()
             core::ForgetPendingWork(index, p.id);
         failedNames << f;
     }
-    core::LeConfiguracao();
-    if (!core::gstrImportDirectory.trimmed().isEmpty())
-        for (const QString& left :
-             paths::TempFile::leftovers(paths::resolveExisting(core::gstrImportDirectory), kMigrationTag))
+    const QString importDir = core::ReadConfig().orThrow().importDirectory;
+    if (!importDir.trimmed().isEmpty())
+        for (const QString& left : paths::TempFile::leftovers(paths::resolveExisting(importDir), kMigrationTag))
             QFile::remove(left);
     return failedNames;
 }
@@ -327,8 +326,7 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input)
     bool progress = false;
     try {
         // B. Where the files go, what there is to copy, the old database.
-        core::LeConfiguracao();
-        const QString importDir = core::gstrImportDirectory;
+        const QString importDir = core::ReadConfig().orThrow().importDirectory;
         const QString oldFolder = paths::resolveExisting(input.oldFolder);
         QStringList files;
         for (const QString& pattern : {QStringLiteral("Vemla*.DAT"), QStringLiteral("*tq.txt")})

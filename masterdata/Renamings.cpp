@@ -64,13 +64,11 @@ QString StatementItemText(const QString& fileName)
 QString ListRenamingStatements(QVector<RenamingStatement>* rows, QString* folder)
 {
     folder->clear();
-    try {
-        core::LeConfiguracao();
-    } catch (const std::exception& e) {
-        return FormatFailure(e, FailureLayout::TextNumber);
-    }
+    const core::Config config = core::ReadConfig();
+    if (config.failure)
+        return FormatFailure(*config.failure, FailureLayout::TextNumber);
     QString error;
-    *folder = history::ImportFolder(core::gstrImportDirectory, &error);
+    *folder = history::ImportFolder(config.importDirectory, &error);
     if (folder->isEmpty())
         return error;
     QVector<RenamingStatement> found;

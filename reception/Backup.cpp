@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/RunRows.h"
 #include "core/Session.h"
+#include "platform/clock/Clock.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/TempFile.h"
 #include "platform/progress/Progress.h"
@@ -150,9 +151,8 @@ BackupEnd backup()
     }
 
     // 3. and 4. The folder's name (date and time read at once) and the settings.
-    const QString name = BackupName(QDateTime::currentDateTime());
-    core::LeConfiguracao();
-    const QString configured = core::gstrBkpDirectory.trimmed();
+    const QString name = BackupName(Clock::now());
+    const QString configured = core::ReadConfig().orThrow().bkpDirectory.trimmed();
     if (configured.isEmpty() || QDir::isRelativePath(configured)) {
         refuse(kBackupNotConfigured);
         return BackupEnd::Refused;

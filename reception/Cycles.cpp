@@ -4,6 +4,7 @@
 #include "core/Databases.h"
 #include "core/Session.h"
 #include "core/TextHelpers.h"
+#include "platform/clock/Clock.h"
 #include "platform/paths/Paths.h"
 #include "platform/progress/Progress.h"
 #include "platform/sheet/SheetReader.h"
@@ -107,7 +108,7 @@ void importCycles(bool automatic)
 
     // 2. and 3. At start-up a year of cycles already there ends it.
     db::Database index = core::openIndex();
-    if (automatic && hasYear(index, QString::number(QDate::currentDate().year())))
+    if (automatic && hasYear(index, QString::number(Clock::today().year())))
         return;
 
     // 4. The second worksheet, whatever the extension says the file is.
@@ -172,13 +173,12 @@ void importCycles(bool automatic)
     }
 
     // The settings are read again before anything is written: a failure there writes nothing.
-    core::LeConfiguracao();
+    core::ReadConfig().orThrow();
 
     // The rows in one transaction; the archive copy is made before the commit and dropped
     // when the commit fails, and the workbook leaves CICLOS only after it.
     const QString archive = paths::app(QStringLiteral("\\IMPORTADOS")) + QStringLiteral("/CycleTable_") +
-                            core::FormataData(QDateTime::currentDateTime(), QStringLiteral("ddmmaaaahhmmss")) +
-                            QStringLiteral(".rcp");
+                            core::FormataData(Clock::now(), QStringLiteral("ddmmaaaahhmmss")) + QStringLiteral(".rcp");
     {
         db::Transaction tx(index);
         for (const Cycle& c : cycles)

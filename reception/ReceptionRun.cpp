@@ -1,6 +1,7 @@
 #include "reception/ReceptionRun.h"
 
 #include "core/Session.h"
+#include "platform/clock/Clock.h"
 
 #include "core/Config.h"
 #include "core/Databases.h"
@@ -22,7 +23,7 @@ namespace {
 
 QString now()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 // A configuration value the run takes as text or yes/no: Null fails the run.
@@ -260,8 +261,7 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
         // Automatic import: the folder decides, not what this run received. Unattended, no window
         // holds the wizard.
         if (importAuto && !o.unattended) {
-            core::LeConfiguracao();
-            if (HasTextFiles(core::gstrReceivedDirectory) && integration().openImportWizard) {
+            if (HasTextFiles(core::ReadConfig().orThrow().receivedDirectory) && integration().openImportWizard) {
                 integration().openImportWizard();
                 result.importOpened = true;
             }

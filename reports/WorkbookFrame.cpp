@@ -1,5 +1,6 @@
 #include "reports/WorkbookFrame.h"
 
+#include "core/Amount.h"
 #include "platform/ui/Ui.h"
 
 #include <QDir>
@@ -161,7 +162,7 @@ void FrameWriter::cents(int col, qint64 cents)
 {
     if (!at(col))
         return;
-    const double value = double(cents) / 100.0;
+    const double value = core::Amount::fromCents(cents).reais();
     current_[size_t(col - 1)] = value;
     qint64& sum = sumCents_[size_t(col - 1)];
     if (__builtin_add_overflow(sum, cents, &sum)) {
@@ -256,7 +257,7 @@ WorkbookOutcome FrameWriter::finish()
                 ok = w_.text(totals, col, frame_.totalLabel, total_[0]);
             } else if (frame_.columns[i].sum) {
                 const QString letter = columnLetters(col);
-                const double result = double(sumCents_[size_t(i)]) / 100.0 + sumOther_[size_t(i)];
+                const double result = core::Amount::fromCents(sumCents_[size_t(i)]).reais() + sumOther_[size_t(i)];
                 ok = w_.formula(totals, col,
                                 QStringLiteral("=SUM(%1%2:%1%3)").arg(letter).arg(kFirstRecordRow).arg(last), result,
                                 total_[size_t(i)]);

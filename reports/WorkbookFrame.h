@@ -3,6 +3,7 @@
 // the captions of row 2, the headers of row 3 with the column widths, one styled block per record
 // from row 4, an empty row and a totals row whose sums carry their results. Written through the
 // sheet layer and handed back as a file, or as the message to show.
+#include "core/Session.h"
 #include "platform/db/Database.h"
 #include "platform/sheet/SheetWriter.h"
 #include "reports/Amounts.h"
@@ -69,7 +70,7 @@ struct WorkbookOutcome {
     QString title;   // empty: the application's title
 };
 
-inline const QString kSelectRow = QStringLiteral("Selecione uma linha na tela de Histórico dos Arquivos Importados");
+using core::kSelectRow;
 inline const QString kNoRecords = QStringLiteral("Não a registro para geração do relatório");
 
 WorkbookOutcome NoSelectionOutcome();

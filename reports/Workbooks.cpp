@@ -1,5 +1,6 @@
 #include "reports/Workbooks.h"
 
+#include "core/Amount.h"
 #include "core/Databases.h"
 #include "platform/ui/Ui.h"
 
@@ -316,13 +317,7 @@ qint64 converted(qint64 dollarCents, qint64 rate, const Who& who)
     if (__builtin_mul_overflow(dollarCents, rate, &product))
         throw Failure(kOverflow,
                       QStringLiteral("Estouro de capacidade na conversão do saldo em dólar de %1.").arg(who.text()));
-    qint64 q = product / 100;
-    const qint64 r = product % 100;
-    if (r > 50 || (r == 50 && q % 2 != 0))
-        ++q;
-    else if (r < -50 || (r == -50 && q % 2 != 0))
-        --q;
-    return q;
+    return core::RoundUnits(product, 2, core::Rounding::HalfToEven);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "scheduler/Scheduler.h"
 
+#include "platform/clock/Clock.h"
 #include "platform/failure/Failure.h"
 
 #include "core/Config.h"
@@ -82,7 +83,7 @@ bool Scheduler::LaunchDetached(const QString& program, const QStringList& argume
 
 CheckResult Scheduler::GetData()
 {
-    return GetData(clock_ ? clock_() : QDateTime::currentDateTime());
+    return GetData(Clock::now());
 }
 
 CheckResult Scheduler::GetData(const QDateTime& now)
@@ -123,7 +124,7 @@ CheckResult Scheduler::GetData(const QDateTime& now)
 
 void Scheduler::StartProcess(const QString& strAux)
 {
-    StartProcess(strAux, clock_ ? clock_() : QDateTime::currentDateTime());
+    StartProcess(strAux, Clock::now());
 }
 
 void Scheduler::StartProcess(const QString& strAux, const QDateTime& now)

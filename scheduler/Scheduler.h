@@ -39,12 +39,10 @@ public:
     // Starts `program` with `arguments` in `folder`, without a shell and without waiting for it.
     // False when it could not be started.
     using Launcher = std::function<bool(const QString& program, const QStringList& arguments, const QString& folder)>;
-    using Clock = std::function<QDateTime()>;
 
     explicit Scheduler(QObject* parent = nullptr);
 
     void setLauncher(Launcher launcher) { launcher_ = std::move(launcher); }
-    void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // Timer1: a check every 60 seconds while on.
     QTimer* timer() { return &timer_; }
@@ -76,7 +74,6 @@ signals:
 private:
     QTimer timer_;
     Launcher launcher_;
-    Clock clock_;
 };
 
 } // namespace qor::scheduler

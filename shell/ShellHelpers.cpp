@@ -42,8 +42,7 @@ bool VerificaPastaImportacao(const QString& caption, const std::function<void()>
     int shown = 0;
     try {
         while (core::gstrImportDirectory.isEmpty()) {
-            core::LeConfiguracao();
-            if (!core::gstrImportDirectory.isEmpty())
+            if (!core::ReadConfig().orThrow().importDirectory.isEmpty())
                 break;
             if (shown == 3) {
                 ui::MsgBox(QStringLiteral("Sistema não configurado. Impossível continuar."), ui::Critical, caption);

@@ -11,6 +11,7 @@
 #include "core/SetupFolders.h"
 #include "import/Cp1252.h"
 #include "import/ImportRegister.h"
+#include "platform/clock/Clock.h"
 #include "platform/paths/Paths.h"
 #include "platform/settings/Settings.h"
 
@@ -284,7 +285,7 @@ int run(const QString& appDir)
     std::printf("Pasta de exportação: %s\n", qPrintable(exportFolder));
     storeDefaultLayout(index);
 
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::today();
     const QDate reference(today.year(), today.month(), 1);
     const QDate due = reference.addMonths(1).addDays(9);
     if (!paths::listFiles(wanted.receivedDirectory, {QStringLiteral("*.txt")}).isEmpty()) {

@@ -184,9 +184,9 @@ void StepWizard::setRunning(bool running)
     cmdPrevious->setEnabled(!running);
     cmdCancel->setEnabled(!running);
     if (running)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        wait_.emplace();
     else
-        QApplication::restoreOverrideCursor();
+        wait_.reset();
 }
 
 void StepWizard::closeWindow()

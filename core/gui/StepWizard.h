@@ -3,8 +3,11 @@
 // band picture and a description each, the welcome step's "do not show again" box, the Back, Next
 // and Cancel buttons and the walk through the steps. A wizard fills the panels and says what
 // entering a step does.
+#include "platform/ui/Ui.h"
+
 #include <QDialog>
 #include <QString>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -89,7 +92,7 @@ protected:
     void reject() override;
 
     // Twips of the window's design, in pixels.
-    static int px(int twips) { return twips / 15; }
+    static constexpr int px(int twips) { return ui::px(twips); }
     // Labels break lines at "\n".
     static QString shown(const QString& text);
     // Names `w` and places it (twips).
@@ -107,6 +110,7 @@ private:
 
     StepWizardFrame frame_;
     bool running_ = false;
+    std::optional<ui::WaitCursor> wait_; // while running
 };
 
 } // namespace qor::core

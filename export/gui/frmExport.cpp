@@ -140,11 +140,7 @@ frmExport::frmExport(const ReportTypes& ticked, QWidget* parent)
     });
 }
 
-frmExport::~frmExport()
-{
-    if (running())
-        QApplication::restoreOverrideCursor();
-}
+frmExport::~frmExport() = default; // a run's wait pointer goes with the wizard
 
 bool frmExport::Form_Load()
 {

@@ -65,15 +65,14 @@ frmHistorico::frmHistorico(const QString& selected, const HistoryRow* row, QWidg
                                    QStringLiteral("Tipo")});
     const int widths[] = {1600, 3700, 1600, 1500, 1300};
     for (int i = 0; i < 5; ++i)
-        lvwHistorico->setColumnWidth(i, widths[i] / 15);
+        lvwHistorico->setColumnWidth(i, ui::px(widths[i]));
     CarregaArquivos();
 }
 
 void frmHistorico::CarregaArquivos()
 {
     if (selected_.trimmed().isEmpty()) {
-        ui::MsgBox(QStringLiteral("Selecione uma linha na tela de Histórico dos Arquivos Importados"), ui::Critical,
-                   QStringLiteral("Sorbela - Vidariziz"));
+        core::NoStatementSelected();
         return;
     }
     QVector<FileHistoryRow> rows;

@@ -34,17 +34,10 @@ using namespace history;
 namespace {
 QPointer<frmHistory> gHistory;
 
-const QString kSelectRow = QStringLiteral("Selecione uma linha na tela de Histórico dos Arquivos Importados");
-const QString kValidationTitle = QStringLiteral("Sorbela - Vidariziz");
 constexpr int kRowRole = Qt::UserRole + 1;
 
+using ui::px;
 using ui::WaitCursor;
-
-// Twips of the original design, in pixels.
-int px(int twips)
-{
-    return twips / 15;
-}
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& tip, int width)
 {
@@ -188,14 +181,11 @@ void frmHistory::RefreshHistory()
 {
     WaitCursor wait;
     QStringList errors;
-    try {
-        core::LeConfiguracao();
-    } catch (const db::Error& e) {
-        // The folder read before still serves; the failure is told with the listing's own.
-        errors << QStringLiteral("%1(%2)").arg(e.text()).arg(e.code());
-    }
+    const core::Config config = core::ReadConfig();
+    if (const auto& e = config.failure) // the folder read before still serves; told with the listing's failure
+        errors << QStringLiteral("%1(%2)").arg(e->text()).arg(e->code());
     rows_.clear();
-    const QString error = ListHistory(core::gstrImportDirectory, &rows_);
+    const QString error = ListHistory(config.importDirectory, &rows_);
     if (!error.isEmpty())
         errors << error;
     if (sort_.on())
@@ -303,7 +293,7 @@ void frmHistory::cmdHistorico_Click()
 {
     const QString selected = core::HistoricoSelecionado();
     if (selected.trimmed().isEmpty()) {
-        ui::MsgBox(kSelectRow, ui::Critical | ui::OKOnly, kValidationTitle);
+        core::NoStatementSelected();
         return;
     }
     frmHistorico dialog(selected, selectedRow(), this);
@@ -317,7 +307,7 @@ void frmHistory::lsvHistory_DblClick()
         return;
     core::session().setStatementFile(core::HistoricoSelecionado());
     if (core::gstrArquivoSelecionado().trimmed().isEmpty()) {
-        ui::MsgBox(kSelectRow, ui::Critical, kValidationTitle);
+        core::NoStatementSelected();
         return;
     }
     if (!core::gstrArquivoSelecionado().contains(QLatin1String("VemlaIndex")))
@@ -344,7 +334,7 @@ void frmHistory::cmdExportWizard_Click()
     }
     core::session().setStatementFile(core::HistoricoSelecionado());
     if (core::gstrArquivoSelecionado().trimmed().isEmpty()) {
-        ui::MsgBox(kSelectRow, ui::Critical, kValidationTitle);
+        core::NoStatementSelected();
         return;
     }
     bool exported = false;
@@ -371,7 +361,7 @@ void frmHistory::cmdExcluir_Click()
     if (!run)
         return;
     if (core::HistoricoMarcados().trimmed().isEmpty()) {
-        ui::MsgBox(kSelectRow, ui::Critical, kValidationTitle);
+        core::NoStatementSelected();
         return;
     }
     // The rows are copied: the list is refilled at the end whatever happens.

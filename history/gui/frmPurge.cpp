@@ -6,6 +6,7 @@
 #include "core/gui/WindowPlacement.h"
 #include "history/Purge.h"
 #include "history/gui/frmHistory.h"
+#include "platform/clock/Clock.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Ui.h"
 
@@ -75,7 +76,7 @@ frmPurge::frmPurge(QWidget* parent) : QDialog(parent)
     connect(cmdCancel, &QPushButton::clicked, this, &frmPurge::cmdCancel_Click);
 
     core::LoadFormSettings(this);
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::today();
     dtpPurge->setDate(today.addDays(-120));
     dtpPurge2->setDate(today);
 }
@@ -85,15 +86,14 @@ void frmPurge::cmdOK_Click()
     const auto run = core::StartRun();
     if (!run)
         return;
-    try {
-        core::LeConfiguracao();
-    } catch (const db::Error& e) {
+    const core::Config config = core::ReadConfig();
+    if (const auto& e = config.failure) {
         // Without the configured folder nothing is purged.
-        ui::MsgBox(QStringLiteral("Erro ao Limpar a Base de Dados\n%1%2").arg(e.code()).arg(e.text()), ui::OKOnly);
+        ui::MsgBox(QStringLiteral("Erro ao Limpar a Base de Dados\n%1%2").arg(e->code()).arg(e->text()), ui::OKOnly);
         return;
     }
     const QDate start = dtpPurge->date(), end = dtpPurge2->date();
-    const QString invalid = history::CheckPurgeDates(start, end, QDate::currentDate());
+    const QString invalid = history::CheckPurgeDates(start, end, Clock::today());
     if (!invalid.isEmpty()) {
         ui::MsgBox(invalid, ui::OKOnly);
         return;
@@ -107,9 +107,9 @@ void frmPurge::cmdOK_Click()
 
     cmdOK->setEnabled(false);
     cmdCancel->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const history::PurgeResult result = history::PurgeImportedData(core::gstrImportDirectory, start, end);
-    QApplication::restoreOverrideCursor();
+    ui::WaitCursor wait;
+    const history::PurgeResult result = history::PurgeImportedData(config.importDirectory, start, end);
+    wait.release();
     // Whatever the outcome the window answers again: after a failure the user may try again or
     // leave (OK, Cancel and Esc).
     cmdOK->setEnabled(true);

@@ -72,14 +72,14 @@ frmImport::frmImport(QWidget* parent) : StepWizard(ImportWizardFrame("frmImport"
     // Wider than designed: the text needs the room in the fonts found here.
     chkSkip->setGeometry(px(2100), px(2220), px(4035), px(255));
 
-    auto label = [](QWidget* parent, const char* name, const QString& text, int left, int top, int width, int height) {
-        return place(new QLabel(text, parent), name, left, top, width, height);
+    auto label = [](QWidget* step, const char* name, const QString& text, int left, int top, int width, int height) {
+        return place(new QLabel(text, step), name, left, top, width, height);
     };
-    auto button = [](QWidget* parent, const char* name, int left, int top) {
-        return place(new QPushButton(QStringLiteral("..."), parent), name, left, top, 315, 315);
+    auto button = [](QWidget* step, const char* name, int left, int top) {
+        return place(new QPushButton(QStringLiteral("..."), step), name, left, top, 315, 315);
     };
-    auto box = [](QWidget* parent, const char* name, int left, int top) {
-        auto* t = place(new QLineEdit(parent), name, left, top, 3495, 315);
+    auto box = [](QWidget* step, const char* name, int left, int top) {
+        auto* t = place(new QLineEdit(step), name, left, top, 3495, 315);
         t->setReadOnly(true);
         return t;
     };
@@ -216,18 +216,14 @@ void frmImport::enterStep(int etapa)
 
 void frmImport::SelecaoAutomatica()
 {
-    try {
-        core::LeConfiguracao();
-    } catch (const std::exception& e) {
-        ui::MsgBox(FormatFailure(e, FailureLayout::TextNumber));
-    }
+    const core::Config config = ReadConfigShown();
     txtArqEmpresa->clear();
     txtArqCentroCusto->clear();
     txtArqCardMember->clear();
     txtArqTransa->clear();
     // A TF path of an earlier selection must not be imported again unseen.
     txtArqTF->clear();
-    const AutoSelection found = SelecionaArquivosRecebidos(core::gstrReceivedDirectory);
+    const AutoSelection found = SelecionaArquivosRecebidos(config.receivedDirectory);
     if (!found.usable) {
         ui::MsgBox(QStringLiteral("Não há arquivos Vidariziz no diretório de recebimento.\rCertifique-se que já foi "
                                   "feito o recebimento."),
@@ -245,11 +241,7 @@ void frmImport::SelecaoAutomatica()
 
 void frmImport::ImportaArquivos()
 {
-    try {
-        core::LeConfiguracao();
-    } catch (const std::exception& e) {
-        ui::MsgBox(FormatFailure(e, FailureLayout::TextNumber));
-    }
+    ReadConfigShown();
     WizardView view(*this);
     result_ = qor::import::ImportaArquivos(selection(), &view);
     lblDescription[3]->setText(shown(result_.descricao));

@@ -26,15 +26,6 @@ namespace {
 
 QPointer<frmImportLW> gImportLW;
 
-void readConfiguration()
-{
-    try {
-        core::LeConfiguracao();
-    } catch (const std::exception& e) {
-        ui::MsgBox(FormatFailure(e, FailureLayout::TextNumber));
-    }
-}
-
 } // namespace
 
 // The import step as the batch drives it; the batch also lists the waiting files again.
@@ -129,8 +120,7 @@ void frmImportLW::enterStep(int etapa)
     picStep[etapa]->raise();
     switch (etapa) {
     case 1: {
-        readConfiguration();
-        const QStringList names = ListaArquivosLW(core::gstrReceivedDirectory);
+        const QStringList names = ListaArquivosLW(ReadConfigShown().receivedDirectory);
         if (names.isEmpty()) {
             ui::MsgBox(kSemArquivosLW, ui::OKOnly | ui::Exclamation, QStringLiteral("Aviso !!!"));
             cmdNext->setEnabled(false);
@@ -142,7 +132,7 @@ void frmImportLW::enterStep(int etapa)
         break;
     }
     case 2:
-        readConfiguration();
+        ReadConfigShown();
         ImportaArquivosLW();
         if (result_.refused) {
             goToStep(1);
@@ -162,14 +152,13 @@ void frmImportLW::enterStep(int etapa)
 
 void frmImportLW::CarregarLista(const QStringList& names)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ui::WaitCursor wait;
     lstArquivosAImportar->clear();
     lstArquivosAImportar->addItem(QStringLiteral("Aguarde ordenação dos arquivos..."));
     ui::DoEvents();
     lstArquivosAImportar->clear();
     lstArquivosAImportar->addItems(names);
     lblTotalArquivos->setText(QString::number(names.size()));
-    QApplication::restoreOverrideCursor();
 }
 
 void frmImportLW::ImportaArquivosLW()

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -15,23 +17,6 @@
 #include <QTreeWidget>
 
 namespace qor::masterdata {
-
-WaitCursor::WaitCursor()
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-WaitCursor::~WaitCursor()
-{
-    release();
-}
-
-void WaitCursor::release()
-{
-    if (on_)
-        QApplication::restoreOverrideCursor();
-    on_ = false;
-}
 
 bool TextItem::operator<(const QTreeWidgetItem& other) const
 {
@@ -147,6 +132,25 @@ MasterDialog::MasterDialog(const char* name, const QString& caption, bool escape
 {
     setObjectName(QString::fromLatin1(name));
     setWindowTitle(caption);
+}
+
+QLabel* MasterDialog::newLabel(const char* name, const QString& text)
+{
+    auto* l = new QLabel(text, this);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QGridLayout* MasterDialog::labelledRows(std::initializer_list<std::pair<QLabel*, QWidget*>> rows)
+{
+    auto* grid = new QGridLayout;
+    int row = 0;
+    for (const auto& [label, box] : rows) {
+        grid->addWidget(label, row, 0);
+        grid->addWidget(box, row, 1, Qt::AlignLeft);
+        ++row;
+    }
+    return grid;
 }
 
 void MasterDialog::place()

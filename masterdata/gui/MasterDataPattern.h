@@ -2,36 +2,27 @@
 // What the master-data windows share: a child list window with its placement, heading sort and
 // keyboard buttons; a modal maintenance dialog with its edit flag, placement and leave steps; text
 // boxes whose key filter and length limit apply to what the user types or pastes.
+#include "platform/ui/Ui.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QLineEdit>
 #include <QTreeWidgetItem>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 class QPushButton;
 class QTreeWidget;
 
+class QGridLayout;
+class QLabel;
+
 namespace qor::masterdata {
 
-// Design sizes are twips, 15 to a pixel.
-constexpr int px(int twips)
-{
-    return twips / 15;
-}
-
-// The wait cursor for one operation, restored on every path out of it.
-class WaitCursor {
-public:
-    WaitCursor();
-    ~WaitCursor();
-    void release();
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool on_ = true;
-};
+using ui::px;
+using ui::WaitCursor;
 
 // A list item that sorts by the text of the sort column, without regard to letter case.
 class TextItem : public QTreeWidgetItem {
@@ -100,6 +91,10 @@ protected:
     MasterDialog(const char* name, const QString& caption, bool escapeCancels, QWidget* parent);
     // Restores the placement once the layout has fixed the size.
     void place();
+    // A label of the dialog named `name`.
+    QLabel* newLabel(const char* name, const QString& text);
+    // Labels and their boxes row by row, each box at its own width on the left.
+    static QGridLayout* labelledRows(std::initializer_list<std::pair<QLabel*, QWidget*>> rows);
     // `step` runs when `box` loses the focus to another control of the dialog, and before OK
     // acts while `box` has the focus; false keeps the focus in the box and stops OK.
     void setLeaveStep(QWidget* box, std::function<bool()> step);

@@ -71,6 +71,31 @@ void RenamingWindow::setRowList(QTreeWidget* list)
     list->setFixedSize(px(listWidth_), px(2775));
     layout_->insertWidget(1, list, 0, Qt::AlignLeft);
     connect(list, &QTreeWidget::itemDoubleClicked, this, &RenamingWindow::rowDoubleClicked);
+    rowList_ = list;
+}
+
+bool RenamingWindow::copyRows(const QString& name, const std::function<QString(const QString&, const QString&)>& copy)
+{
+    WaitCursor wait;
+    const QString error = copy(folder_, name);
+    if (error.isEmpty())
+        return true;
+    ui::MsgBox(error, ui::OKOnly);
+    return false;
+}
+
+void RenamingWindow::listRows(const std::function<QString(const QString& file, QList<QTreeWidgetItem*>* items)>& read)
+{
+    WaitCursor wait;
+    writeCurrentStatement();
+    rowList_->clear();
+    shownFile_ = chosenFile();
+    QList<QTreeWidgetItem*> items;
+    const QString error = read(shownFile_, &items);
+    rowList_->addTopLevelItems(items);
+    wait.release();
+    if (!error.isEmpty())
+        ui::MsgBox(error, ui::OKOnly);
 }
 
 void RenamingWindow::Form_Load()

@@ -5,10 +5,13 @@
 #include "masterdata/gui/MasterDataPattern.h"
 #include "masterdata/gui/MasterDataWindows.h"
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 class QStatusBar;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QVBoxLayout;
 
 namespace qor::masterdata {
@@ -45,6 +48,12 @@ protected:
                    int heightTwips, int listWidthTwips, const RenamingHooks& hooks, QWidget* parent);
     // The lower list, placed under the statement list.
     void setRowList(QTreeWidget* list);
+    // Copies the rows of statement `name` into the renaming table with `copy` (import folder,
+    // name; an error text back). A failure is shown and gives false: the rows listed stay.
+    bool copyRows(const QString& name, const std::function<QString(const QString&, const QString&)>& copy);
+    // Makes the chosen statement the current one and lists its rows: `read` gives the items of a
+    // statement file and an error text, shown once the list is filled.
+    void listRows(const std::function<QString(const QString& file, QList<QTreeWidgetItem*>* items)>& read);
     // The copy step of the chosen statement, which ends by listing its rows.
     virtual void copyChosen(const QString& file) = 0;
     // The double click on the lower list.
@@ -58,6 +67,7 @@ protected:
 
 private:
     QVBoxLayout* layout_;
+    QTreeWidget* rowList_ = nullptr;
     HeadingSort* sort_;
     RenamingHooks hooks_;
 };

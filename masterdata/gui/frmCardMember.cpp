@@ -26,46 +26,34 @@ frmCardMember::frmCardMember(const RenamingHooks& hooks, QWidget* parent)
 
 void frmCardMember::InsertSelectCardMember(QString name)
 {
-    WaitCursor wait;
-    const QString error = CopyCardHolders(folder_, name);
-    if (!error.isEmpty()) {
-        // The rows listed stay those of the statement chosen before.
-        ui::MsgBox(error, ui::OKOnly);
-        return;
-    }
-    RefreshCardMember();
+    if (copyRows(name, CopyCardHolders))
+        RefreshCardMember();
 }
 
 void frmCardMember::RefreshCardMember()
 {
-    WaitCursor wait;
-    writeCurrentStatement();
-    lsvCardMember->clear();
-    shownFile_ = chosenFile();
-    QVector<CardRenamingRow> rows;
-    const QString error = ReadCardRenamings(shownFile_, &rows);
-    QList<QTreeWidgetItem*> items;
-    items.reserve(rows.size());
-    QString widest;
-    for (const CardRenamingRow& r : rows) {
-        const QString card = QString::number(r.card);
-        if (card.size() > widest.size())
-            widest = card;
-        auto* item = new QTreeWidgetItem(QStringList{card, r.oldName, r.newName});
-        item->setData(0, Qt::UserRole, QStringLiteral("%Key") + card);
-        items << item;
-        ui::DoEvents();
-    }
-    lsvCardMember->addTopLevelItems(items);
-    if (!rows.isEmpty()) {
-        // Card numbers need more than the design width in the fonts installed here.
-        const int fit = lsvCardMember->fontMetrics().horizontalAdvance(widest) + 2 * lsvCardMember->indentation();
-        lsvCardMember->setColumnWidth(0, qMax(px(1800), fit));
-        lsvCardMember->setColumnWidth(1, px(3600));
-        lsvCardMember->setColumnWidth(2, px(3600));
-    }
-    if (!error.isEmpty())
-        ui::MsgBox(error, ui::OKOnly);
+    listRows([this](const QString& file, QList<QTreeWidgetItem*>* items) {
+        QVector<CardRenamingRow> rows;
+        const QString error = ReadCardRenamings(file, &rows);
+        QString widest;
+        for (const CardRenamingRow& r : rows) {
+            const QString card = QString::number(r.card);
+            if (card.size() > widest.size())
+                widest = card;
+            auto* item = new QTreeWidgetItem(QStringList{card, r.oldName, r.newName});
+            item->setData(0, Qt::UserRole, QStringLiteral("%Key") + card);
+            *items << item;
+            ui::DoEvents();
+        }
+        if (!rows.isEmpty()) {
+            // Card numbers need more than the design width in the fonts installed here.
+            const int fit = lsvCardMember->fontMetrics().horizontalAdvance(widest) + 2 * lsvCardMember->indentation();
+            lsvCardMember->setColumnWidth(0, qMax(px(1800), fit));
+            lsvCardMember->setColumnWidth(1, px(3600));
+            lsvCardMember->setColumnWidth(2, px(3600));
+        }
+        return error;
+    });
 }
 
 void frmCardMember::cmdProperties_Click()
@@ -84,18 +72,13 @@ void frmCardMember::cmdProperties_Click()
 frmCardMemberMaintenance::frmCardMemberMaintenance(frmCardMember* list, QWidget* parent)
     : MasterDialog("frmCardMemberMaintenance", QStringLiteral("Card Members - Manutenção"), false, parent), list_(list)
 {
-    auto label = [this](const char* name, const QString& text) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(QString::fromLatin1(name));
-        return l;
-    };
-    lblCartao = label("lblCartao", QStringLiteral("Cartão Davo"));
+    lblCartao = newLabel("lblCartao", QStringLiteral("Cartão Davo"));
     txtCartao = new FilteredBox(this, "txtCartao", 20);
     txtCartao->setFixedWidth(px(2400));
-    lblNomeDavo = label("lblNomeDavo", QStringLiteral("Nome Davo"));
+    lblNomeDavo = newLabel("lblNomeDavo", QStringLiteral("Nome Davo"));
     txtNomeDavo = new FilteredBox(this, "txtNomeDavo", 150);
     txtNomeDavo->setFixedWidth(px(4800));
-    lblNomeEmpresa = label("lblNomeEmpresa", QStringLiteral("Nome Empresa"));
+    lblNomeEmpresa = newLabel("lblNomeEmpresa", QStringLiteral("Nome Empresa"));
     txtNomeEmpresa = new FilteredBox(this, "txtNomeEmpresa", 24);
     txtNomeEmpresa->setFixedWidth(px(4800));
 
@@ -105,14 +88,9 @@ frmCardMemberMaintenance::frmCardMemberMaintenance(frmCardMember* list, QWidget*
     keepFocusOnClick(cmdOK);
     keepFocusOnClick(cmdCancel);
 
-    auto* grid = new QGridLayout;
-    grid->addWidget(lblCartao, 0, 0);
-    grid->addWidget(txtCartao, 0, 1, Qt::AlignLeft);
-    grid->addWidget(lblNomeDavo, 1, 0);
-    grid->addWidget(txtNomeDavo, 1, 1, Qt::AlignLeft);
-    grid->addWidget(lblNomeEmpresa, 2, 0);
-    grid->addWidget(txtNomeEmpresa, 2, 1, Qt::AlignLeft);
-    core::FixedDialogLayout(this, grid, {cmdOK, cmdCancel});
+    core::FixedDialogLayout(
+        this, labelledRows({{lblCartao, txtCartao}, {lblNomeDavo, txtNomeDavo}, {lblNomeEmpresa, txtNomeEmpresa}}),
+        {cmdOK, cmdCancel});
 
     connect(txtCartao, &QLineEdit::textChanged, this, &frmCardMemberMaintenance::HabilitaBtnOK);
     connect(txtNomeEmpresa, &QLineEdit::textChanged, this, &frmCardMemberMaintenance::HabilitaBtnOK);

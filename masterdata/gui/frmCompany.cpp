@@ -28,38 +28,25 @@ frmCompany::frmCompany(const RenamingHooks& hooks, QWidget* parent)
 
 void frmCompany::InsertSelectTable(const QString& name)
 {
-    WaitCursor wait;
-    const QString error = CopyCompanies(folder_, name);
-    if (!error.isEmpty()) {
-        // The rows listed stay those of the statement chosen before.
-        ui::MsgBox(error, ui::OKOnly);
-        return;
-    }
     // Also for a statement without companies: its list is then empty.
-    RefreshCompany();
+    if (copyRows(name, CopyCompanies))
+        RefreshCompany();
 }
 
 void frmCompany::RefreshCompany()
 {
-    WaitCursor wait;
-    writeCurrentStatement();
-    lsvCompany->clear();
-    shownFile_ = chosenFile();
-    QVector<CompanyRenamingRow> rows;
-    const QString error = ReadCompanyRenamings(shownFile_, &rows);
-    QList<QTreeWidgetItem*> items;
-    items.reserve(rows.size());
-    for (const CompanyRenamingRow& r : rows) {
-        const QString oldId = QString::number(r.oldId);
-        auto* item = new QTreeWidgetItem(QStringList{oldId, r.oldName, r.newId, r.newName});
-        item->setData(0, Qt::UserRole, QStringLiteral("%Key") + oldId);
-        items << item;
-        ui::DoEvents();
-    }
-    lsvCompany->addTopLevelItems(items);
-    wait.release();
-    if (!error.isEmpty())
-        ui::MsgBox(error, ui::OKOnly);
+    listRows([](const QString& file, QList<QTreeWidgetItem*>* items) {
+        QVector<CompanyRenamingRow> rows;
+        const QString error = ReadCompanyRenamings(file, &rows);
+        for (const CompanyRenamingRow& r : rows) {
+            const QString oldId = QString::number(r.oldId);
+            auto* item = new QTreeWidgetItem(QStringList{oldId, r.oldName, r.newId, r.newName});
+            item->setData(0, Qt::UserRole, QStringLiteral("%Key") + oldId);
+            *items << item;
+            ui::DoEvents();
+        }
+        return error;
+    });
 }
 
 void frmCompany::cmdProperties_Click()
@@ -79,18 +66,13 @@ void frmCompany::cmdProperties_Click()
 frmCompanyMaintenance::frmCompanyMaintenance(frmCompany* list, QWidget* parent)
     : MasterDialog("frmCompanyMaintenance", QStringLiteral("Manutenção de Companhias"), false, parent), list_(list)
 {
-    auto label = [this](const char* name, const QString& text) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(QString::fromLatin1(name));
-        return l;
-    };
-    lbloldID = label("lbloldID", QStringLiteral("Company Davo"));
+    lbloldID = newLabel("lbloldID", QStringLiteral("Company Davo"));
     txtoldID = new FilteredBox(this, "txtoldID", 6);
-    lbloldName = label("lbloldName", QStringLiteral("Nome Davo"));
+    lbloldName = newLabel("lbloldName", QStringLiteral("Nome Davo"));
     txtoldName = new FilteredBox(this, "txtoldName", 150);
-    lblnewID = label("lblnewID", QStringLiteral("Company Empresa"));
+    lblnewID = newLabel("lblnewID", QStringLiteral("Company Empresa"));
     txtnewID = new FilteredBox(this, "txtnewID", 6, DigitBlankPoint);
-    lblnewName = label("lblnewName", QStringLiteral("Nome Empresa"));
+    lblnewName = newLabel("lblnewName", QStringLiteral("Nome Empresa"));
     txtnewName = new FilteredBox(this, "txtnewName", 24, LetterBlankDashPointSlash);
     for (QLineEdit* box : {txtoldID, txtnewID})
         box->setFixedWidth(px(1500));
@@ -103,16 +85,8 @@ frmCompanyMaintenance::frmCompanyMaintenance(frmCompany* list, QWidget* parent)
     keepFocusOnClick(cmdOK);
     keepFocusOnClick(cmdCancel);
 
-    auto* grid = new QGridLayout;
-    int row = 0;
-    for (auto [l, box] : {std::pair<QLabel*, QLineEdit*>{lbloldID, txtoldID},
-                          {lbloldName, txtoldName},
-                          {lblnewID, txtnewID},
-                          {lblnewName, txtnewName}}) {
-        grid->addWidget(l, row, 0);
-        grid->addWidget(box, row, 1, Qt::AlignLeft);
-        ++row;
-    }
+    QGridLayout* grid =
+        labelledRows({{lbloldID, txtoldID}, {lbloldName, txtoldName}, {lblnewID, txtnewID}, {lblnewName, txtnewName}});
     core::FixedDialogLayout(this, grid, {cmdOK, cmdCancel});
 
     connect(txtnewID, &QLineEdit::textChanged, this, &frmCompanyMaintenance::HabilitaBtnOK);

@@ -1,5 +1,7 @@
 #include "platform/mail/Mail.h"
 
+#include "platform/clock/Clock.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <arpa/inet.h>
@@ -116,7 +118,7 @@ QString Send(const Account& a, const Message& m)
     QByteArray pass = a.password.toUtf8();
 
     Upload up;
-    up.data = "Date: " + dateHeader(QDateTime::currentDateTime()) + "\r\nTo: " + to + "\r\nFrom: " + from +
+    up.data = "Date: " + dateHeader(Clock::now()) + "\r\nTo: " + to + "\r\nFrom: " + from +
               "\r\nSubject: " + encodedWord(m.subject) +
               "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n"
               "Content-Transfer-Encoding: 8bit\r\n\r\n" +

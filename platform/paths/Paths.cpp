@@ -180,7 +180,10 @@ QString renameDurably(const QString& from, const QString& to)
 }
 
 namespace testing {
-int syncs() { return gSyncs; }
+int syncs()
+{
+    return gSyncs;
+}
 } // namespace testing
 
 } // namespace qor::paths

@@ -1,5 +1,6 @@
 #include "platform/report/Renderer.h"
 
+#include "platform/clock/Clock.h"
 #include "platform/db/Database.h"
 
 #include <QFile>
@@ -62,8 +63,7 @@ struct PaintBand {
 class Engine {
 public:
     Engine(const Template& t, db::Database& database, const ParamValues& params, const RenderOptions& options)
-        : t_(t), db_(database), params_(params),
-          now_(options.now.isValid() ? options.now : QDateTime::currentDateTime())
+        : t_(t), db_(database), params_(params), now_(options.now.isValid() ? options.now : Clock::now())
     {
     }
 

@@ -65,9 +65,15 @@ QString ReadIniValue(const QString& file, const QString& section, const QString&
     return {};
 }
 
-QString Secrets::fileName() { return QStringLiteral("qor_secrets.conf"); }
+QString Secrets::fileName()
+{
+    return QStringLiteral("qor_secrets.conf");
+}
 
-QString Secrets::pathFor(const QString& appFolder) { return QDir(appFolder).filePath(fileName()); }
+QString Secrets::pathFor(const QString& appFolder)
+{
+    return QDir(appFolder).filePath(fileName());
+}
 
 Secrets Secrets::load(const QString& appFolder)
 {

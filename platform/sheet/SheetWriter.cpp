@@ -1,5 +1,7 @@
 #include "platform/sheet/SheetWriter.h"
 
+#include "platform/clock/Clock.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -175,7 +177,7 @@ bool packageComplete(const QByteArray& path)
 void sweepHandOverFolder(const QString& dir)
 {
     static const QRegularExpression ours(QStringLiteral("^.+-\\d{8}-\\d{6}(-\\d+)?\\.xlsx$"));
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::now();
     const QFileInfoList entries =
         QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& fi : entries) {
@@ -374,7 +376,7 @@ QString Writer::openHandOver(const QString& stem, const QString& sheetName)
         return d->error = e;
     sweepHandOverFolder(d->folder);
     d->stem = stem;
-    d->started = QDateTime::currentDateTime();
+    d->started = Clock::now();
     return d->error = d->begin(d->folder, sheetName);
 }
 

@@ -275,8 +275,14 @@ WaitCursor::WaitCursor()
 
 WaitCursor::~WaitCursor()
 {
+    release();
+}
+
+void WaitCursor::release()
+{
     if (set_)
         QGuiApplication::restoreOverrideCursor();
+    set_ = false;
 }
 
 } // namespace qor::ui

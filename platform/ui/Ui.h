@@ -15,6 +15,12 @@ namespace qor::ui {
 
 inline const QString kAppTitle = QStringLiteral("Sorbela Vidariziz [Qor]");
 
+// Sizes of the windows' designs are twips, 15 to a pixel.
+constexpr int px(int twips)
+{
+    return twips / 15;
+}
+
 // Button sets, icons and answers with the classic numeric values.
 enum Style {
     OKOnly = 0,
@@ -114,11 +120,12 @@ void queueOpenDocument(bool opened);
 namespace qor::ui {
 
 // Shows the hourglass for its lifetime (nothing in a program without a GUI application); the
-// pointer is back to what it was however the step ends.
+// pointer is back to what it was however the step ends, or at release() when that comes first.
 class WaitCursor {
 public:
     WaitCursor();
     ~WaitCursor();
+    void release();
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 

@@ -2,6 +2,7 @@
 
 #include "core/Config.h"
 #include "core/Databases.h"
+#include "core/Session.h"
 #include "core/TextHelpers.h"
 #include "platform/report/gui/Preview.h"
 #include "platform/ui/Ui.h"
@@ -107,8 +108,7 @@ int OpenReportWindow(QWidget* parent)
 {
     const Selection s = CurrentSelection();
     if (s.file.trimmed().isEmpty()) {
-        ui::MsgBox(QStringLiteral("Selecione uma linha na tela de Histórico dos Arquivos Importados"), ui::Critical,
-                   kValidationTitle);
+        core::NoStatementSelected();
         return QDialog::Rejected;
     }
     QPointer<frmParametroTOV>& kept = keptWindow();
@@ -549,11 +549,8 @@ void frmParametroTOV::fill(CheckList* list, FilterList which, const Narrowing& n
 
 void frmParametroTOV::MontaListas()
 {
-    try {
-        core::LeConfiguracao();
-    } catch (const db::Error& e) {
-        core::MostraErro(e.code());
-    }
+    if (const auto& failure = core::ReadConfig().failure)
+        core::MostraErro(failure->code());
     const std::pair<CheckList*, FilterList> order[] = {{lstNome, FilterList::Nome},
                                                        {lstNumCartao, FilterList::NumCartao},
                                                        {lstCc, FilterList::Cc},
@@ -570,11 +567,8 @@ namespace {
 // The configuration row again before a refill (the import folder may have changed).
 void readConfiguration()
 {
-    try {
-        core::LeConfiguracao();
-    } catch (const db::Error& e) {
-        core::MostraErro(e.code());
-    }
+    if (const auto& failure = core::ReadConfig().failure)
+        core::MostraErro(failure->code());
 }
 } // namespace
 
@@ -1072,10 +1066,8 @@ bool frmParametroTOV::cmdPesquisa_Click()
             ReportHooks().RelatorioCentroCustoGeral(*this);
         return true;
     }
-    try {
-        core::LeConfiguracao();
-    } catch (const db::Error& e) {
-        core::MostraErro(e.code());
+    if (const auto& failure = core::ReadConfig().failure) {
+        core::MostraErro(failure->code());
         return false;
     }
     mstrGrupo1.clear();
@@ -1158,9 +1150,9 @@ bool frmParametroTOV::cmdPesquisa_Click()
 
 void frmParametroTOV::runReport(ReportKind kind, const core::ReportQuery& query)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ui::WaitCursor wait;
     const Outcome o = BuildReport(kind, query, buildChoices());
-    QApplication::restoreOverrideCursor();
+    wait.release();
     switch (o.kind) {
     case Outcome::NoData:
         ui::MsgBox(o.message, ui::OKOnly | ui::Information, kNoticeTitle);

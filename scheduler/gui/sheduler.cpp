@@ -24,11 +24,7 @@ namespace qor::scheduler {
 
 namespace {
 
-// Design sizes are twips; 15 to a pixel.
-constexpr int px(int twips)
-{
-    return twips / 15;
-}
+using ui::px;
 
 QIcon programIcon()
 {

@@ -21,7 +21,7 @@ public:
     explicit sheduler(QWidget* parent = nullptr);
     ~sheduler() override;
 
-    // The work behind the window; tests set its launcher and clock before Form_Load.
+    // The work behind the window; tests set its launcher before Form_Load.
     Scheduler& engine() { return engine_; }
 
     // Starts the scheduler: caption, icon, hidden window, its own run row, the first check and

@@ -90,7 +90,7 @@ void frmUsers::showEvent(QShowEvent* e)
 
 void frmUsers::RefreshUsers()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ui::WaitCursor wait;
     lsvUsers->clear();
     try {
         for (const UserRow& u : LeUsuarios()) {
@@ -99,11 +99,9 @@ void frmUsers::RefreshUsers()
             ui::DoEvents();
         }
     } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
+        wait.release();
         ui::MsgBox(FailureText(e), ui::OKOnly | ui::Critical);
-        return;
     }
-    QApplication::restoreOverrideCursor();
 }
 
 void frmUsers::lsvUsers_ColumnClick(int column)

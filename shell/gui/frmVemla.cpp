@@ -437,8 +437,7 @@ void frmVemla::mnuPrint_Click()
 {
     core::session().setStatementFile(core::HistoricoSelecionado());
     if (core::gstrArquivoSelecionado().trimmed().isEmpty()) {
-        ui::MsgBox(QStringLiteral("Selecione uma linha na tela de Histórico dos Arquivos Importados"), ui::Critical,
-                   QStringLiteral("Sorbela - Vidariziz"));
+        core::NoStatementSelected();
         return;
     }
     core::session().setStatementIsLW(core::gstrArquivoSelecionado().contains(QLatin1String("LW"), Qt::CaseSensitive));

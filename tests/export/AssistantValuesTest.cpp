@@ -87,7 +87,7 @@ TEST(AssistantValuesTest, FileNames)
         QString pieces;
     };
     const Case cases[] = {
-        {"25/10/05", "051025"},   // TF rows: the Part's own example
+        {"25/10/05", "051025"},   // TF rows: a two-digit year
         {"25/10/2005", "051025"}, // TQ and LW rows: the year's last two digits
         {"10/03/2024", "240310"}, {"", ""},
         {"03/2024", "42003"}, // any other text: the character positions as they fall

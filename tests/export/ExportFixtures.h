@@ -8,11 +8,13 @@
 #include "import/Cp1252.h"
 #include "import/StatementNames.h"
 #include "platform/ui/Ui.h"
+#include "tests/support/FixedClock.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 #include <ostream>
 
 QT_BEGIN_NAMESPACE
@@ -91,11 +93,11 @@ protected:
         QDir().mkpath(destination);
         core::session().setStatementFile({});
         configure();
-        exporting::testing::setClock([] { return QDateTime(QDate(2024, 4, 5), QTime(9, 7, 5)); });
+        clock_.emplace(QDateTime(QDate(2024, 4, 5), QTime(9, 7, 5)));
     }
     void TearDown() override
     {
-        exporting::testing::setClock({});
+        clock_.reset();
         core::gstrImportDirectory.clear();
         UiTest::TearDown();
     }
@@ -209,6 +211,9 @@ protected:
     }
     QString output(const QString& name = QStringLiteral("saida.txt")) const { return QDir(destination).filePath(name); }
     static QStringList shown() { return ui::testing::shownTexts(); }
+
+private:
+    std::optional<FixedClock> clock_; // the run-time date and time fields
 };
 
 } // namespace qor::test

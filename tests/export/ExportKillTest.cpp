@@ -5,6 +5,7 @@
 #include "platform/progress/Progress.h"
 #include "platform/settings/Settings.h"
 #include "tests/export/ExportFixtures.h"
+#include "tests/support/Child.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -57,16 +58,18 @@ private:
 } // namespace
 
 // The child: exports the statement named by the environment.
-TEST(ExportKillChild, DISABLED_Export)
+QOR_TEST_CHILD(ExportKillChild)
 {
     const QString app = qEnvironmentVariable("QOR_EXPORT_CHILD_APP");
-    ASSERT_FALSE(app.isEmpty());
+    if (app.isEmpty())
+        return 2;
     platform::setInstallation(app);
     settings::resetInstallationSecrets();
     if (const qint64 limit = qEnvironmentVariable("QOR_EXPORT_CHILD_FSIZE").toLongLong(); limit > 0) {
         std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
         const rlimit r{rlim_t(limit), rlim_t(limit)};
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &r), 0);
+        if (::setrlimit(RLIMIT_FSIZE, &r) != 0)
+            return 2;
     }
     ChildView view;
     progress::SetProgressView(&view);
@@ -82,6 +85,7 @@ TEST(ExportKillChild, DISABLED_Export)
     for (const QString& m : ui::testing::shownTexts())
         say("M " + m);
     say("done " + QString::number(int(result.status)));
+    return 0;
 }
 
 namespace {
@@ -139,8 +143,7 @@ protected:
         if (fileSizeLimit > 0)
             env.insert("QOR_EXPORT_CHILD_FSIZE", QString::number(fileSizeLimit));
         p.setProcessEnvironment(env);
-        p.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests", "--gtest_filter=ExportKillChild.DISABLED_Export"});
+        test::startChild(p, "ExportKillChild");
         EXPECT_TRUE(p.waitForStarted());
         QStringList lines;
         bool killed = false;

@@ -10,6 +10,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 #include "tests/import/LwSample.h"
+#include "tests/support/Child.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -89,8 +90,7 @@ ChildRun runChild(const QString& app, const QString& stop, qint64 fileSizeLimit 
     env.insert("QOR_LW_CHILD_FSIZE", QString::number(fileSizeLimit));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests", "--gtest_filter=LwKillChild.DISABLED_Batch"});
+    test::startChild(child, "LwKillChild");
     ChildRun run;
     if (!child.waitForStarted())
         return run;
@@ -216,10 +216,11 @@ protected:
 
 // The child: the batch of the installation named by the environment, telling each stage; at the
 // stage to stop at it waits to be killed. With a file-size limit, the limit holds from the start.
-TEST(LwKillChild, DISABLED_Batch)
+QOR_TEST_CHILD(LwKillChild)
 {
     const QString app = qEnvironmentVariable("QOR_LW_CHILD_APP");
-    ASSERT_FALSE(app.isEmpty());
+    if (app.isEmpty())
+        return 2;
     platform::setInstallation(app);
     settings::resetInstallationSecrets();
     const QByteArray stop = qgetenv("QOR_LW_CHILD_STOP");
@@ -227,7 +228,8 @@ TEST(LwKillChild, DISABLED_Batch)
     if (limit > 0) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit r{rlim_t(limit), rlim_t(limit)};
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &r), 0);
+        if (setrlimit(RLIMIT_FSIZE, &r) != 0)
+            return 2;
     }
     const import::LwBatchResult r = import::ImportaArquivosLW(nullptr, [&](const char* stage) {
         std::printf("at %s\n", stage);
@@ -243,6 +245,7 @@ TEST(LwKillChild, DISABLED_Batch)
     for (const auto& shown : ui::testing::shown())
         std::printf("shown %s\n", qPrintable(shown.text));
     std::fflush(stdout);
+    return 0;
 }
 
 TEST_F(LwKillTest, NewDatabase)

@@ -5,7 +5,7 @@
 #include "core/Globals.h"
 #include "import/StatementNames.h"
 #include "platform/ui/Ui.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/SharedInstall.h"
 
 #include <QDialog>
 #include <QDir>
@@ -48,23 +48,22 @@ struct Row {
     QString name;
 };
 
-class MasterDataTest : public UiTest {
+class MasterDataTest : public SharedInstall {
 protected:
-    static void SetUpTestSuite() { install() = std::make_unique<TempInstall>(); }
-    static void TearDownTestSuite() { install().reset(); }
+    MasterDataTest()
+        : SharedInstall("DELETE FROM TOV_Industria; DELETE FROM Employee; DELETE FROM CDM_CardMember;"
+                        " DELETE FROM CMP_Company; DELETE FROM cfg_config;")
+    {
+    }
 
     void SetUp() override
     {
-        UiTest::SetUp();
-        platform::setInstallation(install()->app());
-        importDir = install()->app() + "/Importados";
+        SharedInstall::SetUp();
+        importDir = inst().app() + "/Importados";
         QDir(importDir).removeRecursively();
         QDir().mkpath(importDir);
         core::gstrImportDirectory = importDir;
         core::session().setStatementFile({});
-        db::Database index = core::openIndex();
-        index.execScript("DELETE FROM TOV_Industria; DELETE FROM Employee; DELETE FROM CDM_CardMember;"
-                         " DELETE FROM CMP_Company; DELETE FROM cfg_config;");
     }
     void TearDown() override
     {
@@ -175,13 +174,6 @@ protected:
     }
 
     QString importDir;
-
-private:
-    static std::unique_ptr<TempInstall>& install()
-    {
-        static std::unique_ptr<TempInstall> p;
-        return p;
-    }
 };
 
 } // namespace qor::test

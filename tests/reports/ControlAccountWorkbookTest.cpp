@@ -4,6 +4,7 @@
 #include "platform/ui/Ui.h"
 #include "reports/Workbooks.h"
 #include "tests/reports/WorkbookFixture.h"
+#include "tests/support/Child.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -488,16 +489,18 @@ TEST_F(ControlAccountTest, FolderThatCannotHoldWorkbooks)
 }
 
 // Run in a child whose files may not grow past a few kilobytes (a full disk).
-TEST(ControlAccountChild, WritesUntilTheDiskIsFull)
+QOR_TEST_CHILD(ControlAccountWorkbookChild)
 {
     const QString app = qEnvironmentVariable("QOR_WORKBOOK_CHILD_APP");
     if (app.isEmpty())
-        GTEST_SKIP() << "run by DiskFullKeepsNothing";
+        return 2;
     platform::setInstallation(app);
     settings::resetInstallationSecrets();
     core::gstrImportDirectory = qEnvironmentVariable("QOR_WORKBOOK_CHILD_IMPORT");
     const WorkbookOutcome o = CentroCustoWorkbook(qEnvironmentVariable("QOR_WORKBOOK_CHILD_FILE"), {});
     std::printf("CHILD-RESULT:%d:%s\n", int(o.kind), o.message.toUtf8().constData());
+    std::fflush(stdout);
+    return 0;
 }
 
 TEST_F(ControlAccountTest, DiskFullKeepsNothing)
@@ -520,8 +523,7 @@ TEST_F(ControlAccountTest, DiskFullKeepsNothing)
         rlimit r{48 * 1024, 48 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &r);
     });
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=ControlAccountChild.WritesUntilTheDiskIsFull"});
+    test::startChild(child, "ControlAccountWorkbookChild");
     ASSERT_TRUE(child.waitForFinished(120000));
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
     const qsizetype at = out.indexOf("CHILD-RESULT:");

@@ -5,6 +5,7 @@
 #include "reports/Queries.h"
 #include "reports/Workbooks.h"
 #include "tests/reports/WorkbookFixture.h"
+#include "tests/support/Child.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -574,11 +575,11 @@ TEST_F(LwWorkbookTest, RowLimitKeepsNothing)
 }
 
 // Run in a child that the test kills while it writes.
-TEST(LwWorkbookChild, WritesALargeWorkbook)
+QOR_TEST_CHILD(LwWorkbookChild)
 {
     const QString app = qEnvironmentVariable("QOR_WORKBOOK_CHILD_APP");
     if (app.isEmpty())
-        GTEST_SKIP() << "run by KilledRunLeavesNothingTheNextRunKeeps";
+        return 2;
     platform::setInstallation(app);
     settings::resetInstallationSecrets();
     core::gstrImportDirectory = qEnvironmentVariable("QOR_WORKBOOK_CHILD_IMPORT");
@@ -586,6 +587,7 @@ TEST(LwWorkbookChild, WritesALargeWorkbook)
     core::ReportQuery q;
     q.sql = qEnvironmentVariable("QOR_WORKBOOK_CHILD_SQL");
     DespesasDetalhadasWorkbook(file, q);
+    return 0;
 }
 
 TEST_F(LwWorkbookTest, KilledRunLeavesNothingTheNextRunKeeps)
@@ -608,7 +610,7 @@ TEST_F(LwWorkbookTest, KilledRunLeavesNothingTheNextRunKeeps)
     env.insert("QOR_WORKBOOK_CHILD_SQL", q.sql);
     env.insert("QOR_SHEET_DIR", sheets_.path());
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LwWorkbookChild.WritesALargeWorkbook"});
+    test::startChild(child, "LwWorkbookChild");
     ASSERT_TRUE(child.waitForStarted());
     // Killed a while after its temporary file appeared, while the rows stream.
     QElapsedTimer t;

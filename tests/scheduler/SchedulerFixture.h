@@ -5,7 +5,7 @@
 #include "core/Databases.h"
 #include "platform/paths/Paths.h"
 #include "scheduler/Scheduler.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/SharedInstall.h"
 
 #include <QStringList>
 #include <memory>
@@ -18,21 +18,19 @@ struct Launch {
     QString folder;
 };
 
-class SchedulerTest : public UiTest {
+class SchedulerTest : public SharedInstall {
 protected:
-    static void SetUpTestSuite() { install() = std::make_unique<TempInstall>(); }
-    static void TearDownTestSuite() { install().reset(); }
+    SchedulerTest()
+        : SharedInstall("DELETE FROM cfg_config; DELETE FROM stu_stu; DELETE FROM bkp_bkp; DELETE FROM exp_exp;"
+                        " DELETE FROM sch_scheduler;")
+    {
+    }
     void SetUp() override
     {
-        UiTest::SetUp();
-        platform::setInstallation(install()->app());
-        db::Database d = core::openIndex();
-        for (const char* t : {"cfg_config", "stu_stu", "bkp_bkp", "exp_exp", "sch_scheduler"})
-            d.exec(QString("DELETE FROM %1").arg(t));
+        SharedInstall::SetUp();
         launches.clear();
         launchSucceeds = true;
     }
-    static TempInstall& inst() { return *install(); }
 
     // Sends the engine's program starts to `launches`.
     void record(scheduler::Scheduler& engine)
@@ -70,13 +68,6 @@ protected:
 
     std::vector<Launch> launches;
     bool launchSucceeds = true;
-
-private:
-    static std::unique_ptr<TempInstall>& install()
-    {
-        static std::unique_ptr<TempInstall> p;
-        return p;
-    }
 };
 
 } // namespace qor::test

@@ -1,5 +1,6 @@
 #include "platform/report/gui/Preview.h"
 
+#include "platform/clock/Clock.h"
 #include "platform/db/Database.h"
 #include "platform/report/Renderer.h"
 #include "platform/ui/Ui.h"
@@ -68,8 +69,8 @@ QString Preview(const Template& t, const QString& databasePath, const ParamValue
     }
     source->report = t;
     source->params = params;
-    source->options.now = QDateTime::currentDateTime(); // one issue date for every re-render
-    source->options.applyPageSetup = false;             // the window's page choices hold
+    source->options.now = Clock::now();     // one issue date for every re-render
+    source->options.applyPageSetup = false; // the window's page choices hold
     source->printer->setPageLayout(t.pageLayout());
     source->printer->setDocName(title);
 

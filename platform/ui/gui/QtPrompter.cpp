@@ -12,7 +12,10 @@
 namespace qor::ui {
 
 namespace {
-QWidget* activeParent() { return QApplication::activeWindow(); }
+QWidget* activeParent()
+{
+    return QApplication::activeWindow();
+}
 
 class QtPrompter : public Prompter {
 public:
@@ -61,8 +64,7 @@ public:
             buttons = {{"Sim", Yes, QMessageBox::YesRole}, {"Não", No, QMessageBox::NoRole}};
             break;
         case RetryCancel:
-            buttons = {{"Repetir", Retry, QMessageBox::AcceptRole},
-                       {"Cancelar", Cancel, QMessageBox::RejectRole}};
+            buttons = {{"Repetir", Retry, QMessageBox::AcceptRole}, {"Cancelar", Cancel, QMessageBox::RejectRole}};
             break;
         default:
             buttons = {{"OK", OK, QMessageBox::AcceptRole}};
@@ -89,8 +91,7 @@ public:
         return accepted;
     }
 
-    QString pick(Pick kind, QWidget* parent, const QString& caption, const QString& dir,
-                 const QString& filter) override
+    QString pick(Pick kind, QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
     {
         switch (kind) {
         case Open:
@@ -105,10 +106,7 @@ public:
 
     int exec(QDialog* dialog) override { return dialog->exec(); }
 
-    QPair<QString, QString> describe(QDialog* dialog) override
-    {
-        return {dialog->windowTitle(), dialog->objectName()};
-    }
+    QPair<QString, QString> describe(QDialog* dialog) override { return {dialog->windowTitle(), dialog->objectName()}; }
 };
 } // namespace
 

@@ -99,6 +99,33 @@ TEST_F(ConfigurationTest, LeConfiguracaoRefreshesTheFourValues)
     EXPECT_EQ(core::gstrImportDirectory, "/novo");
 }
 
+// One failure policy: the value always comes back, a failure with it and never thrown, holding
+// what was read before.
+TEST_F(ConfigurationTest, ReadConfigHandsTheFailureBackWithTheValuesReadBefore)
+{
+    core::gstrImportDirectory = "/antes";
+    core::Config c = core::ReadConfig();
+    EXPECT_FALSE(c.failure);
+    EXPECT_EQ(c.importDirectory, "/antes"); // no row
+
+    core::openIndex().exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_corporate_received_directory,"
+                           " cfg_corporate_import_directory, cfg_bkp_storage_directory, cfg_export_auto)"
+                           " VALUES ('Vidariziz', '/receb', '/imp', '/bkp', 1)");
+    c = core::ReadConfig();
+    EXPECT_FALSE(c.failure);
+    EXPECT_EQ(QStringList({c.receivedDirectory, c.importDirectory, c.bkpDirectory}),
+              QStringList({"/receb", "/imp", "/bkp"}));
+    EXPECT_TRUE(c.exportaAuto);
+    EXPECT_EQ(&c.orThrow(), &c);
+
+    core::openIndex().exec("DROP TABLE cfg_config");
+    c = core::ReadConfig();
+    ASSERT_TRUE(c.failure);
+    EXPECT_EQ(c.importDirectory, "/imp");
+    EXPECT_TRUE(c.exportaAuto);
+    EXPECT_THROW(c.orThrow(), db::Error);
+}
+
 TEST_F(ConfigurationTest, RunChecksWarnAboutTheNewestUnfinishedRun)
 {
     {

@@ -1,6 +1,7 @@
 #include "platform/ui/Ui.h"
 #include "scheduler/gui/sheduler.h"
 #include "tests/scheduler/SchedulerFixture.h"
+#include "tests/support/FixedClock.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <optional>
 
 using namespace qor;
 using namespace qor::scheduler;
@@ -25,7 +27,7 @@ protected:
     {
         auto w = std::make_unique<sheduler>();
         record(w->engine());
-        w->engine().setClock([] { return kNow; });
+        clock_.emplace(kNow);
         w->Form_Load();
         return w;
     }
@@ -37,6 +39,8 @@ protected:
             out << l->text();
         return out;
     }
+
+    std::optional<test::FixedClock> clock_;
 };
 
 TEST_F(SchedulerWindowTest, DesignBeforeLoad)

@@ -1,0 +1,234 @@
+#include "core/Amount.h"
+
+#include <cmath>
+#include <limits>
+
+namespace qor::core {
+
+namespace {
+
+quint64 magnitude(qint64 v)
+{
+    return v < 0 ? quint64(0) - quint64(v) : quint64(v);
+}
+
+QString withPoints(quint64 n)
+{
+    QString digits = QString::number(n);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, '.');
+    return digits;
+}
+
+quint64 scaleOf(int decimals)
+{
+    quint64 scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    return scale;
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Whether the dropped fraction moves `kept` one step away from zero. `first` is the first
+// dropped digit (-1 when none), `restNonZero` whether any later dropped digit is not zero.
+bool roundsUp(int first, bool restNonZero, quint64 kept, Rounding rounding)
+{
+    if (first < 5)
+        return false;
+    if (first > 5 || restNonZero || rounding == Rounding::HalfAwayFromZero)
+        return true;
+    return kept % 2 != 0;
+}
+
+// A magnitude and its sign as a 64-bit value: false beyond it.
+bool toSigned(quint64 m, bool negative, qint64* out)
+{
+    constexpr quint64 kMaxPositive = quint64(std::numeric_limits<qint64>::max());
+    if (m > kMaxPositive + (negative ? 1 : 0))
+        return false;
+    *out = negative ? qint64(quint64(0) - m) : qint64(m);
+    return true;
+}
+
+// Digits of `s` from `*i` into `*m` (false on overflow); counts them in `*count`.
+bool gather(const QString& s, qsizetype* i, quint64* m, int* count)
+{
+    for (; *i < s.size() && isAsciiDigit(s.at(*i)); ++*i, ++*count)
+        if (__builtin_mul_overflow(*m, quint64(10), m) ||
+            __builtin_add_overflow(*m, quint64(s.at(*i).unicode() - '0'), m))
+            return false;
+    return true;
+}
+
+// Digits of a fraction after the kept places: the first dropped digit and whether any other is
+// not zero. Returns the kept part of the fraction (`places` digits, zero-padded).
+quint64 fraction(const QString& s, qsizetype* i, int places, int* first, bool* restNonZero, int* count)
+{
+    quint64 kept = 0;
+    int taken = 0;
+    *first = -1;
+    *restNonZero = false;
+    for (; *i < s.size() && isAsciiDigit(s.at(*i)); ++*i, ++*count) {
+        const int d = s.at(*i).unicode() - '0';
+        if (taken < places) {
+            kept = kept * 10 + quint64(d);
+            ++taken;
+        } else if (*first < 0) {
+            *first = d;
+        } else if (d != 0) {
+            *restNonZero = true;
+        }
+    }
+    for (; taken < places; ++taken)
+        kept *= 10;
+    return kept;
+}
+
+// A whole number with an optional leading sign and, after `mark`, a fraction: the value in units
+// of 10^-places, the fraction beyond them rounded as told. Nothing for any other text, no digits
+// at all or a value beyond 64 bits.
+std::optional<qint64> readScaled(const QString& t, const QString& mark, int places, Rounding rounding)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t.at(i) == u'+' || t.at(i) == u'-'))
+        negative = t.at(i++) == u'-';
+    quint64 whole = 0;
+    int count = 0;
+    if (!gather(t, &i, &whole, &count))
+        return std::nullopt;
+    int first = -1;
+    bool restNonZero = false;
+    quint64 kept = 0;
+    if (!mark.isEmpty() && QStringView(t).mid(i, mark.size()) == mark) {
+        i += mark.size();
+        kept = fraction(t, &i, places, &first, &restNonZero, &count);
+    }
+    if (i != t.size() || count == 0)
+        return std::nullopt;
+    quint64 m = 0;
+    if (__builtin_mul_overflow(whole, scaleOf(places), &m) || __builtin_add_overflow(m, kept, &m))
+        return std::nullopt;
+    if (roundsUp(first, restNonZero, m, rounding) && __builtin_add_overflow(m, quint64(1), &m))
+        return std::nullopt;
+    qint64 v = 0;
+    if (!toSigned(m, negative, &v))
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+Amount Amount::fromSigned(const QString& sign, qint64 cents)
+{
+    const QString s = sign.trimmed();
+    return Amount(s == QLatin1String("-") ? -cents : s == QLatin1String("+") ? cents : 0);
+}
+
+std::optional<Amount> Amount::parse(const QString& text, Rounding rounding)
+{
+    const std::optional<qint64> v = readScaled(text.trimmed().remove(u'.'), QStringLiteral(","), 2, rounding);
+    return v ? std::optional<Amount>(Amount(*v)) : std::nullopt;
+}
+
+std::optional<Amount> Amount::parseCents(const QString& text, const QString& decimalPoint, Rounding rounding)
+{
+    const std::optional<qint64> v = readScaled(text.trimmed(), decimalPoint, 0, rounding);
+    return v ? std::optional<Amount>(Amount(*v)) : std::nullopt;
+}
+
+Amount Amount::fromUnits(qint64 units, int decimals, Rounding rounding)
+{
+    return Amount(decimals <= 2 ? units * qint64(scaleOf(2 - decimals)) : RoundUnits(units, decimals - 2, rounding));
+}
+
+std::optional<Amount> Amount::fromCentsDouble(double cents, Rounding rounding)
+{
+    if (!std::isfinite(cents))
+        return std::nullopt;
+    const double r = rounding == Rounding::HalfAwayFromZero ? std::round(cents) : std::nearbyint(cents);
+    if (std::fabs(r) >= 9.0e18)
+        return std::nullopt;
+    return Amount(static_cast<qint64>(r));
+}
+
+QString Amount::text() const
+{
+    return GroupedUnits(cents_, 2);
+}
+
+QString Amount::plain(const QString& separator) const
+{
+    return PlainUnits(cents_, 2, separator);
+}
+
+QString Amount::digits() const
+{
+    return QString::number(magnitude(cents_));
+}
+
+bool ReadSignedField(std::string_view field, qint64* out, int maxDigits)
+{
+    quint64 m = 0;
+    int significant = 0;
+    bool negative = false, started = false;
+    for (char c : field) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            continue;
+        if (!started && (c == '-' || c == '+')) {
+            negative = c == '-';
+            started = true;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            break;
+        started = true;
+        if ((m != 0 || c != '0') && ++significant > maxDigits && maxDigits > 0)
+            return false;
+        if (__builtin_mul_overflow(m, quint64(10), &m) || __builtin_add_overflow(m, quint64(c - '0'), &m))
+            return false;
+    }
+    return toSigned(m, negative, out);
+}
+
+qint64 RoundUnits(qint64 value, int dropped, Rounding rounding)
+{
+    const quint64 scale = scaleOf(dropped), m = magnitude(value);
+    quint64 kept = m / scale;
+    const quint64 rest = m % scale, half = scale / 2;
+    if (rest > half || (rest == half && scale % 2 == 0 && (rounding == Rounding::HalfAwayFromZero || kept % 2 != 0)))
+        ++kept;
+    return value < 0 ? -qint64(kept) : qint64(kept);
+}
+
+QString GroupedUnits(qint64 units, int decimals)
+{
+    const quint64 scale = scaleOf(decimals), m = magnitude(units);
+    QString text = withPoints(m / scale);
+    if (decimals > 0)
+        text += u',' + QString::number(m % scale).rightJustified(decimals, u'0');
+    return units < 0 ? u'-' + text : text;
+}
+
+QString PlainUnits(qint64 units, int decimals, const QString& separator)
+{
+    const quint64 scale = scaleOf(decimals), m = magnitude(units);
+    QString text = QString::number(m / scale);
+    QString fractionText = decimals > 0 ? QString::number(m % scale).rightJustified(decimals, u'0') : QString();
+    while (fractionText.endsWith(u'0'))
+        fractionText.chop(1);
+    if (!fractionText.isEmpty())
+        text += separator + fractionText;
+    return units < 0 ? u'-' + text : text;
+}
+
+QString GroupedWhole(qint64 whole)
+{
+    return GroupedUnits(whole, 0);
+}
+
+} // namespace qor::core

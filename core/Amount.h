@@ -1,0 +1,84 @@
+#pragma once
+// Money as a whole number of cents in 64 bits: read from the issuer's fields and from Brazilian
+// text, laid out in the system's fixed layouts whatever the machine's locale. No floating point
+// inside; where a fraction of a cent must go, the caller names the rounding.
+#include <QString>
+#include <compare>
+#include <optional>
+#include <string_view>
+
+namespace qor::core {
+
+enum class Rounding {
+    HalfAwayFromZero, // 0,125 -> 0,13; -0,125 -> -0,13
+    HalfToEven,       // 0,125 -> 0,12; 0,135 -> 0,14
+};
+
+class Amount {
+public:
+    constexpr Amount() = default;
+    static constexpr Amount fromCents(qint64 cents) { return Amount(cents); }
+    constexpr qint64 cents() const { return cents_; }
+    constexpr bool isNegative() const { return cents_ < 0; }
+
+    // Whole cents and the issuer's separate sign text: "-" negates, "+" keeps, any other (blank
+    // included) gives zero; the sign is trimmed.
+    static Amount fromSigned(const QString& sign, qint64 cents);
+
+    // A Brazilian text: points between thousands (anywhere), at most one decimal comma, blanks
+    // around, a leading "-" or "+": "1.234,56", "-9,5", ",5", "1500". Places beyond the cents are
+    // rounded as told. Nothing for any other text or a value beyond 64 bits.
+    static std::optional<Amount> parse(const QString& text, Rounding rounding = Rounding::HalfAwayFromZero);
+
+    // A count of cents that may carry a fraction after `decimalPoint` (the regional texts of the
+    // summary tables: "12345", " -0012 ", "12,5"), the fraction rounded as told. Nothing for any
+    // other text or a value beyond 64 bits.
+    static std::optional<Amount> parseCents(const QString& text, const QString& decimalPoint, Rounding rounding);
+
+    // `units` with `decimals` implied places (ten-thousandths: 4) rounded to cents as told.
+    static Amount fromUnits(qint64 units, int decimals, Rounding rounding);
+
+    // A floating number of cents rounded as told; nothing when it is no finite 64-bit value.
+    static std::optional<Amount> fromCentsDouble(double cents, Rounding rounding);
+
+    // "#,##0.00": "-1.234,56", "0,00".
+    QString text() const;
+    // Decimal comma (or `separator`), no thousands points, no trailing zeros: "-1234,5", "0".
+    QString plain(const QString& separator = QStringLiteral(",")) const;
+    // The magnitude's digits without leading zeros ("0" for zero): fixed-width fields lay them out.
+    QString digits() const;
+    // Reais as a workbook number.
+    double reais() const { return double(cents_) / 100.0; }
+
+    friend constexpr Amount operator+(Amount a, Amount b) { return Amount(a.cents_ + b.cents_); }
+    friend constexpr Amount operator-(Amount a, Amount b) { return Amount(a.cents_ - b.cents_); }
+    constexpr Amount operator-() const { return Amount(-cents_); }
+    constexpr Amount& operator+=(Amount b)
+    {
+        cents_ += b.cents_;
+        return *this;
+    }
+    friend constexpr auto operator<=>(Amount, Amount) = default;
+
+private:
+    constexpr explicit Amount(qint64 cents) : cents_(cents) {}
+    qint64 cents_ = 0;
+};
+
+// The issuer's signed whole-number field, raw bytes as cut from the line: blanks anywhere are
+// skipped, one leading sign may come, reading stops at the first character that cannot continue
+// the number; no digits read as 0. False when the value does not fit 64 bits or has more than
+// `maxDigits` significant digits (leading zeros aside; 0: no such limit). Allocates nothing: the
+// import readers call it per field.
+bool ReadSignedField(std::string_view field, qint64* out, int maxDigits = 0);
+
+// `units` with `decimals` implied places (cents: 2, a rate in thousandths: 3) laid out as
+// "#,##0.<decimals>" (grouped) or without points and trailing zeros (plain).
+QString GroupedUnits(qint64 units, int decimals);
+QString PlainUnits(qint64 units, int decimals, const QString& separator = QStringLiteral(","));
+// `value` in units of 10^-n rounded to units of 10^-(n - dropped) as told.
+qint64 RoundUnits(qint64 value, int dropped, Rounding rounding);
+// "#,##0" of a whole number.
+QString GroupedWhole(qint64 whole);
+
+} // namespace qor::core
