@@ -93,6 +93,7 @@ frmHistory::frmHistory(QWidget* parent) : QWidget(parent)
 
     lsvHistory = new QTreeWidget(this);
     lsvHistory->setObjectName(QStringLiteral("lsvHistory"));
+    lsvHistory->setAccessibleName(windowTitle());
     lsvHistory->setRootIsDecorated(false);
     lsvHistory->setSelectionMode(QAbstractItemView::SingleSelection);
     lsvHistory->setFont(QFont(QStringLiteral("Courier New")));

@@ -51,7 +51,11 @@ frmEmployee::frmEmployee(QWidget* parent)
     layout->setContentsMargins(0, 0, 4, 4);
     layout->addWidget(lsvEmployee, 1);
     layout->addLayout(buttons);
-    resize(px(9600), px(4710));
+    // The design width cuts "Valor Limite": open wide enough for the five columns.
+    const int columns = lsvEmployee->header()->length() + 2 * lsvEmployee->frameWidth() +
+                        lsvEmployee->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                        layout->contentsMargins().left() + layout->contentsMargins().right();
+    resize(std::max(px(9600), columns), px(4710));
 
     setTabOrder(cmdNew, cmdDelete);
     setTabOrder(cmdDelete, cmdProperties);
