@@ -11,6 +11,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 
+#include <tuple>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,6 +109,19 @@ frmImport::frmImport(QWidget* parent) : StepWizard(ImportWizardFrame("frmImport"
     txtArqTF->hide();
     txtArqLW = box(files, "txtArqLW", 2160, 3700);
     txtArqLW->hide();
+    // Each box and its "..." button are announced by the label above them.
+    const std::tuple<QLabel*, QLineEdit*, QPushButton*> picked[] = {
+        {lblArqEmpresa, txtArqEmpresa, cmdArqEmpresa},
+        {lblArqCentroCusto, txtArqCentroCusto, cmdArqCentroCusto},
+        {lblArqCardMember, txtArqCardMember, cmdArqCardMember},
+        {lblArqTransa, txtArqTransa, cmdArqTransa}};
+    for (const auto& [caption, path, browse] : picked) {
+        const QString name = caption->text().chopped(1);
+        path->setAccessibleName(name);
+        browse->setAccessibleName(QStringLiteral("Procurar: ") + name);
+    }
+    txtArqTF->setAccessibleName(QStringLiteral("Arquivo TF"));
+    txtArqLW->setAccessibleName(QStringLiteral("Arquivo LW"));
 
     QWidget* import = picStep[2];
     lblArquivo = label(import, "lblArquivo", QStringLiteral("Arquivo:"), 2160, 2280, 3855, 255);

@@ -201,6 +201,7 @@ frmEmployeeMaintenance::frmEmployeeMaintenance(frmEmployee* list, QWidget* paren
                         {lblgrau, txtgrau},
                         {lblemail, txtemail},
                         {lblvalor, txtlimite}}) {
+        l->setBuddy(w); // names the box for a screen reader
         grid->addWidget(l, row, 0);
         grid->addWidget(w, row, 1,
                         w == txtnome || w == txtemail || w == CboFuncionario ? Qt::Alignment() : Qt::AlignLeft);

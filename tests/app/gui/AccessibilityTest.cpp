@@ -14,6 +14,8 @@
 #include "reception/gui/Reception.h"
 #include "reports/gui/frmParametroTOV.h"
 #include "shell/gui/ShellWindows.h"
+#include "shell/gui/frmLogin.h"
+#include "shell/gui/frmProgressStatus.h"
 #include "shell/gui/frmVemla.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/gui/AreaHost.h"
@@ -30,6 +32,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTextEdit>
 
@@ -126,7 +129,22 @@ TEST_F(AccessibilityTest, EveryWindowNamesEachOfItsControlsOnce)
     {
         shell::frmVemla main;
         walk(&main);
+        shell::frmLogin login;
+        walk(&login);
+        shell::frmProgressStatus progress;
+        walk(&progress);
     }
+    // A dialog a window opens (a list's "Novo...", "Propriedades...") is walked as it waits.
+    const auto walkDialogsOf = [&](QWidget* window) {
+        for (const char* name : {"cmdNew", "cmdProperties"})
+            if (auto* b = window->findChild<QPushButton*>(QString::fromLatin1(name)); b && b->isEnabled()) {
+                ui::testing::queueDialog([&](QDialog* d) {
+                    walk(d);
+                    return int(QDialog::Rejected);
+                });
+                b->click();
+            }
+    };
 
     for (int id = int(core::WindowId::Import); id <= int(core::WindowId::CycleImport); ++id) {
         const auto before = QApplication::topLevelWidgets();
@@ -136,20 +154,24 @@ TEST_F(AccessibilityTest, EveryWindowNamesEachOfItsControlsOnce)
                 walk(d);
                 return int(QDialog::Rejected);
             });
+        // The password change is refused to the administrator.
+        core::gstrUserId = core::WindowId(id) == core::WindowId::ChangePassword ? "222" : "111";
         core::router().open(core::WindowId(id));
         for (QMdiSubWindow* sub : host.area.subWindowList()) {
             walk(sub->widget());
+            walkDialogsOf(sub->widget());
             sub->close();
         }
         for (QWidget* w : QApplication::topLevelWidgets())
             if (!before.contains(w) && w->isVisible()) {
                 walk(w);
+                walkDialogsOf(w);
                 w->close();
             }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ui::testing::clear();
     }
-    EXPECT_GE(walked.size(), 15) << walked.join('\n').toStdString();
+    EXPECT_GE(walked.size(), 24) << walked.join('\n').toStdString();
     for (auto it = found.cbegin(); it != found.cend(); ++it)
         ADD_FAILURE() << it.key().toStdString() << ":\n  " << it.value().join("\n  ").toStdString();
 
