@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -39,21 +40,32 @@ QString yymmdd(const QDate& d)
     return d.toString(QStringLiteral("yyMMdd"));
 }
 
+// Each holder has an account of their own (digits 6 to 11 of the card); MARIA's card was renewed
+// this month (the old one ends with its renewal) and FERNANDA's cancelled.
 struct Holder {
-    const char* card;
+    int account;
     const char* name;
     const char* centre;
     const char* registration;
+    bool renewed = false;
+    bool cancelled = false;
 };
 
 const Holder kHolders[] = {
-    {"376600003211001", "JOSÉ DA SILVA", "0000001010", "0000012345"},
-    {"376600003211002", "MARIA CONCEIÇÃO SOUZA", "0000001010", "0000012346"},
-    {"376600003211003", "JOÃO PEREIRA", "0000002020", "0000012347"},
-    {"376600003211004", "ANA PAULA D'ÁVILA", "0000002020", "0000012348"},
-    {"376600003211005", "CARLOS EDUARDO LIMA", "0000003030", "0000012349"},
-    {"376600003211006", "FERNANDA GONÇALVES", "0000003030", "0000012350"},
+    {11, "JOSÉ DA SILVA", "0000001010", "0000012345"},
+    {12, "MARIA CONCEIÇÃO SOUZA", "0000001010", "0000012346", true},
+    {13, "JOÃO PEREIRA", "0000002020", "0000012347"},
+    {14, "ANA PAULA D'ÁVILA", "0000002020", "0000012348"},
+    {15, "CARLOS EDUARDO LIMA", "0000003030", "0000012349"},
+    {16, "FERNANDA GONÇALVES", "0000003030", "0000012350", false, true},
 };
+
+// The card of a holder's account; `sequence` 2 is the renewal of card 1.
+QString cardOf(const Holder& h, int sequence)
+{
+    return QStringLiteral("37660") + QString::number(h.account).rightJustified(2, '0') + QStringLiteral("3210") +
+           QString::number(sequence) + QStringLiteral("001");
+}
 
 struct Centre {
     const char* code;
@@ -93,44 +105,68 @@ bool writeFile(const QString& path, const QString& header, const QStringList& li
     return false;
 }
 
-// The four files of a one-company statement of the month of `reference`, due on `due`.
+// The four files of a one-company statement of the month of `reference`, due on `due`. Each
+// card's balance to pay is its previous balance, paid this month, plus its purchases; the
+// company's account adds them up.
 bool writeStatement(const QString& dir, const QDate& reference, const QDate& due, QString* error)
 {
     const QString header = yymmdd(reference);
-    // The company's account, then one billing account per card (its own card as main card): the
-    // statements and summaries read each card's balances there.
-    const auto account = [&](const QString& card, qint64 previous, qint64 due_, qint64 dueUsd) {
-        const auto amount = [](qint64 cents) { return QString::number(cents).rightJustified(13, '0'); };
+    const auto amount = [](qint64 cents) { return QString::number(cents).rightJustified(13, '0'); };
+    const auto account = [&](const QString& card, qint64 previous, qint64 dueReais, qint64 dueDollars) {
         return kCompany + card + fit(QStringLiteral("DEMONSTRAÇÃO COMERCIAL"), 24) + "01" + "0" + "00" + "00" +
-               yymmdd(due) + "00005432" + "+" + amount(0) + "+" + amount(previous) + "+" + amount(due_) + "+" +
-               amount(0) + "+" + amount(dueUsd) + amount(0);
+               yymmdd(due) + "00005432" + "+" + amount(0) + "+" + amount(previous) + "+" + amount(dueReais) + "+" +
+               amount(0) + "+" + amount(dueDollars) + amount(0);
     };
-    QStringList companies = {account(kMainCard, 125000, 1893420, 15230)};
-    int k = 0;
+    const auto spend = [&](const QString& card, bool dollars, const QDate& day, qint64 cents, int industry,
+                           const QString& description) {
+        return card + (dollars ? "1" : "0") + yymmdd(day) + (cents < 0 ? "-" : "+") + amount(std::abs(cents)) +
+               QString::number(industry).rightJustified(2, '0') + fit(description, 120);
+    };
+    QStringList cards, members, spends;
+    qint64 totalPrevious = 0, totalReais = 0, totalDollars = 0;
+    int n = 0, k = 0;
     for (const Holder& h : kHolders) {
-        companies << account(QString::fromLatin1(h.card), 12500 * (k + 1), 180000 + 23456 * k, k % 2 ? 2500 * k : 0);
+        const QString card = cardOf(h, h.renewed ? 2 : 1);
+        const QString name = QString::fromUtf8(h.name);
+        const QString renewal = h.renewed ? yymmdd(reference.addDays(-20)) : QStringLiteral("000000");
+        const QString cancellation = h.cancelled ? yymmdd(reference.addDays(-12)) : QStringLiteral("000000");
+        if (h.renewed) {
+            const QString old = cardOf(h, 1);
+            members << kCompany + kMainCard + h.centre + old + fit(name, 24) + h.registration + "000000" + "000000";
+            cards << account(old, 0, 0, 0);
+        }
+        members << kCompany + kMainCard + h.centre + card + fit(name, 24) + h.registration + renewal + cancellation;
+        const qint64 previous = 12500 * (k + 1);
+        qint64 reais = previous, dollars = 0;
+        spends << spend(card, false, reference.addDays(-25), -previous, 0,
+                        QStringLiteral("PAGAMENTO RECEBIDO - OBRIGADO"));
+        reais -= previous;
+        for (int i = 0; i < 6; ++i, ++n) {
+            const Spend& s = kSpends[(k * 5 + i * 7) % std::size(kSpends)];
+            const bool refund = n % 17 == 16;
+            const qint64 cents = (s.cents + n * 13) * (refund ? -1 : 1);
+            spends << spend(card, false, reference.addDays(-28 + (n * 7) % 27), cents, s.industry,
+                            QString::fromUtf8(s.description));
+            reais += cents;
+        }
+        if (k % 2 == 0) { // a purchase abroad, in dollars
+            const qint64 cents = 4990 + 1250 * k;
+            spends << spend(card, true, reference.addDays(-15 + k), cents, 4,
+                            QStringLiteral("HOTEL DOWNTOWN NEW YORK"));
+            dollars += cents;
+        }
+        cards << account(card, previous, reais, dollars);
+        totalPrevious += previous;
+        totalReais += reais;
+        totalDollars += dollars;
         ++k;
     }
+    QStringList companies = {account(kMainCard, totalPrevious, totalReais, totalDollars)};
+    companies << cards;
     const QString rates = fit(QStringLiteral("TAXAS"), 16) + "01290" + "01350" + "02100" + "02150" + "01000" + "00100";
     QStringList centres;
     for (const Centre& c : kCentres)
         centres << kCompany + kMainCard + c.code + fit(QString::fromUtf8(c.description), 20);
-    QStringList members;
-    for (const Holder& h : kHolders)
-        members << kCompany + kMainCard + h.centre + h.card + fit(QString::fromUtf8(h.name), 24) + h.registration +
-                       "000000" + "000000";
-    QStringList spends;
-    int n = 0;
-    for (const Holder& h : kHolders)
-        for (int i = 0; i < 6; ++i, ++n) {
-            const Spend& s = kSpends[(n * 5 + i) % std::size(kSpends)];
-            const QDate day = reference.addDays(-28 + (n * 7) % 27);
-            const bool refund = n % 17 == 16;
-            spends << QString::fromLatin1(h.card) + "0" + yymmdd(day) + (refund ? "-" : "+") +
-                          QString::number(s.cents + n * 13).rightJustified(13, '0') +
-                          QString::number(s.industry).rightJustified(2, '0') +
-                          fit(QString::fromUtf8(s.description), 120);
-        }
     return writeFile(dir + "/EM___TQ.TXT", header, companies << rates, error) &&
            writeFile(dir + "/CU___TQ.TXT", header, centres, error) &&
            writeFile(dir + "/ME___TQ.TXT", header, members, error) &&
@@ -231,6 +267,22 @@ void storeDefaultLayout(db::Database& index)
     std::printf("Layout de exportação padrão \"Demonstração\" gravado.\n");
 }
 
+// The industries of the sample's transactions, when the table has none of them.
+void storeIndustries(db::Database& index)
+{
+    const struct {
+        int code;
+        const char* description;
+        bool limit;
+    } industries[] = {{1, "COMPANHIAS AÉREAS", true},   {3, "LOCADORAS DE VEÍCULOS", true},
+                      {4, "HOTÉIS", true},              {5, "RESTAURANTES", false},
+                      {7, "POSTOS E ESTACIONAMENTOS", false}, {8, "TRANSPORTE", false},
+                      {12, "LIVRARIAS E PAPELARIAS", false}};
+    for (const auto& i : industries)
+        index.exec("INSERT OR IGNORE INTO TOV_Industria (Codigo, Descricao, ControleLimite) VALUES (?, ?, ?)",
+                   {i.code, QString::fromUtf8(i.description), i.limit ? 1 : 0});
+}
+
 // A configured folder that still exists stays; any other becomes `fallback`.
 QString folder(const QString& configured, const QString& fallback)
 {
@@ -284,6 +336,7 @@ int run(const QString& appDir)
                {exportFolder, core::kProjectNickname});
     std::printf("Pasta de exportação: %s\n", qPrintable(exportFolder));
     storeDefaultLayout(index);
+    storeIndustries(index);
 
     const QDate today = Clock::today();
     const QDate reference(today.year(), today.month(), 1);

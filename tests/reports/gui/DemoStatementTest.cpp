@@ -29,7 +29,7 @@ TEST(DemoStatementTest, EveryReportOfTheImportedDemoPreviews)
     core::LeConfiguracao();
     const import::ImportRunResult r =
         import::ImportaArquivos(import::SelecionaArquivosRecebidos(core::gstrReceivedDirectory).files);
-    ASSERT_EQ(r.descricao, "");
+    ASSERT_EQ(r.descricao, "") << r.descricao.toStdString();
 
     QTemporaryDir previews;
     report::testing::interceptPreviews(previews.path());
