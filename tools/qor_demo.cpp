@@ -11,7 +11,10 @@
 #include "core/SetupFolders.h"
 #include "import/Cp1252.h"
 #include "import/ImportRegister.h"
+#include "import/ImportRun.h"
+#include "import/LwImport.h"
 #include "platform/clock/Clock.h"
+#include "reception/Cycles.h"
 #include "platform/paths/Paths.h"
 #include "platform/settings/Settings.h"
 
@@ -21,6 +24,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <string>
+#include <xlsxwriter.h>
 #include <cstdlib>
 
 namespace {
@@ -173,6 +178,157 @@ bool writeStatement(const QString& dir, const QDate& reference, const QDate& due
            writeFile(dir + "/GA___TQ.TXT", header, spends, error);
 }
 
+// ---- LW statements ----
+
+// An LW line: `type` at column 1, each text at its 1-based column, blanks between, `width` long.
+std::string lwLine(char type, std::initializer_list<std::pair<int, std::string>> fields, int width)
+{
+    std::string l(size_t(width), ' ');
+    l[0] = type;
+    for (const auto& [column, text] : fields) {
+        const size_t end = size_t(column - 1) + text.size();
+        if (l.size() < end)
+            l.resize(end, ' ');
+        l.replace(size_t(column - 1), text.size(), text);
+    }
+    return l;
+}
+
+std::string digits(qint64 value, int width)
+{
+    return QString::number(value).rightJustified(width, '0').toStdString();
+}
+
+std::string latin(const QString& text)
+{
+    return import::cp1252::encode(text).toStdString();
+}
+
+struct LwCompany {
+    const char* number; // 9 digits
+    const char* name;
+    int firstCard;
+};
+const LwCompany kLwCompanies[] = {{"321000101", "DEMONSTRAÇÃO LW INDÚSTRIA", 100},
+                                  {"321000102", "DEMONSTRAÇÃO LW SERVIÇOS", 200},
+                                  {"321000103", "DEMONSTRAÇÃO LW COMÉRCIO", 300}};
+
+// One LW4410 statement file of `company` dated `day`: per card its transactions (layout 1) and
+// its summary (layout 2) with the balance the transactions give and some overdue amounts.
+QByteArray lwStatement(const LwCompany& company, const QDate& day)
+{
+    const QString date = day.toString(QStringLiteral("yyyyMMdd"));
+    std::vector<std::string> lines = {lwLine('0', {{3, company.number}, {43, date.toStdString()}, {86, "L"}}, 100)};
+    std::vector<std::string> summaries;
+    int n = 0;
+    for (int h = 0; h < 4; ++h) {
+        const Holder& holder = kHolders[(h + company.firstCard / 100) % std::size(kHolders)];
+        // The tenth character is the billing cycle (5: cut-off on the 20th).
+        const std::string card = "3766100005" + digits(company.firstCard + h, 6);
+        const std::string centre = h % 2 ? "CC02" : "CC01";
+        const std::string centreText = h % 2 ? "COMERCIAL" : "ADMINISTRATIVO";
+        qint64 debits = 0, credits = 0;
+        for (int i = 0; i < 5; ++i, ++n) {
+            const Spend& s = kSpends[(h * 5 + i * 7 + company.firstCard) % std::size(kSpends)];
+            const bool payment = i == 4 && h % 2 == 0;
+            const qint64 cents = payment ? 15000 * (h + 1) : s.cents + n * 11;
+            (payment ? credits : debits) += cents;
+            lines.push_back(lwLine('1',
+                                   {{2, "0000000000000000001"},
+                                    {21, latin(QString::fromUtf8(company.name))},
+                                    {56, centre},
+                                    {75, centreText},
+                                    {114, card},
+                                    {133, latin(QString::fromUtf8(holder.name))},
+                                    {159, holder.registration},
+                                    {215, "000000000" + std::string(company.number)},
+                                    {245, payment ? "-" : "+"},
+                                    {246, digits(cents, 15)},
+                                    {276, "986"},
+                                    {375, "TX" + digits(n + 1, 4)},
+                                    {390, day.addDays(-25 + i * 5).toString(QStringLiteral("yyyyMMdd")).toStdString()},
+                                    {431, digits(payment ? 0 : s.industry, 2)},
+                                    {446, payment ? "PAGAMENTO RECEBIDO - OBRIGADO" : s.description},
+                                    {840, payment ? "" : s.description}},
+                                   1098));
+        }
+        const qint64 previous = 20000 * (h + 1);
+        const qint64 balance = previous + debits - credits;
+        // The second and fourth holders owe part of earlier statements.
+        const qint64 late30 = h % 2 ? 12345 * h : 0, late60 = h == 3 ? 6789 : 0;
+        summaries.push_back(lwLine('2',
+                                   {{2, "CONTA" + digits(company.firstCard + h, 4)},
+                                    {21, card},
+                                    {40, "+"},
+                                    {41, digits(debits, 15)},
+                                    {90, "+"},
+                                    {91, digits(balance, 15)},
+                                    {106, "+"},
+                                    {107, digits(previous, 15)},
+                                    {126, latin(QString::fromUtf8(holder.name))},
+                                    {151, holder.registration},
+                                    {171, "+"},
+                                    {172, digits(debits + previous, 15)},
+                                    {195, "-"},
+                                    {196, digits(credits, 15)},
+                                    {219, "+"},
+                                    {220, digits(late30, 15)},
+                                    {236, "+"},
+                                    {237, digits(late60, 15)},
+                                    {253, "+"},
+                                    {254, digits(0, 15)},
+                                    {270, "+"},
+                                    {271, digits(0, 15)},
+                                    {287, "AT"},
+                                    {289, "00"},
+                                    {714, "986"},
+                                    {717, digits(52000, 13)},
+                                    {730, digits(0, 15)}},
+                                   1932));
+    }
+    lines.insert(lines.end(), summaries.begin(), summaries.end());
+    QByteArray out;
+    for (const std::string& l : lines)
+        out += QByteArray::fromStdString(l) + "\r\n";
+    return out;
+}
+
+// The billing-cycle workbook of `year` as the issuer sends it: a first worksheet, then the
+// calendar (year in A1, "RCP" in B2, ten cycles a month from row 5). Cycle n closes on day
+// 2n (cycle 5 on the 20th) and is due 20 days later.
+QString writeCycleWorkbook(const QString& path, int year)
+{
+    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    if (!wb)
+        return QStringLiteral("Não foi possível gravar %1.").arg(path);
+    lxw_format* dateFormat = workbook_add_format(wb);
+    format_set_num_format(dateFormat, "dd/mm/yyyy");
+    worksheet_write_string(workbook_add_worksheet(wb, "Leia-me"), 0, 0, "Calendário de ciclos", nullptr);
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Ciclos");
+    const auto date = [&](int row, int col, const QDate& d) {
+        lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
+        worksheet_write_datetime(ws, lxw_row_t(row - 1), lxw_col_t(col - 1), &dt, dateFormat);
+    };
+    worksheet_write_number(ws, 0, 0, year, nullptr);
+    worksheet_write_string(ws, 1, 1, "Calendário RCP", nullptr);
+    for (int month = 1; month <= 12; ++month)
+        for (int cycle = 1; cycle <= 10; ++cycle) {
+            const int row = 5 + (month - 1) * 10 + (cycle - 1);
+            const QDate cutOff(year, month, 2 * cycle);
+            const QDate due = cutOff.addDays(20);
+            worksheet_write_number(ws, lxw_row_t(row - 1), 1, cycle, nullptr);
+            date(row, 3, due);
+            date(row, 5, due);
+            date(row, 7, cutOff);
+            date(row, 9, cutOff.addDays(1));
+            worksheet_write_string(ws, lxw_row_t(row - 1), 10, "SP", nullptr);
+            worksheet_write_string(ws, lxw_row_t(row - 1), 11, "J1", nullptr);
+        }
+    if (workbook_close(wb) != LXW_NO_ERROR)
+        return QStringLiteral("Não foi possível gravar %1.").arg(path);
+    return {};
+}
+
 // The four heading lines of the per-card text statements (setup file, section "EXTRATO"), when
 // the installation has none yet.
 bool writeStatementHeadings(QString* error)
@@ -289,7 +445,100 @@ QString folder(const QString& configured, const QString& fallback)
     return !configured.trimmed().isEmpty() && QFileInfo(configured).isDir() ? configured : fallback;
 }
 
-int run(const QString& appDir)
+// The TQ sample of this month in the reception folder, imported unless `filesOnly`.
+int tqSample(const QString& received, bool filesOnly)
+{
+    const QDate today = Clock::today();
+    const QDate reference(today.year(), today.month(), 1);
+    const QDate due = reference.addMonths(1).addDays(9);
+    if (db::Database index = core::openIndex();
+        !import::registry::lookup(index, kCompany, yymmdd(due), QString()).isEmpty()) {
+        std::printf("O extrato de exemplo deste mês já foi importado.\n");
+        return 0;
+    }
+    if (!paths::listFiles(received, {QStringLiteral("*TQ*.txt")}).isEmpty()) {
+        std::printf("A pasta de recebimento já tem arquivos TQ: o extrato de exemplo não foi gravado.\n");
+        return 0;
+    }
+    QString error;
+    if (!writeStatement(received, reference, due, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    if (filesOnly) {
+        std::printf("Extrato de exemplo (EM, CU, ME e GA) gravado em %s.\n", qPrintable(received));
+        return 0;
+    }
+    core::LeConfiguracao();
+    const import::ImportRunResult r = import::ImportaArquivos(import::SelecionaArquivosRecebidos(received).files);
+    if (!r.descricao.isEmpty()) {
+        std::fprintf(stderr, "O extrato de exemplo não foi importado: %s\n", qPrintable(r.descricao));
+        return 1;
+    }
+    std::printf("Extrato de exemplo importado: abra-o em Arquivo > Abrir (duplo clique na linha).\n");
+    return 0;
+}
+
+// The cycle workbook of this year in CICLOS, taken by the start-up import (here at once unless
+// `filesOnly`, so that the LW sample can be imported); one LW statement imported and two more
+// waiting in the reception folder.
+int lwSample(const QString& received, bool filesOnly)
+{
+    const QDate today = Clock::today();
+    const int year = today.year();
+    const bool hasCycles =
+        core::openIndex().scalar("SELECT count(*) FROM Cycles WHERE cycle_year = ?", {QString::number(year)}).toInt() >
+        0;
+    const QString cycles = paths::app(QStringLiteral("\\CICLOS"));
+    if (!hasCycles && paths::listFiles(cycles, {QStringLiteral("Ciclos*.xls"), QStringLiteral("Ciclos*.xlsx")}).isEmpty()) {
+        const QString book = cycles + QStringLiteral("/Ciclos%1.xlsx").arg(year);
+        if (const QString error = writeCycleWorkbook(book, year); !error.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        std::printf("Tabela de ciclos de %d gravada em %s.\n", year, qPrintable(book));
+    }
+    if (!filesOnly && !hasCycles)
+        reception::ImportaTabelaCiclos(true);
+
+    // Each file once: not while one is waiting or was archived after its import.
+    const QStringList waiting = paths::listFiles(received, {QStringLiteral("LW_DEMO_*.txt")});
+    const QStringList archived = paths::listFiles(paths::app(QStringLiteral("\\IMPORTADOS")),
+                                                  {QStringLiteral("LW_DEMO_*")});
+    if (!waiting.isEmpty() || !archived.isEmpty()) {
+        std::printf("Os extratos LW de exemplo já foram gravados.\n");
+        return 0;
+    }
+    const QDate day(year, today.month(), 1);
+    const auto write = [&](int k) {
+        QString error;
+        QFile f(received + QStringLiteral("/LW_DEMO_%1.txt").arg(k + 1));
+        const QByteArray bytes = lwStatement(kLwCompanies[k], day);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "Não foi possível gravar %s: %s\n", qPrintable(f.fileName()),
+                         qPrintable(f.errorString()));
+            return false;
+        }
+        return true;
+    };
+    if (!write(0))
+        return 1;
+    if (!filesOnly) {
+        core::LeConfiguracao();
+        const import::LwBatchResult r = import::ImportaArquivosLW();
+        if (!r.descricao.isEmpty()) {
+            std::fprintf(stderr, "O extrato LW de exemplo não foi importado: %s\n", qPrintable(r.descricao));
+            return 1;
+        }
+        std::printf("Extrato LW de exemplo importado.\n");
+    }
+    if (!write(1) || !write(2))
+        return 1;
+    std::printf("Dois extratos LW aguardam em %s: use Arquivo > Importar LW.\n", qPrintable(received));
+    return 0;
+}
+
+int run(const QString& appDir, bool filesOnly)
 {
     platform::setInstallation(QDir(appDir).absolutePath());
     settings::resetInstallationSecrets();
@@ -338,26 +587,10 @@ int run(const QString& appDir)
     storeDefaultLayout(index);
     storeIndustries(index);
 
-    const QDate today = Clock::today();
-    const QDate reference(today.year(), today.month(), 1);
-    const QDate due = reference.addMonths(1).addDays(9);
-    if (!paths::listFiles(wanted.receivedDirectory, {QStringLiteral("*.txt")}).isEmpty()) {
-        std::printf("A pasta de recebimento já tem arquivos: o extrato de exemplo não foi gravado.\n");
-        return 0;
-    }
-    if (!import::registry::lookup(index, kCompany, yymmdd(due), QString()).isEmpty()) {
-        std::printf("O extrato de exemplo deste mês já foi importado.\n");
-        return 0;
-    }
     index.close();
-    QString error;
-    if (!writeStatement(wanted.receivedDirectory, reference, due, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    std::printf("Extrato de exemplo (EM, CU, ME e GA) gravado em %s: use Arquivo > Importar.\n",
-                qPrintable(wanted.receivedDirectory));
-    return 0;
+    if (const int rc = tqSample(wanted.receivedDirectory, filesOnly); rc != 0)
+        return rc;
+    return lwSample(wanted.receivedDirectory, filesOnly);
 }
 
 } // namespace
@@ -368,12 +601,15 @@ int main(int argc, char** argv)
     qputenv("QOR_UI_NONINTERACTIVE", "1");
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "uso: qor_demo <pasta da aplicação>\n");
+    const bool filesOnly = args.size() == 3 && args[2] == QLatin1String("--somente-arquivos");
+    if (args.size() != 2 && !filesOnly) {
+        std::fprintf(stderr, "uso: qor_demo <pasta da aplicação> [--somente-arquivos]\n");
         return 2;
     }
+    // The routines' fixed pauses are for a user watching; nobody watches here.
+    qputenv("QOR_PAUSE_SCALE", "0");
     try {
-        return run(args[1]);
+        return run(args[1], filesOnly);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Falha ao preparar os dados de demonstração: %s\n", e.what());
         return 1;
