@@ -479,10 +479,9 @@ int tqSample(const QString& received, bool filesOnly)
     return 0;
 }
 
-// The cycle workbook of this year in CICLOS, taken by the start-up import (here at once unless
-// `filesOnly`, so that the LW sample can be imported); one LW statement imported and two more
-// waiting in the reception folder.
-int lwSample(const QString& received, bool filesOnly)
+// The cycle workbook of this year in CICLOS, taken at once by the start-up import so that the LW
+// sample can be imported; one LW statement imported and two more waiting in the reception folder.
+int lwSample(const QString& received)
 {
     const QDate today = Clock::today();
     const int year = today.year();
@@ -498,7 +497,7 @@ int lwSample(const QString& received, bool filesOnly)
         }
         std::printf("Tabela de ciclos de %d gravada em %s.\n", year, qPrintable(book));
     }
-    if (!filesOnly && !hasCycles)
+    if (!hasCycles)
         reception::ImportaTabelaCiclos(true);
 
     // Each file once: not while one is waiting or was archived after its import.
@@ -523,15 +522,13 @@ int lwSample(const QString& received, bool filesOnly)
     };
     if (!write(0))
         return 1;
-    if (!filesOnly) {
-        core::LeConfiguracao();
-        const import::LwBatchResult r = import::ImportaArquivosLW();
-        if (!r.descricao.isEmpty()) {
-            std::fprintf(stderr, "O extrato LW de exemplo não foi importado: %s\n", qPrintable(r.descricao));
-            return 1;
-        }
-        std::printf("Extrato LW de exemplo importado.\n");
+    core::LeConfiguracao();
+    const import::LwBatchResult r = import::ImportaArquivosLW();
+    if (!r.descricao.isEmpty()) {
+        std::fprintf(stderr, "O extrato LW de exemplo não foi importado: %s\n", qPrintable(r.descricao));
+        return 1;
     }
+    std::printf("Extrato LW de exemplo importado.\n");
     if (!write(1) || !write(2))
         return 1;
     std::printf("Dois extratos LW aguardam em %s: use Arquivo > Importar LW.\n", qPrintable(received));
@@ -588,9 +585,10 @@ int run(const QString& appDir, bool filesOnly)
     storeIndustries(index);
 
     index.close();
-    if (const int rc = tqSample(wanted.receivedDirectory, filesOnly); rc != 0)
+    // Only the TQ files: LW files beside them would join the TQ wizard's selection.
+    if (const int rc = tqSample(wanted.receivedDirectory, filesOnly); rc != 0 || filesOnly)
         return rc;
-    return lwSample(wanted.receivedDirectory, filesOnly);
+    return lwSample(wanted.receivedDirectory);
 }
 
 } // namespace

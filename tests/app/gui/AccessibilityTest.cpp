@@ -96,7 +96,7 @@ TEST_F(AccessibilityTest, EveryWindowNamesEachOfItsControlsOnce)
 {
     test::TempInstall install;
     QProcess demo;
-    demo.start(QStringLiteral(QOR_BINARY_DIR) + "/qor_demo", {install.app()});
+    demo.start(QStringLiteral(QOR_BINARY_DIR) + "/qor_demo", {install.app(), "--somente-arquivos"});
     ASSERT_TRUE(demo.waitForFinished(120000));
     ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
     core::LeConfiguracao();

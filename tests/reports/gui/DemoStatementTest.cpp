@@ -4,11 +4,16 @@
 #include "import/ImportRun.h"
 #include "platform/report/gui/Preview.h"
 #include "platform/ui/Ui.h"
+#include "import/LwImport.h"
+#include "platform/paths/Paths.h"
+#include "reports/gui/WorkbookMembers.h"
 #include "reports/gui/frmParametroTOV.h"
 #include "tests/platform/ReportSupport.h"
+#include "tests/reports/WorkbookFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRadioButton>
@@ -23,7 +28,7 @@ TEST(DemoStatementTest, EveryReportOfTheImportedDemoPreviews)
     ui::testing::clear();
     test::TempInstall install;
     QProcess demo;
-    demo.start(QStringLiteral(QOR_BINARY_DIR) + "/qor_demo", {install.app()});
+    demo.start(QStringLiteral(QOR_BINARY_DIR) + "/qor_demo", {install.app(), "--somente-arquivos"});
     ASSERT_TRUE(demo.waitForFinished(60000));
     ASSERT_EQ(demo.exitCode(), 0);
     core::LeConfiguracao();
@@ -62,6 +67,57 @@ TEST(DemoStatementTest, EveryReportOfTheImportedDemoPreviews)
             QFile::copy(p.pdfPath, dir + "/demo-" + QString::number(i) + ".pdf");
     }
     report::testing::setPreviewHook({});
+    core::session().setStatementFile({});
+    core::gstrImportDirectory.clear();
+}
+
+// The demonstration as laid out for a first hour: its LW statement imported, with data in each
+// LW workbook, and the two LW files that wait in the reception folder import.
+TEST(DemoStatementTest, TheLwStatementFillsItsWorkbooksAndTheWaitingFilesImport)
+{
+    ui::testing::clear();
+    test::TempInstall install;
+    QProcess demo;
+    demo.start(QStringLiteral(QOR_BINARY_DIR) + "/qor_demo", {install.app()});
+    ASSERT_TRUE(demo.waitForFinished(60000));
+    ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+    core::LeConfiguracao();
+    const QStringList lw = paths::listFiles(core::gstrImportDirectory, {"*_LW.DAT"});
+    ASSERT_EQ(lw.size(), 1);
+    EXPECT_EQ(paths::listFiles(core::gstrReceivedDirectory), (QStringList{"LW_DEMO_2.txt", "LW_DEMO_3.txt"}));
+    EXPECT_EQ(paths::listFiles(core::gstrImportDirectory, {"*tq.txt"}).size(), 4); // the TQ sample imported
+
+    core::session().setStatementFile(lw.first());
+    core::session().setStatementIsLW(true);
+    InstallWorkbookHooks();
+    {
+        frmParametroTOV w;
+        w.PrepareForOpening();
+        const struct {
+            QCheckBox* box;
+            const char* title;
+        } cases[] = {{w.ChkSumario, "Sumário de gastos - Sintético"},
+                     {w.chkValoreEmAtraso, "Valores em atraso - Sintético"},
+                     {w.chkDespesasDetalhadas, "Despesas detalhadas"}};
+        for (const auto& c : cases) {
+            c.box->setChecked(true);
+            ui::testing::clear();
+            ui::testing::queueOpenDocument(true);
+            w.cmdPesquisa->click();
+            ASSERT_EQ(ui::testing::shown().size(), 1) << ui::testing::shownTexts().join('|').toStdString();
+            ASSERT_EQ(ui::testing::shown()[0].kind, "document") << ui::testing::shownTexts().join('|').toStdString();
+            const test::XlsxReadBack x = test::readBack(ui::testing::shown()[0].text);
+            EXPECT_EQ(test::valueAt(x, "A1"), QString::fromUtf8(c.title));
+            EXPECT_GE(x.sheet().maxRow, 4 + 4 + 1) << c.title; // a row per card at least, then the totals
+            c.box->setChecked(false);
+        }
+    }
+    ReportHooks() = {};
+
+    const import::LwBatchResult r = import::ImportaArquivosLW();
+    EXPECT_EQ(r.descricao, "");
+    EXPECT_EQ(r.imported.size(), 2);
+    EXPECT_TRUE(paths::listFiles(core::gstrReceivedDirectory).isEmpty());
     core::session().setStatementFile({});
     core::gstrImportDirectory.clear();
 }
