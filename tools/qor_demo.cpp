@@ -1,10 +1,12 @@
-// Prepares a demonstration installation for a first import:
-//   qor_demo <application folder>
+// Prepares a demonstration installation:
+//   qor_demo <application folder> [--somente-arquivos]
 // Sets the reception, import, backup and export folders of the configuration row (those not set
-// or missing) to folders of the installation, stores a default export layout when there is none,
-// writes the heading texts of the per-card statements into the setup file when it has none and,
-// unless the reception folder already holds text files or the sample was imported, writes a
-// sample TQ statement (its four files) there.
+// or missing) to folders of the installation, stores a default export layout and the industries
+// of the sample when missing, writes the heading texts of the per-card statements into the setup
+// file when it has none, then writes this month's TQ statement (its four files) and imports it;
+// lays out this year's cycle workbook and imports it as the start-up does, imports one LW
+// statement and leaves two LW files in the reception folder. What was done before is not done
+// again. With --somente-arquivos only the TQ files are written, for a first import by hand.
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
