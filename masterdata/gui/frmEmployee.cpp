@@ -55,7 +55,8 @@ frmEmployee::frmEmployee(QWidget* parent)
     const int columns = lsvEmployee->header()->length() + 2 * lsvEmployee->frameWidth() +
                         lsvEmployee->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
                         layout->contentsMargins().left() + layout->contentsMargins().right();
-    resize(std::max(px(9600), columns), px(4710));
+    openSize_ = QSize(std::max(px(9600), columns), px(4710));
+    resize(openSize_);
 
     setTabOrder(cmdNew, cmdDelete);
     setTabOrder(cmdDelete, cmdProperties);

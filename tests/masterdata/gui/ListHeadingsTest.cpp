@@ -4,6 +4,7 @@
 #include "masterdata/gui/frmEmployee.h"
 #include "masterdata/gui/frmIndustria.h"
 #include "tests/masterdata/MasterDataFixtures.h"
+#include "tests/support/gui/AreaHost.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -29,6 +30,12 @@ TEST_F(ListHeadingsTest, NoHeadingIsCutAndTheLimitsWindowShowsEveryColumn)
             EXPECT_GE(list->columnWidth(c), list->fontMetrics().horizontalAdvance(heading)) << heading.toStdString();
         }
     }
-    employees->show();
-    EXPECT_GE(employees->lsvEmployee->viewport()->width(), employees->lsvEmployee->header()->length());
+    // Opened as the program opens it, a child of the main window.
+    test::AreaHost host;
+    host.area.resize(1200, 800);
+    host.area.show();
+    frmEmployee* limits = employees.release();
+    host.addChild(limits, {});
+    limits->show();
+    EXPECT_GE(limits->lsvEmployee->viewport()->width(), limits->lsvEmployee->header()->length());
 }
