@@ -225,7 +225,7 @@ QByteArray lwStatement(const LwCompany& company, const QDate& day)
     int n = 0;
     for (int h = 0; h < 4; ++h) {
         const Holder& holder = kHolders[(h + company.firstCard / 100) % std::size(kHolders)];
-        // The tenth character is the billing cycle (5: cut-off on the 20th).
+        // The tenth character is the billing cycle: 5, which closes on the 10th.
         const std::string card = "3766100005" + digits(company.firstCard + h, 6);
         const std::string centre = h % 2 ? "CC02" : "CC01";
         const std::string centreText = h % 2 ? "COMERCIAL" : "ADMINISTRATIVO";
