@@ -16,9 +16,9 @@
 #include "import/ImportRun.h"
 #include "import/LwImport.h"
 #include "platform/clock/Clock.h"
-#include "reception/Cycles.h"
 #include "platform/paths/Paths.h"
 #include "platform/settings/Settings.h"
+#include "reception/Cycles.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -26,9 +26,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <xlsxwriter.h>
-#include <cstdlib>
 
 namespace {
 
@@ -432,10 +432,10 @@ void storeIndustries(db::Database& index)
         int code;
         const char* description;
         bool limit;
-    } industries[] = {{1, "COMPANHIAS AÉREAS", true},   {3, "LOCADORAS DE VEÍCULOS", true},
-                      {4, "HOTÉIS", true},              {5, "RESTAURANTES", false},
-                      {7, "POSTOS E ESTACIONAMENTOS", false}, {8, "TRANSPORTE", false},
-                      {12, "LIVRARIAS E PAPELARIAS", false}};
+    } industries[] = {
+        {1, "COMPANHIAS AÉREAS", true},       {3, "LOCADORAS DE VEÍCULOS", true},     {4, "HOTÉIS", true},
+        {5, "RESTAURANTES", false},           {7, "POSTOS E ESTACIONAMENTOS", false}, {8, "TRANSPORTE", false},
+        {12, "LIVRARIAS E PAPELARIAS", false}};
     for (const auto& i : industries)
         index.exec("INSERT OR IGNORE INTO TOV_Industria (Codigo, Descricao, ControleLimite) VALUES (?, ?, ?)",
                    {i.code, QString::fromUtf8(i.description), i.limit ? 1 : 0});
@@ -491,7 +491,8 @@ int lwSample(const QString& received)
         core::openIndex().scalar("SELECT count(*) FROM Cycles WHERE cycle_year = ?", {QString::number(year)}).toInt() >
         0;
     const QString cycles = paths::app(QStringLiteral("\\CICLOS"));
-    if (!hasCycles && paths::listFiles(cycles, {QStringLiteral("Ciclos*.xls"), QStringLiteral("Ciclos*.xlsx")}).isEmpty()) {
+    if (!hasCycles &&
+        paths::listFiles(cycles, {QStringLiteral("Ciclos*.xls"), QStringLiteral("Ciclos*.xlsx")}).isEmpty()) {
         const QString book = cycles + QStringLiteral("/Ciclos%1.xlsx").arg(year);
         if (const QString error = writeCycleWorkbook(book, year); !error.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
@@ -504,8 +505,8 @@ int lwSample(const QString& received)
 
     // Each file once: not while one is waiting or was archived after its import.
     const QStringList waiting = paths::listFiles(received, {QStringLiteral("LW_DEMO_*.txt")});
-    const QStringList archived = paths::listFiles(paths::app(QStringLiteral("\\IMPORTADOS")),
-                                                  {QStringLiteral("LW_DEMO_*")});
+    const QStringList archived =
+        paths::listFiles(paths::app(QStringLiteral("\\IMPORTADOS")), {QStringLiteral("LW_DEMO_*")});
     if (!waiting.isEmpty() || !archived.isEmpty()) {
         std::printf("Os extratos LW de exemplo já foram gravados.\n");
         return 0;

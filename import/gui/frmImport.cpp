@@ -11,13 +11,13 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 
-#include <tuple>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <tuple>
 
 namespace qor::import {
 

@@ -70,8 +70,9 @@ TEST(ImportRunDemoTest, TheFullDemoImportsItsSamplesOnce)
         EXPECT_EQ(paths::listFiles(core::gstrImportDirectory, {"*.DAT"}).size(), 2) << run;
         EXPECT_TRUE(paths::listFiles(install.path("\\CICLOS")).isEmpty());
         db::Database index = core::openIndex(db::Mode::ReadOnly);
-        EXPECT_EQ(index.scalar("SELECT count(*) FROM Cycles WHERE cycle_year = ?",
-                               {QString::number(QDate::currentDate().year())})
+        EXPECT_EQ(index
+                      .scalar("SELECT count(*) FROM Cycles WHERE cycle_year = ?",
+                              {QString::number(QDate::currentDate().year())})
                       .toInt(),
                   120);
     }

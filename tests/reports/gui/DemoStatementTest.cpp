@@ -2,10 +2,10 @@
 #include "core/Globals.h"
 #include "core/Session.h"
 #include "import/ImportRun.h"
-#include "platform/report/gui/Preview.h"
-#include "platform/ui/Ui.h"
 #include "import/LwImport.h"
 #include "platform/paths/Paths.h"
+#include "platform/report/gui/Preview.h"
+#include "platform/ui/Ui.h"
 #include "reports/gui/WorkbookMembers.h"
 #include "reports/gui/frmParametroTOV.h"
 #include "tests/platform/ReportSupport.h"
@@ -13,9 +13,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
-#include <QPushButton>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 

@@ -11,10 +11,10 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QMouseEvent>
 #include <QTemporaryDir>
 
 using namespace qor;
