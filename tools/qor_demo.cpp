@@ -19,6 +19,7 @@
 #include "platform/paths/Paths.h"
 #include "platform/settings/Settings.h"
 #include "reception/Cycles.h"
+#include "tools/LwLine.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -182,19 +183,7 @@ bool writeStatement(const QString& dir, const QDate& reference, const QDate& due
 
 // ---- LW statements ----
 
-// An LW line: `type` at column 1, each text at its 1-based column, blanks between, `width` long.
-std::string lwLine(char type, std::initializer_list<std::pair<int, std::string>> fields, int width)
-{
-    std::string l(size_t(width), ' ');
-    l[0] = type;
-    for (const auto& [column, text] : fields) {
-        const size_t end = size_t(column - 1) + text.size();
-        if (l.size() < end)
-            l.resize(end, ' ');
-        l.replace(size_t(column - 1), text.size(), text);
-    }
-    return l;
-}
+using lwtext::line;
 
 std::string digits(qint64 value, int width)
 {
@@ -220,7 +209,7 @@ const LwCompany kLwCompanies[] = {{"321000101", "DEMONSTRAÇÃO LW INDÚSTRIA", 
 QByteArray lwStatement(const LwCompany& company, const QDate& day)
 {
     const QString date = day.toString(QStringLiteral("yyyyMMdd"));
-    std::vector<std::string> lines = {lwLine('0', {{3, company.number}, {43, date.toStdString()}, {86, "L"}}, 100)};
+    std::vector<std::string> lines = {line('0', {{3, company.number}, {43, date.toStdString()}, {86, "L"}}, 100)};
     std::vector<std::string> summaries;
     int n = 0;
     for (int h = 0; h < 4; ++h) {
@@ -235,7 +224,7 @@ QByteArray lwStatement(const LwCompany& company, const QDate& day)
             const bool payment = i == 4 && h % 2 == 0;
             const qint64 cents = payment ? 15000 * (h + 1) : s.cents + n * 11;
             (payment ? credits : debits) += cents;
-            lines.push_back(lwLine('1',
+            lines.push_back(line('1',
                                    {{2, "0000000000000000001"},
                                     {21, latin(QString::fromUtf8(company.name))},
                                     {56, centre},
@@ -258,7 +247,7 @@ QByteArray lwStatement(const LwCompany& company, const QDate& day)
         const qint64 balance = previous + debits - credits;
         // The second and fourth holders owe part of earlier statements.
         const qint64 late30 = h % 2 ? 12345 * h : 0, late60 = h == 3 ? 6789 : 0;
-        summaries.push_back(lwLine('2',
+        summaries.push_back(line('2',
                                    {{2, "CONTA" + digits(company.firstCard + h, 4)},
                                     {21, card},
                                     {40, "+"},
@@ -513,7 +502,6 @@ int lwSample(const QString& received)
     }
     const QDate day(year, today.month(), 1);
     const auto write = [&](int k) {
-        QString error;
         QFile f(received + QStringLiteral("/LW_DEMO_%1.txt").arg(k + 1));
         const QByteArray bytes = lwStatement(kLwCompanies[k], day);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
