@@ -96,9 +96,11 @@ TEST(DemoStatementTest, TheLwStatementFillsItsWorkbooksAndTheWaitingFilesImport)
         const struct {
             QCheckBox* box;
             const char* title;
-        } cases[] = {{w.ChkSumario, "Sumário de gastos - Sintético"},
-                     {w.chkValoreEmAtraso, "Valores em atraso - Sintético"},
-                     {w.chkDespesasDetalhadas, "Despesas detalhadas"}};
+            int records; // at least
+        } cases[] = {{w.ChkSumario, "Sumário de gastos - Sintético", 4},
+                     {w.chkValoreEmAtraso, "Valores em atraso - Sintético", 2},
+                     {w.chkDespesasDetalhadas, "Despesas detalhadas", 20},
+                     {w.chkNewReport, "Sumário por Centro de Custo", 2}};
         for (const auto& c : cases) {
             c.box->setChecked(true);
             ui::testing::clear();
@@ -108,7 +110,8 @@ TEST(DemoStatementTest, TheLwStatementFillsItsWorkbooksAndTheWaitingFilesImport)
             ASSERT_EQ(ui::testing::shown()[0].kind, "document") << ui::testing::shownTexts().join('|').toStdString();
             const test::XlsxReadBack x = test::readBack(ui::testing::shown()[0].text);
             EXPECT_EQ(test::valueAt(x, "A1"), QString::fromUtf8(c.title));
-            EXPECT_GE(x.sheet().maxRow, 4 + 4 + 1) << c.title; // a row per card at least, then the totals
+            // Rows 1 to 3 the headings, then the records, an empty row and the totals.
+            EXPECT_GE(x.sheet().maxRow, 3 + c.records + 2) << c.title;
             c.box->setChecked(false);
         }
     }
