@@ -597,7 +597,7 @@ int lwSample(const QString& received)
     std::printf("Extrato LW de exemplo importado.\n");
     if (!write(1) || !write(2))
         return 1;
-    std::printf("Dois extratos LW aguardam em %s: use Arquivo > Importar LW.\n", qPrintable(received));
+    std::printf("Dois extratos LW aguardam em %s: use \"Importar LW4410\".\n", qPrintable(received));
     return 0;
 }
 
