@@ -2,6 +2,7 @@
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "import/ImportRun.h"
+#include "platform/clock/Clock.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/TestSupport.h"
 
@@ -70,10 +71,9 @@ TEST(ImportRunDemoTest, TheFullDemoImportsItsSamplesOnce)
         EXPECT_EQ(paths::listFiles(core::gstrImportDirectory, {"*.DAT"}).size(), 2) << run;
         EXPECT_TRUE(paths::listFiles(install.path("\\CICLOS")).isEmpty());
         db::Database index = core::openIndex(db::Mode::ReadOnly);
-        EXPECT_EQ(index
-                      .scalar("SELECT count(*) FROM Cycles WHERE cycle_year = ?",
-                              {QString::number(QDate::currentDate().year())})
-                      .toInt(),
-                  120);
+        EXPECT_EQ(
+            index.scalar("SELECT count(*) FROM Cycles WHERE cycle_year = ?", {QString::number(Clock::today().year())})
+                .toInt(),
+            120);
     }
 }
