@@ -1,12 +1,16 @@
 #include "core/Router.h"
 #include "core/Startup.h"
 #include "export/ExportRoutines.h"
+#include "export/ExportRun.h"
 #include "export/gui/ExportAssistantWindows.h"
 #include "export/gui/ExportWindows.h"
 #include "history/FileRemoval.h"
 #include "history/gui/HistoryWindows.h"
 #include "import/gui/ImportWindows.h"
+#include "masterdata/Migration.h"
 #include "masterdata/gui/MasterDataWindows.h"
+#include "platform/failure/Failure.h"
+#include "platform/ui/Ui.h"
 #include "platform/ui/gui/QtPrompter.h"
 #include "platform/ui/gui/Translation.h"
 #include "reception/Backup.h"
@@ -55,6 +59,22 @@ qor::core::StartupOutcome runUnattended(const QString& word)
     return {false, 0}; // Startup only hands over the three words above
 }
 
+// What runs cut short by a crash left: finished where their commit recorded it, else removed.
+void recoverInterrupted()
+{
+    qor::history::RecoverImportFolder();
+    QStringList failed;
+    try {
+        failed << qor::exporting::RecoverInterruptedExports() << qor::masterdata::RecoverInterruptedMigration();
+    } catch (const std::exception& e) {
+        failed << qor::FormatFailure(e, qor::FailureLayout::TextNumber);
+    }
+    if (!failed.isEmpty())
+        qor::ui::MsgBox(QStringLiteral("Não foi possível concluir a recuperação de uma rotina interrompida:\n") +
+                            failed.join('\n'),
+                        qor::ui::Exclamation);
+}
+
 void showMainWindow()
 {
     auto* w = new qor::shell::frmVemla;
@@ -82,7 +102,7 @@ int main(int argc, char** argv)
     hooks.login = &qor::shell::RunLogin;
     hooks.showMainWindow = &showMainWindow;
     hooks.runUnattended = &runUnattended;
-    hooks.recoverInterrupted = &qor::history::RecoverImportFolder;
+    hooks.recoverInterrupted = &recoverInterrupted;
     hooks.importCycles = [] { qor::reception::ImportaTabelaCiclos(true); };
 
     QStringList args = QApplication::arguments();

@@ -2,9 +2,12 @@
 
 #include "export/ExportFailure.h"
 #include "import/Cp1252.h"
+#include "platform/paths/Paths.h"
+#include "platform/paths/TempFile.h"
 #include "platform/sheet/SheetWriter.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -20,17 +23,11 @@ QByteArray local(const QString& path)
     return QFile::encodeName(path);
 }
 
-QString besideTarget(const QString& target, const QString& ending)
-{
-    const QFileInfo fi(target);
-    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + ending;
-}
-
 class TextOutput : public ExportOutput {
 public:
-    explicit TextOutput(const QString& target) : ExportOutput(target), temp_(besideTarget(target, ".exportando"))
+    explicit TextOutput(const QString& target) : ExportOutput(target)
     {
-        fd_ = ::open(local(temp_).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd_ = ::open(local(temp_).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
         if (fd_ < 0)
             throw FileFailure(errno, QFileInfo(target).absolutePath());
         buffer_.reserve(kBuffer + 4096);
@@ -76,16 +73,7 @@ public:
             ::close(fd_);
             fd_ = -1;
         }
-        if (!renamed_)
-            ::unlink(local(temp_).constData());
-    }
-
-protected:
-    void rename() override
-    {
-        if (::rename(local(temp_).constData(), local(target()).constData()) != 0)
-            fail(errno);
-        renamed_ = true;
+        ExportOutput::discard();
     }
 
 private:
@@ -128,13 +116,11 @@ private:
     }
     [[noreturn]] void fail(int error) { throw FileFailure(error, target()); }
 
-    QString temp_;
     int fd_ = -1;
     QByteArray buffer_;
     qint64 records_ = 0;
     bool empty_ = true;
     bool endsWithLineEnd_ = false;
-    bool renamed_ = false;
 };
 
 class WorkbookOutput : public ExportOutput {
@@ -144,7 +130,7 @@ public:
         const QFileInfo fi(target);
         if (!QFileInfo(fi.absolutePath()).isDir())
             throw FileFailure(ENOENT, fi.absolutePath());
-        check(writer_.open(target));
+        check(writer_.open(temp_));
     }
     ~WorkbookOutput() override { discard(); }
 
@@ -152,18 +138,18 @@ public:
     void header(const QString&, const QStringList& cells) override { row(1, cells); }
     void record(const QString&, const QStringList& cells) override { row(2 + records_++, cells); }
     void trailer(const QString&, const QStringList& cells) override { row(2 + records_, cells); }
-    void finish() override {}
+    void finish() override
+    {
+        closed_ = true;
+        check(writer_.close());
+        if (!paths::syncFile(temp_))
+            throw FileFailure(EIO, target());
+    }
     void discard() noexcept override
     {
         if (!closed_)
             writer_.discard();
-    }
-
-protected:
-    void rename() override
-    {
-        closed_ = true;
-        check(writer_.close());
+        ExportOutput::discard();
     }
 
 private:
@@ -188,44 +174,54 @@ private:
 
 } // namespace
 
-ExportOutput::~ExportOutput() = default;
+ExportOutput::ExportOutput(const QString& target) : target_(target)
+{
+    paths::TempFile reserved(target, kExportTag);
+    if (!reserved.isOpen())
+        throw FileFailure(reserved.error(), QFileInfo(target).absolutePath());
+    temp_ = reserved.keep();
+}
+
+ExportOutput::~ExportOutput()
+{
+    ExportOutput::discard();
+}
+
+void ExportOutput::checkTarget() const
+{
+    const QFileInfo info(target_);
+    if (info.exists() && !info.isFile())
+        throw FileFailure(EISDIR, target_);
+}
 
 void ExportOutput::publish()
 {
-    // A hard link keeps the old file under a second name while the new one takes the target's.
-    backup_ = besideTarget(target_, ".anterior");
-    ::unlink(local(backup_).constData());
-    if (QFileInfo(target_).isFile() && ::link(local(target_).constData(), local(backup_).constData()) != 0 &&
-        !QFile::copy(target_, backup_))
-        throw FileFailure(errno, target_);
-    if (!QFileInfo::exists(backup_))
-        backup_.clear();
-    try {
-        rename();
-    } catch (...) {
-        keep();
-        throw;
-    }
-    published_ = true;
+    if (const QString e = paths::renameDurably(temp_, target_); !e.isEmpty())
+        throw Failure(Failure::kPathFileAccess, e);
+    temp_.clear();
 }
 
-void ExportOutput::restore() noexcept
+void ExportOutput::discard() noexcept
 {
-    if (!published_)
+    if (held_ || temp_.isEmpty())
         return;
-    if (!backup_.isEmpty())
-        ::rename(local(backup_).constData(), local(target_).constData());
-    else
-        ::unlink(local(target_).constData());
-    backup_.clear();
-    published_ = false;
+    ::unlink(local(temp_).constData());
+    temp_.clear();
 }
 
-void ExportOutput::keep() noexcept
+void RemoveExportLeftovers(const QString& folder, const QString& name)
 {
-    if (!backup_.isEmpty())
-        ::unlink(local(backup_).constData());
-    backup_.clear();
+    if (folder.isEmpty())
+        return;
+    const QDir dir(folder);
+    for (const QString& left : paths::TempFile::leftovers(folder, kExportTag))
+        if (name.isEmpty() || paths::TempFile::targetName(QFileInfo(left).fileName(), kExportTag) == name)
+            QFile::remove(left);
+    // The names earlier versions used.
+    for (const QString& f : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        for (const char* ending : {".exportando", ".anterior"})
+            if (name.isEmpty() ? f.startsWith('.') && f.endsWith(ending) : f == '.' + name + ending)
+                QFile::remove(dir.filePath(f));
 }
 
 std::unique_ptr<ExportOutput> OpenTextOutput(const QString& target)

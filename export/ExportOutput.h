@@ -1,12 +1,15 @@
 #pragma once
 // The export file: a fixed-width text file (Windows-1252, CR LF) or a workbook of text cells.
-// Both are written under a temporary name in the destination folder; publish() puts the file
-// over the target, keeping the old one until the run's marks are committed.
+// Both are written and flushed under a hidden temporary name beside the target (tag kExportTag);
+// the run commits its marks with a record of the rename, then publish() gives the file the
+// target's name. RecoverInterruptedExports finishes the rename after a crash.
 #include <QString>
 #include <QStringList>
 #include <memory>
 
 namespace qor::exporting {
+
+inline const QString kExportTag = QStringLiteral("exportando");
 
 class ExportOutput {
 public:
@@ -19,26 +22,33 @@ public:
     virtual bool wantsCells() const = 0;
     // Everything on disk under the temporary name.
     virtual void finish() = 0;
-    // The new file takes the target's name; the old one is kept aside.
+    // The finished file's temporary name.
+    const QString& tempPath() const { return temp_; }
+    // Throws Failure when the target's name cannot be given to the file (a folder stands there):
+    // checked before the marks' commit.
+    void checkTarget() const;
+    // The finished file takes the target's name, replacing the old one (throws Failure; the file
+    // then stays under its temporary name).
     void publish();
-    // Undoes publish(): the old file (or none) is back at the target.
-    void restore() noexcept;
-    // The old file is dropped; the new one stays.
-    void keep() noexcept;
-    // Drops the temporary file (after a failure before publish()).
-    virtual void discard() noexcept = 0;
+    // The marks and the record of the rename are committed: the file is never dropped any more.
+    void hold() { held_ = true; }
+    // Drops the temporary file (after a failure before the marks' commit).
+    virtual void discard() noexcept;
     const QString& target() const { return target_; }
 
 protected:
-    explicit ExportOutput(const QString& target) : target_(target) {}
-    // Renames the finished file over the target (throws Failure).
-    virtual void rename() = 0;
+    // Reserves the temporary name (throws Failure).
+    explicit ExportOutput(const QString& target);
+    QString temp_;
 
 private:
     QString target_;
-    QString backup_;
-    bool published_ = false;
+    bool held_ = false;
 };
+
+// Removes what killed runs left in `folder` under temporary names for the file `name` (for every
+// file when empty), the names of earlier versions included.
+void RemoveExportLeftovers(const QString& folder, const QString& name = {});
 
 // A text file at `target` (created under a temporary name beside it).
 std::unique_ptr<ExportOutput> OpenTextOutput(const QString& target);

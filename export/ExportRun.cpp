@@ -4,6 +4,7 @@
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
+#include "core/PendingWork.h"
 #include "core/RunRows.h"
 #include "core/TextHelpers.h"
 #include "export/ExportFailure.h"
@@ -34,6 +35,37 @@ const QString kData = QStringLiteral("data");
 const QString kMoeda = QStringLiteral("moeda");
 
 ExportState gState;
+
+std::function<void(ExportStage)>& stageHook()
+{
+    static std::function<void(ExportStage)> h;
+    return h;
+}
+
+void reachStage(ExportStage s)
+{
+    if (stageHook())
+        stageHook()(s);
+}
+
+const QString kIndexSchema = QStringLiteral("idx");
+
+// The renames of the exports whose marks were committed; a line per file that could not be named.
+QStringList finishRecordedExports(db::Database& index)
+{
+    QStringList failed;
+    for (const core::PendingWork& p : core::ListPendingWork(index, kExportRoutine)) {
+        const QString temp = p.work.value("temp").toString(), target = p.work.value("target").toString();
+        // Without its temporary file the rename was done.
+        if (QFileInfo::exists(temp))
+            if (const QString e = paths::renameDurably(temp, target); !e.isEmpty()) {
+                failed << e;
+                continue;
+            }
+        core::ForgetPendingWork(index, p.id);
+    }
+    return failed;
+}
 
 QString two(int n)
 {
@@ -403,6 +435,11 @@ bool Run::openStatement()
     }
     try {
         statement_ = core::openStatement(path);
+        // The marks' commit records the file's rename in the index database: both files take part
+        // in it, with rollback journals (a commit over two files is atomic only so).
+        statement_.attach(core::indexDbPath(), kIndexSchema, core::indexKey());
+        statement_.exec(QStringLiteral("PRAGMA main.journal_mode = DELETE"));
+        statement_.exec("PRAGMA " + db::quoteIdentifier(kIndexSchema) + ".journal_mode = DELETE");
         // Room for the section's sort and the marks' pages: the run reads and writes the whole table.
         statement_.exec(QStringLiteral("PRAGMA cache_size = -32768"));
         if (!statement_.hasTable(QStringLiteral("TRA_Transacao")))
@@ -562,6 +599,13 @@ void Run::fullRun()
 
     const bool workbook = layout_.fileType != QLatin1String("Texto");
     const QString target = ExportTarget(req_, workbook);
+    // An earlier run's file whose marks were committed takes its name before this one is written.
+    {
+        db::Database index = core::openIndex();
+        if (const QStringList failed = finishRecordedExports(index); !failed.isEmpty())
+            throw Failure(Failure::kPathFileAccess, failed.join(kCrLf));
+    }
+    RemoveExportLeftovers(QFileInfo(target).absolutePath(), QFileInfo(target).fileName());
     std::unique_ptr<ExportOutput> out = workbook ? OpenWorkbookOutput(target) : OpenTextOutput(target);
     try {
         out->header(headerLine, headerCells);
@@ -604,33 +648,36 @@ void Run::fullRun()
 
 void Run::commitRun(ExportOutput* out)
 {
-    // Marks, file and commit as one step: the marks are written, the file takes its name, and
-    // only then is the statement committed; a failure puts the old file back.
+    // The marks and the record of the file's rename in one commit, then the rename: a crash in
+    // between is finished by the next start (RecoverInterruptedExports).
     if (!statement_.isOpen()) {
         db::Database index = core::openIndex();
         core::EndRun(index, core::Routine::Export, runKey_);
         return;
     }
+    if (out)
+        out->checkTarget();
     statement_.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    qint64 pending = 0;
     try {
         statement_.exec(QStringLiteral("UPDATE TRA_Transacao SET TRA_Export = 1 WHERE TRA_Id <= ? AND TRA_Export = 0"),
                         {maxId_});
         if (out)
-            out->publish();
-        try {
-            statement_.commit();
-        } catch (...) {
-            if (out)
-                out->restore();
-            throw;
-        }
+            pending = core::RecordPendingWork(statement_, kExportRoutine,
+                                              {{"temp", out->tempPath()}, {"target", out->target()}}, kIndexSchema);
+        reachStage(ExportStage::Marked);
+        statement_.commit();
     } catch (...) {
         statement_.rollback();
         throw;
     }
-    if (out)
-        out->keep();
     db::Database index = core::openIndex();
+    if (out) {
+        out->hold();
+        reachStage(ExportStage::Committed);
+        out->publish();
+        core::ForgetPendingWork(index, pending);
+    }
     core::EndRun(index, core::Routine::Export, runKey_);
 }
 
@@ -1021,6 +1068,18 @@ QString CheckExportSchedule(const QString& hour, const QString& kind, int period
     return {};
 }
 
+QStringList RecoverInterruptedExports()
+{
+    db::Database index = core::openIndex();
+    const QStringList failed = finishRecordedExports(index);
+    const db::RecordSet cfg = index.query("SELECT cfg_exp_storage_directory FROM cfg_config"
+                                          " WHERE cfg_project_nickname = ? ORDER BY rowid LIMIT 1",
+                                          {core::kProjectNickname});
+    if (cfg.count() > 0 && !cfg.text("cfg_exp_storage_directory").trimmed().isEmpty())
+        RemoveExportLeftovers(paths::resolveExisting(cfg.text("cfg_exp_storage_directory")));
+    return failed;
+}
+
 QString ExportTarget(const ExportRequest& request, bool workbook)
 {
     QString name = request.fileName.isEmpty() ? kDefaultExportName : request.fileName;
@@ -1028,5 +1087,12 @@ QString ExportTarget(const ExportRequest& request, bool workbook)
         name += QStringLiteral(".xlsx");
     return paths::resolveExisting(request.folder + u'/' + name);
 }
+
+namespace testing {
+void setStageHook(std::function<void(ExportStage)> hook)
+{
+    stageHook() = std::move(hook);
+}
+} // namespace testing
 
 } // namespace qor::exporting

@@ -67,4 +67,21 @@ QString CheckExportSchedule(const QString& hour, const QString& kind, int period
 // case.
 QString ExportTarget(const ExportRequest& request, bool workbook);
 
+// The routine of the export's pending-work records: the finished file's rename.
+inline const QString kExportRoutine = QStringLiteral("export");
+
+// Finishes the renames of exports whose marks were committed, and removes the temporary files of
+// exports cut short before their commit (in the configured export folder). Returns a line per
+// file it could not name.
+QStringList RecoverInterruptedExports();
+
+// Points of a run with a file: the marks written (not committed), the marks committed (the
+// file not yet named).
+enum class ExportStage { Marked, Committed };
+
+namespace testing {
+// Called at each stage a run reaches (a test stops the process there); empty for none.
+void setStageHook(std::function<void(ExportStage)> hook);
+} // namespace testing
+
 } // namespace qor::exporting

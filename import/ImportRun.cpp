@@ -4,6 +4,7 @@
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "import/ImportRegister.h"
+#include "import/PostImport.h"
 #include "import/TfWriter.h"
 #include "import/TqWriter.h"
 #include "platform/clock/Clock.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace qor::import {
 
@@ -49,73 +51,38 @@ void step(const QString& status)
     progress::IncrementaProgressBar(1);
 }
 
-// One source file and its copy in the import folder.
-struct Archived {
-    QString source;
-    QString target;
-};
-
-// Copies every source; empty when each copy is there with its source's size. A partial copy is
-// removed; the copies already made stay, as the history rows name them.
-QString archive(const QVector<Archived>& files)
+// The archives of the run's files in the import folder and, for TQ files, their history rows.
+PostImport postCommit(const ImportSelection& sel, const ImportTables& tables, const QDateTime& momento)
 {
-    for (const Archived& a : files) {
-        QString error;
-        if (!paths::copyKeepingTime(a.source, a.target, false, &error))
-            return error;
-        if (QFileInfo(a.target).size() != QFileInfo(a.source).size()) {
-            QFile::remove(a.target);
-            return QStringLiteral("A cópia de %1 em %2 ficou incompleta.").arg(a.source, a.target);
-        }
+    PostImport work;
+    // On a failure the folder read when the writer ran still holds.
+    const QDir importDir(core::ReadConfig().importDirectory);
+    if (!sel.tf.trimmed().isEmpty()) {
+        // A TF file imported within the same second as the one before takes the next free second.
+        QDateTime at = Clock::now();
+        while (QFileInfo::exists(importDir.filePath("TF_" + stamp(at) + ".txt")))
+            at = at.addSecs(1);
+        work.archives.push_back({sel.tf, importDir.filePath("TF_" + stamp(at) + ".txt")});
+        return work;
     }
-    return {};
-}
-
-// Deletes the sources once all are archived; returns the names that could not be deleted.
-QStringList removeSources(const QVector<Archived>& files)
-{
-    QStringList kept;
-    for (const Archived& a : files) {
-        paths::setReadOnly(a.source, false);
-        if (!QFile::remove(a.source))
-            kept << a.source;
+    // Named by the run's moment; an import within the same second as the one before takes the
+    // next free second.
+    QStringList names;
+    for (QDateTime at = momento;; at = at.addSecs(1)) {
+        const QString s = stamp(at);
+        names = QStringList{"Em" + s + "tq.txt", "Cu" + s + "tq.txt", "Me" + s + "tq.txt", "Ga" + s + "tq.txt"};
+        if (std::none_of(names.cbegin(), names.cend(),
+                         [&importDir](const QString& n) { return QFileInfo::exists(importDir.filePath(n)); }))
+            break;
     }
-    return kept;
-}
-
-// Reports an archive failure, or deletes the sources once every copy is there: a source is never
-// deleted without its copy.
-void removeArchived(const QVector<Archived>& files, const QString& archiveError, ImportRunResult& result)
-{
-    if (!archiveError.isEmpty()) {
-        result.avisos << QStringLiteral("Os arquivos importados não puderam ser arquivados na pasta de importação e "
-                                        "continuam na pasta de origem (%1).")
-                             .arg(archiveError);
-        return;
-    }
-    const QStringList kept = removeSources(files);
-    if (!kept.isEmpty())
-        result.avisos << QStringLiteral("Os arquivos foram arquivados, mas não foi possível apagar: %1.")
-                             .arg(kept.join(QStringLiteral(", ")));
-}
-
-// The four history rows of a TQ import, together or not at all.
-QString writeHistory(const QStringList& archiveNames, const QString& databaseName, const QDate& due,
-                     const QDateTime& momento, int gaLines)
-{
-    try {
-        db::Database index = core::openIndex();
-        db::Transaction tx(index);
-        for (int i = 0; i < archiveNames.size(); ++i)
-            registry::addHistory(index, archiveNames[i], databaseName, due, momento, i == 3 ? gaLines : 0, false,
-                                 QStringLiteral("Vidariziz"));
-        tx.commit();
-        return {};
-    } catch (const db::Error& e) {
-        const QString text = FormatFailure(e, FailureLayout::TextNumber);
-        ui::MsgBox(text);
-        return text;
-    }
+    const QStringList sources = {sel.empresa, sel.centroCusto, sel.cardMember, sel.transacoes};
+    for (int i = 0; i < 4; ++i)
+        work.archives.push_back({sources[i], importDir.filePath(names[i])});
+    work.history = true;
+    work.due = QDate::fromString("20" + tables.key.dataArquivo.trimmed(), QStringLiteral("yyyyMMdd"));
+    work.momento = momento;
+    work.lastFileLines = int(tables.ga.size());
+    return work;
 }
 
 // Steps 4 to 16 of a run; returns the failure text, empty after success.
@@ -152,6 +119,7 @@ QString run(const ImportSelection& sel, const QDateTime& momento, ImportRunView&
 
     TfSaveOptions options;
     options.momento = momento;
+    options.postCommit = postCommit(sel, tables, momento).toJson();
     options.progress = [&view](int value, int maximum) { view.setValue(value, maximum); };
     QString notice;
     StatementWriteResult written;
@@ -172,36 +140,8 @@ QString run(const ImportSelection& sel, const QDateTime& momento, ImportRunView&
     if (!notice.isEmpty())
         result.avisos << notice;
 
-    // The writers registered the file in their own commit.
-    // On a failure the folder read when the writer ran still holds.
-    const QDir importDir(core::ReadConfig().importDirectory);
-    if (tf) {
-        // A TF file imported within the same second as the one before takes the next free second.
-        QDateTime at = Clock::now();
-        while (QFileInfo::exists(importDir.filePath("TF_" + stamp(at) + ".txt")))
-            at = at.addSecs(1);
-        const QVector<Archived> copy = {{sel.tf, importDir.filePath("TF_" + stamp(at) + ".txt")}};
-        removeArchived(copy, archive(copy), result);
-    } else {
-        const QString s = stamp(momento);
-        const QStringList names = {"Em" + s + "tq.txt", "Cu" + s + "tq.txt", "Me" + s + "tq.txt", "Ga" + s + "tq.txt"};
-        const QStringList sources = {sel.empresa, sel.centroCusto, sel.cardMember, sel.transacoes};
-        QVector<Archived> copies;
-        for (int i = 0; i < 4; ++i)
-            copies.push_back({sources[i], importDir.filePath(names[i])});
-        const QString archived = archive(copies);
-        // A history row names its archive only when the copy is there: the deletion and the
-        // per-file history read these names.
-        QStringList kept;
-        for (int i = 0; i < 4; ++i)
-            kept << (QFileInfo(copies[i].target).isFile() ? names[i] : QString());
-        const QDate due = QDate::fromString("20" + written.key.dataArquivo.trimmed(), QStringLiteral("yyyyMMdd"));
-        const QString history =
-            writeHistory(kept, ExtraiNomeArquivo(result.databasePath), due, momento, int(tables.ga.size()));
-        if (!history.isEmpty())
-            result.avisos << QStringLiteral("O histórico da importação não foi gravado: %1").arg(history);
-        removeArchived(copies, archived, result);
-    }
+    // The writers registered the file and recorded what follows in their own commit.
+    result.avisos << FinishPendingImports();
 
     step(QStringLiteral("Finalizando Processo..."));
     ui::DoEvents();

@@ -7,12 +7,14 @@
 #include "import/ImportRegister.h"
 #include "import/ImportRun.h"
 #include "import/LwSummaries.h"
+#include "import/PostImport.h"
 #include "import/Renaming.h"
 #include "import/StatementDatabase.h"
 #include "import/StatementNames.h"
 #include "import/StatementWrite.h"
 #include "platform/clock/Clock.h"
 #include "platform/paths/Paths.h"
+#include "platform/paths/TempFile.h"
 #include "platform/progress/Progress.h"
 #include "platform/ui/Ui.h"
 
@@ -20,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace qor::import {
@@ -48,18 +51,20 @@ void showLoopFailure(const std::exception& e)
 
 // The copy of the received file under its pending name, checked by size. A failed or partial copy
 // leaves nothing.
-void copyPending(const QString& source, const QString& pending)
+// The archive copy under a hidden temporary name beside `archive`, flushed; returns that name.
+QString copyPending(const QString& source, const QString& archive)
 {
-    QFile::remove(pending);
-    QString error;
-    if (!paths::copyKeepingTime(source, pending, true, &error)) {
-        QFile::remove(pending);
+    paths::TempFile copy(archive, kArchiveTag);
+    if (!copy.isOpen())
+        throw LoopFailure(75, QStringLiteral("Não foi possível copiar %1 para %2: %3")
+                                  .arg(source, archive, QString::fromLocal8Bit(std::strerror(copy.error()))));
+    QString error = copy.copyFrom(source);
+    if (error.isEmpty() && !copy.closeFd())
+        error = QStringLiteral("Não foi possível copiar %1 para %2: %3")
+                    .arg(source, archive, QString::fromLocal8Bit(std::strerror(copy.error())));
+    if (!error.isEmpty())
         throw LoopFailure(75, error);
-    }
-    if (QFileInfo(pending).size() != QFileInfo(source).size()) {
-        QFile::remove(pending);
-        throw LoopFailure(75, QStringLiteral("A cópia de %1 em %2 ficou incompleta.").arg(source, pending));
-    }
+    return copy.keep();
 }
 
 bool plainName(const QString& name)
@@ -277,8 +282,7 @@ private:
                               QStringLiteral("Não foi possível apagar o arquivo %1 da importação anterior.").arg(name));
             setAside_ << file + kRemovingSuffix;
         }
-        pending_ = QDir(importDir_).filePath(result_.archiveName + kPendingDatabaseSuffix);
-        copyPending(path_, pending_);
+        pending_ = copyPending(path_, QDir(importDir_).filePath(result_.archiveName));
         context_.reached("archive-copied");
     }
 
@@ -293,8 +297,7 @@ private:
                                       .arg(file_.nomeArquivo));
         context_.reached("received-deleted");
         const QString archive = QDir(importDir_).filePath(result_.archiveName);
-        QFile::remove(archive);
-        if (!QFile::rename(pending_, archive))
+        if (!paths::renameDurably(pending_, archive).isEmpty())
             result_.avisos << QStringLiteral("A cópia de %1 não pôde receber o nome %2; a próxima importação o "
                                              "fará.")
                                   .arg(file_.nomeArquivo, result_.archiveName);

@@ -15,15 +15,22 @@ QString createStatementDatabase(const QString& importDir, const QString& fileNam
     const QString target = QDir(importDir).filePath(fileName);
     if (QFileInfo::exists(target))
         return QStringLiteral("O banco de dados %1 já existe na pasta de importação.").arg(fileName);
-    try {
-        db::Database model = core::openModel(db::Mode::ReadOnly);
-        model.backupTo(target, core::modelKey());
-    } catch (const db::Error& e) {
-        QFile::remove(target);
-        return QStringLiteral("Não foi possível criar o banco de dados %1: %2").arg(fileName, e.text());
-    }
+    if (const QString e = copyModelInto(target, fileName); !e.isEmpty())
+        return e;
     if (path)
         *path = target;
+    return {};
+}
+
+QString copyModelInto(const QString& path, const QString& name)
+{
+    try {
+        db::Database model = core::openModel(db::Mode::ReadOnly);
+        model.backupTo(path, core::modelKey());
+    } catch (const db::Error& e) {
+        QFile::remove(path);
+        return QStringLiteral("Não foi possível criar o banco de dados %1: %2").arg(name, e.text());
+    }
     return {};
 }
 

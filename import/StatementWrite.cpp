@@ -3,13 +3,18 @@
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
+#include "core/PendingWork.h"
 #include "import/ImportRegister.h"
+#include "import/PostImport.h"
 #include "import/StatementDatabase.h"
 #include "platform/paths/Paths.h"
+#include "platform/paths/TempFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cstring>
 
 namespace qor::import {
 
@@ -43,7 +48,7 @@ QString StatementWriteResult::failurePlace() const
     return failedFile + QStringLiteral(" linha ") + QString::number(failedLine);
 }
 
-StatementWrite::StatementWrite()
+StatementWrite::StatementWrite(const QJsonObject& postCommit) : postCommit_(postCommit)
 {
     core::openIndex().close();
     importDir_ = core::ReadConfig().orThrow().importDirectory;
@@ -60,10 +65,17 @@ void StatementWrite::create(const QString& finalName)
 {
     if (QDir(importDir_).exists(finalName))
         throw Failure(58, QStringLiteral("O banco de dados %1 já existe na pasta de importação.").arg(finalName));
-    QString path;
-    const QString error = createStatementDatabase(importDir_, finalName + kPendingDatabaseSuffix, &path);
-    if (!error.isEmpty())
+    if (importDir_.trimmed().isEmpty() || !QFileInfo(importDir_).isDir())
+        throw Failure(75, QStringLiteral("A pasta de importação não existe: ") + importDir_);
+    paths::TempFile reserved(QDir(importDir_).filePath(finalName), kPendingTag);
+    if (!reserved.isOpen())
+        throw Failure(75, QStringLiteral("Não foi possível criar o banco de dados %1: %2")
+                              .arg(finalName, QString::fromLocal8Bit(std::strerror(reserved.error()))));
+    const QString path = reserved.keep();
+    if (const QString error = copyModelInto(path, finalName); !error.isEmpty()) {
+        removePending(path);
         throw Failure(75, error);
+    }
     finalName_ = finalName;
     pendingPath_ = path;
     reached(WriteStage::PendingCreated);
@@ -108,6 +120,11 @@ void StatementWrite::registerImport(const ImportKey& key, const QDateTime& momen
 
 void StatementWrite::commit(const std::function<void()>& committed)
 {
+    if (!postCommit_.isEmpty()) {
+        QJsonObject work = postCommit_;
+        work.insert(QStringLiteral("database"), finalName_);
+        core::RecordPendingWork(conn_, kPostImportRoutine, work, kIndexSchema);
+    }
     conn_.commit();
     committed_ = true;
     reached(WriteStage::Committed);
@@ -135,8 +152,12 @@ void removePending(const QString& pendingPath)
 {
     const QFileInfo info(pendingPath);
     const QDir dir = info.dir();
-    for (const QString& f : paths::listFiles(dir.path(), {info.fileName() + "*"}))
-        QFile::remove(dir.filePath(f));
+    // Its journals ("-journal", "-mj..."), and a copy of the model into it cut short (a hidden
+    // temporary name made from its own).
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& f : names)
+        if (f.startsWith(info.fileName()) || f.startsWith('.' + info.fileName() + '.'))
+            QFile::remove(dir.filePath(f));
 }
 
 namespace {
@@ -154,13 +175,34 @@ bool sameBytes(const QString& a, const QString& b)
     return fb.atEnd();
 }
 
-// Pending LW archive copies: finished when their history row was committed, else removed; the
+// A file under a pending name and the name it is to take.
+struct Pending {
+    QString name;
+    QString final;
+};
+
+// Pending files of `tag` (hidden temporary names), and those of earlier versions: `pattern` plus
+// the visible pending ending.
+QVector<Pending> pendingFiles(const QString& importDir, const QString& tag, const QString& pattern)
+{
+    QVector<Pending> out;
+    for (const QString& path : paths::TempFile::leftovers(importDir, tag)) {
+        const QString name = QFileInfo(path).fileName();
+        if (!name.endsWith(QLatin1String("-journal")))
+            out.push_back({name, paths::TempFile::targetName(name, tag)});
+    }
+    for (const QString& name : paths::listFiles(importDir, {pattern + kPendingDatabaseSuffix}))
+        out.push_back({name, name.chopped(kPendingDatabaseSuffix.size())});
+    return out;
+}
+
+// Pending archive copies: finished when their history row was committed (LW files), else removed; the
 // earlier import's archives they replace, deleted or named again likewise.
 void recoverArchives(const QString& importDir)
 {
     if (importDir.trimmed().isEmpty())
         return;
-    const QStringList pending = paths::listFiles(importDir, {"*.txt" + kPendingDatabaseSuffix});
+    const QVector<Pending> pending = pendingFiles(importDir, kArchiveTag, "*.txt");
     const QStringList aside = paths::listFiles(importDir, {"*.txt" + kRemovingSuffix});
     if (pending.isEmpty() && aside.isEmpty())
         return;
@@ -178,10 +220,11 @@ void recoverArchives(const QString& importDir)
         else
             QFile::remove(dir.filePath(name));
     }
-    for (const QString& name : pending) {
-        const QString final = name.chopped(kPendingDatabaseSuffix.size());
-        const bool committed = named(final);
-        if (!committed) {
+    // A copy whose history row was committed takes its name once the received file with the same
+    // bytes is gone; any other is removed (a copy of a committed TQ or TF import cut short is made
+    // again from its record).
+    for (const auto& [name, final] : pending) {
+        if (!named(final)) {
             QFile::remove(dir.filePath(name));
             continue;
         }
@@ -194,8 +237,7 @@ void recoverArchives(const QString& importDir)
             if (!QFile::remove(received))
                 continue; // the copy keeps marking the import unfinished
         }
-        QFile::remove(dir.filePath(final));
-        QFile::rename(dir.filePath(name), dir.filePath(final));
+        paths::renameDurably(dir.filePath(name), dir.filePath(final));
     }
 }
 
@@ -228,28 +270,44 @@ void RecoverInterruptedImports(const QString& importDir)
             const QString statement = QDir(importDir).filePath(journal.chopped(8));
             if (QFileInfo::exists(statement) && !db::isInUse(statement)) {
                 try {
-                    core::openStatement(statement).close();
+                    // The first read rolls a hot journal back. One that is still there then is
+                    // not hot (a write cut short before it changed the file): the engine ignores
+                    // it, and so it goes.
+                    core::openStatement(statement).scalar("SELECT count(*) FROM sqlite_master");
+                    if (!db::isInUse(statement))
+                        QFile::remove(QDir(importDir).filePath(journal));
                 } catch (const db::Error&) {
                     // A damaged statement stays as it is; its own import reports it.
                 }
             }
         }
-    const QStringList pending = paths::listFiles(importDir, {"Vemla*.DAT" + kPendingDatabaseSuffix});
-    if (pending.isEmpty())
+    if (importDir.trimmed().isEmpty() || !QFileInfo(importDir).isDir())
         return;
+    const QDir dir(importDir);
+    const QVector<Pending> pending = pendingFiles(importDir, kPendingTag, "Vemla*.DAT");
     // Opening the index rolls its interrupted transaction back while the statement's journals,
     // which that rollback consults, are still there.
     db::Database index = core::openIndex();
-    const QDir dir(importDir);
-    for (const QString& name : pending) {
-        const QString final = name.chopped(kPendingDatabaseSuffix.size());
+    QStringList kept; // committed, but the name could not be given: the next start tries again
+    for (const auto& [name, final] : pending) {
         const bool registered =
             index.scalar("SELECT count(*) FROM TOV_ArquivosImportados WHERE TOV_ArquivoGerado = ?", {final}).toInt() >
             0;
         // A registered one was committed: it keeps its data whatever happens to its name.
-        if (!registered || (!dir.exists(final) && QFile::rename(dir.filePath(name), dir.filePath(final))))
-            removePending(dir.filePath(name));
+        if (registered && !dir.exists(final) &&
+            !paths::renameDurably(dir.filePath(name), dir.filePath(final)).isEmpty())
+            kept << name;
+        else
+            removePending(dir.filePath(name)); // after the rename: the journals under the old name
     }
+    // What a killed copy into a pending name left after that name went.
+    const QString marker = QStringLiteral(".DAT") + kPendingDatabaseSuffix;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.startsWith('.') && name.contains(marker, Qt::CaseInsensitive) &&
+            std::none_of(kept.cbegin(), kept.cend(), [&name](const QString& k) { return name.startsWith(k); }))
+            QFile::remove(dir.filePath(name));
+    index.close();
+    FinishPendingImports();
 }
 
 } // namespace qor::import

@@ -7,6 +7,7 @@
 #include "platform/db/Database.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 #include <functional>
 
@@ -20,6 +21,10 @@ struct StatementWriteOptions {
     // The wizard's progress bar: value and maximum of the section being written. Called when a
     // section starts and then a few times a second; pending window events run at the same pace.
     std::function<void(int value, int maximum)> progress;
+    // What the import run does after the commit (archives, history rows, removal of the received
+    // files), recorded in the commit itself so that the next start finishes it after a crash
+    // (FinishPendingImports). Empty for none.
+    QJsonObject postCommit;
 };
 
 // What a statement writer leaves for the import run.
@@ -58,8 +63,9 @@ public:
 
     // Opens the index database for writing first (that rolls back what an import cut short left
     // in it), re-reads the configuration and finishes or removes the interrupted imports of the
-    // import folder. Throws on failure.
-    StatementWrite();
+    // import folder. `postCommit` is recorded as pending work in the commit, with the statement
+    // database's name as "database". Throws on failure.
+    explicit StatementWrite(const QJsonObject& postCommit = {});
     // Abandons a write that was not committed.
     ~StatementWrite();
     StatementWrite(const StatementWrite&) = delete;
@@ -100,22 +106,25 @@ private:
     QString importDir_;
     QString finalName_;
     QString pendingPath_;
+    QJsonObject postCommit_;
     db::Database conn_;
     bool committed_ = false;
 };
 
-// Removes a pending statement database and the journals beside it.
+// Removes a pending statement database, the journals beside it and what a copy into it left.
 void removePending(const QString& pendingPath);
 
 // Statement databases left behind by an import that was cut short (power loss, a killed
-// process): one whose import was registered is given its name; any other is deleted. The same for
-// the pending archive copies of LW files ("<archive>.txt" + kPendingDatabaseSuffix): one that a
-// history row names was committed, so the received file with the same bytes (in
+// process; hidden temporary names of tag kPendingTag): one whose import was registered is given
+// its name; any other is deleted, with whatever else a killed run left under such a name. The
+// same for the archive copies under temporary names (tag kArchiveTag): one that a history row
+// names was committed (LW files), so the received file with the same bytes (in
 // gstrReceivedDirectory) is deleted and the copy named; any other is deleted. An earlier import's
 // archive set aside ("<archive>" + kRemovingSuffix) is named again while its history row is there,
-// else deleted. The index database
-// is opened first, so its own interrupted transaction is rolled back before. Every statement
-// write starts with it.
+// else deleted. Then the work recorded by committed imports is finished (FinishPendingImports).
+// The visible pending endings of earlier versions are handled alike. The index database is
+// opened first, so its own interrupted transaction is rolled back before. Every statement write
+// starts with it.
 void RecoverInterruptedImports(const QString& importDir);
 
 // The received file an LW archive name was made from, in `receivedDir`, with the same bytes as

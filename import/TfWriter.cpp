@@ -226,7 +226,7 @@ TfSaveResult SaveDataTransactionFile(const ImportTables& tables, const QString& 
         result.key = {QStringLiteral("TF") + companyOfAccount(records), due.toString(QStringLiteral("yyyyMMdd")),
                       tfName};
 
-        write.emplace();
+        write.emplace(options.postCommit);
         const QString existing = findStatementDatabase(write->importDir(), StatementKind::TF, due);
         if (existing.isEmpty()) {
             StatementName name;

@@ -400,7 +400,7 @@ TqSaveResult SaveDataCorporate(const ImportTables& tables, const ImportFiles& fi
     };
 
     try {
-        write.emplace();
+        write.emplace(options.postCommit);
         if (tables.companies.empty())
             throw Failure(9, QStringLiteral("O arquivo de empresas não tem nenhuma empresa."));
 

@@ -3,10 +3,12 @@
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
+#include "core/PendingWork.h"
 #include "history/HistoryList.h"
 #include "platform/db/Database.h"
 #include "platform/failure/Failure.h"
 #include "platform/paths/Paths.h"
+#include "platform/paths/TempFile.h"
 #include "platform/progress/Progress.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
@@ -14,8 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QJsonArray>
 #include <QSet>
+#include <cstring>
+#include <functional>
 #include <optional>
 
 namespace qor::masterdata {
@@ -30,6 +34,20 @@ constexpr int kEngineNotADatabase = 26;
 const QString kAlreadyDoneTitle = QStringLiteral("Aviso Importante - ") + ui::kAppTitle;
 const QString kFailedTitle = QStringLiteral("Importação Dados Antigos...");
 const QString kOldIndexTail = QStringLiteral("VEMLAINDEX.DAT");
+const QString kMigrationTag = QStringLiteral("migrando");
+
+std::function<void(MigrationStage)>& migrationHook()
+{
+    static std::function<void(MigrationStage)> h;
+    return h;
+}
+
+void reachMigrationStage(MigrationStage s)
+{
+    if (migrationHook())
+        migrationHook()(s);
+}
+const QString kAdministrator = QStringLiteral("111");
 
 struct TableRule {
     QString name;
@@ -183,38 +201,51 @@ void copyTable(db::Database& current, db::Database& old, const TableRule& rule)
     }
 }
 
-// Copies a file byte for byte under a temporary name in the target's folder, renamed over the
-// target when complete; a failure leaves neither a partial file nor the temporary one.
-void copyFile(const QString& source, const QString& target)
+// Copies a file byte for byte under a hidden temporary name beside its target, flushed and kept
+// there for the rename after the commit. Returns the temporary name; throws on failure, leaving
+// no file.
+QString copyAside(const QString& source, const QString& target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    paths::TempFile out(target, kMigrationTag);
+    if (!out.isOpen())
         throw qor::Failure(Failure::kPathFileAccess,
-                           QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(source, in.errorString()));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        throw qor::Failure(Failure::kPathFileAccess,
-                           QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, out.errorString()));
-    QByteArray buffer(1 << 16, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), buffer.size());
-        if (n < 0)
-            throw qor::Failure(Failure::kPathFileAccess,
-                               QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(source, in.errorString()));
-        if (n == 0)
-            break;
-        if (out.write(buffer.constData(), n) != n)
-            throw qor::Failure(
-                Failure::kPathFileAccess,
-                QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, out.errorString()));
+                           QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                               .arg(target, QString::fromLocal8Bit(std::strerror(out.error()))));
+    QString error = out.copyFrom(source);
+    if (error.isEmpty() && !out.closeFd())
+        error = QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                    .arg(target, QString::fromLocal8Bit(std::strerror(out.error())));
+    if (!error.isEmpty())
+        throw qor::Failure(Failure::kPathFileAccess, error);
+    return out.keep();
+}
+
+// Gives the copies of a committed migration their names. Returns a line per copy that could not
+// take its name (its record stays for the next start).
+QStringList nameCopies(const QJsonArray& copies)
+{
+    QStringList failed;
+    for (const QJsonValue& c : copies) {
+        const QString temp = c["temp"].toString(), target = c["target"].toString();
+        if (QFileInfo::exists(temp))
+            if (const QString e = paths::renameDurably(temp, target); !e.isEmpty())
+                failed << e;
     }
-    if (!out.commit())
-        throw qor::Failure(Failure::kPathFileAccess,
-                           QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, out.errorString()));
-    // A copy keeps the time its original was written.
-    QFile copied(target);
-    if (copied.open(QIODevice::ReadWrite))
-        copied.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime);
+    return failed;
+}
+
+// This installation's administrator row, taken over only when the old table has one of its own.
+struct AdministratorRow {
+    db::Params values;
+};
+std::optional<AdministratorRow> administrator(db::Database& current)
+{
+    db::RecordSet rs = current.query(QStringLiteral("SELECT UserID, UserName, UserPassword FROM VemlaUser"
+                                                    " WHERE UserID = ?"),
+                                     {kAdministrator});
+    if (rs.count() == 0)
+        return std::nullopt;
+    return AdministratorRow{{rs.value("UserID"), rs.value("UserName"), rs.value("UserPassword")}};
 }
 
 // The old index database, read-only: a plain file unkeyed, any other with this installation's
@@ -245,11 +276,37 @@ const QStringList& MigratedTables(bool keyedOld)
     return keyedOld ? all : always;
 }
 
+QStringList RecoverInterruptedMigration()
+{
+    QStringList failedNames;
+    db::Database index = core::openIndex();
+    for (const core::PendingWork& p : core::ListPendingWork(index, kMigrationRoutine)) {
+        const QStringList f = nameCopies(p.work.value("copies").toArray());
+        if (f.isEmpty())
+            core::ForgetPendingWork(index, p.id);
+        failedNames << f;
+    }
+    const QString importDir = core::ReadConfig().orThrow().importDirectory;
+    if (!importDir.trimmed().isEmpty())
+        for (const QString& left : paths::TempFile::leftovers(paths::resolveExisting(importDir), kMigrationTag))
+            QFile::remove(left);
+    return failedNames;
+}
+
+namespace testing {
+void setMigrationStageHook(std::function<void(MigrationStage)> hook)
+{
+    migrationHook() = std::move(hook);
+}
+} // namespace testing
+
 MigrationResult MigrateOldInstallation(const MigrationInput& input)
 {
-    // A. The checks, in order.
+    // A. The checks, in order; a run that was cut short after its commit is finished first.
     db::Database current;
     try {
+        if (const QStringList failedNames = RecoverInterruptedMigration(); !failedNames.isEmpty())
+            return failed(failedNames.join(QStringLiteral("\r\n")));
         current = core::openIndex();
         if (current.scalar(QStringLiteral("SELECT 1 FROM AIM_ArquivosImportados LIMIT 1")).isValid())
             return refused(kMigrationAlreadyDone, kAlreadyDoneTitle);
@@ -284,32 +341,58 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input)
         step(QStringLiteral("Conectando ao Banco de Dados Antigo"));
         step(QStringLiteral("Iniciando Transferência"));
 
-        // C. and D. Every table in one transaction; a larger cache keeps a big table's pages
-        // from spilling to the file before the commit.
+        // C. and D. Every table in one transaction, and the files copied under temporary names
+        // before its commit, which records their renames; a larger cache keeps a big table's
+        // pages from spilling to the file before the commit.
         current.exec(QStringLiteral("PRAGMA main.cache_size = -65536"));
+        QJsonArray copies;
+        qint64 pending = 0;
         {
             db::Transaction transaction(current);
+            const std::optional<AdministratorRow> admin = administrator(current);
             for (int i = 0; i < tables.size(); ++i) {
                 copyTable(current, old, rules()[i]);
+                // The installation never loses its administrator to an old table without one.
+                if (rules()[i].name == QLatin1String("VemlaUser") && admin && !administrator(current))
+                    current.exec(QStringLiteral("INSERT INTO VemlaUser (UserID, UserName, UserPassword)"
+                                                " VALUES (?, ?, ?)"),
+                                 admin->values);
                 step(QStringLiteral("Copiando Tabelas"), tables[i]);
             }
-            transaction.commit();
-        }
-        // E.
-        old.close();
+            // E.
+            old.close();
 
-        // F. The statement databases, then the card files.
-        step(QStringLiteral("Iniciando Cópia Arquivos Importados (Antigos)"), QString());
-        QString target;
-        for (const QString& name : files) {
-            if (target.isEmpty()) {
-                QString error;
-                target = history::ImportFolder(importDir, &error);
-                if (target.isEmpty())
-                    throw qor::Failure(Failure::kPathNotFound, error);
+            // F. The statement databases, then the card files.
+            step(QStringLiteral("Iniciando Cópia Arquivos Importados (Antigos)"), QString());
+            QString target;
+            try {
+                for (const QString& name : files) {
+                    if (target.isEmpty()) {
+                        QString error;
+                        target = history::ImportFolder(importDir, &error);
+                        if (target.isEmpty())
+                            throw qor::Failure(Failure::kPathNotFound, error);
+                    }
+                    step(QStringLiteral("Copiando Arquivos"), name);
+                    const QString to = QDir(target).filePath(name);
+                    copies.append(QJsonObject{{"temp", copyAside(QDir(oldFolder).filePath(name), to)}, {"target", to}});
+                }
+                if (!copies.isEmpty())
+                    pending = core::RecordPendingWork(current, kMigrationRoutine, {{"copies", copies}});
+                reachMigrationStage(MigrationStage::CopiedAside);
+                transaction.commit();
+            } catch (...) {
+                for (const QJsonValue& c : copies)
+                    QFile::remove(c["temp"].toString());
+                throw;
             }
-            step(QStringLiteral("Copiando Arquivos"), name);
-            copyFile(QDir(oldFolder).filePath(name), QDir(target).filePath(name));
+        }
+        reachMigrationStage(MigrationStage::Committed);
+        if (!copies.isEmpty()) {
+            const QStringList failed = nameCopies(copies);
+            if (!failed.isEmpty())
+                throw qor::Failure(Failure::kPathFileAccess, failed.join(QStringLiteral("\r\n")));
+            core::ForgetPendingWork(current, pending);
         }
 
         // G.

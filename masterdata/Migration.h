@@ -5,6 +5,7 @@
 // import folder. The old database is opened read-only; its files are copied unopened.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace qor::masterdata {
 
@@ -42,8 +43,26 @@ struct MigrationResult {
 };
 
 // Runs the checks, then the migration, with the progress window. All table copies are one
-// transaction: any failure before its commit leaves the current index database as it was.
-// Files are copied after the commit, each under a temporary name renamed over its target.
+// transaction, and the files are copied under temporary names before its commit, which records
+// their renames: any failure before the commit leaves the current index database and the import
+// folder as they were; after it, the copies take their names (the next start finishes that after
+// a crash).
 MigrationResult MigrateOldInstallation(const MigrationInput& input);
+
+// The routine of the migration's pending-work records: the copies' renames.
+inline const QString kMigrationRoutine = QStringLiteral("migration");
+
+// Finishes the renames of a committed migration and removes the copies of one cut short before
+// its commit. Returns a line per copy that could not take its name. Throws on a database failure.
+QStringList RecoverInterruptedMigration();
+
+// Points of a run: every copy made under its temporary name (not committed); the commit done
+// (the copies not yet named).
+enum class MigrationStage { CopiedAside, Committed };
+
+namespace testing {
+// Called at each stage a run reaches (a test stops the process there); empty for none.
+void setMigrationStageHook(std::function<void(MigrationStage)> hook);
+} // namespace testing
 
 } // namespace qor::masterdata

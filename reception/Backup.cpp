@@ -7,6 +7,7 @@
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
 #include "platform/paths/Paths.h"
+#include "platform/paths/TempFile.h"
 #include "platform/progress/Progress.h"
 #include "platform/ui/Ui.h"
 #include "reception/RoutineSupport.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <sys/stat.h>
 
@@ -22,6 +24,8 @@ namespace qor::reception {
 namespace {
 
 int gLockWait = db::Database::kBusyTimeoutMs;
+const QString kBackupTag = QStringLiteral("copiando");
+const QString kRemovingTag = QStringLiteral("apagando");
 
 // Engine codes of a lock that another connection kept past the wait.
 bool lockedOut(int code)
@@ -93,8 +97,18 @@ bool hasImportedEntry(const QString& folder)
     return false;
 }
 
+// What killed runs left in `folder`: a backup being written, an older one being removed.
+void removeLeftovers(const QString& folder)
+{
+    for (const QString& tag : {kBackupTag, kRemovingTag})
+        for (const QString& left : paths::TempFile::leftoverFolders(folder, tag))
+            QDir(left).removeRecursively();
+}
+
 // Every backup folder of the application's BKP folder but the new one. Links are never
-// followed: only real folders lying there go. Whatever resists removal stays.
+// followed: only real folders lying there go. Each first leaves its dated name in one step (a
+// rename over an empty hidden folder), so that a removal cut short never leaves a dated folder
+// with part of a backup. Whatever resists removal stays.
 void removeOlderBackups(const QString& root, const QString& keep)
 {
     const QString kept = QFileInfo(keep).canonicalFilePath();
@@ -102,7 +116,14 @@ void removeOlderBackups(const QString& root, const QString& keep)
     for (const QFileInfo& f : folders) {
         if (!hasImportedEntry(f.filePath()) || f.canonicalFilePath() == kept)
             continue;
-        QDir(f.filePath()).removeRecursively();
+        const QString gone = paths::TempFile::makeFolder(f.filePath(), kRemovingTag);
+        if (gone.isEmpty())
+            continue;
+        if (std::rename(QFile::encodeName(f.filePath()).constData(), QFile::encodeName(gone).constData()) != 0) {
+            QDir().rmdir(gone);
+            continue;
+        }
+        QDir(gone).removeRecursively();
     }
 }
 
@@ -152,8 +173,15 @@ BackupEnd backup()
         refuse(QStringLiteral("Impossível continuar BACKUP. A pasta [") + folder + QStringLiteral("] Já existe."));
         return BackupEnd::Refused;
     }
-    makeFolder(folder);
-    const QString imported = folder + QStringLiteral("/IMPORTADOS");
+    // The copies go into a hidden folder that takes the dated name only once complete: a dated
+    // folder is always a whole backup. What a run cut short left is removed first.
+    removeLeftovers(base);
+    removeLeftovers(oldBackups);
+    int error = 0;
+    const QString building = paths::TempFile::makeFolder(folder, kBackupTag, &error);
+    if (building.isEmpty())
+        throw FileFailure(error, folder);
+    const QString imported = building + QStringLiteral("/IMPORTADOS");
     makeFolder(imported);
 
     // 8. and 9. What is to be copied, and the progress window.
@@ -176,7 +204,8 @@ BackupEnd backup()
 
     const QString copying = QStringLiteral("Copiando Arquivos");
     step(copying, QStringLiteral("VemlaIndex.dat"));
-    bool complete = copyDatabaseFile(core::indexDbPath(), core::indexKey(), folder + QStringLiteral("/VemlaIndex.dat"));
+    bool complete =
+        copyDatabaseFile(core::indexDbPath(), core::indexKey(), building + QStringLiteral("/VemlaIndex.dat"));
     for (const QString& f : texts) {
         step(copying, f);
         complete &= copyPlainFile(source + '/' + f, imported + '/' + f);
@@ -185,6 +214,11 @@ BackupEnd backup()
         step(copying, f);
         complete &= copyDatabaseFile(source + '/' + f, core::modelKey(), imported + '/' + f);
     }
+
+    if (!paths::syncFile(imported))
+        throw FileFailure(errno, imported);
+    if (const QString e = paths::renameDurably(building, folder); !e.isEmpty())
+        throw Failure(Failure::kPathFileAccess, e);
 
     // 14. and 15. The older backups.
     step(QStringLiteral("Apagando BKP Antigo"), QString());

@@ -1,6 +1,7 @@
 #include "reports/WorkbookFrame.h"
 
 #include "core/Amount.h"
+#include "platform/progress/Progress.h"
 #include "platform/ui/Ui.h"
 
 #include <QDir>
@@ -86,7 +87,11 @@ FrameWriter::FrameWriter(const WorkbookFrame& frame, const WorkbookOptions& opti
     sumOther_.assign(n, 0);
 }
 
-FrameWriter::~FrameWriter() = default;
+FrameWriter::~FrameWriter()
+{
+    if (records_ > 0)
+        progress::FinalizarProgressBar();
+}
 
 bool FrameWriter::fail(const QString& message, bool rowLimit)
 {
@@ -102,8 +107,14 @@ bool FrameWriter::failed() const
     return !error_.isEmpty();
 }
 
-QString FrameWriter::begin()
+QString FrameWriter::begin(qint64 records)
 {
+    if (records > 0) {
+        records_ = records;
+        progress::IniciaProgressBar(0, 100);
+        progress::ProgressStatus(QStringLiteral("Gerando Planilha ") + frame_.title);
+        progress::ProgressFile(QStringLiteral("Isso pode levar alguns segundos... AGUARDE..."));
+    }
     const QString opened = options_.path.isEmpty() ? w_.openHandOver(frame_.stem) : w_.open(options_.path);
     if (!opened.isEmpty()) {
         fail(opened);
@@ -237,6 +248,14 @@ bool FrameWriter::nextRow()
     if (row_ + 2 > options_.rowLimit)
         return fail(sheet::kRowLimitMessage, true);
     ++row_;
+    // The bar moves by whole percents, never once per row.
+    if (records_ > 0 && ++done_ <= records_) {
+        const int percent = int(done_ * 100 / records_);
+        if (percent > percent_) {
+            progress::IncrementaProgressBar(percent - percent_);
+            percent_ = percent;
+        }
+    }
     return true;
 }
 

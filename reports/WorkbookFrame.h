@@ -93,8 +93,9 @@ public:
     FrameWriter(const FrameWriter&) = delete;
     FrameWriter& operator=(const FrameWriter&) = delete;
 
-    // Opens the file and writes rows 1 to 3; the empty text or the failure.
-    QString begin();
+    // Opens the file and writes rows 1 to 3; the empty text or the failure. With `records` (the
+    // rows the query will give), the progress window follows the run until the writer is gone.
+    QString begin(qint64 records = 0);
     qint32 row() const { return row_; }
 
     // Cells of the current record row (columns from 1), in the column's style.
@@ -134,6 +135,9 @@ private:
     qint32 row_ = 4;
     QString error_;
     bool rowLimit_ = false;
+    qint64 records_ = 0; // expected; 0 = no progress shown
+    qint64 done_ = 0;
+    int percent_ = 0;
 };
 
 } // namespace qor::reports

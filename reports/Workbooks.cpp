@@ -153,6 +153,7 @@ QVariantList cardNumbers(const QStringList& texts)
 struct Source {
     db::Database database;
     std::optional<db::Statement> statement;
+    qint64 rows = 0; // what the query gives, for the progress window
 };
 
 // Opens read-only and steps to the first row; false when there is none.
@@ -160,6 +161,11 @@ bool openAt(Source& s, const QString& path, const db::Key& key, const QString& s
             const WorkbookOptions& o)
 {
     s.database = db::Database::open(path, key, db::Mode::ReadOnly, o.busyTimeoutMs);
+    QString counted = sql.trimmed();
+    while (counted.endsWith(QLatin1Char(';')))
+        counted.chop(1);
+    s.rows = s.database.scalar(QStringLiteral("SELECT count(*) FROM (") + counted + QStringLiteral(")"), values)
+                 .toLongLong();
     s.statement.emplace(s.database.prepareSingle(sql));
     s.statement->bindAll(values);
     return s.statement->step();
@@ -248,7 +254,7 @@ WorkbookOutcome controlAccountSheet(const QString& path, const db::Key& key, con
             f.need(QStringLiteral("SignIndicator7")), f.need(QStringLiteral("SignIndicator8"))};
         ui::WaitCursor wait;
         FrameWriter w(CentroCustoFrame(), o);
-        if (w.begin().isEmpty()) {
+        if (w.begin(s.rows).isEmpty()) {
             do {
                 const QString code = f.trimmed(account);
                 textCell(w, 1, code);
@@ -527,7 +533,7 @@ WorkbookOutcome ValoresEmAtrasoWorkbook(const QString& file, const LwChoices& ch
             f.need(QStringLiteral("SignIndicator9")), f.need(QStringLiteral("SignIndicator10"))};
         ui::WaitCursor wait;
         FrameWriter w(ValoresEmAtrasoFrame(), options);
-        if (w.begin().isEmpty()) {
+        if (w.begin(s.rows).isEmpty()) {
             do {
                 const Who who = member.write(w, f, st);
                 for (int k = 0; k < 6; ++k)
@@ -588,7 +594,7 @@ WorkbookOutcome SumarioGastosWorkbook(const QString& file, const LwChoices& choi
 
         ui::WaitCursor wait;
         FrameWriter w(SumarioGastosFrame(), options);
-        if (w.begin().isEmpty()) {
+        if (w.begin(s.rows).isEmpty()) {
             do {
                 const Who who = member.write(w, f, st);
                 // F: the positive stored amounts added up, their signs left aside.
@@ -663,7 +669,7 @@ WorkbookOutcome DespesasDetalhadasWorkbook(const QString& file, const core::Repo
 
         ui::WaitCursor wait;
         FrameWriter w(DespesasDetalhadasFrame(), options);
-        if (w.begin().isEmpty()) {
+        if (w.begin(s.rows).isEmpty()) {
             do {
                 // A card member without transactions has no line of its own.
                 if (f.isNull(amount) && f.isNull(sign))

@@ -1,19 +1,25 @@
-// Prepares a demonstration installation for a first import:
-//   qor_demo <application folder>
+// Prepares a demonstration installation:
+//   qor_demo <application folder> [--somente-arquivos]
 // Sets the reception, import, backup and export folders of the configuration row (those not set
-// or missing) to folders of the installation, stores a default export layout when there is none,
-// writes the heading texts of the per-card statements into the setup file when it has none and,
-// unless the reception folder already holds text files or the sample was imported, writes a
-// sample TQ statement (its four files) there.
+// or missing) to folders of the installation, stores a default export layout and the industries
+// of the sample when missing, writes the heading texts of the per-card statements into the setup
+// file when it has none, then writes this month's TQ statement (its four files) and imports it;
+// lays out this year's cycle workbook and imports it as the start-up does, imports one LW
+// statement and leaves two LW files in the reception folder. What was done before is not done
+// again. With --somente-arquivos only the TQ files are written, for a first import by hand.
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/SetupFolders.h"
 #include "import/Cp1252.h"
 #include "import/ImportRegister.h"
+#include "import/ImportRun.h"
+#include "import/LwImport.h"
 #include "platform/clock/Clock.h"
 #include "platform/paths/Paths.h"
 #include "platform/settings/Settings.h"
+#include "reception/Cycles.h"
+#include "tools/LwLine.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -21,6 +27,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -39,21 +48,32 @@ QString yymmdd(const QDate& d)
     return d.toString(QStringLiteral("yyMMdd"));
 }
 
+// Each holder has an account of their own (digits 6 to 11 of the card); MARIA's card was renewed
+// this month (the old one ends with its renewal) and FERNANDA's cancelled.
 struct Holder {
-    const char* card;
+    int account;
     const char* name;
     const char* centre;
     const char* registration;
+    bool renewed = false;
+    bool cancelled = false;
 };
 
 const Holder kHolders[] = {
-    {"376600003211001", "JOSÉ DA SILVA", "0000001010", "0000012345"},
-    {"376600003211002", "MARIA CONCEIÇÃO SOUZA", "0000001010", "0000012346"},
-    {"376600003211003", "JOÃO PEREIRA", "0000002020", "0000012347"},
-    {"376600003211004", "ANA PAULA D'ÁVILA", "0000002020", "0000012348"},
-    {"376600003211005", "CARLOS EDUARDO LIMA", "0000003030", "0000012349"},
-    {"376600003211006", "FERNANDA GONÇALVES", "0000003030", "0000012350"},
+    {11, "JOSÉ DA SILVA", "0000001010", "0000012345"},
+    {12, "MARIA CONCEIÇÃO SOUZA", "0000001010", "0000012346", true},
+    {13, "JOÃO PEREIRA", "0000002020", "0000012347"},
+    {14, "ANA PAULA D'ÁVILA", "0000002020", "0000012348"},
+    {15, "CARLOS EDUARDO LIMA", "0000003030", "0000012349"},
+    {16, "FERNANDA GONÇALVES", "0000003030", "0000012350", false, true},
 };
+
+// The card of a holder's account; `sequence` 2 is the renewal of card 1.
+QString cardOf(const Holder& h, int sequence)
+{
+    return QStringLiteral("37660") + QString::number(h.account).rightJustified(2, '0') + QStringLiteral("3210") +
+           QString::number(sequence) + QStringLiteral("001");
+}
 
 struct Centre {
     const char* code;
@@ -93,48 +113,286 @@ bool writeFile(const QString& path, const QString& header, const QStringList& li
     return false;
 }
 
-// The four files of a one-company statement of the month of `reference`, due on `due`.
+// The four files of a one-company statement of the month of `reference`, due on `due`. Each
+// card's balance to pay is its previous balance, paid this month, plus its purchases; the
+// company's account adds them up.
 bool writeStatement(const QString& dir, const QDate& reference, const QDate& due, QString* error)
 {
     const QString header = yymmdd(reference);
-    // The company's account, then one billing account per card (its own card as main card): the
-    // statements and summaries read each card's balances there.
-    const auto account = [&](const QString& card, qint64 previous, qint64 due_, qint64 dueUsd) {
-        const auto amount = [](qint64 cents) { return QString::number(cents).rightJustified(13, '0'); };
+    const auto amount = [](qint64 cents) { return QString::number(cents).rightJustified(13, '0'); };
+    const auto account = [&](const QString& card, qint64 previous, qint64 dueReais, qint64 dueDollars) {
         return kCompany + card + fit(QStringLiteral("DEMONSTRAÇÃO COMERCIAL"), 24) + "01" + "0" + "00" + "00" +
-               yymmdd(due) + "00005432" + "+" + amount(0) + "+" + amount(previous) + "+" + amount(due_) + "+" +
-               amount(0) + "+" + amount(dueUsd) + amount(0);
+               yymmdd(due) + "00005432" + "+" + amount(0) + "+" + amount(previous) + "+" + amount(dueReais) + "+" +
+               amount(0) + "+" + amount(dueDollars) + amount(0);
     };
-    QStringList companies = {account(kMainCard, 125000, 1893420, 15230)};
-    int k = 0;
+    const auto spend = [&](const QString& card, bool dollars, const QDate& day, qint64 cents, int industry,
+                           const QString& description) {
+        return card + (dollars ? "1" : "0") + yymmdd(day) + (cents < 0 ? "-" : "+") + amount(std::abs(cents)) +
+               QString::number(industry).rightJustified(2, '0') + fit(description, 120);
+    };
+    QStringList cards, members, spends;
+    qint64 totalPrevious = 0, totalReais = 0, totalDollars = 0;
+    int n = 0, k = 0;
     for (const Holder& h : kHolders) {
-        companies << account(QString::fromLatin1(h.card), 12500 * (k + 1), 180000 + 23456 * k, k % 2 ? 2500 * k : 0);
+        const QString card = cardOf(h, h.renewed ? 2 : 1);
+        const QString name = QString::fromUtf8(h.name);
+        const QString renewal = h.renewed ? yymmdd(reference.addDays(-20)) : QStringLiteral("000000");
+        const QString cancellation = h.cancelled ? yymmdd(reference.addDays(-12)) : QStringLiteral("000000");
+        if (h.renewed) {
+            const QString old = cardOf(h, 1);
+            members << kCompany + kMainCard + h.centre + old + fit(name, 24) + h.registration + "000000" + "000000";
+            cards << account(old, 0, 0, 0);
+        }
+        members << kCompany + kMainCard + h.centre + card + fit(name, 24) + h.registration + renewal + cancellation;
+        const qint64 previous = 12500 * (k + 1);
+        qint64 reais = previous, dollars = 0;
+        spends << spend(card, false, reference.addDays(-25), -previous, 0,
+                        QStringLiteral("PAGAMENTO RECEBIDO - OBRIGADO"));
+        reais -= previous;
+        for (int i = 0; i < 6; ++i, ++n) {
+            const Spend& s = kSpends[(k * 5 + i * 7) % std::size(kSpends)];
+            const bool refund = n % 17 == 16;
+            const qint64 cents = (s.cents + n * 13) * (refund ? -1 : 1);
+            spends << spend(card, false, reference.addDays(-28 + (n * 7) % 27), cents, s.industry,
+                            QString::fromUtf8(s.description));
+            reais += cents;
+        }
+        if (k % 2 == 0) { // a purchase abroad, in dollars
+            const qint64 cents = 4990 + 1250 * k;
+            spends << spend(card, true, reference.addDays(-15 + k), cents, 4,
+                            QStringLiteral("HOTEL DOWNTOWN NEW YORK"));
+            dollars += cents;
+        }
+        cards << account(card, previous, reais, dollars);
+        totalPrevious += previous;
+        totalReais += reais;
+        totalDollars += dollars;
         ++k;
     }
+    QStringList companies = {account(kMainCard, totalPrevious, totalReais, totalDollars)};
+    companies << cards;
     const QString rates = fit(QStringLiteral("TAXAS"), 16) + "01290" + "01350" + "02100" + "02150" + "01000" + "00100";
     QStringList centres;
     for (const Centre& c : kCentres)
         centres << kCompany + kMainCard + c.code + fit(QString::fromUtf8(c.description), 20);
-    QStringList members;
-    for (const Holder& h : kHolders)
-        members << kCompany + kMainCard + h.centre + h.card + fit(QString::fromUtf8(h.name), 24) + h.registration +
-                       "000000" + "000000";
-    QStringList spends;
-    int n = 0;
-    for (const Holder& h : kHolders)
-        for (int i = 0; i < 6; ++i, ++n) {
-            const Spend& s = kSpends[(n * 5 + i) % std::size(kSpends)];
-            const QDate day = reference.addDays(-28 + (n * 7) % 27);
-            const bool refund = n % 17 == 16;
-            spends << QString::fromLatin1(h.card) + "0" + yymmdd(day) + (refund ? "-" : "+") +
-                          QString::number(s.cents + n * 13).rightJustified(13, '0') +
-                          QString::number(s.industry).rightJustified(2, '0') +
-                          fit(QString::fromUtf8(s.description), 120);
-        }
     return writeFile(dir + "/EM___TQ.TXT", header, companies << rates, error) &&
            writeFile(dir + "/CU___TQ.TXT", header, centres, error) &&
            writeFile(dir + "/ME___TQ.TXT", header, members, error) &&
            writeFile(dir + "/GA___TQ.TXT", header, spends, error);
+}
+
+// ---- LW statements ----
+
+using lwtext::line;
+
+std::string digits(qint64 value, int width)
+{
+    return QString::number(value).rightJustified(width, '0').toStdString();
+}
+
+std::string latin(const QString& text)
+{
+    return import::cp1252::encode(text).toStdString();
+}
+
+struct LwCompany {
+    const char* number; // 9 digits
+    const char* name;
+    int firstCard;
+};
+const LwCompany kLwCompanies[] = {{"321000101", "DEMONSTRAÇÃO LW INDÚSTRIA", 100},
+                                  {"321000102", "DEMONSTRAÇÃO LW SERVIÇOS", 200},
+                                  {"321000103", "DEMONSTRAÇÃO LW COMÉRCIO", 300}};
+
+// One LW4410 statement file of `company` dated `day`: per card its transactions (layout 1) and
+// its summary (layout 2) with the balance the transactions give and some overdue amounts.
+QByteArray lwStatement(const LwCompany& company, const QDate& day)
+{
+    const QString date = day.toString(QStringLiteral("yyyyMMdd"));
+    std::vector<std::string> lines = {line('0', {{3, company.number}, {43, date.toStdString()}, {86, "L"}}, 100)};
+    std::vector<std::string> summaries;
+    qint64 centreDebits[2] = {0, 0};
+    int n = 0;
+    for (int h = 0; h < 4; ++h) {
+        const Holder& holder = kHolders[(h + company.firstCard / 100) % std::size(kHolders)];
+        // The tenth character is the billing cycle: 5, which closes on the 10th.
+        const std::string card = "3766100005" + digits(company.firstCard + h, 6);
+        const std::string centre = h % 2 ? "CC02" : "CC01";
+        const std::string centreText = h % 2 ? "COMERCIAL" : "ADMINISTRATIVO";
+        qint64 debits = 0, credits = 0;
+        for (int i = 0; i < 5; ++i, ++n) {
+            const Spend& s = kSpends[(h * 5 + i * 7 + company.firstCard) % std::size(kSpends)];
+            const bool payment = i == 4 && h % 2 == 0;
+            const qint64 cents = payment ? 15000 * (h + 1) : s.cents + n * 11;
+            (payment ? credits : debits) += cents;
+            lines.push_back(line('1',
+                                 {{2, "0000000000000000001"},
+                                  {21, latin(QString::fromUtf8(company.name))},
+                                  {56, centre},
+                                  {75, centreText},
+                                  {114, card},
+                                  {133, latin(QString::fromUtf8(holder.name))},
+                                  {159, holder.registration},
+                                  {215, "000000000" + std::string(company.number)},
+                                  {245, payment ? "-" : "+"},
+                                  {246, digits(cents, 15)},
+                                  {276, "986"},
+                                  {375, "TX" + digits(n + 1, 4)},
+                                  {390, day.addDays(-25 + i * 5).toString(QStringLiteral("yyyyMMdd")).toStdString()},
+                                  {431, digits(payment ? 0 : s.industry, 2)},
+                                  {446, payment ? "PAGAMENTO RECEBIDO - OBRIGADO" : s.description},
+                                  {840, payment ? "" : s.description}},
+                                 1098));
+        }
+        centreDebits[h % 2] += debits;
+        const qint64 previous = 20000 * (h + 1);
+        const qint64 balance = previous + debits - credits;
+        // The second and fourth holders owe part of earlier statements.
+        const qint64 late30 = h % 2 ? 12345 * h : 0, late60 = h == 3 ? 6789 : 0;
+        summaries.push_back(line('2',
+                                 {{2, "CONTA" + digits(company.firstCard + h, 4)},
+                                  {21, card},
+                                  {40, "+"},
+                                  {41, digits(debits, 15)},
+                                  {90, "+"},
+                                  {91, digits(balance, 15)},
+                                  {106, "+"},
+                                  {107, digits(previous, 15)},
+                                  {126, latin(QString::fromUtf8(holder.name))},
+                                  {151, holder.registration},
+                                  {171, "+"},
+                                  {172, digits(debits + previous, 15)},
+                                  {195, "-"},
+                                  {196, digits(credits, 15)},
+                                  {219, "+"},
+                                  {220, digits(late30, 15)},
+                                  {236, "+"},
+                                  {237, digits(late60, 15)},
+                                  {253, "+"},
+                                  {254, digits(0, 15)},
+                                  {270, "+"},
+                                  {271, digits(0, 15)},
+                                  {287, "AT"},
+                                  {289, "00"},
+                                  {714, "986"},
+                                  {717, digits(52000, 13)},
+                                  {730, digits(0, 15)}},
+                                 1932));
+    }
+    lines.insert(lines.end(), summaries.begin(), summaries.end());
+    // The control account of each cost centre (layout 3) and the file's requesting account
+    // (layout 4): the account-summary group of the month.
+    for (int c = 0; c < 2; ++c)
+        lines.push_back(line('3',
+                             {{2, "CC0" + digits(c + 1, 1) + "-" + std::string(company.number)},
+                              {21, "3766100005" + digits(company.firstCard + 90 + c, 6)},
+                              {40, "+"},
+                              {41, digits(centreDebits[c], 15)},
+                              {56, "0000010"},
+                              {63, "-"},
+                              {64, digits(0, 15)},
+                              {79, "0000000"},
+                              {90, "2"},
+                              {91, "2"},
+                              {92, c ? "CONTROLE COMERCIAL" : "CONTROLE ADMINISTRATIVO"},
+                              {127, "+"},
+                              {128, digits(centreDebits[c], 15)},
+                              {143, "2"},
+                              {151, "-"},
+                              {152, digits(0, 15)},
+                              {167, "2"},
+                              {175, "+"},
+                              {176, digits(0, 15)},
+                              {191, "2"},
+                              {192, "+"},
+                              {193, digits(0, 15)},
+                              {208, "2"},
+                              {209, "+"},
+                              {210, digits(0, 15)},
+                              {225, "2"},
+                              {226, "+"},
+                              {227, digits(0, 15)},
+                              {242, "2"},
+                              {243, "00002"},
+                              {343, "986"}},
+                             400));
+    lines.push_back(line('4',
+                         {{40, "+"},
+                          {41, digits(centreDebits[0] + centreDebits[1], 15)},
+                          {56, "0000020"},
+                          {63, "-"},
+                          {64, digits(0, 15)},
+                          {79, "0000000"},
+                          {86, "2"},
+                          {87, "2"},
+                          {90, date.toStdString()},
+                          {98, "-"},
+                          {99, digits(0, 15)},
+                          {114, "0000000"},
+                          {121, "2"},
+                          {122, "RCA" + std::string(company.number)},
+                          {141, latin(QString::fromUtf8(company.name))},
+                          {176, "+"},
+                          {177, digits(centreDebits[0] + centreDebits[1], 15)},
+                          {192, "2"},
+                          {200, "-"},
+                          {201, digits(0, 15)},
+                          {216, "2"},
+                          {224, "+"},
+                          {225, digits(0, 15)},
+                          {240, "2"},
+                          {241, "+"},
+                          {242, digits(0, 15)},
+                          {257, "2"},
+                          {258, "+"},
+                          {259, digits(0, 15)},
+                          {274, "2"},
+                          {275, "+"},
+                          {276, digits(0, 15)},
+                          {291, "2"},
+                          {292, "00004"},
+                          {408, "986"}},
+                         420));
+    QByteArray out;
+    for (const std::string& l : lines)
+        out += QByteArray::fromStdString(l) + "\r\n";
+    return out;
+}
+
+// The billing-cycle workbook of `year` as the issuer sends it: a first worksheet, then the
+// calendar (year in A1, "RCP" in B2, ten cycles a month from row 5). Cycle n closes on day
+// 2n (cycle 5 on the 20th) and is due 20 days later.
+QString writeCycleWorkbook(const QString& path, int year)
+{
+    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    if (!wb)
+        return QStringLiteral("Não foi possível gravar %1.").arg(path);
+    lxw_format* dateFormat = workbook_add_format(wb);
+    format_set_num_format(dateFormat, "dd/mm/yyyy");
+    worksheet_write_string(workbook_add_worksheet(wb, "Leia-me"), 0, 0, "Calendário de ciclos", nullptr);
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Ciclos");
+    const auto date = [&](int row, int col, const QDate& d) {
+        lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
+        worksheet_write_datetime(ws, lxw_row_t(row - 1), lxw_col_t(col - 1), &dt, dateFormat);
+    };
+    worksheet_write_number(ws, 0, 0, year, nullptr);
+    worksheet_write_string(ws, 1, 1, "Calendário RCP", nullptr);
+    for (int month = 1; month <= 12; ++month)
+        for (int cycle = 1; cycle <= 10; ++cycle) {
+            const int row = 5 + (month - 1) * 10 + (cycle - 1);
+            const QDate cutOff(year, month, 2 * cycle);
+            const QDate due = cutOff.addDays(20);
+            worksheet_write_number(ws, lxw_row_t(row - 1), 1, cycle, nullptr);
+            date(row, 3, due);
+            date(row, 5, due);
+            date(row, 7, cutOff);
+            date(row, 9, cutOff.addDays(1));
+            worksheet_write_string(ws, lxw_row_t(row - 1), 10, "SP", nullptr);
+            worksheet_write_string(ws, lxw_row_t(row - 1), 11, "J1", nullptr);
+        }
+    if (workbook_close(wb) != LXW_NO_ERROR)
+        return QStringLiteral("Não foi possível gravar %1.").arg(path);
+    return {};
 }
 
 // The four heading lines of the per-card text statements (setup file, section "EXTRATO"), when
@@ -231,13 +489,119 @@ void storeDefaultLayout(db::Database& index)
     std::printf("Layout de exportação padrão \"Demonstração\" gravado.\n");
 }
 
+// The industries of the sample's transactions, when the table has none of them.
+void storeIndustries(db::Database& index)
+{
+    const struct {
+        int code;
+        const char* description;
+        bool limit;
+    } industries[] = {
+        {1, "COMPANHIAS AÉREAS", true},       {3, "LOCADORAS DE VEÍCULOS", true},     {4, "HOTÉIS", true},
+        {5, "RESTAURANTES", false},           {7, "POSTOS E ESTACIONAMENTOS", false}, {8, "TRANSPORTE", false},
+        {12, "LIVRARIAS E PAPELARIAS", false}};
+    for (const auto& i : industries)
+        index.exec("INSERT OR IGNORE INTO TOV_Industria (Codigo, Descricao, ControleLimite) VALUES (?, ?, ?)",
+                   {i.code, QString::fromUtf8(i.description), i.limit ? 1 : 0});
+}
+
 // A configured folder that still exists stays; any other becomes `fallback`.
 QString folder(const QString& configured, const QString& fallback)
 {
     return !configured.trimmed().isEmpty() && QFileInfo(configured).isDir() ? configured : fallback;
 }
 
-int run(const QString& appDir)
+// The TQ sample of this month in the reception folder, imported unless `filesOnly`.
+int tqSample(const QString& received, bool filesOnly)
+{
+    const QDate today = Clock::today();
+    const QDate reference(today.year(), today.month(), 1);
+    const QDate due = reference.addMonths(1).addDays(9);
+    if (db::Database index = core::openIndex();
+        !import::registry::lookup(index, kCompany, yymmdd(due), QString()).isEmpty()) {
+        std::printf("O extrato de exemplo deste mês já foi importado.\n");
+        return 0;
+    }
+    if (!paths::listFiles(received, {QStringLiteral("*TQ*.txt")}).isEmpty()) {
+        std::printf("A pasta de recebimento já tem arquivos TQ: o extrato de exemplo não foi gravado.\n");
+        return 0;
+    }
+    QString error;
+    if (!writeStatement(received, reference, due, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    if (filesOnly) {
+        std::printf("Extrato de exemplo (EM, CU, ME e GA) gravado em %s.\n", qPrintable(received));
+        return 0;
+    }
+    core::LeConfiguracao();
+    const import::ImportRunResult r = import::ImportaArquivos(import::SelecionaArquivosRecebidos(received).files);
+    if (!r.descricao.isEmpty()) {
+        std::fprintf(stderr, "O extrato de exemplo não foi importado: %s\n", qPrintable(r.descricao));
+        return 1;
+    }
+    std::printf("Extrato de exemplo importado: abra-o em Arquivo > Abrir (duplo clique na linha).\n");
+    return 0;
+}
+
+// The cycle workbook of this year in CICLOS, taken at once by the start-up import so that the LW
+// sample can be imported; one LW statement imported and two more waiting in the reception folder.
+int lwSample(const QString& received)
+{
+    const QDate today = Clock::today();
+    const int year = today.year();
+    const bool hasCycles =
+        core::openIndex().scalar("SELECT count(*) FROM Cycles WHERE cycle_year = ?", {QString::number(year)}).toInt() >
+        0;
+    const QString cycles = paths::app(QStringLiteral("\\CICLOS"));
+    if (!hasCycles &&
+        paths::listFiles(cycles, {QStringLiteral("Ciclos*.xls"), QStringLiteral("Ciclos*.xlsx")}).isEmpty()) {
+        const QString book = cycles + QStringLiteral("/Ciclos%1.xlsx").arg(year);
+        if (const QString error = writeCycleWorkbook(book, year); !error.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        std::printf("Tabela de ciclos de %d gravada em %s.\n", year, qPrintable(book));
+    }
+    if (!hasCycles)
+        reception::ImportaTabelaCiclos(true);
+
+    // Each file once: not while one is waiting or was archived after its import.
+    const QStringList waiting = paths::listFiles(received, {QStringLiteral("LW_DEMO_*.txt")});
+    const QStringList archived =
+        paths::listFiles(paths::app(QStringLiteral("\\IMPORTADOS")), {QStringLiteral("LW_DEMO_*")});
+    if (!waiting.isEmpty() || !archived.isEmpty()) {
+        std::printf("Os extratos LW de exemplo já foram gravados.\n");
+        return 0;
+    }
+    const QDate day(year, today.month(), 1);
+    const auto write = [&](int k) {
+        QFile f(received + QStringLiteral("/LW_DEMO_%1.txt").arg(k + 1));
+        const QByteArray bytes = lwStatement(kLwCompanies[k], day);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "Não foi possível gravar %s: %s\n", qPrintable(f.fileName()),
+                         qPrintable(f.errorString()));
+            return false;
+        }
+        return true;
+    };
+    if (!write(0))
+        return 1;
+    core::LeConfiguracao();
+    const import::LwBatchResult r = import::ImportaArquivosLW();
+    if (!r.descricao.isEmpty()) {
+        std::fprintf(stderr, "O extrato LW de exemplo não foi importado: %s\n", qPrintable(r.descricao));
+        return 1;
+    }
+    std::printf("Extrato LW de exemplo importado.\n");
+    if (!write(1) || !write(2))
+        return 1;
+    std::printf("Dois extratos LW aguardam em %s: use \"Importar LW4410\".\n", qPrintable(received));
+    return 0;
+}
+
+int run(const QString& appDir, bool filesOnly)
 {
     platform::setInstallation(QDir(appDir).absolutePath());
     settings::resetInstallationSecrets();
@@ -284,27 +648,13 @@ int run(const QString& appDir)
                {exportFolder, core::kProjectNickname});
     std::printf("Pasta de exportação: %s\n", qPrintable(exportFolder));
     storeDefaultLayout(index);
+    storeIndustries(index);
 
-    const QDate today = Clock::today();
-    const QDate reference(today.year(), today.month(), 1);
-    const QDate due = reference.addMonths(1).addDays(9);
-    if (!paths::listFiles(wanted.receivedDirectory, {QStringLiteral("*.txt")}).isEmpty()) {
-        std::printf("A pasta de recebimento já tem arquivos: o extrato de exemplo não foi gravado.\n");
-        return 0;
-    }
-    if (!import::registry::lookup(index, kCompany, yymmdd(due), QString()).isEmpty()) {
-        std::printf("O extrato de exemplo deste mês já foi importado.\n");
-        return 0;
-    }
     index.close();
-    QString error;
-    if (!writeStatement(wanted.receivedDirectory, reference, due, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    std::printf("Extrato de exemplo (EM, CU, ME e GA) gravado em %s: use Arquivo > Importar.\n",
-                qPrintable(wanted.receivedDirectory));
-    return 0;
+    // Only the TQ files: LW files beside them would join the TQ wizard's selection.
+    if (const int rc = tqSample(wanted.receivedDirectory, filesOnly); rc != 0 || filesOnly)
+        return rc;
+    return lwSample(wanted.receivedDirectory);
 }
 
 } // namespace
@@ -315,12 +665,15 @@ int main(int argc, char** argv)
     qputenv("QOR_UI_NONINTERACTIVE", "1");
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "uso: qor_demo <pasta da aplicação>\n");
+    const bool filesOnly = args.size() == 3 && args[2] == QLatin1String("--somente-arquivos");
+    if (args.size() != 2 && !filesOnly) {
+        std::fprintf(stderr, "uso: qor_demo <pasta da aplicação> [--somente-arquivos]\n");
         return 2;
     }
+    // The routines' fixed pauses are for a user watching; nobody watches here.
+    qputenv("QOR_PAUSE_SCALE", "0");
     try {
-        return run(args[1]);
+        return run(args[1], filesOnly);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Falha ao preparar os dados de demonstração: %s\n", e.what());
         return 1;

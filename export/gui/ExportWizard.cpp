@@ -86,6 +86,13 @@ QLabel* link(const QString& text, QWidget* parent)
     return new LinkLabel(text, parent);
 }
 
+QLabel* buddyLabel(const QString& text, QWidget* box, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(box);
+    return label;
+}
+
 QTreeWidget* sectionView(QWidget* parent, bool catalog)
 {
     auto* l = new QTreeWidget(parent);
@@ -201,8 +208,9 @@ void ExportWizard::buildControls()
     form->setColumnMinimumWidth(1, fontMetrics().horizontalAdvance(QLatin1Char('x')) * 30);
     left->addLayout(form);
     int row = 0;
+    // Each label names its box for a screen reader.
     auto labelled = [&](const QString& label, QWidget* w) {
-        form->addWidget(new QLabel(label, this), row, 0);
+        form->addWidget(buddyLabel(label, w, this), row, 0);
         form->addWidget(w, row++, 1);
     };
     CboTemplates = new QComboBox(this);
@@ -231,7 +239,7 @@ void ExportWizard::buildControls()
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(txtPath);
     pathRow->addWidget(cmdPath);
-    form->addWidget(new QLabel(QStringLiteral("Pasta Destino :"), this), row, 0);
+    form->addWidget(buddyLabel(QStringLiteral("Pasta Destino :"), txtPath, this), row, 0);
     form->addLayout(pathRow, row++, 1);
     txtFile = new QLineEdit(this);
     limit(txtFile, 50);
@@ -248,17 +256,18 @@ void ExportWizard::buildControls()
     sched->addWidget(opt_monthly, 0, 2);
     cbo_period = new QComboBox(fra_scheduler);
     cbo_period->setEnabled(false);
-    sched->addWidget(new QLabel(QStringLiteral("Período"), fra_scheduler), 1, 0);
+    sched->addWidget(buddyLabel(QStringLiteral("Período"), cbo_period, fra_scheduler), 1, 0);
     sched->addWidget(cbo_period, 1, 1, 1, 2);
     txt_hour = new QLineEdit(fra_scheduler);
     limit(txt_hour, 5);
     txt_hour->installEventFilter(this);
-    sched->addWidget(new QLabel(QStringLiteral("Horário"), fra_scheduler), 2, 0);
+    sched->addWidget(buddyLabel(QStringLiteral("Horário"), txt_hour, fra_scheduler), 2, 0);
     sched->addWidget(txt_hour, 2, 1);
     lbl_exp_clear = link(QStringLiteral("Limpar"), fra_scheduler);
     sched->addWidget(lbl_exp_clear, 2, 2);
     txt_exp_type = new QLineEdit(fra_scheduler);
     txt_exp_type->setVisible(false);
+    txt_exp_type->setAccessibleName(QStringLiteral("Tipo do agendamento"));
     left->addWidget(fra_scheduler);
     left->addStretch(1);
 
@@ -290,6 +299,7 @@ void ExportWizard::buildControls()
     heading->setWordWrap(true);
     middle->addWidget(heading);
     lstFields = sectionView(this, true);
+    lstFields->setAccessibleName(QStringLiteral("Campos Disponíveis"));
     middle->addWidget(lstFields);
     lblClearFields = link(QStringLiteral("Limpar"), this);
     middle->addWidget(lblClearFields);
@@ -305,13 +315,13 @@ void ExportWizard::buildControls()
     txtObs->setValidator(new FreeTextFilter(txtObs));
     cmdRefresh = new QPushButton(QStringLiteral("Atualizar"), fraFreeField);
     cmdRefresh->setEnabled(false);
-    free->addWidget(new QLabel(QStringLiteral("Conteúdo :  "), fraFreeField), 0, 0);
+    free->addWidget(buddyLabel(QStringLiteral("Conteúdo :  "), txtFieldFree, fraFreeField), 0, 0);
     free->addWidget(txtFieldFree, 0, 1, 1, 3);
-    free->addWidget(new QLabel(QStringLiteral("Tamanho :"), fraFreeField), 1, 0);
+    free->addWidget(buddyLabel(QStringLiteral("Tamanho :"), txtSize, fraFreeField), 1, 0);
     free->addWidget(txtSize, 1, 1);
-    free->addWidget(new QLabel(QStringLiteral("Tipo :"), fraFreeField), 1, 2);
+    free->addWidget(buddyLabel(QStringLiteral("Tipo :"), cbType, fraFreeField), 1, 2);
     free->addWidget(cbType, 1, 3);
-    free->addWidget(new QLabel(QStringLiteral("Obs :"), fraFreeField), 2, 0);
+    free->addWidget(buddyLabel(QStringLiteral("Obs :"), txtObs, fraFreeField), 2, 0);
     free->addWidget(txtObs, 2, 1, 1, 3);
     free->addWidget(cmdRefresh, 3, 3);
     free->setColumnStretch(3, 1);
@@ -334,6 +344,7 @@ void ExportWizard::buildControls()
         right->addWidget(Label2[s]);
         QTreeWidget* list = sectionView(this, false);
         (s == 0 ? lstHeader : s == 1 ? lstTransaction : lstTrailer) = list;
+        list->setAccessibleName(headings[s]);
         auto* rowBox = new QHBoxLayout;
         rowBox->addWidget(list, 1);
         auto* arrows = new QVBoxLayout;
@@ -343,6 +354,9 @@ void ExportWizard::buildControls()
             cmdUp[s]->setToolTip(QStringLiteral("Mover o item selecionado para cima..."));
             cmdDown[s]->setToolTip(QStringLiteral("Mover o item selecionado para baixo..."));
         }
+        // The arrows of the three sections, told apart by their section.
+        cmdUp[s]->setAccessibleName(QStringLiteral("Mover o item selecionado para cima: ") + headings[s]);
+        cmdDown[s]->setAccessibleName(QStringLiteral("Mover o item selecionado para baixo: ") + headings[s]);
         arrows->addStretch(1);
         for (QPushButton* b : {cmdUp[s], cmdDown[s]}) {
             b->setFixedSize(28, 24);

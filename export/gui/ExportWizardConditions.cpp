@@ -114,11 +114,16 @@ void ExportWizard::buildConditionsPanel()
     txt_fill->setObjectName(QStringLiteral("txt_fill"));
     txt_fill->setMaxLength(1);
     txt_fill->setFixedWidth(txt_fill->fontMetrics().horizontalAdvance(QStringLiteral("WW")) + 12);
-    form->addWidget(new QLabel(QStringLiteral("Se o campo tiver esse valor:"), picIFFields), 0, 0);
+    const auto labelFor = [this](const QString& text, QWidget* box) {
+        auto* label = new QLabel(text, picIFFields);
+        label->setBuddy(box);
+        return label;
+    };
+    form->addWidget(labelFor(QStringLiteral("Se o campo tiver esse valor:"), txtIFField), 0, 0);
     form->addWidget(txtIFField, 0, 1);
-    form->addWidget(new QLabel(QStringLiteral("Substitua por:"), picIFFields), 1, 0);
+    form->addWidget(labelFor(QStringLiteral("Substitua por:"), txtIFFieldValue), 1, 0);
     form->addWidget(txtIFFieldValue, 1, 1);
-    form->addWidget(new QLabel(QStringLiteral("Preencher com:"), picIFFields), 2, 0);
+    form->addWidget(labelFor(QStringLiteral("Preencher com:"), txt_fill), 2, 0);
     auto* fillRow = new QHBoxLayout;
     fillRow->addWidget(txt_fill);
     opt_left = new QRadioButton(QStringLiteral("Esq"), picIFFields);
@@ -142,6 +147,7 @@ void ExportWizard::buildConditionsPanel()
 
     lstIFFieldsADD = new QTreeWidget(picIFFields);
     lstIFFieldsADD->setObjectName(QStringLiteral("lstIFFieldsADD"));
+    lstIFFieldsADD->setAccessibleName(QStringLiteral("Condições do campo"));
     lstIFFieldsADD->setHeaderLabels({QStringLiteral("Se o campo tiver esse valor"), QStringLiteral("Substitua por"),
                                      QStringLiteral("Preencher com"), QStringLiteral("Dir/Esq")});
     lstIFFieldsADD->setRootIsDecorated(false);
@@ -161,6 +167,8 @@ void ExportWizard::buildConditionsPanel()
     cmdIFFieldsClear->setObjectName(QStringLiteral("cmdIFFieldsClear"));
     cmdIFFieldsCancel = new QPushButton(QStringLiteral("Cancelar"), picIFFields);
     cmdIFFieldsCancel->setObjectName(QStringLiteral("cmdIFFieldsCancel"));
+    // Apart from the window's own "Cancelar".
+    cmdIFFieldsCancel->setAccessibleName(QStringLiteral("Cancelar campo condicional"));
     buttons->addStretch();
     buttons->addWidget(cmdIFFieldsOk);
     buttons->addWidget(cmdIFFieldsClear);

@@ -108,6 +108,7 @@ frmExport::frmExport(const ReportTypes& ticked, QWidget* parent)
     lblZirqFileName->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     txtZirqFileName = place(new QLineEdit(options), "txtZirqFileName", 2160, 2820, 3495, 315);
     txtZirqFileName->setReadOnly(true);
+    txtZirqFileName->setAccessibleName(QStringLiteral("Arquivo de Dados"));
     cmdZirqFileName = place(new QPushButton(QStringLiteral("..."), options), "cmdZirqFileName", 5700, 2820, 315, 315);
     cmdZirqFileName->setAutoDefault(false);
 

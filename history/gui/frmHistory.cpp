@@ -111,6 +111,8 @@ frmHistory::frmHistory(QWidget* parent) : QWidget(parent)
     // The design widths cut "Data de Vencimento" in the fonts found here.
     core::KeepHeadersWhole(lsvHistory->header());
     core::TicksThroughAccessibility(lsvHistory);
+    // After the line above: naming asks for the list's accessible interface, which is then kept.
+    lsvHistory->setAccessibleName(windowTitle());
 
     cmdHistorico = button(this, "cmdHistorico", QStringLiteral("Histórico"), {}, 1230);
     cmdExcluir =

@@ -41,6 +41,8 @@ frmPurge::frmPurge(QWidget* parent) : QDialog(parent)
     lblE->setObjectName(QStringLiteral("lblE"));
     dtpPurge2 = new QDateEdit(Frame1);
     dtpPurge2->setObjectName(QStringLiteral("dtpPurge2"));
+    dtpPurge->setAccessibleName(QStringLiteral("Excluir os arquivos importados entre"));
+    dtpPurge2->setAccessibleName(QStringLiteral("e"));
     for (QDateEdit* d : {dtpPurge, dtpPurge2}) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

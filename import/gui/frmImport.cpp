@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <tuple>
 
 namespace qor::import {
 
@@ -109,6 +110,19 @@ frmImport::frmImport(QWidget* parent) : StepWizard(ImportWizardFrame("frmImport"
     txtArqTF->hide();
     txtArqLW = box(files, "txtArqLW", 2160, 3700);
     txtArqLW->hide();
+    // Each box and its "..." button are announced by the label above them.
+    const std::tuple<QLabel*, QLineEdit*, QPushButton*> picked[] = {
+        {lblArqEmpresa, txtArqEmpresa, cmdArqEmpresa},
+        {lblArqCentroCusto, txtArqCentroCusto, cmdArqCentroCusto},
+        {lblArqCardMember, txtArqCardMember, cmdArqCardMember},
+        {lblArqTransa, txtArqTransa, cmdArqTransa}};
+    for (const auto& [caption, path, browse] : picked) {
+        const QString name = caption->text().chopped(1);
+        path->setAccessibleName(name);
+        browse->setAccessibleName(QStringLiteral("Procurar: ") + name);
+    }
+    txtArqTF->setAccessibleName(QStringLiteral("Arquivo TF"));
+    txtArqLW->setAccessibleName(QStringLiteral("Arquivo LW"));
 
     QWidget* import = picStep[2];
     lblArquivo = label(import, "lblArquivo", QStringLiteral("Arquivo:"), 2160, 2280, 3855, 255);

@@ -71,6 +71,7 @@ frmImportLW::frmImportLW(QWidget* parent) : StepWizard(ImportWizardFrame("frmImp
                           120, 300, 4095, 255);
     lstArquivosAImportar = new QListWidget(fraFrame);
     lstArquivosAImportar->setObjectName(QStringLiteral("lstArquivosAImportar"));
+    lstArquivosAImportar->setAccessibleName(lblAProcessar->text().chopped(1));
     lstArquivosAImportar->setGeometry(px(120), px(600), px(4095), px(2535));
     lblTotalArquivos = place(new QLabel(QString(), fraFrame), "lblTotalArquivos", 120, 3240, 600, 255);
     lblTotalArquivos->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -34,9 +34,12 @@ QTreeWidget* NewList(QWidget* parent, const char* name, const QStringList& headi
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setAllColumnsShowFocus(true);
     list->setHeaderLabels(headings);
+    // Announced by its window's caption; a one-column list by its heading.
+    list->setAccessibleName(headings.size() == 1 ? headings[0] : parent->windowTitle().trimmed());
     list->header()->setStretchLastSection(false);
+    // Never narrower than its heading, which would otherwise show cut.
     for (int c = 0; c < widthsTwips.size(); ++c)
-        list->setColumnWidth(c, px(widthsTwips[c]));
+        list->setColumnWidth(c, std::max(px(widthsTwips[c]), list->header()->sectionSizeHint(c)));
     return list;
 }
 

@@ -51,7 +51,12 @@ frmEmployee::frmEmployee(QWidget* parent)
     layout->setContentsMargins(0, 0, 4, 4);
     layout->addWidget(lsvEmployee, 1);
     layout->addLayout(buttons);
-    resize(px(9600), px(4710));
+    // The design width cuts "Valor Limite": open wide enough for the five columns.
+    const int columns = lsvEmployee->header()->length() + 2 * lsvEmployee->frameWidth() +
+                        lsvEmployee->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                        layout->contentsMargins().left() + layout->contentsMargins().right();
+    openSize_ = QSize(std::max(px(9600), columns), px(4710));
+    resize(openSize_);
 
     setTabOrder(cmdNew, cmdDelete);
     setTabOrder(cmdDelete, cmdProperties);
@@ -197,6 +202,7 @@ frmEmployeeMaintenance::frmEmployeeMaintenance(frmEmployee* list, QWidget* paren
                         {lblgrau, txtgrau},
                         {lblemail, txtemail},
                         {lblvalor, txtlimite}}) {
+        l->setBuddy(w); // names the box for a screen reader
         grid->addWidget(l, row, 0);
         grid->addWidget(w, row, 1,
                         w == txtnome || w == txtemail || w == CboFuncionario ? Qt::Alignment() : Qt::AlignLeft);

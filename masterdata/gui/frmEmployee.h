@@ -33,8 +33,12 @@ public slots:
     // Picks a workbook and imports its limits; the list is filled again once, afterwards.
     void cmdImport_Click();
 
+    // The opening size: the design's, widened to show the five columns whole.
+    QSize sizeHint() const override { return openSize_; }
+
 private:
     HeadingSort* sort_;
+    QSize openSize_;
 };
 
 class frmEmployeeMaintenance : public MasterDialog {

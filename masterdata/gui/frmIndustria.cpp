@@ -162,6 +162,10 @@ frmIndustriasMaintenance::frmIndustriasMaintenance(frmIndustria* list, QWidget* 
     cmdCancel = PatternButton(this, "cmdCancel", QStringLiteral("Cancelar"));
     cmdCancel->setFixedWidth(qMax(px(1230), cmdCancel->sizeHint().width()));
 
+    lblCostUnit->setBuddy(txtCodigo);
+    lblRegistration->setBuddy(txtDescritivo);
+    txtIdt->setAccessibleName(QStringLiteral("Código em edição"));
+
     auto* grid = new QGridLayout;
     grid->addWidget(lblCostUnit, 0, 0);
     grid->addWidget(txtCodigo, 0, 1, Qt::AlignLeft);

@@ -67,6 +67,12 @@ frmOldImport::frmOldImport(QWidget* parent)
     cmd_vemlaindex = button("cmd_vemlaindex", QStringLiteral("..."), twips(5160, 960, 375, 255));
     cmd_importados = button("cmd_importados", QStringLiteral("..."), twips(5160, 1560, 375, 255));
 
+    txt_senha->setAccessibleName(Label1->text());
+    txt_VemlaIndex->setAccessibleName(Label2->text());
+    txt_Importados->setAccessibleName(Label3->text());
+    cmd_vemlaindex->setAccessibleName(QStringLiteral("Procurar ") + Label2->text());
+    cmd_importados->setAccessibleName(QStringLiteral("Procurar ") + Label3->text().toLower());
+
     setTabOrder(txt_senha, txt_VemlaIndex);
     setTabOrder(txt_VemlaIndex, txt_Importados);
     setTabOrder(txt_Importados, cmd_cancel);

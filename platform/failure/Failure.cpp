@@ -137,6 +137,44 @@ Failure FileFailure(int err, const QString& path)
     return Failure(number, text + QStringLiteral(": ") + path);
 }
 
+QString SystemErrorText(int err)
+{
+    switch (err) {
+    case ENOENT:
+        return QStringLiteral("Arquivo ou pasta não encontrado");
+    case ENOTDIR:
+        return QStringLiteral("Um nome do caminho não é uma pasta");
+    case EISDIR:
+        return QStringLiteral("É uma pasta");
+    case EACCES:
+        return QStringLiteral("Permissão negada");
+    case EPERM:
+        return QStringLiteral("Operação não permitida");
+    case EROFS:
+        return QStringLiteral("Sistema de arquivos somente para leitura");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("Disco cheio");
+    case EFBIG:
+        return QStringLiteral("Arquivo grande demais");
+    case EEXIST:
+        return QStringLiteral("Arquivo já existe");
+    case EIO:
+        return QStringLiteral("Erro de E/S no dispositivo");
+    case ENAMETOOLONG:
+        return QStringLiteral("Nome de arquivo muito longo");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("Arquivos abertos demais");
+    case EBUSY:
+        return QStringLiteral("Dispositivo ou recurso ocupado");
+    case EXDEV:
+        return QStringLiteral("Os dois caminhos estão em dispositivos diferentes");
+    default:
+        return QStringLiteral("Erro do sistema %1").arg(err);
+    }
+}
+
 int FailureNumber(const std::exception& e)
 {
     const auto* f = dynamic_cast<const Failure*>(&e);

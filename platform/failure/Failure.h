@@ -77,6 +77,9 @@ QString FormatFailure(const std::exception& e, FailureLayout layout);
 
 // A file-system failure (an errno value) on `path`, under the numbers above.
 Failure FileFailure(int err, const QString& path);
+// The Portuguese description of an errno value, for messages that end with the system's reason
+// (the C library's own text is English).
+QString SystemErrorText(int err);
 
 // Number and text of any exception: a Failure's own, else 0 and what().
 int FailureNumber(const std::exception& e);

@@ -2,6 +2,7 @@
 
 #include "platform/paths/Paths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qor::paths {
@@ -87,6 +89,31 @@ bool TempFile::write(const char* data, qint64 size)
     return true;
 }
 
+QString TempFile::copyFrom(const QString& source)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(source, in.errorString());
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0)
+            return QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(source, in.errorString());
+        if (n == 0)
+            break;
+        if (!write(buffer.constData(), n))
+            return writeError(target_, error_);
+    }
+    // The copy keeps the time its original was written.
+    const qint64 ms = QFileInfo(source).lastModified().toMSecsSinceEpoch();
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(ms / 1000), long(ms % 1000) * 1000000L}};
+    if (::futimens(fd_, times) != 0) {
+        error_ = errno;
+        return writeError(target_, error_);
+    }
+    return {};
+}
+
 bool TempFile::closeFd()
 {
     if (fd_ < 0)
@@ -153,6 +180,30 @@ QString TempFile::targetName(const QString& fileName, const QString& tag)
 {
     const QRegularExpressionMatch m = namePattern(tag).match(fileName);
     return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString TempFile::makeFolder(const QString& target, const QString& tag, int* error)
+{
+    const QFileInfo info(target);
+    QByteArray name = QFile::encodeName(
+        QDir(info.absolutePath()).filePath(QStringLiteral(".") + info.fileName() + '.' + tag + ".XXXXXX"));
+    if (!::mkdtemp(name.data())) {
+        if (error)
+            *error = errno;
+        return {};
+    }
+    return QFile::decodeName(name);
+}
+
+QStringList TempFile::leftoverFolders(const QString& dir, const QString& tag)
+{
+    const QRegularExpression re = namePattern(tag);
+    QStringList out;
+    const QStringList names = QDir(dir).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& n : names)
+        if (!n.endsWith(kJournal) && re.match(n).hasMatch())
+            out << QDir(dir).filePath(n);
+    return out;
 }
 
 QString writeFileAtomically(const QString& target, const QByteArray& data)

@@ -29,6 +29,9 @@ public:
     // Writes everything, retrying short writes; false (errno kept in error()) on failure.
     bool write(const char* data, qint64 size);
     bool write(const QByteArray& data) { return write(data.constData(), data.size()); }
+    // Writes the whole of `source` and gives the file its modification time. Returns an error
+    // text, empty on success.
+    QString copyFrom(const QString& source);
 
     // Flushes and closes the descriptor, keeping the file under its name: for a library (SQLite, the
     // workbook writer) that opens the reserved name itself. False when the flush or close failed.
@@ -50,6 +53,12 @@ public:
     static QStringList leftovers(const QString& dir, const QString& tag);
     // The target name a temporary file stands for ("" when `fileName` is not one of ours).
     static QString targetName(const QString& fileName, const QString& tag);
+
+    // A folder made the same way (mkdtemp: 0700, a new unpredictable name) beside `target`, to be
+    // renamed to it once complete. Empty on failure, with errno in *error.
+    static QString makeFolder(const QString& target, const QString& tag, int* error = nullptr);
+    // Folders made by makeFolder() with `tag` in `dir` (full paths).
+    static QStringList leftoverFolders(const QString& dir, const QString& tag);
 
 private:
     QString target_;

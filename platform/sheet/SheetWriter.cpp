@@ -1,6 +1,7 @@
 #include "platform/sheet/SheetWriter.h"
 
 #include "platform/clock/Clock.h"
+#include "platform/failure/Failure.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -52,7 +53,7 @@ QString cellName(qint32 row, int col)
 
 QString systemError(int err)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
+    return SystemErrorText(err);
 }
 
 QString cannotWrite(const QString& path, const QString& why)

@@ -65,6 +65,7 @@ InetTransferWindow::InetTransferWindow(RunKind kind, const QString& name, const 
 
     lswResults = new QTreeWidget(this);
     lswResults->setObjectName(QStringLiteral("lswResults"));
+    lswResults->setAccessibleName(lblHistory->text());
     lswResults->setRootIsDecorated(false);
     lswResults->setUniformRowHeights(true);
     lswResults->setAllColumnsShowFocus(true);

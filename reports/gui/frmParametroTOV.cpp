@@ -25,6 +25,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace qor::reports {
 
@@ -196,7 +197,9 @@ void frmParametroTOV::buildUi()
 {
     auto* main = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
+    auto* leftColumn = new QWidget;
+    auto* left = new QVBoxLayout(leftColumn);
+    left->setContentsMargins(0, 0, 0, 0);
     left->addWidget(buildReportTypes());
     chkValoreEmAtraso = checkBox("chkValoreEmAtraso", "Valores em atraso");
     chkNewReport = checkBox("chkNewReport", "Relatório Centro Custo");
@@ -204,7 +207,9 @@ void frmParametroTOV::buildUi()
     left->addWidget(chkNewReport);
     left->addWidget(buildGrouping());
     left->addStretch();
-    top->addLayout(left);
+    // Wide enough for the grouping with its levels, which come and go with the report type.
+    leftColumn->setFixedWidth(std::max(leftColumn->sizeHint().width(), fraAgrupar->sizeHint().width()));
+    top->addWidget(leftColumn);
     top->addWidget(buildFilters(), 1);
     top->addWidget(buildButtons());
     main->addLayout(top);
@@ -273,11 +278,17 @@ QWidget* frmParametroTOV::buildGrouping()
     for (int f = 0; f < 4; ++f) {
         frames[f] = named(new QGroupBox(QString::fromUtf8(names[f][1])), QString::fromUtf8(names[f][0]));
         auto* row = new QHBoxLayout(frames[f]);
+        const QString caption = QString::fromUtf8(names[f][1]);
         checks[f] = checkBox(QString::fromUtf8(boxes[f]), {});
+        checks[f]->setAccessibleName(QStringLiteral("Agrupar por ") + caption);
         row->addWidget(checks[f]);
         levelGroups_[f] = new QButtonGroup(this);
         for (int k = 0; k < 3; ++k) {
             opts[f][k] = radio(QString::fromUtf8(options[f]) + QString::number(k + 1), QString::number(k + 1));
+            opts[f][k]->setAccessibleName(caption + QStringLiteral(": nível ") + QString::number(k + 1));
+            QSizePolicy keep = opts[f][k]->sizePolicy();
+            keep.setRetainSizeWhenHidden(true);
+            opts[f][k]->setSizePolicy(keep);
             opts[f][k]->hide();
             levelGroups_[f]->addButton(opts[f][k]);
             row->addWidget(opts[f][k]);
@@ -335,6 +346,10 @@ QWidget* frmParametroTOV::buildFilters()
     periods->addWidget(Label10, 1, 2);
     periods->addWidget(TxtPerCancelamentoFim, 1, 3);
     periods->setColumnStretch(4, 1);
+    TxtPerRenovacaoIni->setAccessibleName(QStringLiteral("De renovação: início"));
+    TxtPerRenovacaoFim->setAccessibleName(QStringLiteral("De renovação: fim"));
+    TxtPerCancelamentoIni->setAccessibleName(QStringLiteral("De cancelamento: início"));
+    TxtPerCancelamentoFim->setAccessibleName(QStringLiteral("De cancelamento: fim"));
     l->addWidget(Frame1);
 
     auto* grid = new QGridLayout;
@@ -377,6 +392,10 @@ QWidget* frmParametroTOV::buildFilters()
         *s.untick = button(QString::fromUtf8(s.untickName), {}, QStringLiteral("Cancelar Seleção ..."));
         (*s.tick)->setIcon(checkIcon(this, true));
         (*s.untick)->setIcon(checkIcon(this, false));
+        // Icon-only: a screen reader would otherwise read the frame's title for all twelve.
+        const QString caption = (*s.caption)->text();
+        (*s.tick)->setAccessibleName(QStringLiteral("Selecionar Todos: ") + caption);
+        (*s.untick)->setAccessibleName(QStringLiteral("Cancelar Seleção: ") + caption);
         head->addWidget(*s.caption);
         head->addStretch();
         head->addWidget(*s.tick);
@@ -384,6 +403,7 @@ QWidget* frmParametroTOV::buildFilters()
         cell->addLayout(head);
         *s.list = new CheckList(QString::fromUtf8(s.name));
         (*s.list)->setMinimumSize(230, 90);
+        (*s.list)->setAccessibleName(caption);
         cell->addWidget(*s.list);
         auto* foot = new QHBoxLayout;
         *s.total = label(QStringLiteral("lblTotal") + QString::fromUtf8(s.suffix), QStringLiteral("Total 0"));
@@ -467,8 +487,13 @@ QWidget* frmParametroTOV::buildButtons()
     cmdExportar = button("cmdExportar", "Exportar", "Exporta os dados conforme o filtro...");
     cmdExtrato = button("cmdExtrato", "Exportar Mult. Arquivos", "Exporta Múltiplos Arquivos ...");
     CmdFecha = button("CmdFecha", "Fechar", "Fecha a tela ...");
-    for (QPushButton* b : {cmdPesquisa, cmdExportar, cmdExtrato, CmdFecha})
+    int width = 0;
+    for (QPushButton* b : {cmdPesquisa, cmdExportar, cmdExtrato, CmdFecha}) {
         l->addWidget(b);
+        width = std::max(width, b->sizeHint().width());
+    }
+    // As wide as "Exportar Mult. Arquivos" from the start, so showing it moves nothing.
+    w->setFixedWidth(width + l->contentsMargins().left() + l->contentsMargins().right());
     l->addStretch();
     connect(cmdPesquisa, &QPushButton::clicked, this, [this] { cmdPesquisa_Click(); });
     connect(cmdExportar, &QPushButton::clicked, this, &frmParametroTOV::cmdExportar_Click);

@@ -4,6 +4,7 @@
 #include "platform/ui/Ui.h"
 #include "shell/Autostart.h"
 
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,6 +55,7 @@ QLineEdit* folderRow(QGridLayout* grid, int row, const QString& caption, const Q
     *button = named(new QPushButton(QStringLiteral("..."), parent), buttonName);
     (*button)->setFixedWidth(32);
     (*button)->setAutoDefault(false);
+    (*button)->setAccessibleName(QStringLiteral("Procurar: ") + QString(caption).remove(QLatin1Char(':')));
     grid->addWidget(labelFor(box, caption), row, 0);
     grid->addWidget(box, row, 1, 1, span);
     grid->addWidget(*button, row, 1 + span);
@@ -125,6 +127,13 @@ frmConfigSysTW::frmConfigSysTW(QWidget* parent) : QDialog(parent)
     std::tie(fra_scheduler, opt_daily, opt_weekly, opt_monthly, cbo_period, txt_hour, txt_bkp_type, lbl_bkp_clear) =
         bkp_.widgets();
     bkpBox->addWidget(fra_scheduler);
+    // The reception's and the backup's schedules have the same controls: each name says whose.
+    for (auto [owner, schedule] : {std::pair{fra_stu, &stu_}, std::pair{fra_bkp, &bkp_}}) {
+        const auto [frame, daily, weekly, monthly, period, hour, type, clear] = schedule->widgets();
+        for (QWidget* w : std::initializer_list<QWidget*>{daily, weekly, monthly, period, hour, type})
+            if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w))
+                w->setAccessibleName(owner->title() + QStringLiteral(": ") + a->text(QAccessible::Name));
+    }
 
     // SFTP server.
     fra_proxy = named(new QGroupBox(QStringLiteral("Outras informações"), this), "fra_proxy");

@@ -32,6 +32,7 @@ frmUsers::frmUsers(QWidget* parent) : QWidget(parent)
 
     lsvUsers = new QTreeWidget(this);
     lsvUsers->setObjectName("lsvUsers");
+    lsvUsers->setAccessibleName(windowTitle());
     lsvUsers->setRootIsDecorated(false);
     lsvUsers->setUniformRowHeights(true);
     lsvUsers->setAlternatingRowColors(true);

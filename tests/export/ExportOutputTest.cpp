@@ -1,6 +1,7 @@
-// The export file under its temporary name, published over the target and put back.
+// The export file under its temporary name, published over the target; what killed runs left.
 #include "export/ExportOutput.h"
 #include "export/ExportFailure.h"
+#include "platform/paths/TempFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -27,8 +28,8 @@ TEST(ExportOutput, TextLinesInWindows1252)
     out->trailer("FIM", {});
     out->finish();
     EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(paths::TempFile::leftovers(dir.path(), kExportTag), QStringList{out->tempPath()});
     out->publish();
-    out->keep();
     EXPECT_EQ(test::readFile(target), QByteArray("A\xC7\xC3O \x80\r\n?\r\nFIM\r\n"));
     EXPECT_EQ(entries(dir), QStringList{"saida.txt"});
 }
@@ -41,33 +42,38 @@ TEST(ExportOutput, TrailerAfterAHeaderAlone)
     out->trailer("FIM", {});
     out->finish();
     out->publish();
-    out->keep();
     EXPECT_EQ(test::readFile(dir.filePath("saida.txt")), "CAB\r\nFIM\r\n");
 }
 
-TEST(ExportOutput, RestorePutsTheOldFileBack)
+TEST(ExportOutput, AHeldFileOutlivesItsRunAndLeftoversGo)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath("saida.txt");
     test::writeFile(target, "ANTIGO");
-    auto out = OpenTextOutput(target);
-    out->record("NOVO", {});
-    out->finish();
-    out->publish();
-    EXPECT_EQ(test::readFile(target), "NOVO");
-    out->restore();
+    QString held;
+    {
+        auto out = OpenTextOutput(target);
+        out->record("NOVO", {});
+        out->finish();
+        out->hold(); // its marks are committed: the recovery will name it
+        held = out->tempPath();
+        out->discard();
+    }
     EXPECT_EQ(test::readFile(target), "ANTIGO");
-    out->discard();
-    EXPECT_EQ(entries(dir), QStringList{"saida.txt"});
+    EXPECT_EQ(test::readFile(held), "NOVO");
 
-    // Without an old file, restoring leaves none.
-    const QString fresh = dir.filePath("nova.txt");
-    auto other = OpenTextOutput(fresh);
-    other->record("NOVO", {});
-    other->finish();
-    other->publish();
-    other->restore();
-    EXPECT_FALSE(QFile::exists(fresh));
+    // Another file's leftover stays when one target's are removed; every one goes otherwise, the
+    // names of earlier versions too.
+    auto other = OpenTextOutput(dir.filePath("outra.txt"));
+    const QString otherTemp = other->tempPath();
+    other->hold();
+    other.reset();
+    test::writeFile(dir.filePath(".saida.txt.anterior"), "x");
+    test::writeFile(dir.filePath(".saida.txt.exportando"), "x");
+    RemoveExportLeftovers(dir.path(), "saida.txt");
+    EXPECT_EQ(entries(dir), (QStringList{QFileInfo(otherTemp).fileName(), "saida.txt"}));
+    RemoveExportLeftovers(dir.path());
+    EXPECT_EQ(entries(dir), QStringList{"saida.txt"});
 }
 
 TEST(ExportOutput, DiscardLeavesNothingBehind)

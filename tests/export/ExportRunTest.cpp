@@ -609,7 +609,7 @@ class DemoLayoutTest : public ExportInstall {};
 TEST_F(DemoLayoutTest, TheDemonstrationLayoutExportsATfStatementAfterItsImport)
 {
     QProcess demo;
-    demo.start(QStringLiteral(QOR_BINARY_DIR) + "/qor_demo", {install.app()});
+    demo.start(QStringLiteral(QOR_BINARY_DIR) + "/qor_demo", {install.app(), "--somente-arquivos"});
     ASSERT_TRUE(demo.waitForFinished(60000));
     ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
     core::openIndex().exec("UPDATE cfg_config SET cfg_export_auto = 1");

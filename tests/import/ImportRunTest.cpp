@@ -28,6 +28,7 @@ struct RecordingView : import::ImportRunView {
     int values = 0;
     std::function<void()> afterReading; // when the run clears the file caption
     std::function<void()> onStart;
+    std::function<void()> onValue; // the writer's progress
 
     void setArquivo(const QString& path) override
     {
@@ -43,7 +44,12 @@ struct RecordingView : import::ImportRunView {
             onStart();
     }
     void setAnimation(bool playing) override { events << (playing ? "animation" : "still"); }
-    void setValue(int, int) override { ++values; }
+    void setValue(int, int) override
+    {
+        ++values;
+        if (onValue)
+            onValue();
+    }
 };
 
 class ImportRunTest : public test::ImportRunFixture {
@@ -185,7 +191,11 @@ TEST_F(ImportRunTest, FailedArchiveKeepsTheSourcesAndIsReported)
 {
     receiveSampleStatement();
     RecordingView view;
-    view.onStart = [this] { squat("Ga", "tq.txt"); };
+    // The archives' names are chosen before the write; a folder takes Ga's name while it runs.
+    view.onValue = [this, done = false]() mutable {
+        if (!std::exchange(done, true))
+            squat("Ga", "tq.txt");
+    };
     const import::ImportRunResult r = ImportaArquivos(sampleSelection(), &view);
     ASSERT_EQ(r.descricao, "");
     ASSERT_EQ(r.avisos.size(), 1);
@@ -205,11 +215,10 @@ TEST_F(ImportRunTest, FailedArchiveKeepsTheSourcesAndIsReported)
     }
     EXPECT_EQ(named[3], "");
 
-    // TF: the import folder of the configuration is re-read after the commit; when it is gone the
-    // copy fails and the file stays where it was picked.
+    // TF: the archive's name is chosen before the commit; a folder standing there when the copy
+    // comes makes it fail, and the file stays where it was picked.
     configure(reception.path(), true);
-    import::SetAutomaticExport(
-        [] { core::openIndex().exec("UPDATE cfg_config SET cfg_corporate_import_directory = '/nenhuma/pasta/qor'");
+    import::SetAutomaticExport([this] { squat("TF_", ".txt");
 });
 import::ImportSelection s;
 s.tf = tf::writeTf(received("TF___.TXT"), tf::Account(), {tf::Spend().line()});

@@ -5,9 +5,11 @@
 #include "import/AutoExport.h"
 #include "import/ImportRun.h"
 #include "import/LwReader.h"
+#include "import/PostImport.h"
 #include "import/StatementDatabase.h"
 #include "import/StatementNames.h"
 #include "import/StatementWrite.h"
+#include "platform/paths/TempFile.h"
 #include "platform/ui/Ui.h"
 #include "tests/import/LwSample.h"
 
@@ -652,12 +654,12 @@ TEST_F(LwImportTest, AReceivedFileThatStaysAfterItsCommitEndsTheBatch)
     EXPECT_EQ(receptionFiles(), QStringList{"LW_B.txt"});
     EXPECT_EQ(registerRows().size(), 1);
     EXPECT_EQ(historyRows().size(), 1);
-    EXPECT_EQ(importFolder("*" + import::kPendingDatabaseSuffix).size(), 1);
+    EXPECT_EQ(paths::TempFile::leftovers(importDir, import::kArchiveTag).size(), 1);
     // The next import finishes the first (its copy named) and takes the second.
     QDir(received("LW_A.txt")).removeRecursively();
     EXPECT_EQ(batch().descricao, "");
     EXPECT_EQ(importFolder("*.txt").size(), 2);
-    EXPECT_TRUE(importFolder("*" + import::kPendingDatabaseSuffix).isEmpty());
+    EXPECT_TRUE(paths::TempFile::leftovers(importDir, import::kArchiveTag).isEmpty());
 }
 
 TEST_F(LwImportTest, TheAutomaticExportSeesTheCommittedStatement)

@@ -6,6 +6,7 @@
 #include "import/StatementDatabase.h"
 #include "import/StatementWrite.h"
 #include "platform/paths/Paths.h"
+#include "platform/paths/TempFile.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 #include "tests/import/LwSample.h"
@@ -144,6 +145,7 @@ protected:
         st.archives = importFolder("*.txt*");
         st.reception = receptionFiles();
         EXPECT_TRUE(importFolder("*" + import::kPendingDatabaseSuffix + "*").isEmpty());
+        EXPECT_EQ(paths::TempFile::leftovers(importDir, ""), QStringList());
         for (const QString& f : importFolder("*.DAT")) {
             const QString path = QDir(importDir).filePath(f);
             db::Database d = core::openStatement(path, db::Mode::ReadOnly);

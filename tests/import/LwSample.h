@@ -10,6 +10,7 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 #include "core/Databases.h"
 #include "tests/import/ImportRunSupport.h"
+#include "tools/LwLine.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,19 +21,7 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace qor::test::lwfile {
 
-// A line: `type` at column 1, each text at its 1-based column, blanks between, at least `width`.
-inline std::string line(char type, std::initializer_list<std::pair<int, std::string>> fields, int width = 0)
-{
-    std::string l(size_t(std::max(width, 1)), ' ');
-    l[0] = type;
-    for (const auto& [column, text] : fields) {
-        const size_t end = size_t(column - 1) + text.size();
-        if (l.size() < end)
-            l.resize(end, ' ');
-        l.replace(size_t(column - 1), text.size(), text);
-    }
-    return l;
-}
+using lwtext::line;
 
 // Header: company (columns 3-11), file date YYYYMMDD (43-50), type letter (86).
 inline std::string header(const std::string& company = "123456789", const std::string& date = "20240315",

@@ -155,8 +155,9 @@ TEST(StatementKill, TqWriteKilledAtEachStageLeavesExactlyThatStage)
             return;
 
         const QStringList left = filesOf(importDir);
-        const QStringList pending = left.filter(QRegularExpression("^Vemla\\d{25}\\.DAT\\.importando$"));
-        const QStringList journals = left.filter(QRegularExpression("\\.importando-journal$"));
+        const QStringList pending =
+            left.filter(QRegularExpression("^\\.Vemla\\d{25}\\.DAT\\.importando\\.[A-Za-z0-9]{6}$"));
+        const QStringList journals = left.filter(QRegularExpression("\\.importando\\.[A-Za-z0-9]{6}-journal$"));
         const QStringList named = left.filter(QRegularExpression("^Vemla\\d{25}\\.DAT$"));
         EXPECT_EQ(pending.size(), c.pending ? 1 : 0) << left.join(' ').toStdString();
         EXPECT_EQ(journals.size(), c.journal ? 1 : 0) << left.join(' ').toStdString();

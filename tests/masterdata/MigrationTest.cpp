@@ -277,9 +277,10 @@ TEST_F(Migration, AnEmptyOldTableEmptiesItsTableAndStillShowsItsStep)
     EXPECT_EQ(progress.view.steps, wholeRun(false));
 }
 
-TEST_F(Migration, AnImportFolderThatCannotTakeTheFilesEndsTheRunAfterTheTables)
+TEST_F(Migration, AnImportFolderThatCannotTakeTheFilesTakesNothingOver)
 {
     OldInstall old(true);
+    const QString before = snapshot();
     // A file stands where the import folder should be.
     QDir(importDir).removeRecursively();
     test::writeFile(importDir, "not a folder");
@@ -288,10 +289,14 @@ TEST_F(Migration, AnImportFolderThatCannotTakeTheFilesEndsTheRunAfterTheTables)
     EXPECT_EQ(r.kind, MigrationResult::Failed);
     EXPECT_TRUE(r.text.startsWith(kMigrationFailed + "\r\n76 - ")) << r.text.toStdString();
     EXPECT_FALSE(progress::CurrentProgress().open);
-    // The tables were committed before the files.
-    EXPECT_EQ(table("TOV_Industria"), "5812,Restaurantes,1,0");
-    EXPECT_EQ(table("stu_stu"), "2,Vidariziz,2019-01-03 08:30:00,2019-01-03 08:31:00");
+    // The tables and the files go in one commit: nothing is in, and a later run takes it all.
+    EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(integrity(), "ok");
+    QFile::remove(importDir);
+    QDir().mkpath(importDir);
+    ASSERT_TRUE(migrate(old).ok());
+    EXPECT_EQ(table("TOV_Industria"), "5812,Restaurantes,1,0");
+    EXPECT_EQ(importedFiles().size(), OldInstall::copied().size());
 }
 
 TEST_F(Migration, AFileThatCannotBeCopiedLeavesNoPartOfItself)
@@ -299,9 +304,31 @@ TEST_F(Migration, AFileThatCannotBeCopiedLeavesNoPartOfItself)
     OldInstall old(false);
     // A name that lists as a file but reads as nothing, after one that copies.
     ASSERT_TRUE(QFile::link(old.folder() + "/nowhere", old.folder() + "/Vemla001b.DAT"));
+    const QString before = snapshot();
     const MigrationResult r = migrate(old);
     EXPECT_EQ(r.kind, MigrationResult::Failed);
     EXPECT_TRUE(r.text.startsWith(kMigrationFailed + "\r\n75 - ")) << r.text.toStdString();
-    EXPECT_EQ(importedFiles(), QStringList{"Vemla001.DAT"});
-    EXPECT_EQ(table("TOV_Industria"), "5812,Restaurantes,1,0");
+    // Neither the copy made before nor any table is taken over.
+    EXPECT_EQ(importedFiles(), QStringList());
+    EXPECT_EQ(QDir(importDir).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Migration, AnOldTableWithoutTheAdministratorKeepsThisOne)
+{
+    const QString admin = test::dumpIndex("SELECT * FROM VemlaUser WHERE UserID = '111'");
+    ASSERT_FALSE(admin.isEmpty());
+    // Built from the shipped schema: no user at all; then one without the administrator.
+    for (const char* users : {"", "INSERT INTO VemlaUser VALUES ('ana', 'Ana', NULL)"}) {
+        SCOPED_TRACE(users);
+        core::openIndex().exec("DELETE FROM AIM_ArquivosImportados");
+        OldInstall old(false, [users](db::Database& d) {
+            d.exec("DELETE FROM VemlaUser");
+            if (*users)
+                d.exec(QString::fromLatin1(users));
+        });
+        ASSERT_TRUE(migrate(old).ok());
+        EXPECT_EQ(test::dumpIndex("SELECT * FROM VemlaUser WHERE UserID = '111'"), admin);
+        EXPECT_EQ(test::dumpIndex("SELECT count(*) FROM VemlaUser"), *users ? "2" : "1");
+    }
 }

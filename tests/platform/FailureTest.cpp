@@ -122,6 +122,21 @@ TEST(Failure, OpeningFailuresCarryTheSystemNumbers)
     }
 }
 
+TEST(Failure, SystemReasonsInPortuguese)
+{
+    const struct {
+        int err;
+        const char* text;
+    } cases[] = {{EPERM, "Operação não permitida"},
+                 {EACCES, "Permissão negada"},
+                 {ENOENT, "Arquivo ou pasta não encontrado"},
+                 {ENOSPC, "Disco cheio"},
+                 {EROFS, "Sistema de arquivos somente para leitura"},
+                 {EPROTO, "Erro do sistema 71"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SystemErrorText(c.err), QString::fromUtf8(c.text)) << c.err;
+}
+
 TEST(Failure, IdentifiersAreQuoted)
 {
     EXPECT_EQ(db::quoteIdentifier("TRA_Transacao"), "\"TRA_Transacao\"");

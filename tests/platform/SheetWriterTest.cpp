@@ -517,6 +517,8 @@ TEST_F(SheetWriterTest, DiskFullLeavesNothing)
         ASSERT_GE(at, 0) << out.toStdString();
         const QString result = out.mid(at + 13).section('\n', 0, 0);
         EXPECT_TRUE(result.startsWith("Não foi possível gravar a planilha")) << result.toStdString();
+        // The system's reason in Portuguese, not the C library's English.
+        EXPECT_FALSE(result.contains("File too large") || result.contains("No space")) << result.toStdString();
         EXPECT_TRUE(allFiles(tmp.filePath("full")).isEmpty()) << allFiles(tmp.filePath("full")).join(',').toStdString();
     }
 }

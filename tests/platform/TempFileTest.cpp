@@ -1,9 +1,11 @@
 #include "platform/paths/TempFile.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -83,4 +85,49 @@ TEST(TempFile, DiscardKeepAndLeftovers)
     EXPECT_TRUE(paths::writeFileAtomically(dir.filePath("afile/x.txt"), "x").contains("afile/x.txt"));
     EXPECT_EQ(paths::writeFileAtomically(dir.filePath("small.txt"), "abc"), "");
     EXPECT_EQ(contents(dir.filePath("small.txt")), "abc");
+}
+
+TEST(TempFile, CopyKeepsBytesAndTime)
+{
+    QTemporaryDir dir;
+    const QString source = test::writeFile(dir.filePath("origem.txt"), QByteArray(200000, 'q') + "fim");
+    const QDateTime written = QDateTime::currentDateTime().addDays(-3);
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+    paths::TempFile copy(dir.filePath("copia.txt"), "arquivando");
+    ASSERT_EQ(copy.copyFrom(source), "");
+    EXPECT_EQ(copy.commit(), "");
+    EXPECT_EQ(contents(dir.filePath("copia.txt")), contents(source));
+    EXPECT_EQ(QFileInfo(dir.filePath("copia.txt")).lastModified().toSecsSinceEpoch(), written.toSecsSinceEpoch());
+
+    paths::TempFile missing(dir.filePath("outra.txt"), "arquivando");
+    EXPECT_TRUE(missing.copyFrom(dir.filePath("nada.txt")).contains("nada.txt"));
+    missing.discard();
+    EXPECT_EQ(paths::TempFile::leftovers(dir.path(), ""), QStringList());
+}
+
+TEST(TempFile, FoldersBesideTheTarget)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("2026.12.17_10.00.00");
+    const QString a = paths::TempFile::makeFolder(target, "copiando");
+    const QString b = paths::TempFile::makeFolder(target, "copiando");
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(QFileInfo(a).isDir());
+    EXPECT_EQ(QFileInfo(a).permissions() & 0x0077, 0);
+    EXPECT_EQ(paths::TempFile::targetName(QFileInfo(a).fileName(), "copiando"), "2026.12.17_10.00.00");
+    QDir().mkpath(target); // a finished one is no leftover
+    const QStringList left = paths::TempFile::leftoverFolders(dir.path(), "copiando");
+    EXPECT_EQ(QSet<QString>(left.cbegin(), left.cend()), (QSet<QString>{a, b}));
+    EXPECT_EQ(paths::TempFile::leftovers(dir.path(), "copiando"), QStringList());
+
+    test::writeFile(dir.filePath("arquivo"), "x");
+    int error = 0;
+    EXPECT_EQ(paths::TempFile::makeFolder(dir.filePath("arquivo/x"), "copiando", &error), "");
+    EXPECT_EQ(error, ENOTDIR);
 }

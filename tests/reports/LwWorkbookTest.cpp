@@ -1,5 +1,6 @@
 #include "core/Globals.h"
 #include "platform/paths/Paths.h"
+#include "platform/progress/Progress.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
 #include "reports/Queries.h"
@@ -449,6 +450,40 @@ TEST_F(LwWorkbookTest, DetailedExpensesCellByCell)
         EXPECT_EQ(x.cell(QStringLiteral("%1%2").arg(c).arg(11))->format.numFmt, "#,##0.00");
     EXPECT_EQ(x.cell("A11")->format.numFmt, "General");
     EXPECT_EQ(x.sheet().maxRow, 11);
+}
+
+// A workbook shows the progress window as the other long routines do: opened with the workbook's
+// name, moved to 100% by the rows written, closed at the end.
+TEST_F(LwWorkbookTest, DetailedExpensesShowTheirProgress)
+{
+    struct Recorder : progress::ProgressView {
+        Recorder() { progress::SetProgressView(this); }
+        ~Recorder() override { progress::SetProgressView(nullptr); }
+        int opens = 0, closes = 0, last = -1, shown = 0;
+        QStringList statuses;
+        void opened() override { ++opens; }
+        void closed() override { ++closes; }
+        void showValue(const progress::ProgressState& s) override
+        {
+            last = s.value;
+            ++shown;
+        }
+        void setCaption(const QString&) override {}
+        void setStatus(const QString& t) override { statuses << t; }
+        void setFile(const QString&) override {}
+        void setLetter(int, const QString&) override {}
+        void toFront() override {}
+        void yield() override {}
+        void holdComplete() override {}
+    } recorder;
+    expenses(kBoth);
+    const WorkbookOutcome o = DespesasDetalhadasWorkbook(kBoth, expenseQuery(kBoth));
+    ASSERT_EQ(o.kind, WorkbookOutcome::Written) << o.message.toStdString();
+    EXPECT_GE(recorder.opens, 1);
+    EXPECT_EQ(recorder.statuses.value(0), "Gerando Planilha Despesas detalhadas");
+    EXPECT_GE(recorder.last, 80); // the merged and skipped rows never reach the count
+    EXPECT_LE(recorder.shown, 102);
+    EXPECT_FALSE(progress::CurrentProgress().open);
 }
 
 TEST_F(LwWorkbookTest, PaymentTexts)

@@ -159,7 +159,7 @@ TEST(ExportAssistantDemoTest, PerCardStatementsOfTheImportedDemo)
     test::TempInstall install;
     for (int run = 0; run < 2; ++run) {
         QProcess demo;
-        demo.start(QStringLiteral(QOR_BINARY_DIR) + "/qor_demo", {install.app()});
+        demo.start(QStringLiteral(QOR_BINARY_DIR) + "/qor_demo", {install.app(), "--somente-arquivos"});
         ASSERT_TRUE(demo.waitForFinished(60000));
         ASSERT_EQ(demo.exitCode(), 0);
     }
@@ -194,7 +194,8 @@ TEST(ExportAssistantDemoTest, PerCardStatementsOfTheImportedDemo)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     const QStringList files = QDir(out).entryList({"*.TXT"}, QDir::Files, QDir::Name);
-    EXPECT_EQ(files.size(), 6) << files.join(' ').toStdString();
+    // One per card: six holders, one of them with her renewed card besides the new one.
+    EXPECT_EQ(files.size(), 7) << files.join(' ').toStdString();
     for (const QString& f : files)
         EXPECT_TRUE(
             test::readFile(QDir(out).filePath(f))

@@ -141,7 +141,7 @@ TEST_F(OldImportWindow, ARefusalOrAFailureKeepsTheWindowWithItsInputs)
     EXPECT_EQ(ui::testing::shown().last().title, kMigrationTitle);
     EXPECT_EQ(ui::testing::shown().last().style, ui::Critical);
 
-    // A folder where the files cannot go: the tables are in, the message says why.
+    // A folder where the files cannot go: nothing is taken over, the message says why.
     QDir(importDir).removeRecursively();
     test::writeFile(importDir, "not a folder");
     w->txt_senha->setText(accessCode());
@@ -153,10 +153,22 @@ TEST_F(OldImportWindow, ARefusalOrAFailureKeepsTheWindowWithItsInputs)
     EXPECT_EQ(w->txt_VemlaIndex->text(), old.index());
     EXPECT_EQ(w->txt_Importados->text(), old.folder());
     EXPECT_FALSE(progress::CurrentProgress().open);
-    EXPECT_NE(snapshot(), before);
+    EXPECT_EQ(snapshot(), before);
 
-    // Once taken over, never again.
+    // With the folder back, the run goes through; once taken over, never again.
+    QFile::remove(importDir);
+    QDir().mkpath(importDir);
+    const int shownBefore = int(ui::testing::shown().size());
     w->cmd_ok->click();
+    settle();
+    EXPECT_NE(snapshot(), before);
+    w = qobject_cast<frmOldImport*>(window.data());
+    if (!w)
+        w = open();
+    fill(accessCode(), old.index(), old.folder());
+    w->cmd_ok->click();
+    settle();
+    ASSERT_GT(ui::testing::shown().size(), shownBefore);
     EXPECT_EQ(ui::testing::shown().last().text, kMigrationAlreadyDone);
 }
 

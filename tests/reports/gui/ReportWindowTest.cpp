@@ -5,10 +5,13 @@
 #include "tests/platform/ReportSupport.h"
 #include "tests/reports/ReportFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -257,6 +260,49 @@ TEST_F(ReportWindowTest, TickingOneBoxAdaptsTheWindow)
     w->ChkCartaoCancelado->setChecked(false);
     EXPECT_FALSE(w->optTodos->isChecked());
     EXPECT_FALSE(shown(w->optTodos, w.get()));
+}
+
+// The lists, the button column and the left column keep their place whatever box is ticked.
+TEST_F(ReportWindowTest, ControlsKeepTheirPlace)
+{
+    auto w = open();
+    const auto place = [&w](QWidget* c) {
+        QCoreApplication::processEvents();
+        w->layout()->activate();
+        return QRect(c->mapTo(w.get(), QPoint(0, 0)), c->size());
+    };
+    // Pressed and released on whatever lies under the point, as a user's click lands.
+    const auto click = [&w](QWidget* b) {
+        const QPoint at = b->mapTo(w.get(), QPoint(8, b->height() / 2));
+        QWidget* target = w->childAt(at);
+        ASSERT_EQ(target, b);
+        const QPointF local = target->mapFrom(w.get(), at);
+        for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(t, local, target->mapToGlobal(local), Qt::LeftButton,
+                          t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &e);
+        }
+    };
+    const QRect list = place(w->lstCompanhia), industries = place(w->lstIndustria);
+    const QRect button = place(w->cmdPesquisa), types = place(w->Frame2);
+    click(w->chkExtratoConta);
+    ASSERT_TRUE(w->cmdExtrato->isVisible());
+    EXPECT_EQ(place(w->lstCompanhia), list);
+    EXPECT_EQ(place(w->lstIndustria), industries);
+    EXPECT_EQ(place(w->cmdPesquisa), button);
+    EXPECT_EQ(place(w->cmdExtrato).width(), button.width());
+    click(w->ChkSumario);
+    ASSERT_TRUE(w->fraAgrupar->isVisible());
+    click(w->chkCompanhia);
+    ASSERT_TRUE(w->OptCompanhia1->isVisible());
+    // The report types' frame grows downwards only, as its order options come and go.
+    EXPECT_EQ(place(w->Frame2).topLeft(), types.topLeft());
+    EXPECT_EQ(place(w->Frame2).width(), types.width());
+    EXPECT_EQ(place(w->lstCompanhia), list);
+    EXPECT_EQ(place(w->cmdPesquisa), button);
+    EXPECT_EQ(place(w->fraAgrupar).width(), types.width());
+    if (const QString dir = qEnvironmentVariable("QOR_SCREENSHOT_DIR"); !dir.isEmpty())
+        w->grab().save(dir + "/report-window-grouping.png");
 }
 
 TEST_F(ReportWindowTest, LwRulesOnlyForABoxTickedOnAnLwStatement)

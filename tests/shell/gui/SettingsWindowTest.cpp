@@ -361,11 +361,12 @@ TEST_F(SettingsWindowTest, EveryBoxIsAnnouncedByItsOwnLabel)
         {w.txtReDoDownload, "Refazer download da pasta:"},
         {w.txt_stu_id, "ID:"},
         {w.txt_stu_password, "Senha:"},
-        {w.cbo_stu_period, "Período"},
-        {w.txt_stu_hour, "Horário"},
+        // The two schedules' boxes say whose they are: one window names no two controls alike.
+        {w.cbo_stu_period, "WinSCP: Período"},
+        {w.txt_stu_hour, "WinSCP: Horário"},
         {w.txtBKPStorageDirectory, "Diretório de Armazenamento dos Arquivos:"},
-        {w.cbo_period, "Período"},
-        {w.txt_hour, "Horário"},
+        {w.cbo_period, "Backup: Período"},
+        {w.txt_hour, "Backup: Horário"},
         {w.txt_gateway, "Gateway : Porta"},
         {w.txt_gateway_port, "Porta"},
     };
