@@ -33,13 +33,18 @@ bool IsFixedSize(const QWidget* window)
 QMdiSubWindow* AddChildWindow(QMdiArea* area, QWidget* window, Qt::WindowFlags flags)
 {
     auto* sub = new QMdiSubWindow;
-    sub->setAttribute(Qt::WA_DeleteOnClose);
+    // A window that goes when it closes takes its frame along; a window kept for the life of the
+    // process is hidden with its frame and shown again in it.
+    sub->setAttribute(Qt::WA_DeleteOnClose, window->testAttribute(Qt::WA_DeleteOnClose));
+    QObject::connect(window, &QObject::destroyed, sub, &QObject::deleteLater);
     // Before the area's own handler of the same signal: the area reads the option there to
-    // decide whether the child it activates takes over a maximised state.
-    QObject::connect(sub, &QMdiSubWindow::aboutToActivate, area, [area, window] {
-        area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, IsFixedSize(window));
+    // decide whether the child it activates takes over a maximised state. The window is the
+    // context: once it is gone, nothing here reads it.
+    QObject::connect(sub, &QMdiSubWindow::aboutToActivate, window, [sub, window] {
+        if (QMdiArea* a = sub->mdiArea())
+            a->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, IsFixedSize(window));
     });
-    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub,
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, window,
                      [sub, window](Qt::WindowStates, Qt::WindowStates now) {
                          if ((now & Qt::WindowMaximized) && IsFixedSize(window))
                              sub->showNormal();
@@ -50,9 +55,18 @@ QMdiSubWindow* AddChildWindow(QMdiArea* area, QWidget* window, Qt::WindowFlags f
 
 void ActivateChild(QWidget* window)
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+    // Shown with its frame: a hidden window would leave the area activating nothing.
+    window->show();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        sub->show();
+        if (sub->isMinimized())
+            sub->showNormal();
         if (QMdiArea* area = sub->mdiArea())
             area->setActiveSubWindow(sub);
+    } else {
+        window->raise();
+        window->activateWindow();
+    }
     window->setFocus();
 }
 
