@@ -1,5 +1,6 @@
 #include "core/gui/Host.h"
 
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
@@ -8,7 +9,24 @@ namespace qor::core {
 
 namespace {
 Host* gHost = nullptr;
-}
+
+// A window kept for the life of the process hides with its frame; a minimised frame hides its
+// window itself and stays.
+class FrameFollower : public QObject {
+public:
+    explicit FrameFollower(QMdiSubWindow* frame) : QObject(frame), frame_(frame) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::HideToParent && watched == frame_->widget() &&
+            !(frame_->windowState() & Qt::WindowMinimized))
+            frame_->hide();
+        return false;
+    }
+
+private:
+    QMdiSubWindow* frame_;
+};
+} // namespace
 
 void SetHost(Host* host)
 {
@@ -50,6 +68,7 @@ QMdiSubWindow* AddChildWindow(QMdiArea* area, QWidget* window, Qt::WindowFlags f
                              sub->showNormal();
                      });
     sub->setWidget(window);
+    window->installEventFilter(new FrameFollower(sub));
     return area->addSubWindow(sub, flags);
 }
 

@@ -60,8 +60,11 @@ class LinkLabel : public QLabel {
 public:
     LinkLabel(const QString& text, QWidget* parent) : QLabel(parent), caption_(text)
     {
-        setFocusPolicy(Qt::NoFocus);
         setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        // A press on a control that takes no focus hands it to the window's frame, which gives it
+        // back to the section list: the list's focus handler would switch the link off before
+        // its own click runs. The link takes the focus of its click itself.
+        setFocusPolicy(Qt::ClickFocus);
         present();
     }
 

@@ -488,7 +488,11 @@ void frmVemla::fillWindowList()
 {
     qDeleteAll(windowList_);
     windowList_.clear();
-    const QList<QMdiSubWindow*> list = mdiArea->subWindowList();
+    // Only the windows the user sees: a window kept hidden is not open.
+    QList<QMdiSubWindow*> list;
+    for (QMdiSubWindow* w : mdiArea->subWindowList())
+        if (!w->isHidden() && w->widget())
+            list << w;
     if (list.isEmpty())
         return;
     windowList_ << mnuWindows->addSeparator();
@@ -497,7 +501,8 @@ void frmVemla::fillWindowList()
         QAction* a = mnuWindows->addAction(QStringLiteral("&%1 %2").arg(++n).arg(w->windowTitle()));
         a->setCheckable(true);
         a->setChecked(w == mdiArea->activeSubWindow());
-        connect(a, &QAction::triggered, mdiArea, [this, w] { mdiArea->setActiveSubWindow(w); });
+        // The frame is the context: an entry left over from a closed window does nothing.
+        connect(a, &QAction::triggered, w, [w] { core::ActivateChild(w->widget()); });
         windowList_ << a;
     }
 }
