@@ -85,5 +85,8 @@ int main(int argc, char** argv)
     const auto outcome = qor::core::Main(QApplication::applicationDirPath(), args.join(' '), hooks);
     if (!outcome.keepRunning)
         return outcome.exitCode;
-    return app.exec();
+    const int code = app.exec();
+    // The main window closed itself: it and its children go while the application still stands.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return code;
 }

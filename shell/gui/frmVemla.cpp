@@ -509,15 +509,23 @@ void frmVemla::fillWindowList()
 
 void frmVemla::closeEvent(QCloseEvent* e)
 {
-    // An import in progress holds the program open until it ends.
-    if (core::session().importing()) {
+    // An import in progress holds the program open until it ends; so does any other run, whose
+    // windows are on the stack while it keeps the events moving.
+    if (core::session().importing() || core::session().busy()) {
         e->ignore();
         return;
     }
     mdiArea->closeAllSubWindows();
+    // A child that refuses to close keeps the program open with it.
+    for (QMdiSubWindow* w : mdiArea->subWindowList())
+        if (!w->isHidden()) {
+            e->ignore();
+            return;
+        }
     core::SaveFormSettings(this);
     e->accept();
-    core::EndProgram(0);
+    // The event loop ends after this handler: no window is cut off while it runs.
+    core::QuitProgram(0);
 }
 
 } // namespace qor::shell
