@@ -2,9 +2,11 @@
 // the program wires them: nothing may use a window after it is gone.
 #include "app/ProgramWindows.h"
 #include "core/Globals.h"
+#include "core/gui/Host.h"
 #include "core/Session.h"
 #include "export/gui/ExportWizard.h"
 #include "history/gui/frmHistory.h"
+#include "import/AutoExport.h"
 #include "masterdata/gui/RenamingWindow.h"
 #include "shell/gui/frmVemla.h"
 #include "tests/export/gui/WizardFixture.h"
@@ -19,8 +21,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <iostream>
 
 using namespace qor;
 
@@ -300,6 +306,245 @@ TEST_F(WindowLife, APlacedFieldIsRemovedAndResizedWithTheMouse)
     click(w->cmdRefresh);
     EXPECT_EQ(list->topLevelItem(0)->text(2), "15");
     EXPECT_TRUE(exporting::ExportWizard::itemOf(list->topLevelItem(0)).key.contains("|15|"));
+}
+
+} // namespace
+
+namespace {
+
+// The close box of a frame's title bar, where the user presses it.
+QPoint closeBox(QMdiSubWindow* f)
+{
+    QStyleOptionTitleBar o;
+    o.initFrom(f);
+    o.subControls = QStyle::SC_All;
+    o.titleBarFlags = f->windowFlags();
+    o.titleBarState = f->windowState();
+    o.text = f->windowTitle();
+    if (f->mdiArea() && f->mdiArea()->activeSubWindow() == f) {
+        o.state |= QStyle::State_Active;
+        o.titleBarState |= QStyle::State_Active;
+    }
+    // As the frame lays out its title bar: inside a border of 4 unless the style draws none.
+    const bool border = !(f->windowFlags() & Qt::FramelessWindowHint) &&
+                        !f->style()->styleHint(QStyle::SH_TitleBar_NoBorder, &o, f);
+    const int b = border ? 4 : 0;
+    o.rect = QRect(b, b, f->width() - 2 * b, f->style()->pixelMetric(QStyle::PM_TitleBarHeight, &o, f) - b);
+    return f->style()->subControlRect(QStyle::CC_TitleBar, &o, QStyle::SC_TitleBarCloseButton, f).center();
+}
+
+// The pointer moves over the close box (the frame marks it) and presses and releases there.
+void pressCloseBox(QMdiSubWindow* f)
+{
+    const QPoint p = closeBox(f);
+    QTest::mouseMove(f, p);
+    QTest::mouseClick(f, Qt::LeftButton, {}, p);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// The window's own closing button, if it shows one.
+QPushButton* ownCloseButton(QWidget* w)
+{
+    static const QStringList names = {"cmdClose", "cmdCancel", "cmd_cancel", "cmdCancelar", "cmdcancelar"};
+    static const QStringList captions = {"&Fechar", "Fechar", "&Cancelar", "Cancelar"};
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->isVisible() && b->isEnabled() && (names.contains(b->objectName()) || captions.contains(b->text())))
+            return b;
+    return nullptr;
+}
+
+int envInt(const char* name, int fallback)
+{
+    bool ok = false;
+    const int v = qEnvironmentVariable(name).toInt(&ok);
+    return ok ? v : fallback;
+}
+
+TEST_F(WindowLife, TheCloseBoxOfAFrameClosesItsWindow)
+{
+    main->mnuCardMembers->trigger();
+    flush();
+    masterdata::RenamingWindow* w = cardMembers();
+    ASSERT_NE(w, nullptr);
+    auto* f = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    f->showNormal();
+    flush();
+    pressCloseBox(f);
+    flush();
+    EXPECT_EQ(cardMembers(), nullptr);
+    EXPECT_TRUE(frames().isEmpty());
+}
+
+TEST_F(WindowLife, DoubleClickOnAHistoryRowLeavesTheMainWindowsEntriesAlone)
+{
+    history::frmHistory* h = historyOn(st);
+    ASSERT_NE(h, nullptr);
+    QSignalSpy busy(&core::session(), &core::Session::busyChanged);
+    ui::testing::queueDialog([](QDialog*) { return int(QDialog::Rejected); });
+    QTest::mouseDClick(h->lsvHistory->viewport(), Qt::LeftButton, {},
+                       h->lsvHistory->visualItemRect(row(h->lsvHistory, st)).center());
+    flush();
+    EXPECT_EQ(busy.count(), 0);
+    EXPECT_EQ(ui::testing::shown().last().kind, "dialog"); // the report window
+    {
+        const core::BusyGuard run;
+        busy.clear();
+        ui::testing::clear();
+        QTest::mouseDClick(h->lsvHistory->viewport(), Qt::LeftButton, {},
+                           h->lsvHistory->visualItemRect(row(h->lsvHistory, st)).center());
+        flush();
+        EXPECT_EQ(shown(), QStringList{core::kBusyMessage});
+        EXPECT_EQ(busy.count(), 0);
+    }
+}
+
+// Every child window and every modal window of the main window opened and closed in a seeded
+// random order, while the current statement changes under them. QOR_WINDOW_STRESS_STEPS and
+// QOR_WINDOW_STRESS_SEED raise or vary the run; under the address sanitizer any use of a window
+// after it is gone fails it.
+TEST_F(WindowLife, StressOpensAndClosesEveryWindowInAnyOrder)
+{
+    core::gstrUserId = "111"; // the users window is the administrator's
+    const int steps = envInt("QOR_WINDOW_STRESS_STEPS", 300);
+    const quint32 seed = quint32(envInt("QOR_WINDOW_STRESS_SEED", 33));
+    QRandomGenerator random(seed);
+    const QStringList statements = {st, st2};
+    auto pick = [&](int n) { return int(random.bounded(n)); };
+    auto modal = [&](QAction* entry) {
+        ui::testing::queueDialog([](QDialog*) { return int(QDialog::Rejected); });
+        entry->trigger();
+    };
+
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Step> openers = {
+        {"Importar", [&] { main->mnuImport->trigger(); }},
+        {"Importar LW", [&] { main->mnuImportLW->trigger(); }},
+        {"Abrir", [&] { main->mnuOpen->trigger(); }},
+        {"Receber", [&] { main->mnu_Receber->trigger(); }},
+        {"Receber LW", [&] { main->mnu_ReceberLW->trigger(); }},
+        {"Usuários", [&] { main->mnuTableUsers->trigger(); }},
+        {"Limites", [&] { main->mnuTableEmployees->trigger(); }},
+        {"Indústrias", [&] { main->mnuIndustria->trigger(); }},
+        {"Card Members", [&] { main->mnuCardMembers->trigger(); }},
+        {"Companhias", [&] { main->mnuCompanhias->trigger(); }},
+        {"Importar Dados Antigos", [&] { main->mnuOldImport->trigger(); }},
+        {"Assistente", [&] { core::router().open(core::WindowId::ExportAssistant); }},
+        {"Export",
+         [&] {
+             if (history::frmHistory* h = historyOn(statements[pick(2)])) {
+                 ui::testing::queueAnswer(pick(2) ? ui::Yes : ui::No);
+                 click(h->cmdExportWizard);
+             }
+         }},
+        {"Exportar",
+         [&] {
+             exporting::ExportWizard* w = exporting::ExportWizard::instance();
+             if (w && w->cmdExport->isEnabled())
+                 click(w->cmdExport);
+         }},
+        {"Sobre", [&] { modal(main->mnuAbout); }},
+        {"Configurações", [&] { modal(main->mnuOptions); }},
+        {"Limpeza", [&] { modal(main->mnuPurge); }},
+        {"Troca de Senha", [&] { modal(main->mnuToolsChangePassword); }},
+        {"Consultar", [&] { modal(main->mnuPrint); }},
+    };
+    const std::vector<Step> changes = {
+        {"outra linha", [&] { historyOn(statements[pick(2)]); }},
+        {"Atualizar Dados",
+         [&] {
+             if (history::frmHistory* h = historyOn(statements[pick(2)]))
+                 click(h->cmdUpdate);
+         }},
+        {"importação concluída",
+         [&] {
+             // What the end of an import does: the new statement is current, the history lists
+             // again, and the automatic export runs on it.
+             core::session().setStatementFile(statements[pick(2)]);
+             core::router().open(core::WindowId::History, core::kRefreshHistory);
+             if (pick(2))
+                 import::ExportNowHook();
+         }},
+    };
+    auto closeOne = [&]() -> QString {
+        QList<QWidget*> open;
+        for (QMdiSubWindow* f : frames())
+            if (!f->isHidden() && f->widget())
+                open << f->widget();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != main && !qobject_cast<QMenu*>(w) && w->objectName().startsWith("frm"))
+                open << w;
+        if (open.isEmpty())
+            return "nada aberto";
+        QWidget* w = open[pick(open.size())];
+        const QString name = w->objectName();
+        auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        switch (pick(3)) {
+        case 0:
+            if (QPushButton* b = ownCloseButton(w)) {
+                const QString caption = b->text();
+                click(b);
+                return name + " botão " + caption;
+            }
+            [[fallthrough]];
+        case 1:
+            if (frame && !frame->isMaximized()) {
+                core::ActivateChild(w);
+                pressCloseBox(frame);
+                return name + " caixa de fechar";
+            }
+            [[fallthrough]];
+        default:
+            core::ActivateChild(w);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Escape);
+            flush();
+            return name + " Esc";
+        }
+    };
+
+    QStringList trail;
+    QSet<QString> seen; // the child windows that showed
+    for (int i = 0; i < steps; ++i) {
+        ui::testing::clear();
+        const int kind = pick(10);
+        QString did;
+        if (kind < 4) {
+            const Step& s = openers[pick(int(openers.size()))];
+            s.run();
+            did = QString::fromUtf8(s.name);
+        } else if (kind < 7) {
+            did = "fecha " + closeOne();
+        } else if (kind < 9) {
+            const Step& s = changes[pick(int(changes.size()))];
+            s.run();
+            did = QString::fromUtf8(s.name);
+        } else {
+            activateMain();
+            did = "janela principal";
+        }
+        flush();
+        trail << QString::number(i) + ' ' + did;
+        if (trail.size() > 12)
+            trail.removeFirst();
+        const std::string where = "seed " + std::to_string(seed) + ", last steps:\n" + trail.join('\n').toStdString();
+        ASSERT_EQ(emptyFrames(), 0) << where;
+        for (QMdiSubWindow* f : frames()) {
+            ASSERT_NE(f->widget(), nullptr) << where;
+            if (!f->isHidden())
+                seen.insert(f->widget()->objectName());
+        }
+        ASSERT_EQ(history::frmHistory::instance() != nullptr, core::session().historyWindowOpen()) << where;
+        if (exporting::ExportWizard* w = exporting::ExportWizard::instance()) {
+            ASSERT_TRUE(w->isVisible()) << where;
+        }
+    }
+    QStringList names = seen.values();
+    names.sort();
+    std::cout << "child windows shown: " << names.join(' ').toStdString() << std::endl;
+    EXPECT_GE(seen.size(), 8) << names.join(' ').toStdString();
 }
 
 } // namespace
