@@ -11,20 +11,20 @@ namespace {
 Host* gHost = nullptr;
 
 // A window kept for the life of the process hides with its frame; a minimised frame hides its
-// window itself and stays.
+// window itself and stays. The frame is looked up each time: a window also hides while its frame
+// is being taken down around it.
 class FrameFollower : public QObject {
 public:
-    explicit FrameFollower(QMdiSubWindow* frame) : QObject(frame), frame_(frame) {}
+    using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::HideToParent && watched == frame_->widget() &&
-            !(frame_->windowState() & Qt::WindowMinimized))
-            frame_->hide();
+        if (event->type() != QEvent::HideToParent)
+            return false;
+        auto* frame = qobject_cast<QMdiSubWindow*>(static_cast<QWidget*>(watched)->parentWidget());
+        if (frame && frame->widget() == watched && !(frame->windowState() & Qt::WindowMinimized))
+            frame->hide();
         return false;
     }
-
-private:
-    QMdiSubWindow* frame_;
 };
 } // namespace
 
@@ -68,7 +68,7 @@ QMdiSubWindow* AddChildWindow(QMdiArea* area, QWidget* window, Qt::WindowFlags f
                              sub->showNormal();
                      });
     sub->setWidget(window);
-    window->installEventFilter(new FrameFollower(sub));
+    window->installEventFilter(new FrameFollower(window));
     return area->addSubWindow(sub, flags);
 }
 
