@@ -60,11 +60,8 @@ class LinkLabel : public QLabel {
 public:
     LinkLabel(const QString& text, QWidget* parent) : QLabel(parent), caption_(text)
     {
+        setFocusPolicy(Qt::NoFocus);
         setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-        // A press on a control that takes no focus hands it to the window's frame, which gives it
-        // back to the section list: the list's focus handler would switch the link off before
-        // its own click runs. The link takes the focus of its click itself.
-        setFocusPolicy(Qt::ClickFocus);
         present();
     }
 
@@ -383,6 +380,12 @@ void ExportWizard::buildControls()
         lblExcluirTodos[s] = link(QStringLiteral("Limpar"), this);
         for (QLabel* l : {lblConditional[s], lblEditField[s], lblExcluirSel[s], lblExcluirTodos[s]})
             links->addWidget(l);
+        // A press on a control that takes no focus would hand the focus to the window's frame,
+        // which gives it back to the list: the list's focus handler would switch its links off
+        // before their own click runs. Through its list a link finds the focus where it is and
+        // leaves it there.
+        for (QLabel* l : {lblEditField[s], lblExcluirSel[s], lblExcluirTodos[s]})
+            l->setFocusProxy(list);
         links->addStretch();
         right->addLayout(links);
     }
