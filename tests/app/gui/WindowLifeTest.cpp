@@ -22,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStyleOptionTitleBar>
 #include <QTest>
@@ -92,6 +93,20 @@ protected:
         flush();
     }
     QList<QMdiSubWindow*> frames() const { return main->mdiArea->subWindowList(); }
+    // A picture of the screen when QOR_WINDOW_SHOTS names a folder (run under a real display).
+    void shot(const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("QOR_WINDOW_SHOTS");
+        if (dir.isEmpty())
+            return;
+        main->raise();
+        main->activateWindow();
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(25);
+        }
+        QApplication::primaryScreen()->grabWindow(0).save(dir + '/' + name + ".png");
+    }
     QWidget* activeChild() const
     {
         QMdiSubWindow* f = main->mdiArea->activeSubWindow();
@@ -183,6 +198,7 @@ TEST_F(WindowLife, AfterAnExportNoEmptyFrameStaysAndTheSameWindowComesBack)
     EXPECT_EQ(exporting::ExportWizard::shared(), w); // unloaded, kept
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(emptyFrames(), 0);
+    shot("after-export");
     // Whatever frames show, closing them by their close box ends nothing badly.
     for (QMdiSubWindow* f : frames())
         if (f->isVisible())
@@ -210,6 +226,7 @@ TEST_F(WindowLife, ReExportAnswerAndTheWindowListShowTheExportWindow)
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(activeChild(), w);
         EXPECT_TRUE(exporting::editorState().reExport);
+        shot(QString("after-re-export-%1").arg(round + 1));
 
         // "Janelas" lists it and brings it back in front of the history window.
         core::ActivateChild(h);
