@@ -503,10 +503,9 @@ void Run::saveFile()
 
         // One step per stage and per record, and one to spare: the bar moves with each stage's work
         // and never reaches 100% (where the window closes itself) before the run has finished.
-        progress::IniciaProgressBar(
-            0, qtdTransacoes_ <= 0
-                   ? 6
-                   : int(qMin<qint64>(kFullRunStages + 1 + qtdTransacoes_, std::numeric_limits<int>::max())));
+        progress::IniciaProgressBar(0, qtdTransacoes_ <= 0 ? 6
+                                                           : int(qMin<qint64>(kFullRunStages + 1 + qtdTransacoes_,
+                                                                              std::numeric_limits<int>::max())));
         progress::ProgressStatus(QStringLiteral("Iniciando Processo"));
         progress::IncrementaProgressBar(1);
         progress::ProgressFile(QString());

@@ -2,8 +2,8 @@
 // the program wires them: nothing may use a window after it is gone.
 #include "app/ProgramWindows.h"
 #include "core/Globals.h"
-#include "core/gui/Host.h"
 #include "core/Session.h"
+#include "core/gui/Host.h"
 #include "export/gui/ExportWizard.h"
 #include "history/gui/frmHistory.h"
 #include "import/AutoExport.h"
@@ -12,14 +12,14 @@
 #include "tests/export/gui/WizardFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
@@ -176,15 +176,13 @@ TEST_F(WindowLife, HistoryClosedAndReopenedAfterTheReportWindow)
         ASSERT_NE(item, nullptr) << h->lsvHistory->topLevelItemCount();
         clickRow(h->lsvHistory, item);
         ui::testing::queueDialog([](QDialog*) { return int(QDialog::Rejected); });
-        QTest::mouseDClick(h->lsvHistory->viewport(), Qt::LeftButton, {},
-                           h->lsvHistory->visualItemRect(item).center());
+        QTest::mouseDClick(h->lsvHistory->viewport(), Qt::LeftButton, {}, h->lsvHistory->visualItemRect(item).center());
         flush();
         click(h->cmdClose);
         activateMain();
         EXPECT_EQ(emptyFrames(), 0);
     }
 }
-
 
 TEST_F(WindowLife, AfterAnExportNoEmptyFrameStaysAndTheSameWindowComesBack)
 {
@@ -343,8 +341,8 @@ QPoint closeBox(QMdiSubWindow* f)
         o.titleBarState |= QStyle::State_Active;
     }
     // As the frame lays out its title bar: inside a border of 4 unless the style draws none.
-    const bool border = !(f->windowFlags() & Qt::FramelessWindowHint) &&
-                        !f->style()->styleHint(QStyle::SH_TitleBar_NoBorder, &o, f);
+    const bool border =
+        !(f->windowFlags() & Qt::FramelessWindowHint) && !f->style()->styleHint(QStyle::SH_TitleBar_NoBorder, &o, f);
     const int b = border ? 4 : 0;
     o.rect = QRect(b, b, f->width() - 2 * b, f->style()->pixelMetric(QStyle::PM_TitleBarHeight, &o, f) - b);
     return f->style()->subControlRect(QStyle::CC_TitleBar, &o, QStyle::SC_TitleBarCloseButton, f).center();
