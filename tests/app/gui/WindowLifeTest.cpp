@@ -2,6 +2,7 @@
 // the program wires them: nothing may use a window after it is gone.
 #include "app/ProgramWindows.h"
 #include "core/Globals.h"
+#include "core/Program.h"
 #include "core/Session.h"
 #include "core/gui/Host.h"
 #include "export/gui/ExportWizard.h"
@@ -43,6 +44,7 @@ protected:
         ExportWizardTest::SetUp();
         core::router() = core::Router();
         app::RegisterProgramWindows(core::router());
+        exporting::InstallWindowAutomaticExport(); // as the program does
         st2 = statement(2);
         card(st2, 654, "EMPRESA DOIS", 376600006541001, "MARIA");
         spend(st2, 376600006541001, 0, "2024-03-06", "+", 2500);
@@ -60,6 +62,7 @@ protected:
     {
         delete main;
         flush();
+        import::SetAutomaticExport({});
         core::router() = core::Router();
         ExportWizardTest::TearDown();
     }
@@ -207,6 +210,30 @@ TEST_F(WindowLife, AfterAnExportNoEmptyFrameStaysAndTheSameWindowComesBack)
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(activeChild(), w);
     EXPECT_EQ(w->panels[1]->text(), st2);
+
+    // The automatic export after an import goes through the same window.
+    ui::testing::clear();
+    import::ExportNowHook();
+    flush();
+    EXPECT_TRUE(shown().contains(QString::fromUtf8("Exportação concluída"))) << shown().join('|').toStdString();
+    EXPECT_EQ(exporting::ExportWizard::shared(), w);
+    EXPECT_EQ(emptyFrames(), 0);
+}
+
+TEST_F(WindowLife, TheMainWindowStaysWhileARunHoldsTheProgramAndEndsItThroughTheEventLoop)
+{
+    main->mnuOpen->trigger();
+    flush();
+    {
+        const core::BusyGuard run;
+        EXPECT_FALSE(main->close());
+        EXPECT_FALSE(core::programEnded().has_value());
+        EXPECT_NE(history::frmHistory::instance(), nullptr); // nothing closed either
+    }
+    EXPECT_TRUE(main->close());
+    EXPECT_EQ(core::programEnded(), 0);
+    flush();
+    EXPECT_EQ(history::frmHistory::instance(), nullptr);
 }
 
 TEST_F(WindowLife, ReExportAnswerAndTheWindowListShowTheExportWindow)
