@@ -502,7 +502,10 @@ void frmVemla::fillWindowList()
         a->setCheckable(true);
         a->setChecked(w == mdiArea->activeSubWindow());
         // The frame is the context: an entry left over from a closed window does nothing.
-        connect(a, &QAction::triggered, w, [w] { core::ActivateChild(w->widget()); });
+        connect(a, &QAction::triggered, w, [w] {
+            if (QWidget* child = w->widget())
+                core::ActivateChild(child);
+        });
         windowList_ << a;
     }
 }
