@@ -11,8 +11,6 @@
 #include "reports/gui/frmParametroTOV.h"
 #include "shell/gui/ShellWindows.h"
 
-#include <QCheckBox>
-
 namespace qor::app {
 
 inline void RegisterProgramWindows(core::Router& router)
@@ -24,11 +22,6 @@ inline void RegisterProgramWindows(core::Router& router)
     reception::RegisterReceptionWindows(router);
     reports::RegisterReportsWindows(router);
     exporting::RegisterExportAssistant(router);
-    // The report window hands its ticked report types to the assistant it cannot include.
-    reports::ReportHooks().OpenExportAssistant = [](reports::frmParametroTOV& w) {
-        exporting::OpenExportAssistant({w.ChkCartaoCancelado->isChecked(), w.ChkSumario->isChecked(),
-                                        w.chkExtratoConta->isChecked(), w.chkDespesasDetalhadas->isChecked()});
-    };
     exporting::RegisterExportWindows(router);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// The report window's queries, kept for the whole process: the builders run them, and so do the
-// export assistant and the workbooks, as values (never as text with values spliced in).
+// The report window's selection as one value: the queries it built (run as values, never as text
+// with values spliced in), the report types ticked and the export chosen. The window builds it
+// and the router carries it to the export assistant.
 #include "platform/db/Database.h"
 
+#include <QMetaType>
 #include <QString>
 
 namespace qor::core {
@@ -14,14 +16,27 @@ struct ReportQuery {
     bool empty() const { return sql.isEmpty(); }
 };
 
-// Card holders (run on the index database), spending summary, detailed expenses and account
-// statement (run on the statement database they name). Each keeps its last build.
-inline ReportQuery gstrSqlPortadores;
-inline ReportQuery gstrSqlSumario;
-inline ReportQuery gstrSqlDespesas;
-inline ReportQuery gstrSqlExtrato;
+// The report window's four report-type boxes.
+struct ReportTypes {
+    bool cardHolders = false;      // "Relatório de cartões"
+    bool summary = false;          // "Sumário de gastos"
+    bool statement = false;        // "Extrato de Conta"
+    bool detailedExpenses = false; // "Despesas Detalhadas"
+};
 
-// "Exportar Mult. Arquivos" (one text statement per card) rather than "Exportar".
-inline bool gblnExportaEspecial = false;
+struct ReportSelection {
+    QString statement; // the statement the report window was loaded for
+    // Card holders (run on the index database), spending summary, detailed expenses and account
+    // statement (run on the statement database they name), each as last built.
+    ReportQuery gstrSqlPortadores;
+    ReportQuery gstrSqlSumario;
+    ReportQuery gstrSqlDespesas;
+    ReportQuery gstrSqlExtrato;
+    ReportTypes ticked;
+    // "Exportar Mult. Arquivos" (one text statement per card) rather than "Exportar".
+    bool gblnExportaEspecial = false;
+};
 
 } // namespace qor::core
+
+Q_DECLARE_METATYPE(qor::core::ReportSelection)

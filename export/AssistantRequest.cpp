@@ -11,23 +11,9 @@
 
 namespace qor::exporting {
 
-QVariant ReportTypesToVariant(const ReportTypes& t)
+ReportSelection ReportSelectionFromVariant(const QVariant& value)
 {
-    return QVariantMap{{QStringLiteral("cardHolders"), t.cardHolders},
-                       {QStringLiteral("summary"), t.summary},
-                       {QStringLiteral("statement"), t.statement},
-                       {QStringLiteral("detailedExpenses"), t.detailedExpenses}};
-}
-
-ReportTypes ReportTypesFromVariant(const QVariant& value)
-{
-    const QVariantMap m = value.toMap();
-    ReportTypes t;
-    t.cardHolders = m.value(QStringLiteral("cardHolders")).toBool();
-    t.summary = m.value(QStringLiteral("summary")).toBool();
-    t.statement = m.value(QStringLiteral("statement")).toBool();
-    t.detailedExpenses = m.value(QStringLiteral("detailedExpenses")).toBool();
-    return t;
+    return value.canConvert<ReportSelection>() ? value.value<ReportSelection>() : ReportSelection{};
 }
 
 QString StatementDatabasePath(const QString& statement)

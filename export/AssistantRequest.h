@@ -1,7 +1,8 @@
 #pragma once
-// What the export assistant hands its export operations: the report types ticked in the report
-// window, the statement and history row text it opened for, the folder and the file options,
-// and the bar to advance.
+// What the export assistant hands its export operations: the report window's selection (its
+// queries, the report types ticked, the export chosen), the statement and history row text it
+// opened for, the folder and the file options, and the bar to advance.
+#include "core/ReportQueries.h"
 #include "core/Session.h"
 #include "platform/db/Database.h"
 #include "platform/progress/Progress.h"
@@ -12,23 +13,17 @@
 
 namespace qor::exporting {
 
-// The report window's four report-type boxes.
-struct ReportTypes {
-    bool cardHolders = false;      // "Relatório de cartões"
-    bool summary = false;          // "Sumário de gastos"
-    bool statement = false;        // "Extrato de Conta"
-    bool detailedExpenses = false; // "Despesas Detalhadas"
-};
+using core::ReportSelection;
+using core::ReportTypes;
 
-// The types as a router argument (a map of the four flags) and back; anything else ticks none.
-QVariant ReportTypesToVariant(const ReportTypes& types);
-ReportTypes ReportTypesFromVariant(const QVariant& value);
+// The selection a router argument carries; anything else selects nothing.
+ReportSelection ReportSelectionFromVariant(const QVariant& value);
 
 // Value and maximum of the export's bar; called when the shown percentage changes.
 using AssistantProgress = std::function<void(qint64 value, qint64 maximum)>;
 
 struct AssistantRequest {
-    ReportTypes ticked;
+    ReportSelection selection;
     QString statement;    // the current statement when the assistant opened; empty: none selected
     QString rowText;      // its history row text ("Data de Vencimento")
     QString folder;       // output folder, ending with "/"

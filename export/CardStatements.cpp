@@ -335,10 +335,10 @@ QString SaveDataEspecialExport(const AssistantRequest& request)
         NoStatementSelected();
         return {};
     }
-    if (!request.ticked.statement)
+    if (!request.selection.ticked.statement)
         return {};
     CardStatementFiles files;
-    const core::ReportQuery& q = core::gstrSqlExtrato;
+    const core::ReportQuery& q = request.selection.gstrSqlExtrato;
     files.database = StatementDatabasePath(q.statement.isEmpty() ? request.statement : q.statement);
     files.key = core::modelKey();
     files.query = q;

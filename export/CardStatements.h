@@ -2,7 +2,6 @@
 // One fixed-layout text statement per card ("Exportar Mult. Arquivos"): heading block, card
 // line, the card's transactions with a total per currency, and the balance summary in R$ and
 // US$.
-#include "core/ReportQueries.h"
 #include "export/AssistantRequest.h"
 
 #include <QString>

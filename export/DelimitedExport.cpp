@@ -412,10 +412,11 @@ QString SaveData(const AssistantRequest& request)
         ReportType type;
         const core::ReportQuery& query;
     };
-    const Type types[] = {{request.ticked.cardHolders, ReportType::CardHolders, core::gstrSqlPortadores},
-                          {request.ticked.summary, ReportType::Summary, core::gstrSqlSumario},
-                          {request.ticked.statement, ReportType::Statement, core::gstrSqlExtrato},
-                          {request.ticked.detailedExpenses, ReportType::DetailedExpenses, core::gstrSqlDespesas}};
+    const ReportSelection& s = request.selection;
+    const Type types[] = {{s.ticked.cardHolders, ReportType::CardHolders, s.gstrSqlPortadores},
+                          {s.ticked.summary, ReportType::Summary, s.gstrSqlSumario},
+                          {s.ticked.statement, ReportType::Statement, s.gstrSqlExtrato},
+                          {s.ticked.detailedExpenses, ReportType::DetailedExpenses, s.gstrSqlDespesas}};
     for (const Type& t : types) {
         if (!t.ticked)
             continue;

@@ -1,7 +1,6 @@
 #pragma once
 // The delimited exports of the report window's selection: card holders, spending summary,
 // account statement and detailed expenses, as text or as files for a spreadsheet program.
-#include "core/ReportQueries.h"
 #include "export/AssistantRequest.h"
 
 #include <QString>

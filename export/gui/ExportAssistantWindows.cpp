@@ -5,15 +5,15 @@
 
 namespace qor::exporting {
 
-void OpenExportAssistant(const ReportTypes& ticked)
+void OpenExportAssistant(const ReportSelection& selection)
 {
-    frmExport::showWindow(ticked);
+    frmExport::showWindow(selection);
 }
 
 void RegisterExportAssistant(core::Router& router)
 {
     router.add(core::WindowId::ExportAssistant,
-               [](const QVariant& argument) { OpenExportAssistant(ReportTypesFromVariant(argument)); });
+               [](const QVariant& argument) { OpenExportAssistant(ReportSelectionFromVariant(argument)); });
 }
 
 } // namespace qor::exporting

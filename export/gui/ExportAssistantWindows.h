@@ -1,16 +1,15 @@
 #pragma once
-// The export assistant in the router (WindowId::ExportAssistant) and the opener the report
-// window's export buttons call.
+// The export assistant in the router (WindowId::ExportAssistant): the report window's export
+// buttons open it with their selection.
 #include "core/Router.h"
 #include "export/AssistantRequest.h"
 
 namespace qor::exporting {
 
-// Opens the assistant for the report types ticked in the report window (its hidden window keeps
-// the query values); an open assistant comes to the front.
-void OpenExportAssistant(const ReportTypes& ticked);
+// Opens the assistant for the report window's selection; an open assistant comes to the front.
+void OpenExportAssistant(const ReportSelection& selection);
 
-// WindowId::ExportAssistant, with ReportTypesToVariant() of the ticked types as the argument.
+// WindowId::ExportAssistant, with the ReportSelection as the argument.
 void RegisterExportAssistant(core::Router& router);
 
 } // namespace qor::exporting

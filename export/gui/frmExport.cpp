@@ -1,7 +1,6 @@
 #include "export/gui/frmExport.h"
 
 #include "core/Globals.h"
-#include "core/ReportQueries.h"
 #include "core/gui/HistoryRows.h"
 #include "core/gui/Host.h"
 #include "core/gui/WindowPlacement.h"
@@ -49,13 +48,13 @@ frmExport* frmExport::instance()
     return gExport.data();
 }
 
-frmExport* frmExport::showWindow(const ReportTypes& ticked)
+frmExport* frmExport::showWindow(const ReportSelection& selection)
 {
     if (gExport) {
         core::ActivateChild(gExport);
         return gExport;
     }
-    auto* w = new frmExport(ticked);
+    auto* w = new frmExport(selection);
     w->addToHost();
     if (!w->Form_Load()) {
         // Nothing to export: the assistant closes without touching its stored folder.
@@ -69,7 +68,7 @@ frmExport* frmExport::showWindow(const ReportTypes& ticked)
     return w;
 }
 
-frmExport::frmExport(const ReportTypes& ticked, QWidget* parent)
+frmExport::frmExport(const ReportSelection& selection, QWidget* parent)
     : StepWizard({.name = "frmExport",
                   .caption = kCaption,
                   .finish = QStringLiteral("Fechar"),
@@ -79,7 +78,7 @@ frmExport::frmExport(const ReportTypes& ticked, QWidget* parent)
                   .stepWidth = 6315,
                   .buttonsLeft = 2475},
                  parent),
-      ticked_(ticked)
+      selection_(selection)
 {
     gExport = this;
 
@@ -190,8 +189,8 @@ void frmExport::showLanguages(bool shown)
 void frmExport::enterStep(int etapa)
 {
     if (etapa == 1) {
-        cmdNext->setEnabled(core::gblnExportaEspecial);
-        if (core::gblnExportaEspecial)
+        cmdNext->setEnabled(selection_.gblnExportaEspecial);
+        if (selection_.gblnExportaEspecial)
             Frm->hide();
     } else if (etapa == 2) {
         ExecutaExportacao();
@@ -214,7 +213,7 @@ bool frmExport::mayEnter(int etapa)
 AssistantRequest frmExport::request() const
 {
     AssistantRequest r;
-    r.ticked = ticked_;
+    r.selection = selection_;
     r.statement = statement_;
     r.rowText = rowText_;
     r.folder = txtZirqFileName->text();
@@ -241,7 +240,7 @@ void frmExport::ExecutaExportacao()
         prgImport->setValue(int(std::min<qint64>(value, max)));
         ui::DoEvents();
     };
-    const QString error = core::gblnExportaEspecial ? SaveDataEspecialExport(r) : SaveData(r);
+    const QString error = selection_.gblnExportaEspecial ? SaveDataEspecialExport(r) : SaveData(r);
 
     anmImport->stop();
     if (!error.isEmpty())

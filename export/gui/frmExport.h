@@ -23,10 +23,10 @@ class frmExport : public core::StepWizard {
 public:
     // The open assistant, or nullptr.
     static frmExport* instance();
-    // Opens the assistant for the report types ticked in the report window (a child window of
-    // the main window when there is one). An open assistant only comes to the front, in its
+    // Opens the assistant for the report window's selection (a child window of the main window
+    // when there is one). An open assistant only comes to the front, in its
     // step. Without a current statement it says so and closes again: nullptr.
-    static frmExport* showWindow(const ReportTypes& ticked);
+    static frmExport* showWindow(const ReportSelection& selection);
     ~frmExport() override;
 
     // The export is running: the window cannot be closed.
@@ -66,13 +66,13 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    explicit frmExport(const ReportTypes& ticked, QWidget* parent = nullptr);
+    explicit frmExport(const ReportSelection& selection, QWidget* parent = nullptr);
     // Form_Load; false when no statement is selected (the steps are not prepared).
     bool Form_Load();
     void ExecutaExportacao();
     void showLanguages(bool shown);
 
-    ReportTypes ticked_;
+    ReportSelection selection_;
     QString statement_;
     QString rowText_;
     std::unique_ptr<core::BusyGuard> run_;

@@ -1118,13 +1118,13 @@ bool frmParametroTOV::cmdPesquisa_Click()
     mstrGrupo2 = q.sortColumns[1];
     mstrGrupo3 = q.sortColumns[2];
     if (q.portadores)
-        core::gstrSqlPortadores = *q.portadores;
+        selection_.gstrSqlPortadores = *q.portadores;
     if (q.sumario)
-        core::gstrSqlSumario = *q.sumario;
+        selection_.gstrSqlSumario = *q.sumario;
     if (q.despesas)
-        core::gstrSqlDespesas = *q.despesas;
+        selection_.gstrSqlDespesas = *q.despesas;
     if (q.extrato)
-        core::gstrSqlExtrato = *q.extrato;
+        selection_.gstrSqlExtrato = *q.extrato;
     if (mblnModoExportacao)
         return true;
 
@@ -1136,14 +1136,14 @@ bool frmParametroTOV::cmdPesquisa_Click()
     };
     bool ran = false;
     if (ChkCartaoCancelado->isChecked()) {
-        runReport(ReportKind::Portadores, core::gstrSqlPortadores);
+        runReport(ReportKind::Portadores, selection_.gstrSqlPortadores);
         ran = true;
     }
     if (ChkSumario->isChecked() && !ran) {
         if (lwFile) {
             call(hooks.SumarioGastosLW);
         } else {
-            runReport(ReportKind::Sumario, core::gstrSqlSumario);
+            runReport(ReportKind::Sumario, selection_.gstrSqlSumario);
             ran = true;
         }
     }
@@ -1152,7 +1152,7 @@ bool frmParametroTOV::cmdPesquisa_Click()
             if (hooks.DespesasDetalhadasLW)
                 hooks.DespesasDetalhadasLW(*this, *q.despesasLW);
         } else {
-            runReport(ReportKind::Despesas, core::gstrSqlDespesas);
+            runReport(ReportKind::Despesas, selection_.gstrSqlDespesas);
             ran = true;
         }
     }
@@ -1160,7 +1160,7 @@ bool frmParametroTOV::cmdPesquisa_Click()
         if (lwFile)
             call(hooks.ValoresEmAtrasoLW);
         else
-            runReport(ReportKind::Extrato, core::gstrSqlExtrato);
+            runReport(ReportKind::Extrato, selection_.gstrSqlExtrato);
     }
     if (chkNewReport->isChecked())
         call(hooks.RelatorioCentroCusto);
@@ -1202,13 +1202,16 @@ void frmParametroTOV::exportHandOver()
         return;
     keptForExport_ = true;
     hide();
-    if (ReportHooks().OpenExportAssistant)
-        ReportHooks().OpenExportAssistant(*this);
+    selection_.statement = file_;
+    selection_.ticked = {ChkCartaoCancelado->isChecked(), ChkSumario->isChecked(), chkExtratoConta->isChecked(),
+                         chkDespesasDetalhadas->isChecked()};
+    // The assistant opens without an owner over the hidden window.
+    core::router().open(core::WindowId::ExportAssistant, QVariant::fromValue(selection_));
 }
 
 void frmParametroTOV::cmdExportar_Click()
 {
-    core::gblnExportaEspecial = false;
+    selection_.gblnExportaEspecial = false;
     exportHandOver();
 }
 
@@ -1216,7 +1219,7 @@ void frmParametroTOV::cmdExtrato_Click()
 {
     for (QCheckBox* b : {chkCc, chkIndustria, chkNomeCartao, chkCompanhia, ChkSaltaPagina})
         b->setChecked(false);
-    core::gblnExportaEspecial = true;
+    selection_.gblnExportaEspecial = true;
     exportHandOver();
 }
 

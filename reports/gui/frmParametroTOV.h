@@ -34,8 +34,6 @@ struct ReportWindowHooks {
     std::function<void(frmParametroTOV&)> SumarioGastosLW;
     std::function<void(frmParametroTOV&)> ValoresEmAtrasoLW;
     std::function<void(frmParametroTOV&, const core::ReportQuery&)> DespesasDetalhadasLW;
-    // The export assistant, opened without an owner over the hidden window (it reads the boxes).
-    std::function<void(frmParametroTOV&)> OpenExportAssistant;
 };
 ReportWindowHooks& ReportHooks();
 
@@ -62,6 +60,9 @@ public:
     QString statusText() const;
     // Hidden by an export button: kept loaded for the export assistant.
     bool keptForExport() const { return keptForExport_; }
+    // The queries as last built, the report types ticked and the export chosen, as handed to the
+    // export assistant.
+    const core::ReportSelection& selection() const { return selection_; }
 
     // Selection texts and value lists of a list.
     void SelectAll(CheckList* list, int flag);
@@ -207,6 +208,7 @@ private:
 
     QString file_;
     bool keptForExport_ = false;
+    core::ReportSelection selection_;
     QLabel* panel1_ = nullptr;
     QButtonGroup* statusGroup_;
     QButtonGroup* orderGroup_;

@@ -56,7 +56,7 @@ public:
         core::gstrImportDirectory = importDir;
         core::session().setStatementFile(kAssistantStatement);
         core::session().setStatementIsLW(false);
-        core::gblnExportaEspecial = false;
+        selection = {};
         statement(kAssistantStatement);
         buildQueries();
     }
@@ -64,10 +64,6 @@ public:
     {
         core::gstrImportDirectory.clear();
         core::session().setStatementFile({});
-        for (core::ReportQuery* q :
-             {&core::gstrSqlPortadores, &core::gstrSqlSumario, &core::gstrSqlDespesas, &core::gstrSqlExtrato})
-            *q = {};
-        core::gblnExportaEspecial = false;
     }
 
     QString path(const QString& name) const { return QDir(importDir).filePath(name); }
@@ -134,12 +130,12 @@ INSERT INTO Vidariziz (CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto, CMR_N
             "EMP_TxConvUSDpR, EMP_SinalSaldoConvR, EMP_SaldoUSDConvR, EMP_SinalSaldoAntR, EMP_SaldoAntR, "
             "EMP_SinalSaldoPagarR, EMP_SaldoPagarR, EMP_SinalSaldoAntUSD, EMP_SaldoAntUSD, EMP_SinalSaldoPagarUSD, "
             "EMP_SaldoPagarUSD";
-        core::gstrSqlPortadores = {"SELECT CMR_DtRenovacao, CMR_DtGeracao, CMR_NumComp, CMR_NumCartaoPrinc, "
-                                   "CMR_CentroDeCusto, CMR_NumCartaoGasto, CMR_NomePortador, CMR_RegFunc, "
-                                   "CMR_DtCancelamento FROM Vidariziz WHERE " +
-                                       db::InList("CMR_NumComp") + " ORDER BY CMR_NomePortador",
-                                   company, statementFile};
-        core::gstrSqlSumario = {
+        selection.gstrSqlPortadores = {"SELECT CMR_DtRenovacao, CMR_DtGeracao, CMR_NumComp, CMR_NumCartaoPrinc, "
+                                       "CMR_CentroDeCusto, CMR_NumCartaoGasto, CMR_NomePortador, CMR_RegFunc, "
+                                       "CMR_DtCancelamento FROM Vidariziz WHERE " +
+                                           db::InList("CMR_NumComp") + " ORDER BY CMR_NomePortador",
+                                       company, statementFile};
+        selection.gstrSqlSumario = {
             "SELECT EMP_Empresa.EMP_DtVenc AS EMP_DtVenc, EMP_Empresa.EMP_NumComp AS EMP_NumComp, "
             "CMR_CardMember.CMR_NumCartaoGasto AS CMR_NumCartaoGasto, CMR_CardMember.CMR_NomePortador "
             "AS CMR_NomePortador, TRA_CodMoeda, TRA_SinalTransa, TRA_ValTransa, TRA_IndGasto, " +
@@ -147,7 +143,7 @@ INSERT INTO Vidariziz (CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto, CMR_N
                 " ORDER BY CMR_CardMember.CMR_NomePortador, EMP_NumComp, CMR_NumCartaoGasto, "
                 "TRA_Transacao.TRA_Id;",
             company, statementFile};
-        core::gstrSqlExtrato = {
+        selection.gstrSqlExtrato = {
             "SELECT CMR_CardMember.CMR_RegFunc AS CMR_RegFunc, CMR_CardMember.CMR_NumCartaoGasto AS "
             "CMR_NumCartaoGasto, CMR_CardMember.CMR_NumCartaoPrinc AS CMR_NumCartaoPrinc, "
             "CMR_CardMember.CMR_CentroDeCusto AS CMR_CentroDeCusto, TRA_CodMoeda, "
@@ -157,7 +153,7 @@ INSERT INTO Vidariziz (CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto, CMR_N
                 " ORDER BY CMR_CardMember.CMR_NomePortador, CMR_CardMember.CMR_NumCartaoGasto, "
                 "TRA_CodMoeda, TRA_DtTransa, TRA_Id",
             company, statementFile};
-        core::gstrSqlDespesas = {
+        selection.gstrSqlDespesas = {
             "SELECT EMP_Empresa.EMP_NumComp AS EMP_NumComp, CMR_CardMember.CMR_CentroDeCusto AS "
             "CMR_CentroDeCusto, CMR_CardMember.CMR_NumCartaoGasto AS CMR_NumCartaoGasto, "
             "CMR_CardMember.CMR_NomePortador AS CMR_NomePortador, TRA_CodMoeda, TRA_DtTransa, "
@@ -171,7 +167,17 @@ INSERT INTO Vidariziz (CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto, CMR_N
             company, statementFile};
     }
 
+    // The report window's selection as the assistant is handed it, with `ticked` types.
+    core::ReportSelection selectionFor(const core::ReportTypes& ticked) const
+    {
+        core::ReportSelection s = selection;
+        s.statement = kAssistantStatement;
+        s.ticked = ticked;
+        return s;
+    }
+
     TempInstall inst;
+    core::ReportSelection selection; // the four query values, no type ticked
     QString importDir;
     QString outDir;
 

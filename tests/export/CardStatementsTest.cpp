@@ -109,7 +109,7 @@ protected:
         CardStatementFiles f;
         f.database = fx->path(test::kAssistantStatement);
         f.key = core::modelKey();
-        f.query = core::gstrSqlExtrato;
+        f.query = fx->selection.gstrSqlExtrato;
         f.folder = fx->folder();
         f.headings.line[0] = "DAVONIA CARTOES S.A.";
         f.headings.line[1] = "AV. PAULISTA, 1000";
@@ -277,13 +277,14 @@ TEST_F(CardStatementsTest, SaveDataEspecialExportReadsTheInstallationTexts)
                         "\n[EXTRATO]\nLinha1=DAVONIA CARTOES S.A.\nLinha2=AV. PAULISTA, 1000\n"
                         "Linha3=BELA VISTA - SÃO PAULO - SP\nLinha4=01310-100 TEL (11) 4000-0000\n");
     AssistantRequest r;
+    r.selection = fx->selection;
     r.statement = test::kAssistantStatement;
     r.folder = fx->folder();
-    r.ticked.statement = false;
+    r.selection.ticked.statement = false;
     EXPECT_EQ(SaveDataEspecialExport(r), ""); // "Extrato de Conta" not ticked: nothing
     EXPECT_TRUE(outFiles().isEmpty());
 
-    r.ticked.statement = true;
+    r.selection.ticked.statement = true;
     ASSERT_EQ(SaveDataEspecialExport(r), "");
     EXPECT_EQ(out("ANA12345001.TXT"), test::Cp1252Lines(kAna));
 

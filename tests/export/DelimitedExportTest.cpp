@@ -18,6 +18,7 @@ protected:
     AssistantRequest request(bool office, bool english) const
     {
         AssistantRequest r;
+        r.selection = fx->selection;
         r.statement = test::kAssistantStatement;
         r.rowText = test::kAssistantRowText;
         r.folder = fx->folder();
@@ -59,7 +60,7 @@ TEST_F(DelimitedExportTest, CardHoldersInEveryVariant)
     };
     for (const VariantCase& c : cases) {
         AssistantRequest r = request(c.office, c.english);
-        r.ticked.cardHolders = true;
+        r.selection.ticked.cardHolders = true;
         ASSERT_EQ(SaveData(r), "");
         EXPECT_EQ(QString::fromLatin1(test::readFile(fx->out(c.file))), QString::fromLatin1(test::Cp1252Lines(c.lines)))
             << c.file.toStdString();
@@ -89,7 +90,7 @@ TEST_F(DelimitedExportTest, SummaryOneLinePerCardInEveryVariant)
                                  {true, true, "VemlaSumario240310.CSV", english}};
     for (const VariantCase& c : cases) {
         AssistantRequest r = request(c.office, c.english);
-        r.ticked.summary = true;
+        r.selection.ticked.summary = true;
         ASSERT_EQ(SaveData(r), "");
         EXPECT_EQ(test::readFile(fx->out(c.file)), test::Cp1252Lines(c.lines)) << c.file.toStdString();
         QFile::remove(fx->out(c.file));
@@ -105,7 +106,7 @@ TEST_F(DelimitedExportTest, SummaryOfOneRecordAndOfAbsentCodes)
                   "INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_SinalTransa, TRA_ValTransa)"
                   " VALUES (376655555512345, NULL, ' ', 15050);");
     AssistantRequest r = request(false, false);
-    r.ticked.summary = true;
+    r.selection.ticked.summary = true;
     ASSERT_EQ(SaveData(r), "");
     const QStringList lines = QString::fromLatin1(test::readFile(fx->out("VemlaSumario240310.TXT"))).split('\n');
     ASSERT_EQ(lines.size(), 4);
@@ -147,7 +148,7 @@ TEST_F(DelimitedExportTest, StatementInEveryVariant)
                                  {true, true, "VemlaExtrato240310.CSV", english}};
     for (const VariantCase& c : cases) {
         AssistantRequest r = request(c.office, c.english);
-        r.ticked.statement = true;
+        r.selection.ticked.statement = true;
         ASSERT_EQ(SaveData(r), "");
         EXPECT_EQ(test::readFile(fx->out(c.file)), test::Cp1252Lines(c.lines)) << c.file.toStdString();
         QFile::remove(fx->out(c.file));
@@ -186,7 +187,7 @@ TEST_F(DelimitedExportTest, DetailedExpensesInEveryVariant)
                                  {true, true, "VemlaDesp240310.CSV", english}};
     for (const VariantCase& c : cases) {
         AssistantRequest r = request(c.office, c.english);
-        r.ticked.detailedExpenses = true;
+        r.selection.ticked.detailedExpenses = true;
         ASSERT_EQ(SaveData(r), "");
         EXPECT_EQ(test::readFile(fx->out(c.file)), test::Cp1252Lines(c.lines)) << c.file.toStdString();
         QFile::remove(fx->out(c.file));
@@ -196,7 +197,7 @@ TEST_F(DelimitedExportTest, DetailedExpensesInEveryVariant)
 TEST_F(DelimitedExportTest, CodePageAndLineEnds)
 {
     AssistantRequest r = request(false, false);
-    r.ticked.cardHolders = true;
+    r.selection.ticked.cardHolders = true;
     ASSERT_EQ(SaveData(r), "");
     const QByteArray bytes = test::readFile(fx->out("VemlaCartaoCancel240310.TXT"));
     // "Ã" is one Windows-1252 byte, "Ł" has none and becomes "?".
@@ -212,7 +213,7 @@ TEST_F(DelimitedExportTest, NothingTickedOrNoStatement)
     EXPECT_TRUE(ui::testing::shown().isEmpty());
 
     AssistantRequest r = request(false, false);
-    r.ticked.summary = true;
+    r.selection.ticked.summary = true;
     r.statement = "  ";
     EXPECT_EQ(SaveData(r), "");
     EXPECT_TRUE(outFiles().isEmpty());
@@ -227,9 +228,9 @@ TEST_F(DelimitedExportTest, EmptyQueryWritesNothingAndKeepsAnOlderFile)
     const QString older = test::writeFile(fx->out("VemlaSumario240310.TXT"), "OLD\r\n");
     fx->statement(test::kAssistantStatement, "DELETE FROM CMR_CardMember;");
     AssistantRequest r = request(false, false);
-    r.ticked.cardHolders = true; // written first
-    r.ticked.summary = true;     // empty: the types after it are not written
-    r.ticked.statement = true;
+    r.selection.ticked.cardHolders = true; // written first
+    r.selection.ticked.summary = true;     // empty: the types after it are not written
+    r.selection.ticked.statement = true;
     EXPECT_EQ(SaveData(r), "Não há dados para EXPORTAR.");
     EXPECT_EQ(test::readFile(older), "OLD\r\n");
     EXPECT_EQ(outFiles(), (QStringList{"VemlaCartaoCancel240310.TXT", "VemlaSumario240310.TXT"}));
@@ -239,7 +240,7 @@ TEST_F(DelimitedExportTest, ReplacesAnOlderFileOfTheName)
 {
     test::writeFile(fx->out("VemlaExtrato240310.TXT"), QByteArray(100000, 'x'));
     AssistantRequest r = request(false, false);
-    r.ticked.statement = true;
+    r.selection.ticked.statement = true;
     ASSERT_EQ(SaveData(r), "");
     EXPECT_TRUE(test::readFile(fx->out("VemlaExtrato240310.TXT")).startsWith("Cartao de Gasto;"));
     EXPECT_EQ(outFiles(), QStringList{"VemlaExtrato240310.TXT"});
@@ -254,7 +255,7 @@ TEST_F(DelimitedExportTest, RunsOnTheStatementTheQueryWasBuiltFor)
     core::session().setStatementFile(other);
     AssistantRequest r = request(false, false);
     r.statement = other;
-    r.ticked.summary = true;
+    r.selection.ticked.summary = true;
     ASSERT_EQ(SaveData(r), "");
     EXPECT_EQ(test::readFile(fx->out("VemlaSumario240310.TXT")).count("\r\n"), 5);
 }
@@ -281,7 +282,7 @@ TEST_F(DelimitedExportTest, DatabaseFailuresWriteNothing)
         fx->statement(test::kAssistantStatement);
         c.spoil();
         AssistantRequest r = request(false, false);
-        r.ticked.statement = true;
+        r.selection.ticked.statement = true;
         r.busyTimeoutMs = 50;
         EXPECT_EQ(SaveData(r), expected) << c.what;
         EXPECT_EQ(test::readFile(older), "OLD\r\n") << c.what;
@@ -300,7 +301,7 @@ TEST_F(DelimitedExportTest, UnwritableFoldersWriteNothing)
     for (const QString& folder : {fx->inst.app() + "/Removida/", file + "/"}) {
         AssistantRequest r = request(true, false);
         r.folder = folder;
-        r.ticked.summary = true;
+        r.selection.ticked.summary = true;
         EXPECT_EQ(SaveData(r), "Não foi possível gravar o arquivo " + folder + "VemlaSumario240310.CSV.");
     }
     EXPECT_EQ(outFiles(), QStringList{"plain.txt"});
@@ -311,7 +312,7 @@ TEST_F(DelimitedExportTest, DiskFullKeepsTheOlderFile)
 {
     const QString older = test::writeFile(fx->out("VemlaExtrato240310.TXT"), "OLD\r\n");
     AssistantRequest r = request(false, false);
-    r.ticked.statement = true;
+    r.selection.ticked.statement = true;
     QString result;
     {
         test::FileSizeLimit l{300};
@@ -326,7 +327,7 @@ TEST_F(DelimitedExportTest, BarAdvancesByPercentages)
 {
     QVector<QPair<qint64, qint64>> calls;
     AssistantRequest r = request(false, false);
-    r.ticked.statement = true;
+    r.selection.ticked.statement = true;
     r.progress = [&](qint64 v, qint64 m) { calls.append({v, m}); };
     ASSERT_EQ(SaveData(r), "");
     ASSERT_FALSE(calls.isEmpty());

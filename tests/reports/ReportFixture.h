@@ -46,9 +46,6 @@ public:
         core::gstrImportDirectory.clear();
         core::session().setStatementFile({});
         core::session().setStatementIsLW(false);
-        for (core::ReportQuery* q :
-             {&core::gstrSqlPortadores, &core::gstrSqlSumario, &core::gstrSqlDespesas, &core::gstrSqlExtrato})
-            *q = {};
     }
 
     static void select(const QString& file)

@@ -47,16 +47,12 @@ protected:
         QDir().mkpath(out_);
         settings::SaveSetting("Settings", "ShowFirstScreenExp", "0");
         // As the program connects them.
-        reports::ReportHooks().OpenExportAssistant = [](reports::frmParametroTOV& w) {
-            exporting::OpenExportAssistant({w.ChkCartaoCancelado->isChecked(), w.ChkSumario->isChecked(),
-                                            w.chkExtratoConta->isChecked(), w.chkDespesasDetalhadas->isChecked()});
-        };
+        exporting::RegisterExportAssistant(core::router());
     }
     void TearDown() override
     {
-        reports::ReportHooks() = {};
+        core::router().remove(core::WindowId::ExportAssistant);
         delete exporting::frmExport::instance();
-        core::gblnExportaEspecial = false;
         test::UiTest::TearDown();
     }
 
@@ -71,6 +67,7 @@ protected:
         reports::OpenReportWindow(nullptr);
         exporting::frmExport* w = exporting::frmExport::instance();
         ASSERT_NE(w, nullptr);
+        handed_ = w->request().selection;
         w->cmdNext->click();
         ui::testing::queueFile(out_);
         w->cmdZirqFileName->click();
@@ -86,6 +83,7 @@ protected:
 
     static test::ReportInstall* fx_;
     QString out_;
+    core::ReportSelection handed_; // what the report window handed the assistant
 };
 
 test::ReportInstall* ExportAssistantTest::fx_ = nullptr;
@@ -143,7 +141,7 @@ TEST_F(ExportAssistantTest, OneStatementPerCardThroughTheReportWindow)
         w.chkExtratoConta->setChecked(true);
         w.cmdExtrato->click();
     });
-    EXPECT_TRUE(core::gblnExportaEspecial);
+    EXPECT_TRUE(handed_.gblnExportaEspecial);
     EXPECT_EQ(files().size(), 2);
     EXPECT_TRUE(files().contains("ANA S78901001.TXT") || files().contains("ANA S78901002.TXT"))
         << files().join(' ').toStdString();
@@ -172,10 +170,7 @@ TEST(ExportAssistantDemoTest, PerCardStatementsOfTheImportedDemo)
     core::session().setStatementFile(QFileInfo(r.databasePath).fileName());
     core::session().setStatementIsLW(false);
     settings::SaveSetting("Settings", "ShowFirstScreenExp", "1");
-    reports::ReportHooks().OpenExportAssistant = [](reports::frmParametroTOV& w) {
-        exporting::OpenExportAssistant({w.ChkCartaoCancelado->isChecked(), w.ChkSumario->isChecked(),
-                                        w.chkExtratoConta->isChecked(), w.chkDespesasDetalhadas->isChecked()});
-    };
+    exporting::RegisterExportAssistant(core::router());
     ui::testing::queueDialog([](QDialog* d) {
         auto& w = *static_cast<reports::frmParametroTOV*>(d);
         w.chkExtratoConta->setChecked(true);
@@ -203,8 +198,7 @@ TEST(ExportAssistantDemoTest, PerCardStatementsOfTheImportedDemo)
                                                    "NAÇÕES UNIDAS, 12.901 - 10º ANDAR\r\nDescrição de Despesas   "
                                                    "BROOKLIN NOVO - SÃO PAULO - SP\r\n")))
             << f.toStdString();
-    reports::ReportHooks() = {};
-    core::gblnExportaEspecial = false;
+    core::router().remove(core::WindowId::ExportAssistant);
     core::session().setStatementFile({});
     core::gstrImportDirectory.clear();
 }

@@ -75,7 +75,7 @@ protected:
 
     static frmExport* open(const ReportTypes& ticked = {})
     {
-        frmExport* w = frmExport::showWindow(ticked);
+        frmExport* w = frmExport::showWindow(fx->selectionFor(ticked));
         EXPECT_NE(w, nullptr);
         return w;
     }
@@ -163,7 +163,7 @@ TEST_F(frmExportTest, NoStatementSelected)
 {
     settings::SaveSetting("Settings", "LastExportedZirqFile", "/srv/Exp/");
     core::session().setStatementFile({});
-    EXPECT_EQ(frmExport::showWindow({}), nullptr);
+    EXPECT_EQ(frmExport::showWindow(fx->selectionFor({})), nullptr);
     EXPECT_EQ(frmExport::instance(), nullptr);
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_EQ(ui::testing::shown()[0].text, "Selecione uma linha na tela de Histórico dos Arquivos Importados");
@@ -265,7 +265,7 @@ TEST_F(frmExportTest, LanguagesFollowTheOfficeAnswer)
 
 TEST_F(frmExportTest, PerCardModeNeedsNoAnswer)
 {
-    core::gblnExportaEspecial = true;
+    fx->selection.gblnExportaEspecial = true;
     frmExport* w = open({false, false, true, false});
     w->cmdNext->click();
     EXPECT_EQ(step(w), 1);
@@ -416,17 +416,18 @@ TEST_F(frmExportTest, RouterOpensOneAssistant)
 {
     core::Router r;
     RegisterExportAssistant(r);
-    ASSERT_TRUE(r.open(core::WindowId::ExportAssistant, ReportTypesToVariant({true, false, false, false})));
+    ASSERT_TRUE(
+        r.open(core::WindowId::ExportAssistant, QVariant::fromValue(fx->selectionFor({true, false, false, false}))));
     frmExport* w = frmExport::instance();
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(w->request().ticked.cardHolders);
-    EXPECT_FALSE(w->request().ticked.summary);
+    EXPECT_TRUE(w->request().selection.ticked.cardHolders);
+    EXPECT_FALSE(w->request().selection.ticked.summary);
     w->cmdNext->click();
     // Opening again brings the same window, in its step.
-    OpenExportAssistant({false, true, false, false});
+    OpenExportAssistant(fx->selectionFor({false, true, false, false}));
     EXPECT_EQ(frmExport::instance(), w);
     EXPECT_EQ(step(w), 1);
-    EXPECT_TRUE(w->request().ticked.cardHolders);
+    EXPECT_TRUE(w->request().selection.ticked.cardHolders);
     EXPECT_EQ(w->request().statement, test::kAssistantStatement);
     EXPECT_EQ(w->request().rowText, test::kAssistantRowText);
 }

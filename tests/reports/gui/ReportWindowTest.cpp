@@ -43,6 +43,7 @@ protected:
     {
         report::testing::setPreviewHook({});
         ReportHooks() = {};
+        core::router().remove(core::WindowId::ExportAssistant);
         test::UiTest::TearDown();
     }
 
@@ -396,7 +397,7 @@ TEST_F(ReportWindowTest, RefusalsShowTheirMessageAndFocus)
 
     // The export buttons stop on a refusal.
     bool assistant = false;
-    ReportHooks().OpenExportAssistant = [&assistant](frmParametroTOV&) { assistant = true; };
+    core::router().add(core::WindowId::ExportAssistant, [&assistant](const QVariant&) { assistant = true; });
     w->cmdExportar_Click();
     EXPECT_FALSE(assistant);
     EXPECT_FALSE(w->keptForExport());
@@ -427,7 +428,7 @@ TEST_F(ReportWindowTest, VisualizarPreviewsTheReport)
     ASSERT_TRUE(w->cmdPesquisa_Click());
     EXPECT_TRUE(ui::testing::shown().isEmpty()) << ui::testing::shownTexts().join("|").toStdString();
     EXPECT_EQ(w->mstrGrupo1, "EMP_NumComp");
-    EXPECT_EQ(core::gstrSqlSumario.statement, test::kStatement);
+    EXPECT_EQ(w->selection().gstrSqlSumario.statement, test::kStatement);
     ASSERT_EQ(report::testing::previews().size(), 1);
     const auto& p = report::testing::previews()[0];
     EXPECT_EQ(p.title, "Relatório Sumário de Gastos - Vidariziz");
@@ -504,13 +505,17 @@ TEST_F(ReportWindowTest, OpenersAndTheExportHandOver)
               QStringList{"Selecione uma linha na tela de Histórico dos Arquivos Importados"});
 
     int assistant = 0;
-    ReportHooks().OpenExportAssistant = [&assistant](frmParametroTOV& w) {
-        ++assistant;
-        EXPECT_FALSE(w.isVisible());
-        EXPECT_TRUE(w.ChkSumario->isChecked()); // it reads the hidden window's boxes
-    };
-    test::ReportInstall::select(test::kStatement);
+    core::ReportSelection handed;
     frmParametroTOV* first = nullptr;
+    core::router().add(core::WindowId::ExportAssistant, [&](const QVariant& argument) {
+        ++assistant;
+        ASSERT_NE(first, nullptr);
+        EXPECT_FALSE(first->isVisible());
+        handed = argument.value<core::ReportSelection>();
+        EXPECT_TRUE(handed.ticked.summary); // the hidden window's boxes
+        EXPECT_EQ(handed.statement, test::kStatement);
+    });
+    test::ReportInstall::select(test::kStatement);
     ui::testing::queueDialog([&first](QDialog* d) {
         auto* w = static_cast<frmParametroTOV*>(d);
         first = w;
@@ -523,9 +528,9 @@ TEST_F(ReportWindowTest, OpenersAndTheExportHandOver)
     });
     OpenReportWindow(nullptr);
     EXPECT_EQ(assistant, 1);
-    EXPECT_TRUE(core::gblnExportaEspecial);
-    EXPECT_FALSE(core::gstrSqlSumario.empty());
-    EXPECT_TRUE(core::gstrSqlSumario.sql.contains("ORDER BY CMR_CardMember.CMR_NomePortador")); // grouping undone
+    EXPECT_TRUE(handed.gblnExportaEspecial);
+    EXPECT_FALSE(handed.gstrSqlSumario.empty());
+    EXPECT_TRUE(handed.gstrSqlSumario.sql.contains("ORDER BY CMR_CardMember.CMR_NomePortador")); // grouping undone
     EXPECT_TRUE(report::testing::previews().isEmpty());
 
     // The same statement: the window as it was.
@@ -538,7 +543,7 @@ TEST_F(ReportWindowTest, OpenersAndTheExportHandOver)
     });
     OpenReportWindow(nullptr);
     EXPECT_EQ(assistant, 2);
-    EXPECT_FALSE(core::gblnExportaEspecial);
+    EXPECT_FALSE(handed.gblnExportaEspecial);
 
     // Another statement: loaded anew; "Fechar" unloads it.
     fixture_->statement(test::kLwStatement);
