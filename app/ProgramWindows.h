@@ -1,7 +1,8 @@
 #pragma once
-// Every subsystem's windows registered with the router, as the program puts them together; the
-// program's window tests use the same wiring.
+// Every subsystem's windows registered with the router and the import's automatic export, as the
+// program puts them together; the program's window tests use the same wiring.
 #include "core/Router.h"
+#include "export/ExportRoutines.h"
 #include "export/gui/ExportAssistantWindows.h"
 #include "export/gui/ExportWindows.h"
 #include "history/gui/HistoryWindows.h"
@@ -23,6 +24,14 @@ inline void RegisterProgramWindows(core::Router& router)
     reports::RegisterReportsWindows(router);
     exporting::RegisterExportAssistant(router);
     exporting::RegisterExportWindows(router);
+}
+
+// The windows and the one automatic export after a TF or LW import: the stored default layout,
+// whatever an open export window holds.
+inline void InstallProgram(core::Router& router)
+{
+    RegisterProgramWindows(router);
+    exporting::InstallAutomaticExport();
 }
 
 } // namespace qor::app

@@ -3,7 +3,6 @@
 #include "core/Startup.h"
 #include "export/ExportRoutines.h"
 #include "export/ExportRun.h"
-#include "export/gui/ExportWindows.h"
 #include "history/FileRemoval.h"
 #include "masterdata/Migration.h"
 #include "platform/failure/Failure.h"
@@ -69,9 +68,7 @@ int main(int argc, char** argv)
     qor::ui::InstallQtPrompter();
     // Every run, attended or not, shows its long operations in the progress window.
     qor::shell::InstallProgressWindow();
-    qor::app::RegisterProgramWindows(qor::core::router());
-    qor::exporting::InstallAutomaticExport();
-    qor::exporting::InstallWindowAutomaticExport();
+    qor::app::InstallProgram(qor::core::router());
 
     qor::core::StartupHooks hooks;
     hooks.login = &qor::shell::RunLogin;

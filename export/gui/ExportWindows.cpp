@@ -2,7 +2,6 @@
 
 #include "core/Router.h"
 #include "export/gui/ExportWizard.h"
-#include "import/AutoExport.h"
 
 namespace qor::exporting {
 
@@ -10,11 +9,5 @@ void RegisterExportWindows(core::Router& router)
 {
     router.add(core::WindowId::ExportLayouts, [](const QVariant& again) { ExportWizard::open(again.toBool()); });
 }
-
-void InstallWindowAutomaticExport()
-{
-    import::SetAutomaticExport([] { ExportWizard::open(false)->ExportNow();
-});
-} // namespace qor::exporting
 
 } // namespace qor::exporting

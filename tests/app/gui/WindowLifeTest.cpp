@@ -8,9 +8,12 @@
 #include "export/gui/ExportWizard.h"
 #include "history/gui/frmHistory.h"
 #include "import/AutoExport.h"
+#include "import/StatementReaders.h"
+#include "import/TfWriter.h"
 #include "masterdata/gui/RenamingWindow.h"
 #include "shell/gui/frmVemla.h"
 #include "tests/export/gui/WizardFixture.h"
+#include "tests/import/TfWriterSample.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,8 +46,7 @@ protected:
     {
         ExportWizardTest::SetUp();
         core::router() = core::Router();
-        app::RegisterProgramWindows(core::router());
-        exporting::InstallWindowAutomaticExport(); // as the program does
+        app::InstallProgram(core::router()); // as the program does
         st2 = statement(2);
         card(st2, 654, "EMPRESA DOIS", 376600006541001, "MARIA");
         spend(st2, 376600006541001, 0, "2024-03-06", "+", 2500);
@@ -211,12 +213,57 @@ TEST_F(WindowLife, AfterAnExportNoEmptyFrameStaysAndTheSameWindowComesBack)
     EXPECT_EQ(activeChild(), w);
     EXPECT_EQ(w->panels[1]->text(), st2);
 
-    // The automatic export after an import goes through the same window.
+    // The automatic export after an import leaves the window as it is.
     ui::testing::clear();
     import::ExportNowHook();
     flush();
     EXPECT_TRUE(shown().contains(QString::fromUtf8("Exportação concluída"))) << shown().join('|').toStdString();
     EXPECT_EQ(exporting::ExportWizard::shared(), w);
+    EXPECT_EQ(emptyFrames(), 0);
+}
+
+TEST_F(WindowLife, TheAutomaticExportTakesTheStoredLayoutWhileTheWindowHoldsUnsavedEdits)
+{
+    core::openIndex().exec("UPDATE cfg_config SET cfg_export_auto = 1");
+    exporting::ExportWizard* w = exportWindowOn(st);
+    ASSERT_NE(w, nullptr);
+    // The user edits the layout and leaves it unsaved: another folder and file name.
+    click(w->cmdEditarTemplate);
+    QTemporaryDir typed;
+    ui::testing::queueFile(typed.path());
+    click(w->cmdPath);
+    QTest::mouseDClick(w->txtFile, Qt::LeftButton);
+    w->txtFile->selectAll();
+    QTest::keyClicks(w->txtFile, "digitado.txt");
+    ASSERT_EQ(w->txtPath->text(), typed.path());
+    ASSERT_EQ(w->txtFile->text(), "digitado.txt");
+
+    // A TF import with the automatic export on, as the program installs it.
+    QTemporaryDir reception;
+    test::tf::Spend s;
+    s.card = "376699887766554";
+    s.amount = "0000000012399";
+    const QString tfPath =
+        test::tf::writeTf(reception.filePath("TF___.TXT"), test::tf::Account(), {test::tf::Holder().line(), s.line()});
+    import::ImportTables tables;
+    ASSERT_EQ(import::LeArquivoTF(tfPath, tables), "");
+    ui::testing::clear();
+    const import::TfSaveResult saved = import::SaveDataTransactionFile(tables, tfPath);
+    flush();
+    ASSERT_EQ(saved.error, "");
+    EXPECT_TRUE(shown().contains(QString::fromUtf8("Exportação concluída"))) << shown().join('|').toStdString();
+
+    // The stored default layout's file in the configured folder; nothing where the window points.
+    EXPECT_EQ(QDir(destination).entryList(QDir::Files), QStringList{"saida.txt"});
+    EXPECT_TRUE(QDir(typed.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(marks(QFileInfo(saved.databasePath).fileName()), QStringList{"1"});
+    EXPECT_EQ(marks(st), QStringList{"0"});
+    // The window stays open with its edits.
+    EXPECT_EQ(exporting::ExportWizard::instance(), w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->txtPath->text(), typed.path());
+    EXPECT_EQ(w->txtFile->text(), "digitado.txt");
+    EXPECT_TRUE(w->cmdSave->isEnabled());
     EXPECT_EQ(emptyFrames(), 0);
 }
 
