@@ -6,6 +6,7 @@
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
+#include "core/Router.h"
 #include "core/RunRows.h"
 #include "core/SecretBox.h"
 #include "platform/paths/Paths.h"
@@ -53,12 +54,6 @@ void advance(const QString& status, int pauseMs)
 const QString kLogNotFound = QStringLiteral("Arquivo de Log Não encontrado. Tente Novamente!");
 
 } // namespace
-
-Integration& integration()
-{
-    static Integration i;
-    return i;
-}
 
 bool RefusedWhileBusy()
 {
@@ -120,8 +115,8 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
         if (config.count() == 0) {
             ui::MsgBox(kNotConfigured, ui::Information,
                        lw ? QStringLiteral("ATENÇÃO - WinSCP") : QStringLiteral("ATENÇÃO - Duvarararo"));
-            if (!o.unattended && integration().openSettings)
-                integration().openSettings();
+            if (!o.unattended)
+                core::router().open(core::WindowId::Settings);
             result.end = RunEnd::NotConfigured;
             return result;
         }
@@ -261,10 +256,8 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
         // Automatic import: the folder decides, not what this run received. Unattended, no window
         // holds the wizard.
         if (importAuto && !o.unattended) {
-            if (HasTextFiles(core::ReadConfig().orThrow().receivedDirectory) && integration().openImportWizard) {
-                integration().openImportWizard();
-                result.importOpened = true;
-            }
+            if (HasTextFiles(core::ReadConfig().orThrow().receivedDirectory))
+                result.importOpened = core::router().open(core::WindowId::Import);
         }
         result.end = RunEnd::Finished;
     } catch (const std::exception& e) {

@@ -6,21 +6,10 @@
 #include "reception/SftpJob.h"
 
 #include <QString>
-#include <functional>
 
 namespace qor::reception {
 
 enum class RunKind { TQ, LW };
-
-// What the reception opens of other subsystems. The program fills these; while one is empty,
-// nothing opens.
-struct Integration {
-    // The statement import wizard, shown without waiting: automatic import after a reception.
-    std::function<void()> openImportWizard;
-    // The settings window, shown without waiting: a reception started without a configuration row.
-    std::function<void()> openSettings;
-};
-Integration& integration();
 
 // One run at a time: a run holds the session's busy state. True, after the message (information), when another run
 // holds the session now.

@@ -13,8 +13,6 @@ void RegisterReceptionWindows(core::Router& router)
     router.add(core::WindowId::ReceptionLW, [] { OpenReceptionLW(core::DialogParent()); });
     router.add(core::WindowId::Backup, [] { RunBackup(); });
     router.add(core::WindowId::CycleImport, [] { ImportaTabelaCiclos(false); });
-    integration().openImportWizard = [] { core::router().open(core::WindowId::Import); };
-    integration().openSettings = [] { core::router().open(core::WindowId::Settings); };
 }
 
 } // namespace qor::reception

@@ -1,5 +1,6 @@
 #include "reception/gui/frmInetTransfer.h"
 
+#include "core/Router.h"
 #include "core/gui/WindowPlacement.h"
 #include "platform/progress/Progress.h"
 #include "platform/ui/Ui.h"
@@ -189,8 +190,7 @@ void InetTransferWindow::cmdConnect_Click()
         return;
     case StartChoice::NotConfigured:
         ui::MsgBox(kNotConfigured, ui::Information, ui::kAppTitle);
-        if (integration().openSettings)
-            integration().openSettings();
+        core::router().open(core::WindowId::Settings);
         return;
     case StartChoice::Skip:
         return;

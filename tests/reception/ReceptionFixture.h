@@ -6,6 +6,7 @@
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
+#include "core/Router.h"
 #include "core/SecretBox.h"
 #include "platform/paths/Paths.h"
 #include "platform/progress/Progress.h"
@@ -145,15 +146,16 @@ protected:
         trustServer();
         configure();
         progress::SetProgressView(&progress);
-        reception::integration().openImportWizard = [this] { ++wizards; };
-        reception::integration().openSettings = [this] { ++settingsWindows; };
+        core::router().add(core::WindowId::Import, [this] { ++wizards; });
+        core::router().add(core::WindowId::Settings, [this] { ++settingsWindows; });
     }
 
     void TearDown() override
     {
         progress::SetProgressView(nullptr);
         progress::FinalizarProgressBar();
-        reception::integration() = {};
+        core::router().remove(core::WindowId::Import);
+        core::router().remove(core::WindowId::Settings);
         qunsetenv("QOR_SFTP_TIMEOUTS_MS");
         if (server() && server()->started()) {
             server()->signalSessions(SIGKILL);

@@ -43,12 +43,14 @@ protected:
         db::Database d = core::openIndex();
         for (const char* t : {"stu_logs", "stu_stu", "cfg_config"})
             d.exec(QStringLiteral("DELETE FROM ") + t);
-        integration().openSettings = [this] { ++settingsWindows; };
+        core::router().add(core::WindowId::Settings, [this] { ++settingsWindows; });
+        core::router().add(core::WindowId::Import, [] {});
     }
     void TearDown() override
     {
         closeAll();
-        integration() = {};
+        core::router().remove(core::WindowId::Settings);
+        core::router().remove(core::WindowId::Import);
         test::UiTest::TearDown();
     }
     static std::unique_ptr<test::TempInstall>& install()
@@ -334,7 +336,7 @@ TEST_F(ReceptionWindow, RegisteredEntriesOpenTheWindowsAndTheWizard)
     // The automatic import after a reception shows the import wizard through the program's router.
     int wizards = 0;
     qor::core::router().add(core::WindowId::Import, [&] { ++wizards; });
-    integration().openImportWizard();
+    EXPECT_TRUE(qor::core::router().open(core::WindowId::Import));
     EXPECT_EQ(wizards, 1);
     qor::core::router().remove(core::WindowId::Import);
 }
