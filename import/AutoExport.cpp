@@ -1,5 +1,11 @@
 #include "import/AutoExport.h"
 
+#include "core/Config.h"
+#include "core/Globals.h"
+#include "core/Session.h"
+#include "platform/failure/Failure.h"
+#include "platform/ui/Ui.h"
+
 namespace qor::import {
 
 namespace {
@@ -19,6 +25,21 @@ void ExportNowHook()
 {
     if (registered())
         registered()();
+}
+
+void ExportAfterImport(const QString& database)
+{
+    try {
+        core::LeConfiguracao();
+        if (core::gblnExportaAuto) {
+            core::session().setStatementFile(database);
+            ExportNowHook();
+        }
+    } catch (const std::exception& e) {
+        ui::MsgBox(QStringLiteral("A importação foi concluída, mas a exportação automática falhou:\r\n") +
+                       FormatFailure(e, FailureLayout::TextNumber),
+                   ui::Exclamation);
+    }
 }
 
 } // namespace qor::import

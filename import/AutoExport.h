@@ -3,6 +3,7 @@
 // export engine registers its run here (exporting::InstallAutomaticExport, at start-up); until it
 // does, the automatic export does nothing. It runs inside the import's run and takes no busy
 // state of its own.
+#include <QString>
 #include <functional>
 
 namespace qor::import {
@@ -14,5 +15,10 @@ using AutomaticExport = std::function<void()>;
 void SetAutomaticExport(AutomaticExport exportNow);
 // The registered export, or nothing when none is registered.
 void ExportNowHook();
+
+// The end of a TF or LW import, after its commit and the renamings: the configuration read again
+// and, with the automatic export on, `database` (the statement's file name) made the current
+// statement and exported. The import stands whatever happens: a failure is shown, not thrown.
+void ExportAfterImport(const QString& database);
 
 } // namespace qor::import

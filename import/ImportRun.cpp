@@ -24,11 +24,6 @@ namespace {
 const QString kLendo = QStringLiteral("Lendo dados do arquivo...");
 const QString kCrLf = QStringLiteral("\r\n");
 
-QString failureText(const QString& error, const QString& hint)
-{
-    return kNaoConcluiu + kCrLf + kCrLf + '\'' + error + '\'' + kCrLf + kCrLf + hint;
-}
-
 QString stamp(const QDateTime& t)
 {
     return t.toString(QStringLiteral("ddMMyyyyHHmmss"));
@@ -99,7 +94,7 @@ QString run(const ImportSelection& sel, const QDateTime& momento, ImportRunView&
     ImportTables tables;
     QString error = LeArquivosImportacao(files, tables, &view);
     if (!error.isEmpty())
-        return failureText(error, kDicaArquivos);
+        return ImportFailureText(error, kDicaArquivos);
     if (!tf && !sel.lw.trimmed().toUpper().contains(QLatin1String("LW")) && !sameReferenceDate(tables))
         return kDatasDiferentes + kNaoInternalizados + kCrLf + kDicaArquivos;
 
@@ -114,7 +109,7 @@ QString run(const ImportSelection& sel, const QDateTime& momento, ImportRunView&
         if (VerificaImportado(tables.key, &falha))
             return kJaImportados + kNaoInternalizados;
         if (!falha.isEmpty())
-            return failureText(falha, kDicaArquivos);
+            return ImportFailureText(falha, kDicaArquivos);
     }
 
     TfSaveOptions options;
@@ -136,7 +131,7 @@ QString run(const ImportSelection& sel, const QDateTime& momento, ImportRunView&
     if (written.failed)
         error += written.failurePlace();
     if (!error.isEmpty())
-        return failureText(error, kDicaGravacao);
+        return ImportFailureText(error, kDicaGravacao);
     if (!notice.isEmpty())
         result.avisos << notice;
 
@@ -177,7 +172,7 @@ ImportRunResult ImportaArquivos(const ImportSelection& selection, ImportRunView*
     try {
         result.descricao = run(selection, momento, v, result);
     } catch (const std::exception& e) {
-        result.descricao = failureText(FormatFailure(e, FailureLayout::TextNumber), kDicaGravacao);
+        result.descricao = ImportFailureText(FormatFailure(e, FailureLayout::TextNumber), kDicaGravacao);
     }
     if (!result.descricao.isEmpty())
         result.avisos.clear();
@@ -188,14 +183,24 @@ ImportRunResult ImportaArquivos(const ImportSelection& selection, ImportRunView*
     return result;
 }
 
-QString ResultadoImportacao(const ImportRunResult& result)
+QString ImportFailureText(const QString& error, const QString& hint)
 {
-    if (!result.descricao.isEmpty())
-        return result.descricao;
+    return kNaoConcluiu + kCrLf + kCrLf + '\'' + error + '\'' + kCrLf + kCrLf + hint;
+}
+
+QString ImportResultText(const QString& descricao, const QStringList& avisos)
+{
+    if (!descricao.isEmpty())
+        return descricao;
     QString text = kSucesso;
-    for (const QString& aviso : result.avisos)
+    for (const QString& aviso : avisos)
         text += kCrLf + kCrLf + QStringLiteral("Aviso: ") + aviso;
     return text;
+}
+
+QString ResultadoImportacao(const ImportRunResult& result)
+{
+    return ImportResultText(result.descricao, result.avisos);
 }
 
 bool HabilitaBtnProximo(const ImportSelection& s)

@@ -65,6 +65,11 @@ ImportRunResult ImportaArquivos(const ImportSelection& selection, ImportRunView*
 // the notices.
 QString ResultadoImportacao(const ImportRunResult& result);
 
+// The texts of the last step, for the TQ/TF and the LW runs alike: a failure ("not concluded", the
+// error quoted, the hint), and the outcome (the failure text, or success with each notice).
+QString ImportFailureText(const QString& error, const QString& hint = kDicaGravacao);
+QString ImportResultText(const QString& descricao, const QStringList& avisos);
+
 // Whether the register holds the TQ key (number and date). A register that cannot be read is
 // reported (message box) and its text returned in *falha.
 bool VerificaImportado(const ImportKey& key, QString* falha = nullptr);

@@ -29,12 +29,6 @@ namespace qor::import {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
-
-QString failureText(const QString& error)
-{
-    return kNaoConcluiu + kCrLf + kCrLf + '\'' + error + '\'' + kCrLf + kCrLf + kDicaGravacao;
-}
 
 // A failure of the batch itself rather than of a file's rows: shown in the "Erro" box.
 class LoopFailure : public Failure {
@@ -222,17 +216,7 @@ private:
 
         AtualizaCadastros(write->finalName());
         context_.reached("renamed");
-        try {
-            core::LeConfiguracao();
-            if (core::gblnExportaAuto) {
-                core::session().setStatementFile(write->finalName());
-                ExportNowHook();
-            }
-        } catch (const std::exception& e) {
-            ui::MsgBox(QStringLiteral("A importação foi concluída, mas a exportação automática falhou:\r\n") +
-                           FormatFailure(e, FailureLayout::TextNumber),
-                       ui::Exclamation);
-        }
+        ExportAfterImport(write->finalName());
         context_.reached("exported");
     }
 
@@ -382,14 +366,14 @@ LwBatchResult ImportaArquivosLW(LwImportView* view, const LwStage& stage)
             const LwFileResult r = ImportaArquivoLW(QDir(dir).filePath(names.first()), momento, options);
             result.avisos << r.avisos;
             if (!r.error.isEmpty()) {
-                result.descricao = failureText(r.error);
+                result.descricao = ImportFailureText(r.error);
                 break;
             }
             result.imported << names.first();
         }
     } catch (const std::exception& e) {
         showLoopFailure(e);
-        result.descricao = failureText(FormatFailure(e, FailureLayout::TextNumber));
+        result.descricao = ImportFailureText(FormatFailure(e, FailureLayout::TextNumber));
     }
     if (!result.descricao.isEmpty())
         result.avisos.clear();
@@ -406,12 +390,7 @@ LwBatchResult ImportaArquivosLW(LwImportView* view, const LwStage& stage)
 
 QString ResultadoImportacaoLW(const LwBatchResult& result)
 {
-    if (!result.descricao.isEmpty())
-        return result.descricao;
-    QString text = kSucesso;
-    for (const QString& aviso : result.avisos)
-        text += kCrLf + kCrLf + QStringLiteral("Aviso: ") + aviso;
-    return text;
+    return ImportResultText(result.descricao, result.avisos);
 }
 
 } // namespace qor::import

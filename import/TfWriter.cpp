@@ -293,17 +293,7 @@ TfSaveResult SaveDataTransactionFile(const ImportTables& tables, const QString& 
     }
 
     AtualizaCadastros(write->finalName());
-    try {
-        core::LeConfiguracao();
-        if (core::gblnExportaAuto) {
-            core::session().setStatementFile(write->finalName());
-            ExportNowHook();
-        }
-    } catch (const std::exception& e) {
-        ui::MsgBox(QStringLiteral("A importação foi concluída, mas a exportação automática falhou:\r\n") +
-                       FormatFailure(e, FailureLayout::TextNumber),
-                   ui::Exclamation);
-    }
+    ExportAfterImport(write->finalName());
     result.error.clear();
     return result;
 }
