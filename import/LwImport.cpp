@@ -29,7 +29,6 @@ namespace qor::import {
 
 namespace {
 
-
 // A failure of the batch itself rather than of a file's rows: shown in the "Erro" box.
 class LoopFailure : public Failure {
 public:
