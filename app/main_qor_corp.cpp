@@ -1,3 +1,4 @@
+#include "platform/process/Hardening.h"
 #include "core/Router.h"
 #include "core/Startup.h"
 #include "export/ExportRoutines.h"
@@ -86,6 +87,7 @@ void showMainWindow()
 
 int main(int argc, char** argv)
 {
+    qor::platform::hardenProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Qor_Corp");
     QApplication::setApplicationVersion(QOR_VERSION);

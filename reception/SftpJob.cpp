@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "platform/paths/Paths.h"
+#include "platform/paths/TempFile.h"
 #include "platform/progress/Progress.h"
 #include "platform/sftp/Client.h"
 #include "platform/ui/Ui.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 
 namespace qor::reception {
 
@@ -186,13 +186,7 @@ void DeleteJobScripts()
 QString MontaBatchSftp(const JobSpec& job)
 {
     DeleteJobScripts();
-    QSaveFile f(JobFilePath(job.jobName));
-    if (!f.open(QIODevice::WriteOnly))
-        return f.errorString();
-    f.write(JobScript(job).toUtf8());
-    if (!f.commit())
-        return f.errorString();
-    return {};
+    return paths::writeFileAtomically(JobFilePath(job.jobName), JobScript(job).toUtf8());
 }
 
 bool WinInet::StartProccess(const QString& jobName, const QByteArray& password)

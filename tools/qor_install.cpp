@@ -3,6 +3,7 @@
 // The administrator's password comes from QOR_ADMIN_PASSWORD; without it the installer keeps the
 // one already installed or makes one up and prints it once; so it does with the access code of
 // the migration of an older installation.
+#include "platform/process/Hardening.h"
 #include "core/Installer.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    qor::platform::hardenProcess();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     qor::core::InstallOptions o;

@@ -140,6 +140,7 @@ QString TempFile::commit()
     }
     const QString e = renameDurably(path_, target_);
     if (!e.isEmpty()) {
+        error_ = errno;
         discard();
         return e;
     }

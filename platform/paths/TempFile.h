@@ -38,7 +38,8 @@ public:
     bool closeFd();
 
     // Flushes, closes and gives the file the target's name (its folder's entry flushed too).
-    // Returns an error text, empty on success; on failure the temporary file is removed.
+    // Returns an error text, empty on success; on failure the temporary file is removed and error()
+    // holds errno.
     QString commit();
 
     // Leaves the file under its temporary name for a later rename (after a database commit, or by

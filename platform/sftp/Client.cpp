@@ -1,6 +1,7 @@
 #include "platform/sftp/Client.h"
 
-#include <QSaveFile>
+#include "platform/paths/TempFile.h"
+
 #include <QUrl>
 
 namespace qor::sftp {
@@ -410,15 +411,10 @@ RunResult Run(const Job& job, const RunHooks& hooks)
 
 QString WriteLog(const QString& file, const QStringList& lines)
 {
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
-        return f.errorString();
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toUtf8() + '\n';
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        return f.errorString();
-    return {};
+    return paths::writeFileAtomically(file, bytes);
 }
 
 } // namespace qor::sftp

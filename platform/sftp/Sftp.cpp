@@ -1,11 +1,13 @@
 #include "platform/sftp/Sftp.h"
 
+#include "platform/paths/TempFile.h"
+
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <libssh/libssh.h>
@@ -448,10 +450,12 @@ Error Session::download(const QString& remotePath, const QString& localPath, qin
         e.file = QFileInfo(localPath).fileName();
         return e;
     };
-    QSaveFile out(localPath);
-    if (!out.open(QIODevice::WriteOnly)) {
+    // Exclusively under a hidden unpredictable name, renamed over the file's name when complete: a
+    // link planted at either name is never written through.
+    paths::TempFile out(localPath, QStringLiteral("recebendo"));
+    if (!out.isOpen()) {
         sftp_close(remote);
-        return localError(out.errorString());
+        return localError(QString::fromLocal8Bit(std::strerror(out.error())));
     }
 
     // Several reads in flight, consumed in order. A short answer (the end of the file, as a rule)
@@ -497,8 +501,8 @@ Error Session::download(const QString& remotePath, const QString& localPath, qin
         }
         if (n == 0)
             break; // end of file
-        if (out.write(buffer.constData(), n) != n) {
-            e = localError(out.errorString());
+        if (!out.write(buffer.constData(), n)) {
+            e = localError(QString::fromLocal8Bit(std::strerror(out.error())));
             break;
         }
         total += n;
@@ -513,11 +517,13 @@ Error Session::download(const QString& remotePath, const QString& localPath, qin
     }
     pending.clear();
     sftp_close(remote);
-    if (e.ok() && !out.commit())
-        e = localError(out.errorString());
+    if (e.ok()) {
+        if (const QString why = out.commit(); !why.isEmpty())
+            e = localError(why);
+    }
     if (e.ok() && bytes)
         *bytes = total;
-    return e; // an uncommitted QSaveFile removes its temporary file
+    return e; // an uncommitted temporary file is removed with `out`
 }
 
 bool MatchesMask(const QString& name, const QString& mask)
