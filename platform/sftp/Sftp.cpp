@@ -382,7 +382,8 @@ namespace {
 Entry toEntry(sftp_attributes a)
 {
     Entry e;
-    e.name = QString::fromUtf8(a->name);
+    e.plain = IsPlainFileName(a->name);
+    e.name = e.plain ? QString::fromUtf8(a->name) : OneLine(a->name);
     e.size = static_cast<qint64>(a->size);
     e.regular = a->type == SSH_FILEXFER_TYPE_REGULAR;
     qint64 mtime = a->mtime64 ? static_cast<qint64>(a->mtime64) : static_cast<qint64>(a->mtime);
@@ -403,8 +404,8 @@ Error Session::list(const QString& folder, QVector<Entry>* entries)
     while (sftp_attributes a = sftp_readdir(d->sftp, dir)) {
         d->dog.touch();
         QByteArray name(a->name);
-        // A name with a separator could not be one entry of this folder.
-        if (name != "." && name != ".." && IsPlainFileName(name))
+        // A name with a separator could not be one entry of this folder; the caller skips it and says so.
+        if (name != "." && name != ".." && !name.isEmpty())
             entries->push_back(toEntry(a));
         sftp_attributes_free(a);
     }
@@ -566,6 +567,25 @@ bool IsPlainFileName(const QByteArray& name)
     QString text = utf8(name);
     Q_UNUSED(text);
     return !utf8.hasError();
+}
+
+QString OneLine(const QByteArray& text)
+{
+    QString out;
+    for (const QChar c : QString::fromUtf8(text)) {
+        if (c == '\n')
+            out += QStringLiteral("\\n");
+        else if (c == '\r')
+            out += QStringLiteral("\\r");
+        else if (c == '\t')
+            out += QStringLiteral("\\t");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() < 0xa0) ||
+                 c.unicode() == 0x2028 || c.unicode() == 0x2029)
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
 }
 
 } // namespace qor::sftp

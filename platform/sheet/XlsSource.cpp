@@ -32,6 +32,10 @@ struct Survey {
     qint64 strings = 0;        // unique texts of the shared-string table
     qint64 gridCells = 0;      // cells FreeXL will allocate, over all sheets
     qint64 maxRows = 0;        // rows of the tallest sheet
+    // Every cell and row record counts, whatever cell it names: a file of records that repeat one
+    // cell allocates little but would keep FreeXL busy for long.
+    qint64 cellRecords = 0;  // over all sheets
+    qint64 maxRowRecords = 0; // ROW records of the sheet that has most
     QList<int> worksheetTypes; // sheet type of each sheet entry, in order (0 = worksheet)
     // A sheet without declared dimensions sends FreeXL through a second pass that puts the cells
     // of later sheets in the wrong place (chart sheets have none).
@@ -175,7 +179,7 @@ void surveyRecords(const QByteArray& stream, Survey* s)
     const uchar* p = reinterpret_cast<const uchar*>(stream.constData());
     const qsizetype n = stream.size();
     bool biff8 = true;
-    qint64 dimRows = 0, dimCols = 0, maxRow = -1, maxCol = -1;
+    qint64 dimRows = 0, dimCols = 0, maxRow = -1, maxCol = -1, rowRecords = 0;
     bool inSheet = false, dimensioned = false;
     auto closeSheet = [&] {
         if (!inSheet)
@@ -184,6 +188,7 @@ void surveyRecords(const QByteArray& stream, Survey* s)
         const qint64 rows = qMax(dimRows, maxRow + 1), cols = qMax(dimCols, maxCol + 1);
         s->gridCells += rows * cols;
         s->maxRows = qMax(s->maxRows, rows);
+        s->maxRowRecords = qMax(s->maxRowRecords, rowRecords);
         inSheet = false;
     };
     for (qsizetype i = 0; i + 4 <= n;) {
@@ -198,7 +203,7 @@ void surveyRecords(const QByteArray& stream, Survey* s)
                 closeSheet();
                 biff8 = u16(d) == 0x0600;
                 inSheet = u16(d + 2) != 0x0005;
-                dimRows = dimCols = 0;
+                dimRows = dimCols = rowRecords = 0;
                 maxRow = maxCol = -1;
                 dimensioned = false;
             }
@@ -227,6 +232,9 @@ void surveyRecords(const QByteArray& stream, Survey* s)
                 dimCols = u16(d + 6);
             }
             break;
+        case 0x0208: // ROW
+            ++rowRecords;
+            break;
         case 0x0006: // FORMULA
         case 0x0201: // BLANK
         case 0x0203: // NUMBER
@@ -235,6 +243,7 @@ void surveyRecords(const QByteArray& stream, Survey* s)
         case 0x027E: // RK
         case 0x00FD: // LABELSST
         case 0x00D6: // RSTRING
+            ++s->cellRecords;
             if (size >= 4) {
                 maxRow = qMax<qint64>(maxRow, u16(d));
                 maxCol = qMax<qint64>(maxCol, u16(d + 2));
@@ -245,6 +254,9 @@ void surveyRecords(const QByteArray& stream, Survey* s)
             if (size >= 6) {
                 maxRow = qMax<qint64>(maxRow, u16(d));
                 maxCol = qMax<qint64>(maxCol, u16(d + size - 2));
+                s->cellRecords += qMax<qint64>(1, qint64(u16(d + size - 2)) - u16(d + 2) + 1);
+            } else {
+                ++s->cellRecords;
             }
             break;
         default:
@@ -309,9 +321,9 @@ public:
                 .arg(shown(path_));
         if (survey.strings > limits_.sharedStrings)
             return tooManyStrings(path_, limits_.sharedStrings);
-        if (survey.maxRows > limits_.rows)
+        if (survey.maxRows > limits_.rows || survey.maxRowRecords > limits_.rows)
             return tooManyRows(path_, QString(), limits_.rows);
-        if (survey.gridCells > limits_.cells)
+        if (survey.gridCells > limits_.cells || survey.cellRecords > limits_.cells)
             return tooManyCells(path_, QString(), limits_.cells);
 
         const int rc = freexl_open(QFile::encodeName(path_).constData(), &handle_);
