@@ -71,4 +71,10 @@ private:
 // Writes a small file whole through a TempFile. Returns an error text, empty on success.
 QString writeFileAtomically(const QString& target, const QByteArray& data);
 
+namespace testing {
+// Six characters that take the place of the random part of every name made from now on ("" for
+// random names again), so that a test can plant a link at the name a routine will use.
+void setFixedSuffix(const QString& suffix);
+} // namespace testing
+
 } // namespace qor::paths

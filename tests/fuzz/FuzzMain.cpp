@@ -1,0 +1,31 @@
+// The libFuzzer program: QOR_FUZZ_TARGET in the environment names the reader it feeds.
+#include "tests/fuzz/FuzzTargets.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+const qor::fuzz::Target* gTarget = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    gTarget = qor::fuzz::find(qEnvironmentVariable("QOR_FUZZ_TARGET"));
+    if (!gTarget) {
+        std::fprintf(stderr, "QOR_FUZZ_TARGET names no target; one of:");
+        for (const qor::fuzz::Target& t : qor::fuzz::targets())
+            std::fprintf(stderr, " %s", t.name);
+        std::fprintf(stderr, "\n");
+        std::exit(2);
+    }
+    qor::fuzz::setUp();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    qor::fuzz::runOne(*gTarget, data, size);
+    return 0;
+}
