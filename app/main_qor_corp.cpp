@@ -1,4 +1,3 @@
-#include "platform/process/Hardening.h"
 #include "core/Router.h"
 #include "core/Startup.h"
 #include "export/ExportRoutines.h"
@@ -11,6 +10,7 @@
 #include "masterdata/Migration.h"
 #include "masterdata/gui/MasterDataWindows.h"
 #include "platform/failure/Failure.h"
+#include "platform/process/Hardening.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/gui/QtPrompter.h"
 #include "platform/ui/gui/Translation.h"

@@ -1,7 +1,7 @@
 // qor_scheduler_corp: the notification-area program that starts the main program's automatic
 // routines at their configured times. Its installation is the folder it lies in.
-#include "platform/process/Hardening.h"
 #include "platform/paths/Paths.h"
+#include "platform/process/Hardening.h"
 #include "platform/ui/gui/QtPrompter.h"
 #include "platform/ui/gui/Translation.h"
 #include "scheduler/SessionEnd.h"

@@ -2,7 +2,6 @@
 
 #include "import/Cp1252.h"
 
-
 namespace qor::exporting {
 
 namespace {

@@ -3,8 +3,8 @@
 // The administrator's password comes from QOR_ADMIN_PASSWORD; without it the installer keeps the
 // one already installed or makes one up and prints it once; so it does with the access code of
 // the migration of an older installation.
-#include "platform/process/Hardening.h"
 #include "core/Installer.h"
+#include "platform/process/Hardening.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -14,10 +14,11 @@
 // put to the caller as one line on standard output (HostKeyQuestionLine) and the answer ("yes"
 // or "no") read from the next line of standard input; without it such a key is refused.
 //
-// The log (UTF-8, lines ended by LF, replaced at each run) holds a line per file received or skipped
-// ("Arquivo ignorado: <name>"), then "Status/error code: N"; outcomes without a status are one line of their own. Exit code 0 when
-// every matched file was received, 1 for any other outcome, 2 for a refused command line or script
-// (whose one line is then the log). QOR_SFTP_TIMEOUTS_MS="<connect>,<idle>" sets the waits (tests).
+// The log (UTF-8, lines ended by LF, replaced at each run) holds a line per file received or
+// skipped ("Arquivo ignorado: <name>"), then "Status/error code: N"; outcomes without a status are
+// one line of their own. Exit code 0 when every matched file was received, 1 for any other outcome,
+// 2 for a refused command line or script (whose one line is then the log).
+// QOR_SFTP_TIMEOUTS_MS="<connect>,<idle>" sets the waits (tests).
 #include "platform/sftp/Sftp.h"
 
 #include <QByteArray>

@@ -104,7 +104,8 @@ double serialOf(const QDate& d)
 
 bool isTempName(const QString& name, qint64* pid)
 {
-    static const QRegularExpression re(QStringLiteral("^\\..+\\.") + kTempTag + QStringLiteral("(\\d+)\\.[A-Za-z0-9]{6}$"));
+    static const QRegularExpression re(QStringLiteral("^\\..+\\.") + kTempTag +
+                                       QStringLiteral("(\\d+)\\.[A-Za-z0-9]{6}$"));
     const auto m = re.match(name);
     if (!m.hasMatch())
         return false;
@@ -241,9 +242,9 @@ struct Writer::Impl {
     lxw_worksheet* sheet = nullptr;
     paths::TempFile tempFile; // made by us; the library writes it by its name
     QString temp;             // the file being written
-    QString target; // explicit target, or empty for the hand-over folder
-    QString folder; // folder of the temporary file and of the result
-    QString stem;   // hand-over name parts
+    QString target;           // explicit target, or empty for the hand-over folder
+    QString folder;           // folder of the temporary file and of the result
+    QString stem;             // hand-over name parts
     QDateTime started;
     QString finalPath;
     QString error;

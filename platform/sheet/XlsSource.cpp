@@ -29,13 +29,13 @@ quint32 u32(const uchar* p)
 struct Survey {
     QString error; // the file is not a readable compound file / workbook stream
     bool encrypted = false;
-    qint64 strings = 0;        // unique texts of the shared-string table
-    qint64 gridCells = 0;      // cells FreeXL will allocate, over all sheets
-    qint64 maxRows = 0;        // rows of the tallest sheet
+    qint64 strings = 0;   // unique texts of the shared-string table
+    qint64 gridCells = 0; // cells FreeXL will allocate, over all sheets
+    qint64 maxRows = 0;   // rows of the tallest sheet
     // Every cell and row record counts, whatever cell it names: a file of records that repeat one
     // cell allocates little but would keep FreeXL busy for long.
-    qint64 cellRecords = 0;  // over all sheets
-    qint64 maxRowRecords = 0; // ROW records of the sheet that has most
+    qint64 cellRecords = 0;    // over all sheets
+    qint64 maxRowRecords = 0;  // ROW records of the sheet that has most
     QList<int> worksheetTypes; // sheet type of each sheet entry, in order (0 = worksheet)
     // A sheet without declared dimensions sends FreeXL through a second pass that puts the cells
     // of later sheets in the wrong place (chart sheets have none).

@@ -24,8 +24,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <functional>
 #include <cctype>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,23 +63,23 @@ bool succeeds(const std::function<bool()>& f)
 std::vector<Routine> routines()
 {
     std::vector<Routine> all;
-    all.push_back({"database copy", "VemlaIndex.DAT", "copia", {".VemlaIndex.DAT." + pid() + "-0.part"},
-                   [](const QString& dir) {
-                       return succeeds([&] {
-                           db::Database src = db::Database::open(dir + "/../fonte.DAT", db::Key(), db::Mode::Create);
-                           src.exec("CREATE TABLE IF NOT EXISTS t (x)");
-                           src.backupTo(dir + "/VemlaIndex.DAT", db::Key());
-                           return true;
-                       });
-                   }});
-    all.push_back({"archive copy", "GA___TQ.TXT", "copiando", {".GA___TQ.TXT." + pid() + "-0.part"},
-                   [](const QString& dir) {
-                       return succeeds([&] {
-                           test::writeFile(dir + "/../GA.txt", "cartao 376612345678901");
-                           int sourceError = 0;
-                           return reception::CopyWholeFile(dir + "/../GA.txt", dir + "/GA___TQ.TXT", &sourceError);
-                       });
-                   }});
+    all.push_back(
+        {"database copy", "VemlaIndex.DAT", "copia", {".VemlaIndex.DAT." + pid() + "-0.part"}, [](const QString& dir) {
+             return succeeds([&] {
+                 db::Database src = db::Database::open(dir + "/../fonte.DAT", db::Key(), db::Mode::Create);
+                 src.exec("CREATE TABLE IF NOT EXISTS t (x)");
+                 src.backupTo(dir + "/VemlaIndex.DAT", db::Key());
+                 return true;
+             });
+         }});
+    all.push_back(
+        {"archive copy", "GA___TQ.TXT", "copiando", {".GA___TQ.TXT." + pid() + "-0.part"}, [](const QString& dir) {
+             return succeeds([&] {
+                 test::writeFile(dir + "/../GA.txt", "cartao 376612345678901");
+                 int sourceError = 0;
+                 return reception::CopyWholeFile(dir + "/../GA.txt", dir + "/GA___TQ.TXT", &sourceError);
+             });
+         }});
     all.push_back({"text export", "VemlaCorporate.txt", "gravando", {}, [](const QString& dir) {
                        exporting::TextExportFile f;
                        return f.open(dir + "/VemlaCorporate.txt") && f.line("376612345678901") && f.commit();

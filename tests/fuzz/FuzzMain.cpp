@@ -11,6 +11,12 @@ const qor::fuzz::Target* gTarget = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    // QOR_FUZZ_LIST: one line per target, its name and seed folders, for scripts/test --fuzz.
+    if (qEnvironmentVariableIsSet("QOR_FUZZ_LIST")) {
+        for (const qor::fuzz::Target& t : qor::fuzz::targets())
+            std::printf("%s %s\n", t.name, qPrintable(t.seeds.join(' ')));
+        std::exit(0);
+    }
     static QCoreApplication app(*argc, *argv);
     gTarget = qor::fuzz::find(qEnvironmentVariable("QOR_FUZZ_TARGET"));
     if (!gTarget) {

@@ -77,10 +77,11 @@ void lw4410(const uint8_t* data, size_t size)
         return;
     // The writer's walk over the layout-1 records, with the conversions that may refuse a field.
     try {
-        import::ForEachLayout1(file, [&](const import::LwLayout1Record& r) { import::lw::convert(r, file.nomeArquivo); });
-    } catch (const Failure&) {
-    }
+        import::ForEachLayout1(file, [&](const import::LwLayout1Record& r) { import::lw::convert(r, file.nomeArquivo);
+    });
 }
+catch (const Failure&) {}
+} // namespace
 
 void workbook(const char* name, const uint8_t* data, size_t size)
 {
@@ -125,16 +126,16 @@ void setupFile(const uint8_t* data, size_t size)
     settings::ReadIniValue(path, QString(), QString());
 }
 
-} // namespace
+} // namespace qor::fuzz
 
 const std::vector<Target>& targets()
 {
     static const std::vector<Target> all = {
-        {"tq_ga", tqGa, {"tests/fixtures/import/GA___TQ.TXT"}},
-        {"tq_cu", tqCu, {"tests/fixtures/import/CU___TQ.TXT"}},
-        {"tq_me", tqMe, {"tests/fixtures/import/ME___TQ.TXT"}},
-        {"tq_em", tqEm, {"tests/fixtures/import/EM___TQ.TXT"}},
-        {"tf", tf, {"tests/fixtures/import/TF___.TXT"}},
+        {"tq_ga", tqGa, {"tests/fixtures/import"}},
+        {"tq_cu", tqCu, {"tests/fixtures/import"}},
+        {"tq_me", tqMe, {"tests/fixtures/import"}},
+        {"tq_em", tqEm, {"tests/fixtures/import"}},
+        {"tf", tf, {"tests/fixtures/import"}},
         {"lw4410", lw4410, {"tests/fuzz/seeds/lw4410"}},
         {"xls", xls, {"tests/fixtures/sheet"}},
         {"xlsx", xlsx, {"tests/fuzz/seeds/xlsx"}},

@@ -13,7 +13,7 @@ namespace qor::fuzz {
 struct Target {
     const char* name;
     void (*run)(const uint8_t* data, size_t size);
-    // Seed files and folders, relative to the source tree.
+    // Seed folders, relative to the source tree (the statement fixtures seed each statement reader).
     QStringList seeds;
 };
 

@@ -56,9 +56,9 @@ bool crashIn(const QString& dir, const char* child)
 {
     QProcess p;
     p.setWorkingDirectory(dir);
-    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("ulimit -c unlimited && exec \"$0\" \"$1\""),
-                                        QCoreApplication::applicationFilePath(),
-                                        QStringLiteral("--qor-test-child=") + QLatin1String(child)});
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("ulimit -c unlimited && exec \"$0\" \"$1\""),
+             QCoreApplication::applicationFilePath(), QStringLiteral("--qor-test-child=") + QLatin1String(child)});
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::CrashExit && p.exitCode() == SIGSEGV;
 }
 

@@ -497,7 +497,8 @@ TEST_F(SheetReaderTest, EmptyElementsCountAgainstTheLimits)
     const QByteArray sameCell = "<row r=\"1\">" + QByteArray(R"(<c r="A1"><v>1</v></c>)").repeated(101) + "</row>";
     for (const auto& [data, message] :
          {std::pair{rows, QString("A planilha \"Folha1\" do arquivo \"%1\" tem mais linhas que o limite de 100.")},
-          std::pair{sameCell, QString("A planilha \"Folha1\" do arquivo \"%1\" tem mais células que o limite de 100.")}}) {
+          std::pair{sameCell,
+                    QString("A planilha \"Folha1\" do arquivo \"%1\" tem mais células que o limite de 100.")}}) {
         const QString small = makeZip(tmp.filePath("repetidas.xlsx"), workbookParts({data}, kStyles, ""));
         Workbook w;
         ASSERT_EQ(w.open(small, few), "");
