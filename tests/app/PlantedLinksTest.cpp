@@ -123,26 +123,19 @@ std::vector<Routine> routines()
     all.push_back({"SFTP client log", "retorno.log", "part", {}, [](const QString& dir) {
                        return sftp::WriteLog(dir + "/retorno.log", {sftp::StatusLine(0)}).isEmpty();
                    }});
-    all.push_back({"installer", "VemlaIndex.DAT", "novo", {".VemlaIndex.DAT.new"}, [](const QString& dir) {
-                       core::InstallOptions o;
-                       o.appDir = dir;
-                       o.programsDir = QStringLiteral(QOR_BINARY_DIR);
-                       o.sourceDir = QStringLiteral(QOR_SOURCE_DIR);
-                       o.adminPassword = test::kAdminPassword;
-                       const bool ok = core::Install(o).error.isEmpty();
-                       settings::resetInstallationSecrets();
-                       return ok;
-                   }});
-    all.push_back({"installer setup file", "DBConnect.ini", "part", {}, [](const QString& dir) {
-                       core::InstallOptions o;
-                       o.appDir = dir;
-                       o.programsDir = QStringLiteral(QOR_BINARY_DIR);
-                       o.sourceDir = QStringLiteral(QOR_SOURCE_DIR);
-                       o.adminPassword = test::kAdminPassword;
-                       const bool ok = core::Install(o).error.isEmpty();
-                       settings::resetInstallationSecrets();
-                       return ok;
-                   }});
+    // The installer writes the shipped databases and the setup file, each under its own tag.
+    const auto install = [](const QString& dir) {
+        core::InstallOptions o;
+        o.appDir = dir;
+        o.programsDir = QStringLiteral(QOR_BINARY_DIR);
+        o.sourceDir = QStringLiteral(QOR_SOURCE_DIR);
+        o.adminPassword = test::kAdminPassword;
+        const bool ok = core::Install(o).error.isEmpty();
+        settings::resetInstallationSecrets();
+        return ok;
+    };
+    all.push_back({"installer", "VemlaIndex.DAT", "novo", {".VemlaIndex.DAT.new"}, install});
+    all.push_back({"installer setup file", "DBConnect.ini", "part", {}, install});
     // The import's statement database and archive copies, the layout export's output, the
     // migration's copies and the backup's folder are checked with their own routines' tests.
     return all;
