@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         std::exit(2);
     }
     qor::fuzz::setUp();
+    // An empty input first, outside the fuzzer's clock: a reader that needs an installation makes
+    // it now, so no input times out for it.
+    qor::fuzz::runOne(*gTarget, nullptr, 0);
     return 0;
 }
 
