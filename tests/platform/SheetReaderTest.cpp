@@ -486,7 +486,12 @@ TEST_F(SheetReaderTest, EmptyElementsCountAgainstTheLimits)
     Sheet s;
     EXPECT_EQ(wb.readSheet(1, &s),
               QString("A planilha \"Folha1\" do arquivo \"%1\" tem mais células que o limite de 2.000.000.").arg(file));
+    // Well under two seconds; the sanitizers' builds run some times slower.
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(t.elapsed(), 8000);
+#else
     EXPECT_LT(t.elapsed(), 2000);
+#endif
 
     // Row elements alike, even when they all name the same row; and stored cells written over one
     // another at the same address.
