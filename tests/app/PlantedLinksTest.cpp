@@ -136,8 +136,6 @@ std::vector<Routine> routines()
     };
     all.push_back({"installer", "VemlaIndex.DAT", "novo", {".VemlaIndex.DAT.new"}, install});
     all.push_back({"installer setup file", "DBConnect.ini", "part", {}, install});
-    // The import's statement database and archive copies, the layout export's output, the
-    // migration's copies and the backup's folder are checked with their own routines' tests.
     return all;
 }
 
