@@ -191,11 +191,24 @@ void surveyRecords(const QByteArray& stream, Survey* s)
         s->maxRowRecords = qMax(s->maxRowRecords, rowRecords);
         inSheet = false;
     };
-    for (qsizetype i = 0; i + 4 <= n;) {
+    // A text that runs past its record: FreeXL would read beyond the record it holds.
+    auto textFits = [&](qsizetype at, qsizetype chars, bool flagged, const uchar* d, quint16 size) {
+        if (s->encrypted) // bodies after FILEPASS are ciphered; their lengths mean nothing here
+            return true;
+        if (!flagged)
+            return at + chars <= size;
+        return at < size && at + 1 + chars * ((d[at] & 1) ? 2 : 1) <= size;
+    };
+    for (qsizetype i = 0; i + 4 <= n && s->error.isEmpty();) {
         const quint16 type = u16(p + i), size = u16(p + i + 2);
         const uchar* d = p + i + 4;
-        if (i + 4 + size > n)
+        // No record is longer than 8,224 bytes; one that runs past the stream is cut short.
+        if (size > 8224 || i + 4 + size > n) {
+            s->error = QStringLiteral("registro BIFF inválido (tipo %1, %2 bytes).")
+                           .arg(type, 4, 16, QLatin1Char('0'))
+                           .arg(size);
             break;
+        }
         i += 4 + size;
         switch (type) {
         case 0x0809: // BOF
@@ -217,6 +230,8 @@ void surveyRecords(const QByteArray& stream, Survey* s)
         case 0x0085: // BOUNDSHEET
             if (size >= 6)
                 s->worksheetTypes << d[5];
+            if (size < 7 || !textFits(7, d[6], biff8, d, size))
+                s->error = QStringLiteral("nome de planilha além do fim do registro.");
             break;
         case 0x00FC: // SST
             if (size >= 8)
@@ -235,14 +250,17 @@ void surveyRecords(const QByteArray& stream, Survey* s)
         case 0x0208: // ROW
             ++rowRecords;
             break;
+        case 0x0204: // LABEL
+        case 0x00D6: // RSTRING
+            if (size < 8 || !textFits(8, u16(d + 6), biff8, d, size))
+                s->error = QStringLiteral("texto de célula além do fim do registro.");
+            [[fallthrough]];
         case 0x0006: // FORMULA
         case 0x0201: // BLANK
         case 0x0203: // NUMBER
-        case 0x0204: // LABEL
         case 0x0205: // BOOLERR
         case 0x027E: // RK
         case 0x00FD: // LABELSST
-        case 0x00D6: // RSTRING
             ++s->cellRecords;
             if (size >= 4) {
                 maxRow = qMax<qint64>(maxRow, u16(d));
@@ -315,6 +333,8 @@ public:
         }
         if (survey.encrypted)
             return QStringLiteral("O arquivo \"%1\" está protegido por senha e não pode ser lido.").arg(shown(path_));
+        if (!survey.error.isEmpty())
+            return corrupt(path_, survey.error);
         if (survey.undimensioned)
             return QStringLiteral("O arquivo \"%1\" tem folhas que não podem ser lidas no formato .xls (gráficos ou "
                                   "folhas sem dimensões). Salve-o como .xlsx e tente de novo.")

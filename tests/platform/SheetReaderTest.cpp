@@ -516,6 +516,16 @@ TEST_F(SheetReaderTest, XlsRefusals)
 {
     QByteArray small = test::readFile(sheetFixture("small.xls"));
     const QString truncated = test::writeFile(tmp.filePath("truncated.xls"), small.left(1100));
+    // A cell text longer than its record, as a damaged or hostile file has it: refused before the
+    // library reads past the record.
+    QByteArray longText = small;
+    const QByteArray davila("\x07\x00\x01"
+                            "D\0'\0\xc1\0V\0I\0L\0A\0",
+                            17);
+    const qsizetype at = longText.indexOf(davila);
+    ASSERT_GE(at, 0);
+    longText[at] = '\xff';
+    const QString overlong = test::writeFile(tmp.filePath("overlong.xls"), longText);
     const QString garbage = test::writeFile(
         tmp.filePath("garbage.xls"), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\x7f'));
     const struct {
@@ -534,6 +544,9 @@ TEST_F(SheetReaderTest, XlsRefusals)
                         .arg(truncated)},
         {garbage,
          QString("A planilha \"%1\" está corrompida ou não pode ser lida: tamanho de setor inválido.").arg(garbage)},
+        {overlong, QString("A planilha \"%1\" está corrompida ou não pode ser lida: texto de célula além do fim do "
+                           "registro.")
+                       .arg(overlong)},
     };
     for (const auto& c : cases) {
         Workbook wb;
