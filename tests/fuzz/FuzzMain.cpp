@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 const qor::fuzz::Target* gTarget = nullptr;
@@ -30,6 +33,17 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     // An empty input first, outside the fuzzer's clock: a reader that needs an installation makes
     // it now, so no input times out for it.
     qor::fuzz::runOne(*gTarget, nullptr, 0);
+    // libFuzzer ends with exit(): the folders go without the objects' destructors, whose statics
+    // may be gone by then.
+    static std::vector<std::string> folders;
+    for (const QString& f : qor::fuzz::scratchFolders())
+        folders.push_back(f.toStdString());
+    std::atexit([] {
+        for (const std::string& f : folders) {
+            std::error_code ignored;
+            std::filesystem::remove_all(f, ignored);
+        }
+    });
     return 0;
 }
 

@@ -16,13 +16,15 @@
 #include <QTemporaryDir>
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace qor::fuzz {
 
 namespace {
 
-std::unique_ptr<QTemporaryDir> gScratch;
-std::unique_ptr<test::TempInstall> gInstall;
+// Made once and ended by tearDown() only: at exit, the statics they use may be gone already.
+QTemporaryDir* gScratch = nullptr;
+test::TempInstall* gInstall = nullptr;
 
 // The input as a file of the given name in the scratch folder (the readers take paths; some read
 // the file's name too).
@@ -71,7 +73,7 @@ void lw4410(const uint8_t* data, size_t size)
 {
     // The LW reader loads its lines into the index database: an installation, made once.
     if (!gInstall)
-        gInstall = std::make_unique<test::TempInstall>();
+        gInstall = new test::TempInstall;
     import::LwFile file;
     if (!import::LeArquivoLW4410(asFile("LW4410.TXT", data, size), file).isEmpty())
         return;
@@ -168,7 +170,23 @@ void setUp()
     // waited on.
     ui::testing::enable(true);
     qputenv("QOR_PAUSE_SCALE", "0");
-    gScratch = std::make_unique<QTemporaryDir>();
+    gScratch = new QTemporaryDir;
+}
+
+void tearDown()
+{
+    delete std::exchange(gInstall, nullptr);
+    delete std::exchange(gScratch, nullptr);
+}
+
+QStringList scratchFolders()
+{
+    QStringList out;
+    if (gScratch)
+        out << gScratch->path();
+    if (gInstall)
+        out << QFileInfo(gInstall->app()).path();
+    return out;
 }
 
 QStringList corpusFiles(const Target& target, const QString& sourceDir)

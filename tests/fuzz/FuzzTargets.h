@@ -26,6 +26,11 @@ void runOne(const Target& target, const uint8_t* data, size_t size);
 // user. A reader that needs an installation makes one at its first input.
 void setUp();
 
+// Ends what setUp() and the targets made (the replay test, while the program still runs).
+void tearDown();
+// The folders they made, for a program that ends without tearDown().
+QStringList scratchFolders();
+
 // The files of a target's seeds and of its kept crashers (tests/fuzz/corpus/<name>), in name order.
 QStringList corpusFiles(const Target& target, const QString& sourceDir);
 

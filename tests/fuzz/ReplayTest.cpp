@@ -13,6 +13,7 @@ namespace {
 class FuzzReplay : public ::testing::TestWithParam<const char*> {
 protected:
     static void SetUpTestSuite() { fuzz::setUp(); }
+    static void TearDownTestSuite() { fuzz::tearDown(); }
 };
 
 TEST_P(FuzzReplay, EveryCorpusFileRunsThrough)
