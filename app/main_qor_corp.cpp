@@ -1,14 +1,11 @@
+#include "app/ProgramWindows.h"
 #include "core/Router.h"
 #include "core/Startup.h"
 #include "export/ExportRoutines.h"
 #include "export/ExportRun.h"
-#include "export/gui/ExportAssistantWindows.h"
 #include "export/gui/ExportWindows.h"
 #include "history/FileRemoval.h"
-#include "history/gui/HistoryWindows.h"
-#include "import/gui/ImportWindows.h"
 #include "masterdata/Migration.h"
-#include "masterdata/gui/MasterDataWindows.h"
 #include "platform/failure/Failure.h"
 #include "platform/process/Hardening.h"
 #include "platform/ui/Ui.h"
@@ -17,36 +14,14 @@
 #include "reception/Backup.h"
 #include "reception/Cycles.h"
 #include "reception/ReceptionRun.h"
-#include "reception/gui/Reception.h"
-#include "reports/gui/frmParametroTOV.h"
 #include "shell/gui/Entry.h"
-#include "shell/gui/ShellWindows.h"
 #include "shell/gui/frmProgressStatus.h"
 #include "shell/gui/frmVemla.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QStringList>
 
 namespace {
-
-// Every subsystem's windows, so that the menus and the windows reach one another.
-void registerWindows(qor::core::Router& router)
-{
-    qor::shell::RegisterShellWindows(router);
-    qor::import::RegisterImportWindows(router);
-    qor::history::RegisterHistoryWindows(router);
-    qor::masterdata::RegisterMasterdataWindows(router);
-    qor::reception::RegisterReceptionWindows(router);
-    qor::reports::RegisterReportsWindows(router);
-    qor::exporting::RegisterExportAssistant(router);
-    // The report window hands its ticked report types to the assistant it cannot include.
-    qor::reports::ReportHooks().OpenExportAssistant = [](qor::reports::frmParametroTOV& w) {
-        qor::exporting::OpenExportAssistant({w.ChkCartaoCancelado->isChecked(), w.ChkSumario->isChecked(),
-                                             w.chkExtratoConta->isChecked(), w.chkDespesasDetalhadas->isChecked()});
-    };
-    qor::exporting::RegisterExportWindows(router);
-}
 
 // The routines of the command-line words, without login or main window.
 qor::core::StartupOutcome runUnattended(const QString& word)
@@ -96,7 +71,7 @@ int main(int argc, char** argv)
     qor::ui::InstallQtPrompter();
     // Every run, attended or not, shows its long operations in the progress window.
     qor::shell::InstallProgressWindow();
-    registerWindows(qor::core::router());
+    qor::app::RegisterProgramWindows(qor::core::router());
     qor::exporting::InstallAutomaticExport();
     qor::exporting::InstallWindowAutomaticExport();
 
@@ -112,5 +87,8 @@ int main(int argc, char** argv)
     const auto outcome = qor::core::Main(QApplication::applicationDirPath(), args.join(' '), hooks);
     if (!outcome.keepRunning)
         return outcome.exitCode;
-    return app.exec();
+    const int code = app.exec();
+    // The main window closed itself: it and its children go while the application still stands.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return code;
 }

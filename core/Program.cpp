@@ -12,12 +12,25 @@ namespace {
 std::optional<int> gEnded;
 }
 
-void EndProgram(int code)
+namespace {
+// Under test the end is only recorded.
+bool recordOnly(int code)
 {
     gEnded = code;
-    if (ui::testing::enabled() && !qEnvironmentVariableIsSet("QOR_UI_NONINTERACTIVE"))
-        return;
-    std::exit(code);
+    return ui::testing::enabled() && !qEnvironmentVariableIsSet("QOR_UI_NONINTERACTIVE");
+}
+} // namespace
+
+void EndProgram(int code)
+{
+    if (!recordOnly(code))
+        std::exit(code);
+}
+
+void QuitProgram(int code)
+{
+    if (!recordOnly(code))
+        QCoreApplication::exit(code);
 }
 
 std::optional<int> programEnded()

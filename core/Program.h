@@ -8,7 +8,10 @@ namespace qor::core {
 // Ends the program. Under test (ui test mode) it only records the code and returns, so callers
 // must return right after calling it.
 void EndProgram(int code = 0);
-// The code of the last EndProgram() under test; reset by resetProgramEnd().
+// Ends the program once the running event handler has returned: the event loop ends with `code`
+// and the windows are taken down in order. Under test it only records the code, as EndProgram does.
+void QuitProgram(int code = 0);
+// The code of the last EndProgram() or QuitProgram() under test; reset by resetProgramEnd().
 std::optional<int> programEnded();
 void resetProgramEnd();
 

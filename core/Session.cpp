@@ -115,4 +115,12 @@ void NoStatementSelected()
     ui::MsgBox(kSelectRow, ui::Critical, QStringLiteral("Sorbela - Vidariziz"));
 }
 
+bool RefusedWhileBusy()
+{
+    if (!session().busy())
+        return false;
+    ui::MsgBox(kBusyMessage, ui::Information | ui::OKOnly);
+    return true;
+}
+
 } // namespace qor::core

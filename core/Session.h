@@ -109,6 +109,9 @@ inline const QString kBusyMessage = QStringLiteral("Aguarde o término da opera�
 // The start of a long run (import, backup, reception, export, report): takes the busy state, or
 // says kBusyMessage and returns null when another run holds it. Steps inside a run don't call it.
 std::unique_ptr<BusyGuard> StartRun();
+// For what must not start while a run holds the program but is no run itself: says kBusyMessage
+// and returns true when the state is held; takes nothing, so nothing that follows it flickers.
+bool RefusedWhileBusy();
 
 // The message of every action that needs a history row and finds none.
 inline const QString kSelectRow = QStringLiteral("Selecione uma linha na tela de Histórico dos Arquivos Importados");

@@ -33,6 +33,9 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kData = QStringLiteral("data");
 const QString kMoeda = QStringLiteral("moeda");
+// Progress steps of a run with records besides one per record: the start, the transactions, the
+// header, the trailer and the written file.
+constexpr int kFullRunStages = 5;
 
 ExportState gState;
 
@@ -498,10 +501,11 @@ void Run::saveFile()
         if (qtdTransacoes_ > 0 && sectionFailure)
             throw *sectionFailure;
 
-        progress::IniciaProgressBar(
-            0, qtdTransacoes_ <= 0
-                   ? 6
-                   : int(qMin<qint64>(2 * companies_.size() + 1 + qtdTransacoes_, std::numeric_limits<int>::max())));
+        // One step per stage and per record, and one to spare: the bar moves with each stage's work
+        // and never reaches 100% (where the window closes itself) before the run has finished.
+        progress::IniciaProgressBar(0, qtdTransacoes_ <= 0 ? 6
+                                                           : int(qMin<qint64>(kFullRunStages + 1 + qtdTransacoes_,
+                                                                              std::numeric_limits<int>::max())));
         progress::ProgressStatus(QStringLiteral("Iniciando Processo"));
         progress::IncrementaProgressBar(1);
         progress::ProgressFile(QString());
@@ -611,20 +615,21 @@ void Run::fullRun()
         out->header(headerLine, headerCells);
         writeTransactions(*out);
 
+        // Each stage's step is taken when its work is done.
         progress::ProgressStatus(QStringLiteral("Gerando Header ") + position());
-        progress::IncrementaProgressBar(1);
         progress::ProgressFile(QString());
         ui::DoEvents();
         ui::Pause(1000);
+        progress::IncrementaProgressBar(1);
 
         progress::ProgressStatus(QStringLiteral("Gerando Trailer ") + position());
-        progress::IncrementaProgressBar(1);
         ui::DoEvents();
         ui::Pause(1000);
         QString trailerLine;
         QStringList trailerCells;
         makeTrailer(company, &trailerLine, &trailerCells);
         out->trailer(trailerLine, trailerCells);
+        progress::IncrementaProgressBar(1);
 
         if (workbook) {
             progress::ProgressStatus(QStringLiteral("Gravando Arquivo Excel ") + position());
@@ -637,6 +642,7 @@ void Run::fullRun()
             (workbook ? QStringLiteral("Gravando Arquivo Excel ") : QStringLiteral("Gravando Arquivo Texto ")) +
             position());
         commitRun(out.get());
+        progress::IncrementaProgressBar(1);
     } catch (...) {
         out->discard();
         throw;

@@ -1,5 +1,6 @@
 #include "core/gui/Host.h"
 
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
@@ -8,7 +9,24 @@ namespace qor::core {
 
 namespace {
 Host* gHost = nullptr;
-}
+
+// A window kept for the life of the process hides with its frame; a minimised frame hides its
+// window itself and stays. The frame is looked up each time: a window also hides while its frame
+// is being taken down around it.
+class FrameFollower : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::HideToParent)
+            return false;
+        auto* frame = qobject_cast<QMdiSubWindow*>(static_cast<QWidget*>(watched)->parentWidget());
+        if (frame && frame->widget() == watched && !(frame->windowState() & Qt::WindowMinimized))
+            frame->hide();
+        return false;
+    }
+};
+} // namespace
 
 void SetHost(Host* host)
 {
@@ -33,26 +51,41 @@ bool IsFixedSize(const QWidget* window)
 QMdiSubWindow* AddChildWindow(QMdiArea* area, QWidget* window, Qt::WindowFlags flags)
 {
     auto* sub = new QMdiSubWindow;
-    sub->setAttribute(Qt::WA_DeleteOnClose);
+    // A window that goes when it closes takes its frame along; a window kept for the life of the
+    // process is hidden with its frame and shown again in it.
+    sub->setAttribute(Qt::WA_DeleteOnClose, window->testAttribute(Qt::WA_DeleteOnClose));
+    QObject::connect(window, &QObject::destroyed, sub, &QObject::deleteLater);
     // Before the area's own handler of the same signal: the area reads the option there to
-    // decide whether the child it activates takes over a maximised state.
-    QObject::connect(sub, &QMdiSubWindow::aboutToActivate, area, [area, window] {
-        area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, IsFixedSize(window));
+    // decide whether the child it activates takes over a maximised state. The window is the
+    // context: once it is gone, nothing here reads it.
+    QObject::connect(sub, &QMdiSubWindow::aboutToActivate, window, [sub, window] {
+        if (QMdiArea* a = sub->mdiArea())
+            a->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, IsFixedSize(window));
     });
-    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub,
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, window,
                      [sub, window](Qt::WindowStates, Qt::WindowStates now) {
                          if ((now & Qt::WindowMaximized) && IsFixedSize(window))
                              sub->showNormal();
                      });
     sub->setWidget(window);
+    window->installEventFilter(new FrameFollower(window));
     return area->addSubWindow(sub, flags);
 }
 
 void ActivateChild(QWidget* window)
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+    // Shown with its frame: a hidden window would leave the area activating nothing.
+    window->show();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        sub->show();
+        if (sub->isMinimized())
+            sub->showNormal();
         if (QMdiArea* area = sub->mdiArea())
             area->setActiveSubWindow(sub);
+    } else {
+        window->raise();
+        window->activateWindow();
+    }
     window->setFocus();
 }
 

@@ -26,14 +26,17 @@ Host* CurrentHost();
 
 // The host's dialog parent, or nullptr.
 QWidget* DialogParent();
-// Puts `window` into `area` as a child window framed with `flags`; the frame goes with the window
-// when it closes. A window of fixed size keeps its normal state whatever the other children do:
-// it neither takes the maximised state of the child it comes in front of nor hands it on.
+// Puts `window` into `area` as a child window framed with `flags`. Window and frame are one for
+// the user: a window that is deleted when it closes takes its frame along, however it closes; a
+// window kept for the life of the process hides and shows with its frame. A window of fixed size keeps its normal state
+// whatever the other children do: it neither takes the maximised state of the child it comes in front of nor hands it
+// on.
 QMdiSubWindow* AddChildWindow(QMdiArea* area, QWidget* window, Qt::WindowFlags flags = {});
 // A window whose size the user cannot change.
 bool IsFixedSize(const QWidget* window);
 
-// Brings a child window (or a window of its own) to the front and gives it the focus.
+// Shows a child window (or a window of its own) with its frame, brings it to the front and gives
+// it the focus.
 void ActivateChild(QWidget* window);
 
 } // namespace qor::core

@@ -12,6 +12,7 @@
 #include "shell/SystemSettings.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -168,6 +169,11 @@ public:
 
 ExportWizard* ExportWizard::instance()
 {
+    return gWizard && gWizard->loaded_ ? gWizard.data() : nullptr;
+}
+
+ExportWizard* ExportWizard::shared()
+{
     return gWizard.data();
 }
 
@@ -178,8 +184,9 @@ ExportWizard* ExportWizard::open(bool again)
     if (!w) {
         w = new ExportWizard();
         gWizard = w;
-        w->Form_Load();
     }
+    if (!w->loaded_)
+        w->Form_Load();
     w->setStatus(core::gstrArquivoSelecionado());
     core::ActivateChild(w);
     return w;
@@ -188,7 +195,6 @@ ExportWizard* ExportWizard::open(bool again)
 ExportWizard::ExportWizard()
 {
     setObjectName(QStringLiteral("ExportWizard"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kExportWizardCaption);
     buildControls();
 }
@@ -374,6 +380,12 @@ void ExportWizard::buildControls()
         lblExcluirTodos[s] = link(QStringLiteral("Limpar"), this);
         for (QLabel* l : {lblConditional[s], lblEditField[s], lblExcluirSel[s], lblExcluirTodos[s]})
             links->addWidget(l);
+        // A press on a control that takes no focus would hand the focus to the window's frame,
+        // which gives it back to the list: the list's focus handler would switch its links off
+        // before their own click runs. Through its list a link finds the focus where it is and
+        // leaves it there.
+        for (QLabel* l : {lblEditField[s], lblExcluirSel[s], lblExcluirTodos[s]})
+            l->setFocusProxy(list);
         links->addStretch();
         right->addLayout(links);
     }
@@ -477,7 +489,12 @@ void ExportWizard::setStatus(const QString& statement)
 
 void ExportWizard::Form_Load()
 {
-    if (QScreen* screen = this->screen()) {
+    if (everLoaded_)
+        resetControls();
+    everLoaded_ = true;
+    loaded_ = true;
+    const bool placed = parentWidget() != nullptr;
+    if (QScreen* screen = this->screen(); screen && !placed) {
         adjustSize();
         const QRect r = screen->availableGeometry();
         move(r.x() + (r.width() - width()) / 2, r.y() + (r.height() - height()) / 2);
@@ -487,10 +504,9 @@ void ExportWizard::Form_Load()
     getNumbers();
     GetExportData();
     GetMyArrays();
-    if (core::CurrentHost())
+    // One frame for the life of the instance; showing is the opener's.
+    if (!placed && core::CurrentHost())
         core::CurrentHost()->addChild(this);
-    else
-        show();
     disableFields();
     cmdEditarTemplate->setEnabled(true);
     cmdApagarTemplate->setEnabled(true);
@@ -1372,8 +1388,33 @@ void ExportWizard::ExportNow()
 void ExportWizard::unload()
 {
     close();
-    if (gWizard == this)
-        gWizard = nullptr;
+}
+
+void ExportWizard::closeEvent(QCloseEvent* event)
+{
+    // Unloaded: hidden with its frame; the instance and its values stay for the next load.
+    loaded_ = false;
+    QWidget::closeEvent(event);
+}
+
+void ExportWizard::resetControls()
+{
+    // Loaded again: the controls start as a new window's do.
+    if (!picIFFields->isHidden())
+        closeConditionsPanel();
+    CboTemplates->clear();
+    CboDate->clear();
+    CboNumber->clear();
+    ClearFields();
+    for (QRadioButton* o : OptTipoExport) {
+        o->setAutoExclusive(false);
+        o->setChecked(false);
+        o->setAutoExclusive(true);
+    }
+    txtPath->clear();
+    lbl_exp_clear_Click();
+    fraFreeField->setTitle(QStringLiteral("Campo Livre"));
+    cmdRefresh->setEnabled(false);
 }
 
 void ExportWizard::cmdCancel_Click()

@@ -24,11 +24,13 @@ namespace qor::exporting {
 class ExportWizard : public QWidget {
     Q_OBJECT
 public:
-    // Opens the window (loading it afresh when it is closed) for the current statement; `again`:
-    // the export writes every transaction whatever its mark.
+    // Shows the one window of the process (loading it afresh when it is unloaded) for the current
+    // statement; `again`: the export writes every transaction whatever its mark.
     static ExportWizard* open(bool again);
-    // The open window, or nullptr.
+    // The loaded window, or nullptr.
     static ExportWizard* instance();
+    // The window of the process, loaded or not, or nullptr before the first opening.
+    static ExportWizard* shared();
 
     ExportWizard();
     ~ExportWizard() override;
@@ -106,16 +108,23 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
     QSize sizeHint() const override;
 
+protected:
+    // Closing unloads: the window hides and keeps its instance.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void buildControls();
     void showLayout(const LoadedLayout& layout, bool withItems);
     void setStatus(const QString& statement);
     LayoutToSave gather() const;
     void unload();
+    void resetControls();
     void focusControl(const QString& name);
     void moveItem(int section, bool up);
     void editSection(int section);
     bool loadFailed_ = false;
+    bool loaded_ = false;
+    bool everLoaded_ = false;
     bool checking_ = false;
 
     // The conditions panel of the transaction fields (ExportWizardConditions.cpp).

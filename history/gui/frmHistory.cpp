@@ -304,8 +304,8 @@ void frmHistory::cmdHistorico_Click()
 
 void frmHistory::lsvHistory_DblClick()
 {
-    // The report window works on the statement a run may be writing.
-    if (!core::StartRun())
+    // The report window works on the statement a run may be writing; asking takes nothing.
+    if (core::RefusedWhileBusy())
         return;
     core::session().setStatementFile(core::HistoricoSelecionado());
     if (core::gstrArquivoSelecionado().trimmed().isEmpty()) {

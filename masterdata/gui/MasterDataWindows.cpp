@@ -10,8 +10,6 @@
 #include "masterdata/gui/frmIndustria.h"
 #include "masterdata/gui/frmOldImport.h"
 
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPointer>
 
 namespace qor::masterdata {
@@ -24,36 +22,19 @@ QPointer<frmCardMember> gCardMembers;
 QPointer<frmCompany> gCompanies;
 QPointer<frmOldImport> gOldImport;
 
-void bringForward(QWidget* w)
-{
-    w->show();
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
-        frame->showNormal();
-        if (QMdiArea* area = frame->mdiArea())
-            area->setActiveSubWindow(frame);
-    } else {
-        w->raise();
-        w->activateWindow();
-    }
-    w->setFocus();
-}
-
 template <class W, class Make> QWidget* openOnce(QPointer<W>& slot, const AddChild& addChild, Make make)
 {
     if (slot) {
-        bringForward(slot);
+        core::ActivateChild(slot);
         return slot;
     }
     W* w = make();
     slot = w;
-    if (addChild) {
+    // The frame goes with the window (which closes deleted).
+    if (addChild)
         addChild(w);
-        // Closing the frame closes and deletes the window with it.
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
-            frame->setAttribute(Qt::WA_DeleteOnClose);
-    }
     w->Form_Load();
-    bringForward(w);
+    core::ActivateChild(w);
     return w;
 }
 
@@ -82,13 +63,13 @@ QWidget* OpenCompanies(const AddChild& addChild, const RenamingHooks& hooks)
 QWidget* OpenOldImport()
 {
     if (gOldImport) {
-        bringForward(gOldImport);
+        core::ActivateChild(gOldImport);
         return gOldImport;
     }
     auto* w = new frmOldImport;
     gOldImport = w;
     w->Form_Load();
-    bringForward(w);
+    core::ActivateChild(w);
     return w;
 }
 

@@ -488,7 +488,11 @@ void frmVemla::fillWindowList()
 {
     qDeleteAll(windowList_);
     windowList_.clear();
-    const QList<QMdiSubWindow*> list = mdiArea->subWindowList();
+    // Only the windows the user sees: a window kept hidden is not open.
+    QList<QMdiSubWindow*> list;
+    for (QMdiSubWindow* w : mdiArea->subWindowList())
+        if (!w->isHidden() && w->widget())
+            list << w;
     if (list.isEmpty())
         return;
     windowList_ << mnuWindows->addSeparator();
@@ -497,22 +501,34 @@ void frmVemla::fillWindowList()
         QAction* a = mnuWindows->addAction(QStringLiteral("&%1 %2").arg(++n).arg(w->windowTitle()));
         a->setCheckable(true);
         a->setChecked(w == mdiArea->activeSubWindow());
-        connect(a, &QAction::triggered, mdiArea, [this, w] { mdiArea->setActiveSubWindow(w); });
+        // The frame is the context: an entry left over from a closed window does nothing.
+        connect(a, &QAction::triggered, w, [w] {
+            if (QWidget* child = w->widget())
+                core::ActivateChild(child);
+        });
         windowList_ << a;
     }
 }
 
 void frmVemla::closeEvent(QCloseEvent* e)
 {
-    // An import in progress holds the program open until it ends.
-    if (core::session().importing()) {
+    // An import in progress holds the program open until it ends; so does any other run, whose
+    // windows are on the stack while it keeps the events moving.
+    if (core::session().importing() || core::session().busy()) {
         e->ignore();
         return;
     }
     mdiArea->closeAllSubWindows();
+    // A child that refuses to close keeps the program open with it.
+    for (QMdiSubWindow* w : mdiArea->subWindowList())
+        if (!w->isHidden()) {
+            e->ignore();
+            return;
+        }
     core::SaveFormSettings(this);
     e->accept();
-    core::EndProgram(0);
+    // The event loop ends after this handler: no window is cut off while it runs.
+    core::QuitProgram(0);
 }
 
 } // namespace qor::shell

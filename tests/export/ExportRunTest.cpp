@@ -27,17 +27,37 @@ QString pad(const char* text, int size)
     return QString::fromUtf8(text).leftJustified(size);
 }
 
-// Records the texts the progress window receives.
+// Records the texts the progress window receives, and the bar's value under each status.
 class ProgressRecorder : public progress::ProgressView {
 public:
     ProgressRecorder() { progress::SetProgressView(this); }
     ~ProgressRecorder() override { progress::SetProgressView(nullptr); }
     QStringList statuses, files;
-    void opened() override {}
-    void closed() override {}
-    void showValue(const progress::ProgressState&) override {}
+    // "status: first value-last value" while the status was shown; "(closed)" and "(opened)".
+    QStringList bar;
+    int openings = 0;
+    void opened() override
+    {
+        ++openings;
+        bar << "(opened)";
+    }
+    void closed() override { bar << "(closed)"; }
+    void showValue(const progress::ProgressState& s) override
+    {
+        const QString v = QString::number(s.value) + '/' + QString::number(s.maximum);
+        if (bar.isEmpty() || bar.last().startsWith('('))
+            bar << "-: " + v + '-' + v;
+        else
+            bar.last() = bar.last().section('-', 0, -2) + '-' + v;
+    }
     void setCaption(const QString&) override {}
-    void setStatus(const QString& t) override { statuses << t; }
+    void setStatus(const QString& t) override
+    {
+        statuses << t;
+        const progress::ProgressState& s = progress::CurrentProgress();
+        const QString v = QString::number(s.value) + '/' + QString::number(s.maximum);
+        bar << t + ": " + v + '-' + v;
+    }
     void setFile(const QString& t) override { files << t; }
     void setLetter(int, const QString&) override {}
     void toFront() override {}
@@ -133,6 +153,22 @@ TEST_F(ExportRunTest, WritesHeaderRecordsAndTrailerByteForByte)
               QStringList({"Iniciando Processo", QString::fromUtf8("Gerando Transações 1/2"), "Gerando Header 1/2",
                            "Gerando Trailer 1/2", "Gravando Arquivo Texto 1/2", "Finalizado"}));
     EXPECT_FALSE(exporting::ExportRunState().erroExportacao);
+}
+
+TEST_F(ExportRunTest, TheBarMovesWithEachStageAndTheWindowStaysOpenToTheEnd)
+{
+    // One company: the stages once, three records.
+    const QString one = statement(2);
+    card(one, 321, "UMA", cardA, "ANA");
+    for (int day = 1; day <= 3; ++day)
+        spend(one, cardA, 0, QString("2024-03-0%1").arg(day), "+", 100 * day);
+    ProgressRecorder progress;
+    ASSERT_EQ(run(request(one)).status, ExportStatus::Completed) << shown().join('\n').toStdString();
+    EXPECT_EQ(progress.openings, 1);
+    EXPECT_EQ(progress.bar, QStringList({"(opened)", "-: 0/9-0/9", "Iniciando Processo: 0/9-1/9",
+                                         QString::fromUtf8("Gerando Transações 1/1: 1/9-5/9"),
+                                         "Gerando Header 1/1: 5/9-6/9", "Gerando Trailer 1/1: 6/9-7/9",
+                                         "Gravando Arquivo Texto 1/1: 7/9-8/9", "Finalizado: 8/9-8/9", "(closed)"}));
 }
 
 TEST_F(ExportRunTest, SecondRunFindsNothingAndReExportTakesEveryTransaction)

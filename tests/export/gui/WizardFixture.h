@@ -37,8 +37,7 @@ protected:
     }
     void TearDown() override
     {
-        if (ExportWizard* w = ExportWizard::instance())
-            delete w;
+        delete ExportWizard::shared();
         ExportInstall::TearDown();
     }
 

@@ -82,7 +82,7 @@ protected:
     // The default layout "Padrão" and a second one, "Outro"; no window, fresh form values.
     void fresh()
     {
-        delete ExportWizard::instance();
+        delete ExportWizard::shared();
         exporting::editorState() = {};
         core::openIndex().exec("DELETE FROM exp_export");
         configure();
@@ -238,7 +238,9 @@ TEST_F(WizardReliabilityTest, AFailingIndexDatabaseChangesNothingAndLeavesTheWin
         }
         if (c.step == Step::Save || c.step == Step::SaveData) {
             EXPECT_TRUE(shown().isEmpty()) << shown().join('|').toStdString();
-            EXPECT_NE(ExportWizard::instance(), w); // saved: closed and opened afresh
+            // Saved: unloaded and loaded afresh, the same window of the process.
+            EXPECT_EQ(ExportWizard::instance(), w);
+            EXPECT_FALSE(w->cmdSave->isEnabled());
         } else if (c.step != Step::Delete) {
             EXPECT_TRUE(shown().isEmpty()) << shown().join('|').toStdString();
         }

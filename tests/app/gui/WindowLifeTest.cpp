@@ -1,0 +1,592 @@
+// Child windows of the main window opened, closed and reopened in the orders users take, as
+// the program wires them: nothing may use a window after it is gone.
+#include "app/ProgramWindows.h"
+#include "core/Globals.h"
+#include "core/Program.h"
+#include "core/Session.h"
+#include "core/gui/Host.h"
+#include "export/gui/ExportWizard.h"
+#include "history/gui/frmHistory.h"
+#include "import/AutoExport.h"
+#include "masterdata/gui/RenamingWindow.h"
+#include "shell/gui/frmVemla.h"
+#include "tests/export/gui/WizardFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStyleOptionTitleBar>
+#include <QTest>
+#include <QTreeWidget>
+#include <iostream>
+
+using namespace qor;
+
+namespace {
+
+class WindowLife : public test::ExportWizardTest {
+protected:
+    shell::frmVemla* main = nullptr;
+    QString st2;
+
+    void SetUp() override
+    {
+        ExportWizardTest::SetUp();
+        core::router() = core::Router();
+        app::RegisterProgramWindows(core::router());
+        exporting::InstallWindowAutomaticExport(); // as the program does
+        st2 = statement(2);
+        card(st2, 654, "EMPRESA DOIS", 376600006541001, "MARIA");
+        spend(st2, 376600006541001, 0, "2024-03-06", "+", 2500);
+        test::StoredLayout l = sample();
+        l.name = QString::fromUtf8("Padrão");
+        l.isDefault = true;
+        store(l);
+        main = new shell::frmVemla;
+        main->openSettings = [] { return true; };
+        main->resize(1200, 800);
+        main->show();
+        flush();
+    }
+    void TearDown() override
+    {
+        delete main;
+        flush();
+        import::SetAutomaticExport({});
+        core::router() = core::Router();
+        ExportWizardTest::TearDown();
+    }
+
+    static void flush()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    static void click(QWidget* w)
+    {
+        QTest::mouseClick(w, Qt::LeftButton);
+        flush();
+    }
+    static QTreeWidgetItem* row(QTreeWidget* list, const QString& file)
+    {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(3) == file || list->topLevelItem(i)->text(3).contains(file))
+                return list->topLevelItem(i);
+        return nullptr;
+    }
+    static void clickRow(QTreeWidget* list, QTreeWidgetItem* item)
+    {
+        list->scrollToItem(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        flush();
+    }
+    void activateMain()
+    {
+        QApplication::setActiveWindow(main);
+        flush();
+    }
+    QList<QMdiSubWindow*> frames() const { return main->mdiArea->subWindowList(); }
+    // A picture of the screen when QOR_WINDOW_SHOTS names a folder (run under a real display).
+    void shot(const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("QOR_WINDOW_SHOTS");
+        if (dir.isEmpty())
+            return;
+        main->raise();
+        main->activateWindow();
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(25);
+        }
+        QApplication::primaryScreen()->grabWindow(0).save(dir + '/' + name + ".png");
+    }
+    QWidget* activeChild() const
+    {
+        QMdiSubWindow* f = main->mdiArea->activeSubWindow();
+        return f ? f->widget() : nullptr;
+    }
+    // The history window through "Abrir", with the row of `file` clicked.
+    history::frmHistory* historyOn(const QString& file)
+    {
+        if (!history::frmHistory::instance()) {
+            main->mnuOpen->trigger();
+            flush();
+        }
+        history::frmHistory* h = history::frmHistory::instance();
+        if (!h)
+            return nullptr;
+        QTreeWidgetItem* item = row(h->lsvHistory, file);
+        if (!item)
+            return nullptr;
+        clickRow(h->lsvHistory, item);
+        return h;
+    }
+    // The export window through the history window's "Export" on `file`.
+    exporting::ExportWizard* exportWindowOn(const QString& file)
+    {
+        history::frmHistory* h = historyOn(file);
+        if (!h)
+            return nullptr;
+        click(h->cmdExportWizard);
+        return exporting::ExportWizard::instance();
+    }
+    // The entries "Janelas" lists below its own, as the user finds them on opening it.
+    QList<QAction*> windowEntries()
+    {
+        emit main->mnuWindows->aboutToShow();
+        QList<QAction*> out;
+        for (QAction* a : main->mnuWindows->actions())
+            if (a->isCheckable())
+                out << a;
+        return out;
+    }
+    masterdata::RenamingWindow* cardMembers()
+    {
+        for (QMdiSubWindow* f : frames())
+            if (f->widget() && f->widget()->objectName() == "frmCardMember")
+                return static_cast<masterdata::RenamingWindow*>(f->widget());
+        return nullptr;
+    }
+    // Frames whose window is gone or hidden while the frame shows.
+    int emptyFrames() const
+    {
+        int n = 0;
+        for (QMdiSubWindow* f : frames())
+            if (f->isVisible() && (!f->widget() || !f->widget()->isVisible()))
+                ++n;
+        return n;
+    }
+};
+
+TEST_F(WindowLife, HistoryClosedAndReopenedAfterTheReportWindow)
+{
+    for (int round = 0; round < 4; ++round) {
+        main->mnuOpen->trigger();
+        flush();
+        history::frmHistory* h = history::frmHistory::instance();
+        ASSERT_NE(h, nullptr);
+        QTreeWidgetItem* item = row(h->lsvHistory, st);
+        ASSERT_NE(item, nullptr) << h->lsvHistory->topLevelItemCount();
+        clickRow(h->lsvHistory, item);
+        ui::testing::queueDialog([](QDialog*) { return int(QDialog::Rejected); });
+        QTest::mouseDClick(h->lsvHistory->viewport(), Qt::LeftButton, {}, h->lsvHistory->visualItemRect(item).center());
+        flush();
+        click(h->cmdClose);
+        activateMain();
+        EXPECT_EQ(emptyFrames(), 0);
+    }
+}
+
+TEST_F(WindowLife, AfterAnExportNoEmptyFrameStaysAndTheSameWindowComesBack)
+{
+    exporting::ExportWizard* w = exportWindowOn(st);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(activeChild(), w);
+    click(w->cmdExport);
+    EXPECT_TRUE(shown().contains(QString::fromUtf8("Exportação concluída"))) << shown().join('|').toStdString();
+    EXPECT_EQ(exporting::ExportWizard::instance(), nullptr);
+    EXPECT_EQ(exporting::ExportWizard::shared(), w); // unloaded, kept
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(emptyFrames(), 0);
+    shot("after-export");
+    // Whatever frames show, closing them by their close box ends nothing badly.
+    for (QMdiSubWindow* f : frames())
+        if (f->isVisible())
+            f->close();
+    flush();
+    EXPECT_EQ(emptyFrames(), 0);
+    EXPECT_EQ(exportWindowOn(st2), w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(activeChild(), w);
+    EXPECT_EQ(w->panels[1]->text(), st2);
+
+    // The automatic export after an import goes through the same window.
+    ui::testing::clear();
+    import::ExportNowHook();
+    flush();
+    EXPECT_TRUE(shown().contains(QString::fromUtf8("Exportação concluída"))) << shown().join('|').toStdString();
+    EXPECT_EQ(exporting::ExportWizard::shared(), w);
+    EXPECT_EQ(emptyFrames(), 0);
+}
+
+TEST_F(WindowLife, TheMainWindowStaysWhileARunHoldsTheProgramAndEndsItThroughTheEventLoop)
+{
+    main->mnuOpen->trigger();
+    flush();
+    {
+        const core::BusyGuard run;
+        EXPECT_FALSE(main->close());
+        EXPECT_FALSE(core::programEnded().has_value());
+        EXPECT_NE(history::frmHistory::instance(), nullptr); // nothing closed either
+    }
+    EXPECT_TRUE(main->close());
+    EXPECT_EQ(core::programEnded(), 0);
+    flush();
+    EXPECT_EQ(history::frmHistory::instance(), nullptr);
+}
+
+TEST_F(WindowLife, ReExportAnswerAndTheWindowListShowTheExportWindow)
+{
+    ASSERT_EQ(exporting::ExportNow(request(st)).status, exporting::ExportStatus::Completed);
+    ui::testing::clear();
+    for (int round = 0; round < 2; ++round) {
+        history::frmHistory* h = historyOn(st);
+        ASSERT_NE(h, nullptr);
+        ui::testing::queueAnswer(ui::Yes);
+        click(h->cmdExportWizard);
+        EXPECT_TRUE(shown().contains(QString::fromUtf8("Arquivo já Exportado. Deseja Exportar Novamente ?")));
+        exporting::ExportWizard* w = exporting::ExportWizard::instance();
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(activeChild(), w);
+        EXPECT_TRUE(exporting::editorState().reExport);
+        shot(QString("after-re-export-%1").arg(round + 1));
+
+        // "Janelas" lists it and brings it back in front of the history window.
+        core::ActivateChild(h);
+        ASSERT_EQ(activeChild(), h);
+        QAction* entry = nullptr;
+        for (QAction* a : windowEntries())
+            if (a->text().contains("Export Wizard"))
+                entry = a;
+        ASSERT_NE(entry, nullptr);
+        entry->trigger();
+        flush();
+        EXPECT_EQ(activeChild(), w);
+        EXPECT_TRUE(w->isVisible());
+
+        // Closed by its frame's close box: hidden, and out of the list.
+        qobject_cast<QMdiSubWindow*>(w->parentWidget())->close();
+        flush();
+        EXPECT_EQ(exporting::ExportWizard::shared(), w);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(emptyFrames(), 0);
+        for (QAction* a : windowEntries())
+            EXPECT_FALSE(a->text().contains("Export Wizard"));
+        ui::testing::clear();
+    }
+}
+
+TEST_F(WindowLife, CardHoldersAfterTheStatementChangedUnderTheHistoryWindow)
+{
+    main->mnuCardMembers->trigger();
+    flush();
+    ASSERT_NE(cardMembers(), nullptr);
+    click(cardMembers()->cmdClose);
+    EXPECT_EQ(cardMembers(), nullptr);
+    history::frmHistory* h = historyOn(st);
+    ASSERT_NE(h, nullptr);
+    click(h->cmdUpdate);
+    EXPECT_TRUE(shown().isEmpty()) << shown().join('|').toStdString();
+    click(h->cmdClose);
+    main->mnuCardMembers->trigger();
+    flush();
+    ASSERT_NE(cardMembers(), nullptr);
+    click(cardMembers()->cmdClose);
+    activateMain();
+    EXPECT_EQ(cardMembers(), nullptr);
+    EXPECT_EQ(emptyFrames(), 0);
+}
+
+TEST_F(WindowLife, DeletingALayoutKeepsTheWindowOpenOnTheDefault)
+{
+    test::StoredLayout other = sample();
+    other.name = "Outro";
+    other.isDefault = false;
+    store(other);
+    exporting::ExportWizard* w = exportWindowOn(st);
+    ASSERT_NE(w, nullptr);
+    const int outro = w->CboTemplates->findText("Outro");
+    ASSERT_GE(outro, 0);
+    w->CboTemplates->setCurrentIndex(outro);
+    emit w->CboTemplates->activated(outro);
+    ASSERT_EQ(w->txtTemplate->text(), "Outro");
+    ui::testing::queueAnswer(ui::Yes);
+    click(w->cmdApagarTemplate);
+    EXPECT_TRUE(shown().contains("Layout apagado com sucesso !"));
+    EXPECT_EQ(exporting::ExportWizard::instance(), w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(activeChild(), w);
+    EXPECT_EQ(w->txtTemplate->text(), QString::fromUtf8("Padrão"));
+    EXPECT_EQ(w->CboTemplates->findText("Outro"), -1);
+    EXPECT_EQ(w->CboTemplates->count(), 1);
+    EXPECT_EQ(w->lstTransaction->topLevelItemCount(), 2);
+    EXPECT_EQ(emptyFrames(), 0);
+}
+
+TEST_F(WindowLife, APlacedFieldIsRemovedAndResizedWithTheMouse)
+{
+    exporting::ExportWizard* w = exportWindowOn(st);
+    ASSERT_NE(w, nullptr);
+    click(w->cmdEditarTemplate);
+    QTreeWidget* list = w->lstTransaction;
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    clickRow(list, list->topLevelItem(0));
+    ASSERT_TRUE(w->lblExcluirSel[1]->isEnabled());
+    click(w->lblExcluirSel[1]);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_TRUE(exporting::ExportWizard::itemOf(list->topLevelItem(0)).key.contains("TRA_ValTransa"));
+
+    clickRow(list, list->topLevelItem(0));
+    ASSERT_TRUE(w->lblEditField[1]->isEnabled());
+    click(w->lblEditField[1]);
+    EXPECT_EQ(w->fraFreeField->title(), QString::fromUtf8("Edição de Campo"));
+    ASSERT_TRUE(w->txtSize->isEnabled());
+    EXPECT_EQ(w->txtSize->text(), "12");
+    w->txtSize->setText("15");
+    click(w->cmdRefresh);
+    EXPECT_EQ(list->topLevelItem(0)->text(2), "15");
+    EXPECT_TRUE(exporting::ExportWizard::itemOf(list->topLevelItem(0)).key.contains("|15|"));
+}
+
+} // namespace
+
+namespace {
+
+// The close box of a frame's title bar, where the user presses it.
+QPoint closeBox(QMdiSubWindow* f)
+{
+    QStyleOptionTitleBar o;
+    o.initFrom(f);
+    o.subControls = QStyle::SC_All;
+    o.titleBarFlags = f->windowFlags();
+    o.titleBarState = f->windowState();
+    o.text = f->windowTitle();
+    if (f->mdiArea() && f->mdiArea()->activeSubWindow() == f) {
+        o.state |= QStyle::State_Active;
+        o.titleBarState |= QStyle::State_Active;
+    }
+    // As the frame lays out its title bar: inside a border of 4 unless the style draws none.
+    const bool border =
+        !(f->windowFlags() & Qt::FramelessWindowHint) && !f->style()->styleHint(QStyle::SH_TitleBar_NoBorder, &o, f);
+    const int b = border ? 4 : 0;
+    o.rect = QRect(b, b, f->width() - 2 * b, f->style()->pixelMetric(QStyle::PM_TitleBarHeight, &o, f) - b);
+    return f->style()->subControlRect(QStyle::CC_TitleBar, &o, QStyle::SC_TitleBarCloseButton, f).center();
+}
+
+// The pointer moves over the close box (the frame marks it) and presses and releases there.
+void pressCloseBox(QMdiSubWindow* f)
+{
+    const QPoint p = closeBox(f);
+    QTest::mouseMove(f, p);
+    QTest::mouseClick(f, Qt::LeftButton, {}, p);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// The window's own closing button, if it shows one.
+QPushButton* ownCloseButton(QWidget* w)
+{
+    static const QStringList names = {"cmdClose", "cmdCancel", "cmd_cancel", "cmdCancelar", "cmdcancelar"};
+    static const QStringList captions = {"&Fechar", "Fechar", "&Cancelar", "Cancelar"};
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->isVisible() && b->isEnabled() && (names.contains(b->objectName()) || captions.contains(b->text())))
+            return b;
+    return nullptr;
+}
+
+int envInt(const char* name, int fallback)
+{
+    bool ok = false;
+    const int v = qEnvironmentVariable(name).toInt(&ok);
+    return ok ? v : fallback;
+}
+
+TEST_F(WindowLife, TheCloseBoxOfAFrameClosesItsWindow)
+{
+    main->mnuCardMembers->trigger();
+    flush();
+    masterdata::RenamingWindow* w = cardMembers();
+    ASSERT_NE(w, nullptr);
+    auto* f = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    f->showNormal();
+    flush();
+    pressCloseBox(f);
+    flush();
+    EXPECT_EQ(cardMembers(), nullptr);
+    EXPECT_TRUE(frames().isEmpty());
+}
+
+TEST_F(WindowLife, DoubleClickOnAHistoryRowLeavesTheMainWindowsEntriesAlone)
+{
+    history::frmHistory* h = historyOn(st);
+    ASSERT_NE(h, nullptr);
+    QSignalSpy busy(&core::session(), &core::Session::busyChanged);
+    ui::testing::queueDialog([](QDialog*) { return int(QDialog::Rejected); });
+    QTest::mouseDClick(h->lsvHistory->viewport(), Qt::LeftButton, {},
+                       h->lsvHistory->visualItemRect(row(h->lsvHistory, st)).center());
+    flush();
+    EXPECT_EQ(busy.count(), 0);
+    EXPECT_EQ(ui::testing::shown().last().kind, "dialog"); // the report window
+    {
+        const core::BusyGuard run;
+        busy.clear();
+        ui::testing::clear();
+        QTest::mouseDClick(h->lsvHistory->viewport(), Qt::LeftButton, {},
+                           h->lsvHistory->visualItemRect(row(h->lsvHistory, st)).center());
+        flush();
+        EXPECT_EQ(shown(), QStringList{core::kBusyMessage});
+        EXPECT_EQ(busy.count(), 0);
+    }
+}
+
+// Every child window and every modal window of the main window opened and closed in a seeded
+// random order, while the current statement changes under them. QOR_WINDOW_STRESS_STEPS and
+// QOR_WINDOW_STRESS_SEED raise or vary the run; under the address sanitizer any use of a window
+// after it is gone fails it.
+TEST_F(WindowLife, StressOpensAndClosesEveryWindowInAnyOrder)
+{
+    core::gstrUserId = "111"; // the users window is the administrator's
+    const int steps = envInt("QOR_WINDOW_STRESS_STEPS", 300);
+    const quint32 seed = quint32(envInt("QOR_WINDOW_STRESS_SEED", 33));
+    QRandomGenerator random(seed);
+    const QStringList statements = {st, st2};
+    auto pick = [&](int n) { return int(random.bounded(n)); };
+    auto modal = [&](QAction* entry) {
+        ui::testing::queueDialog([](QDialog*) { return int(QDialog::Rejected); });
+        entry->trigger();
+    };
+
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Step> openers = {
+        {"Importar", [&] { main->mnuImport->trigger(); }},
+        {"Importar LW", [&] { main->mnuImportLW->trigger(); }},
+        {"Abrir", [&] { main->mnuOpen->trigger(); }},
+        {"Receber", [&] { main->mnu_Receber->trigger(); }},
+        {"Receber LW", [&] { main->mnu_ReceberLW->trigger(); }},
+        {"Usuários", [&] { main->mnuTableUsers->trigger(); }},
+        {"Limites", [&] { main->mnuTableEmployees->trigger(); }},
+        {"Indústrias", [&] { main->mnuIndustria->trigger(); }},
+        {"Card Members", [&] { main->mnuCardMembers->trigger(); }},
+        {"Companhias", [&] { main->mnuCompanhias->trigger(); }},
+        {"Importar Dados Antigos", [&] { main->mnuOldImport->trigger(); }},
+        {"Assistente", [&] { core::router().open(core::WindowId::ExportAssistant); }},
+        {"Export",
+         [&] {
+             if (history::frmHistory* h = historyOn(statements[pick(2)])) {
+                 ui::testing::queueAnswer(pick(2) ? ui::Yes : ui::No);
+                 click(h->cmdExportWizard);
+             }
+         }},
+        {"Exportar",
+         [&] {
+             exporting::ExportWizard* w = exporting::ExportWizard::instance();
+             if (w && w->cmdExport->isEnabled())
+                 click(w->cmdExport);
+         }},
+        {"Sobre", [&] { modal(main->mnuAbout); }},
+        {"Configurações", [&] { modal(main->mnuOptions); }},
+        {"Limpeza", [&] { modal(main->mnuPurge); }},
+        {"Troca de Senha", [&] { modal(main->mnuToolsChangePassword); }},
+        {"Consultar", [&] { modal(main->mnuPrint); }},
+    };
+    const std::vector<Step> changes = {
+        {"outra linha", [&] { historyOn(statements[pick(2)]); }},
+        {"Atualizar Dados",
+         [&] {
+             if (history::frmHistory* h = historyOn(statements[pick(2)]))
+                 click(h->cmdUpdate);
+         }},
+        {"importação concluída",
+         [&] {
+             // What the end of an import does: the new statement is current, the history lists
+             // again, and the automatic export runs on it.
+             core::session().setStatementFile(statements[pick(2)]);
+             core::router().open(core::WindowId::History, core::kRefreshHistory);
+             if (pick(2))
+                 import::ExportNowHook();
+         }},
+    };
+    auto closeOne = [&]() -> QString {
+        QList<QWidget*> open;
+        for (QMdiSubWindow* f : frames())
+            if (!f->isHidden() && f->widget())
+                open << f->widget();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != main && !qobject_cast<QMenu*>(w) && w->objectName().startsWith("frm"))
+                open << w;
+        if (open.isEmpty())
+            return "nada aberto";
+        QWidget* w = open[pick(open.size())];
+        const QString name = w->objectName();
+        auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        switch (pick(3)) {
+        case 0:
+            if (QPushButton* b = ownCloseButton(w)) {
+                const QString caption = b->text();
+                click(b);
+                return name + " botão " + caption;
+            }
+            [[fallthrough]];
+        case 1:
+            if (frame && !frame->isMaximized()) {
+                core::ActivateChild(w);
+                pressCloseBox(frame);
+                return name + " caixa de fechar";
+            }
+            [[fallthrough]];
+        default:
+            core::ActivateChild(w);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Escape);
+            flush();
+            return name + " Esc";
+        }
+    };
+
+    QStringList trail;
+    QSet<QString> seen; // the child windows that showed
+    for (int i = 0; i < steps; ++i) {
+        ui::testing::clear();
+        const int kind = pick(10);
+        QString did;
+        if (kind < 4) {
+            const Step& s = openers[pick(int(openers.size()))];
+            s.run();
+            did = QString::fromUtf8(s.name);
+        } else if (kind < 7) {
+            did = "fecha " + closeOne();
+        } else if (kind < 9) {
+            const Step& s = changes[pick(int(changes.size()))];
+            s.run();
+            did = QString::fromUtf8(s.name);
+        } else {
+            activateMain();
+            did = "janela principal";
+        }
+        flush();
+        trail << QString::number(i) + ' ' + did;
+        if (trail.size() > 12)
+            trail.removeFirst();
+        const std::string where = "seed " + std::to_string(seed) + ", last steps:\n" + trail.join('\n').toStdString();
+        ASSERT_EQ(emptyFrames(), 0) << where;
+        for (QMdiSubWindow* f : frames()) {
+            ASSERT_NE(f->widget(), nullptr) << where;
+            if (!f->isHidden())
+                seen.insert(f->widget()->objectName());
+        }
+        ASSERT_EQ(history::frmHistory::instance() != nullptr, core::session().historyWindowOpen()) << where;
+        if (exporting::ExportWizard* w = exporting::ExportWizard::instance()) {
+            ASSERT_TRUE(w->isVisible()) << where;
+        }
+    }
+    QStringList names = seen.values();
+    names.sort();
+    std::cout << "child windows shown: " << names.join(' ').toStdString() << std::endl;
+    EXPECT_GE(seen.size(), 8) << names.join(' ').toStdString();
+}
+
+} // namespace
