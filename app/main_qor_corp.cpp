@@ -6,6 +6,7 @@
 #include "history/FileRemoval.h"
 #include "masterdata/Migration.h"
 #include "platform/failure/Failure.h"
+#include "platform/process/Hardening.h"
 #include "platform/ui/Ui.h"
 #include "platform/ui/gui/QtPrompter.h"
 #include "platform/ui/gui/Translation.h"
@@ -60,6 +61,7 @@ void showMainWindow()
 
 int main(int argc, char** argv)
 {
+    qor::platform::hardenProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Qor_Corp");
     QApplication::setApplicationVersion(QOR_VERSION);

@@ -1,6 +1,7 @@
 // qor_scheduler_corp: the notification-area program that starts the main program's automatic
 // routines at their configured times. Its installation is the folder it lies in.
 #include "platform/paths/Paths.h"
+#include "platform/process/Hardening.h"
 #include "platform/ui/gui/QtPrompter.h"
 #include "platform/ui/gui/Translation.h"
 #include "scheduler/SessionEnd.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    qor::platform::hardenProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qor_scheduler_corp"));
     QApplication::setApplicationVersion(QStringLiteral(QOR_VERSION));

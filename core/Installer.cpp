@@ -6,13 +6,13 @@
 #include "core/TransferFile.h"
 #include "platform/db/Database.h"
 #include "platform/paths/Paths.h"
+#include "platform/paths/TempFile.h"
 #include "platform/settings/Settings.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <fcntl.h>
 #include <functional>
 #include <unistd.h>
@@ -43,9 +43,8 @@ void writeIfChanged(const QString& path, const QByteArray& content, QFileDevice:
         return;
     cur.close();
     paths::setReadOnly(path, false);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.commit())
-        throw Failure(0, "Não foi possível gravar " + path);
+    if (const QString e = paths::writeFileAtomically(path, content); !e.isEmpty())
+        throw Failure(0, e);
     if (perms)
         QFile::setPermissions(path, perms);
 }
@@ -56,25 +55,19 @@ void writeIfChanged(const QString& path, const QByteArray& content, QFileDevice:
 void buildDatabase(const QString& target, const QString& schemaFile, const db::Key& key,
                    const std::function<void(db::Database&)>& fill = {})
 {
-    const QString tmp = QFileInfo(target).dir().filePath("." + QFileInfo(target).fileName() + ".new");
-    QFile::remove(tmp);
-    QFile::remove(tmp + "-journal");
-    try {
-        db::Database d = db::Database::open(tmp, key, db::Mode::Create);
+    paths::TempFile tmp(target, QStringLiteral("novo"));
+    if (!tmp.isOpen() || !tmp.closeFd())
+        throw Failure(0, "Não foi possível gravar " + target);
+    {
+        db::Database d = db::Database::open(tmp.path(), key, db::Mode::Create);
         d.execScript(QString::fromUtf8(readFile(schemaFile)));
         FillFieldProperties(d);
         if (fill)
             fill(d);
-    } catch (...) {
-        QFile::remove(tmp);
-        throw;
     }
-    paths::setReadOnly(tmp, true);
-    const QString error = paths::renameDurably(tmp, target);
-    if (!error.isEmpty()) {
-        QFile::remove(tmp);
+    paths::setReadOnly(tmp.path(), true);
+    if (const QString error = tmp.commit(); !error.isEmpty())
         throw Failure(0, error);
-    }
 }
 
 // The report database holds card holders and amounts without a key: only its owner reads it.

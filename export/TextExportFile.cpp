@@ -2,14 +2,6 @@
 
 #include "import/Cp1252.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
-
 namespace qor::exporting {
 
 namespace {
@@ -27,24 +19,17 @@ bool TextExportFile::open(const QString& target)
     discard();
     target_ = target;
     failed_ = false;
-    buffer_.clear();
     buffer_.reserve(kChunk + 1024);
-    const QFileInfo info(target);
-    // A hidden name that matches no "*.txt" listing while it is being written.
-    temp_ = QFile::encodeName(QDir(info.path()).filePath(QStringLiteral(".") + info.fileName() + ".XXXXXX"));
-    fd_ = ::mkstemp(temp_.data());
-    if (fd_ < 0) {
-        temp_.clear();
-        failed_ = true;
-        return false;
-    }
-    // Owner-only, as mkstemp makes it: the files hold card numbers.
-    return true;
+    // Hidden, owner-only (the files hold card numbers) and made exclusively: a link planted at the
+    // name is never followed, and no "*.txt" listing sees the file while it is written.
+    temp_ = paths::TempFile(target, QStringLiteral("gravando"));
+    failed_ = !temp_.isOpen();
+    return !failed_;
 }
 
 bool TextExportFile::line(const QString& text)
 {
-    if (failed_ || fd_ < 0)
+    if (failed_ || !temp_.isOpen())
         return false;
     buffer_ += import::cp1252::encode(text);
     buffer_ += "\r\n";
@@ -53,18 +38,9 @@ bool TextExportFile::line(const QString& text)
 
 bool TextExportFile::flush()
 {
-    const char* p = buffer_.constData();
-    qsizetype left = buffer_.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            failed_ = true;
-            return false;
-        }
-        p += n;
-        left -= n;
+    if (!temp_.write(buffer_)) {
+        failed_ = true;
+        return false;
     }
     buffer_.clear();
     return true;
@@ -72,32 +48,17 @@ bool TextExportFile::flush()
 
 bool TextExportFile::commit()
 {
-    if (failed_ || fd_ < 0 || !flush()) {
+    if (failed_ || !temp_.isOpen() || !flush()) {
         discard();
         return false;
     }
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 || ::rename(temp_.constData(), QFile::encodeName(target_).constData()) != 0) {
-        ::unlink(temp_.constData());
-        temp_.clear();
-        failed_ = true;
-        return false;
-    }
-    temp_.clear();
-    return true;
+    failed_ = !temp_.commit().isEmpty();
+    return !failed_;
 }
 
 void TextExportFile::discard() noexcept
 {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (!temp_.isEmpty()) {
-        ::unlink(temp_.constData());
-        temp_.clear();
-    }
+    temp_.discard();
     buffer_.clear();
 }
 

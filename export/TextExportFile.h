@@ -2,6 +2,8 @@
 // A text export file: Windows-1252 lines ended by CR LF, written under a temporary name in the
 // destination folder and renamed over the target when complete. A file that is not committed
 // leaves nothing behind, and an older file of the target's name stays as it was.
+#include "platform/paths/TempFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -30,9 +32,8 @@ private:
     bool flush();
 
     QString target_;
-    QByteArray temp_; // local path of the temporary file
+    paths::TempFile temp_;
     QByteArray buffer_;
-    int fd_ = -1;
     bool failed_ = false;
 };
 

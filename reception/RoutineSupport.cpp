@@ -2,9 +2,8 @@
 
 #include "core/TextHelpers.h"
 #include "platform/paths/Paths.h"
+#include "platform/paths/TempFile.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -41,21 +40,6 @@ private:
     int fd_;
 };
 
-bool writeAll(int fd, const char* data, ssize_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 } // namespace
 
 bool CopyWholeFile(const QString& source, const QString& target, int* sourceError)
@@ -65,18 +49,11 @@ bool CopyWholeFile(const QString& source, const QString& target, int* sourceErro
         *sourceError = errno;
         return false;
     }
-    static int serial = 0;
-    const QFileInfo info(target);
-    const QString temp = info.dir().filePath(
-        QStringLiteral(".%1.%2-%3.part").arg(info.fileName()).arg(QCoreApplication::applicationPid()).arg(serial++));
-    const QByteArray tempName = QFile::encodeName(temp);
-    Fd out(::open(tempName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (out.get() < 0)
-        throw FileFailure(errno, info.absolutePath());
-    auto fail = [&](int err, const QString& path) {
-        ::unlink(tempName.constData());
-        return FileFailure(err, path);
-    };
+    // Exclusively under a hidden unpredictable name beside the target: a link planted there is never
+    // followed, and the rename replaces the target's name, never writes through a link at it.
+    paths::TempFile out(target, QStringLiteral("copiando"));
+    if (!out.isOpen())
+        throw FileFailure(out.error(), QFileInfo(target).absolutePath());
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
@@ -86,23 +63,21 @@ bool CopyWholeFile(const QString& source, const QString& target, int* sourceErro
             if (errno == EINTR)
                 continue;
             *sourceError = errno;
-            ::unlink(tempName.constData());
             return false;
         }
-        if (!writeAll(out.get(), buffer, n))
-            throw fail(errno, target);
+        if (!out.write(buffer, n))
+            throw FileFailure(out.error(), target);
     }
-    // The copy keeps the source's permissions and modification time, as a file copy does.
+    // The copy keeps the source's modification time and owner bits, as a file copy does; never more
+    // than owner-only, since the copies hold card numbers.
     struct stat st;
     if (::fstat(in.get(), &st) == 0) {
-        ::fchmod(out.get(), st.st_mode & 07777);
+        ::fchmod(out.fd(), st.st_mode & 0700);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ::futimens(out.get(), times);
+        ::futimens(out.fd(), times);
     }
-    if (::fsync(out.get()) != 0 || !out.close())
-        throw fail(errno, target);
-    if (::rename(tempName.constData(), QFile::encodeName(target).constData()) != 0)
-        throw fail(errno, target);
+    if (const QString e = out.commit(); !e.isEmpty())
+        throw FileFailure(out.error(), target);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "platform/paths/Paths.h"
+#include "platform/paths/TempFile.h"
 #include "platform/progress/Progress.h"
 #include "platform/sftp/Client.h"
 #include "platform/ui/Ui.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 
 namespace qor::reception {
 
@@ -186,13 +186,7 @@ void DeleteJobScripts()
 QString MontaBatchSftp(const JobSpec& job)
 {
     DeleteJobScripts();
-    QSaveFile f(JobFilePath(job.jobName));
-    if (!f.open(QIODevice::WriteOnly))
-        return f.errorString();
-    f.write(JobScript(job).toUtf8());
-    if (!f.commit())
-        return f.errorString();
-    return {};
+    return paths::writeFileAtomically(JobFilePath(job.jobName), JobScript(job).toUtf8());
 }
 
 bool WinInet::StartProccess(const QString& jobName, const QByteArray& password)
@@ -258,12 +252,23 @@ QString LoadLogDIZ(const QString& path, QString* status, bool* transferred)
                    ui::Critical, QStringLiteral("DIZ"));
         return {};
     }
+    // Only the client's own status line counts: the last one, at the start of a line. Text the server
+    // sent comes earlier and may hold the marker too.
+    qsizetype statusLine = -1;
+    for (qsizetype i = lines.size() - 1; i >= 0 && statusLine < 0; --i)
+        if (lines[i].startsWith(sftp::kStatusMarker))
+            statusLine = i;
+    // Server files the client could not take under their own name: the operator must learn of them.
+    QStringList skipped;
     QString text;
     int count = 0;
-    for (const QString& line : std::as_const(lines)) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
         if (blank(line))
             continue;
-        if (line.contains(QLatin1String("Status/error code"))) {
+        if (line.startsWith(sftp::kSkippedPrefix))
+            skipped << line.trimmed();
+        if (i == statusLine) {
             text = QStringLiteral("Erro não mapeado. - ") + line;
             for (const StatusEntry& e : kClientStatuses)
                 if (line.contains(QLatin1String(e.key))) {
@@ -281,6 +286,9 @@ QString LoadLogDIZ(const QString& path, QString* status, bool* transferred)
             count = 0;
         }
     }
+    if (statusLine >= 0) // without one the text holds the lines already
+        for (const QString& s : std::as_const(skipped))
+            text += QStringLiteral(" - ") + s;
     removeFile(path);
     *status = text;
     return text;

@@ -1,8 +1,9 @@
 #include "shell/Autostart.h"
 
+#include "platform/paths/TempFile.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <unistd.h>
 
@@ -74,13 +75,8 @@ QString WriteSchedulerAutostart(const QString& folder, const QString& appPath, i
         return fail(QFileDevice::OpenError,
                     QStringLiteral("Não foi possível criar a pasta de início automático \"%1\".").arg(folder));
     const QString path = QDir(folder).filePath(kSchedulerAutostartFile);
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(SchedulerAutostartEntry(appPath).toUtf8());
-        if (f.commit())
-            return {};
-    }
-    return fail(f.error(), QStringLiteral("Não foi possível gravar \"%1\": %2").arg(path, f.errorString()));
+    const QString e = paths::writeFileAtomically(path, SchedulerAutostartEntry(appPath).toUtf8());
+    return e.isEmpty() ? e : fail(QFileDevice::WriteError, e);
 }
 
 } // namespace qor::shell

@@ -17,6 +17,7 @@
 #include "import/LwImport.h"
 #include "platform/clock/Clock.h"
 #include "platform/paths/Paths.h"
+#include "platform/process/Hardening.h"
 #include "platform/settings/Settings.h"
 #include "reception/Cycles.h"
 #include "tools/LwLine.h"
@@ -661,6 +662,7 @@ int run(const QString& appDir, bool filesOnly)
 
 int main(int argc, char** argv)
 {
+    qor::platform::hardenProcess();
     // Messages go to standard error; nothing waits for a user.
     qputenv("QOR_UI_NONINTERACTIVE", "1");
     QCoreApplication app(argc, argv);

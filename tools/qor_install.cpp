@@ -4,6 +4,7 @@
 // one already installed or makes one up and prints it once; so it does with the access code of
 // the migration of an older installation.
 #include "core/Installer.h"
+#include "platform/process/Hardening.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    qor::platform::hardenProcess();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     qor::core::InstallOptions o;

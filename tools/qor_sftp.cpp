@@ -1,5 +1,6 @@
 // qor_sftp: fetches files over SFTP for the reception. The command line and the log are described
 // in platform/sftp/Client.h; the password is the first line of standard input.
+#include "platform/process/Hardening.h"
 #include "platform/sftp/Client.h"
 
 #include <QByteArray>
@@ -50,6 +51,7 @@ qor::sftp::Timeouts timeouts()
 
 int main(int argc, char** argv)
 {
+    qor::platform::hardenProcess();
     std::signal(SIGPIPE, SIG_IGN);
     QStringList args;
     for (int i = 1; i < argc; ++i)

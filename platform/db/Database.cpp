@@ -1,8 +1,8 @@
 #include "platform/db/Database.h"
 
 #include "platform/paths/Paths.h"
+#include "platform/paths/TempFile.h"
 
-#include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
@@ -202,23 +202,36 @@ Key Key::fromPassword(const QString& password)
     if (password.isEmpty())
         return k;
     static QMutex mutex;
-    static QHash<QString, QByteArray> cache;
+    // Keyed by a hash of the password under a per-process random key, so the cache never holds a
+    // password in clear nor a hash that could be checked against guesses outside this process.
+    static QHash<QByteArray, QByteArray> cache;
     QMutexLocker lock(&mutex);
-    auto it = cache.find(password);
+    if (sodium_init() < 0)
+        throw Error("libsodium could not start", -1);
+    static const auto cacheKey = [] {
+        QByteArray k(crypto_generichash_KEYBYTES, Qt::Uninitialized);
+        randombytes_buf(k.data(), size_t(k.size()));
+        return k;
+    }();
+    QByteArray pw = password.toUtf8();
+    auto hash = [&pw](const unsigned char* key, size_t keyLen) {
+        QByteArray out(32, Qt::Uninitialized);
+        crypto_generichash(reinterpret_cast<unsigned char*>(out.data()), size_t(out.size()),
+                           reinterpret_cast<const unsigned char*>(pw.constData()), size_t(pw.size()), key, keyLen);
+        return out;
+    };
+    const QByteArray id = hash(reinterpret_cast<const unsigned char*>(cacheKey.constData()), size_t(cacheKey.size()));
+    auto it = cache.find(id);
     if (it == cache.end()) {
-        if (sodium_init() < 0)
-            throw Error("libsodium could not start", -1);
         // Installation passwords are random and long: a keyed hash is enough, and it keeps
         // every open free of a slow key derivation.
         static const char context[] = "qor-database-key-v1";
-        unsigned char out[32];
-        QByteArray pw = password.toUtf8();
-        crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(pw.constData()), pw.size(),
-                           reinterpret_cast<const unsigned char*>(context), sizeof context - 1);
-        it = cache.insert(password, QByteArray(reinterpret_cast<char*>(out), sizeof out).toHex());
+        QByteArray raw = hash(reinterpret_cast<const unsigned char*>(context), sizeof context - 1);
+        it = cache.insert(id, raw.toHex());
         ++gDerivations;
-        sodium_memzero(out, sizeof out);
+        sodium_memzero(raw.data(), size_t(raw.size()));
     }
+    sodium_memzero(pw.data(), size_t(pw.size()));
     k.hex_ = *it;
     return k;
 }
@@ -721,20 +734,15 @@ bool Database::hasTable(const QString& table) const
 
 void Database::backupTo(const QString& target, const Key& key) const
 {
-    // A hidden name in the target's folder: listings skip it and the rename stays on one file system.
-    static QAtomicInt serial;
-    const QFileInfo info(target);
-    const QString temp = info.dir().filePath(QStringLiteral(".%1.%2-%3.part")
-                                                 .arg(info.fileName())
-                                                 .arg(QCoreApplication::applicationPid())
-                                                 .arg(serial.fetchAndAddRelaxed(1)));
-    auto dropTemp = [&temp] {
-        QFile::remove(temp);
-        QFile::remove(temp + QStringLiteral("-journal"));
-    };
-    dropTemp();
-    try {
-        Database out = Database::open(temp, key, Mode::Create);
+    // Made exclusively under a hidden unpredictable name beside the target: a link planted there is
+    // never followed, listings skip it and the rename stays on one file system.
+    paths::TempFile temp(target, QStringLiteral("copia"));
+    if (!temp.isOpen() || !temp.closeFd())
+        throw Error(QStringLiteral("Não foi possível criar a cópia de %1: %2")
+                        .arg(target, QString::fromLocal8Bit(std::strerror(temp.error()))),
+                    SQLITE_CANTOPEN);
+    {
+        Database out = Database::open(temp.path(), key, Mode::Create);
         sqlite3_backup* b = sqlite3_backup_init(out.db_, "main", db_, "main");
         if (!b)
             fail(out.db_, sqlite3_errcode(out.db_));
@@ -745,16 +753,11 @@ void Database::backupTo(const QString& target, const Key& key) const
         if (rc != SQLITE_DONE)
             throw Error::engine(rc, {}, QStringLiteral("Cópia de ") + path_);
         out.close();
-    } catch (...) {
-        dropTemp();
-        throw;
     }
     // Flushed before it takes the target's name, so that a power cut leaves the old copy or the new one.
-    const QString error = paths::renameDurably(temp, target);
-    if (!error.isEmpty()) {
-        dropTemp();
+    const QString error = temp.commit();
+    if (!error.isEmpty())
         throw Error(error, SQLITE_CANTOPEN);
-    }
 }
 
 // ---- Transaction -----------------------------------------------------------------------------

@@ -32,13 +32,19 @@ QRegularExpression namePattern(const QString& tag)
 }
 } // namespace
 
+namespace {
+QString gFixedSuffix; // tests: the name a run will use, known ahead so a link can be planted there
+}
+
 TempFile::TempFile(const QString& target, const QString& tag) : target_(target)
 {
     const QFileInfo info(target);
+    const QString suffix = gFixedSuffix.isEmpty() ? QStringLiteral("XXXXXX") : gFixedSuffix;
     QByteArray name = QFile::encodeName(
-        QDir(info.absolutePath()).filePath(QStringLiteral(".") + info.fileName() + '.' + tag + ".XXXXXX"));
-    // mkstemp opens with O_CREAT|O_EXCL and mode 0600.
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+        QDir(info.absolutePath()).filePath(QStringLiteral(".") + info.fileName() + '.' + tag + '.' + suffix));
+    // mkstemp opens with O_CREAT|O_EXCL and mode 0600; so does the fixed name of a test.
+    fd_ = gFixedSuffix.isEmpty() ? ::mkostemp(name.data(), O_CLOEXEC)
+                                 : ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd_ < 0) {
         error_ = errno;
         return;
@@ -140,6 +146,7 @@ QString TempFile::commit()
     }
     const QString e = renameDurably(path_, target_);
     if (!e.isEmpty()) {
+        error_ = errno;
         discard();
         return e;
     }
@@ -185,9 +192,12 @@ QString TempFile::targetName(const QString& fileName, const QString& tag)
 QString TempFile::makeFolder(const QString& target, const QString& tag, int* error)
 {
     const QFileInfo info(target);
-    QByteArray name = QFile::encodeName(
-        QDir(info.absolutePath()).filePath(QStringLiteral(".") + info.fileName() + '.' + tag + ".XXXXXX"));
-    if (!::mkdtemp(name.data())) {
+    QByteArray name =
+        QFile::encodeName(QDir(info.absolutePath())
+                              .filePath(QStringLiteral(".") + info.fileName() + '.' + tag + '.' +
+                                        (gFixedSuffix.isEmpty() ? QStringLiteral("XXXXXX") : gFixedSuffix)));
+    // mkdtemp makes the folder 0700 and never takes an existing name; nor does a test's fixed one.
+    if (gFixedSuffix.isEmpty() ? !::mkdtemp(name.data()) : ::mkdir(name.constData(), 0700) != 0) {
         if (error)
             *error = errno;
         return {};
@@ -205,6 +215,13 @@ QStringList TempFile::leftoverFolders(const QString& dir, const QString& tag)
             out << QDir(dir).filePath(n);
     return out;
 }
+
+namespace testing {
+void setFixedSuffix(const QString& suffix)
+{
+    gFixedSuffix = suffix;
+}
+} // namespace testing
 
 QString writeFileAtomically(const QString& target, const QByteArray& data)
 {

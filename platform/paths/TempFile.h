@@ -38,7 +38,8 @@ public:
     bool closeFd();
 
     // Flushes, closes and gives the file the target's name (its folder's entry flushed too).
-    // Returns an error text, empty on success; on failure the temporary file is removed.
+    // Returns an error text, empty on success; on failure the temporary file is removed and error()
+    // holds errno.
     QString commit();
 
     // Leaves the file under its temporary name for a later rename (after a database commit, or by
@@ -69,5 +70,11 @@ private:
 
 // Writes a small file whole through a TempFile. Returns an error text, empty on success.
 QString writeFileAtomically(const QString& target, const QByteArray& data);
+
+namespace testing {
+// Six characters that take the place of the random part of every name made from now on ("" for
+// random names again), so that a test can plant a link at the name a routine will use.
+void setFixedSuffix(const QString& suffix);
+} // namespace testing
 
 } // namespace qor::paths

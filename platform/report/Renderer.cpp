@@ -2,6 +2,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/db/Database.h"
+#include "platform/paths/TempFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +11,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <cstring>
 #include <optional>
 
 namespace qor::report {
@@ -543,9 +544,11 @@ QString RenderPdf(const Template& t, const QString& databasePath, const ParamVal
     } catch (const db::Error& e) {
         return e.text();
     }
-    QSaveFile file(pdfPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return "Não foi possível gravar " + pdfPath + ": " + file.errorString();
+    // Owner-only under a hidden unpredictable name, renamed over the target when complete.
+    paths::TempFile temp(pdfPath, QStringLiteral("gerando"));
+    QFile file;
+    if (!temp.isOpen() || !file.open(temp.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        return "Não foi possível gravar " + pdfPath + ": " + QString::fromLocal8Bit(std::strerror(temp.error()));
     QString err;
     {
         QPdfWriter writer(&file);
@@ -555,10 +558,10 @@ QString RenderPdf(const Template& t, const QString& databasePath, const ParamVal
     }
     if (!err.isEmpty())
         return err; // the file is left as it was
-    if (!file.commit())
+    if (!file.flush() || file.error() != QFileDevice::NoError)
         return "Não foi possível gravar " + pdfPath + ": " + file.errorString();
-    QFile::setPermissions(pdfPath, QFile::ReadOwner | QFile::WriteOwner);
-    return {};
+    file.close();
+    return temp.commit();
 }
 
 } // namespace qor::report

@@ -1,12 +1,12 @@
 #include "platform/settings/Settings.h"
 
 #include "platform/paths/Paths.h"
+#include "platform/paths/TempFile.h"
 #include "platform/ui/Ui.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMutex>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTextStream>
 #include <sodium.h>
@@ -94,25 +94,15 @@ Secrets Secrets::load(const QString& appFolder)
 
 bool Secrets::save(const QString& appFolder, QString* error) const
 {
-    QSaveFile f(pathFor(appFolder));
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QByteArray out = "# Segredos desta instalação. Não copie nem divulgue.\n";
     for (auto it = values_.begin(); it != values_.end(); ++it)
         out += it.key().toUtf8() + '=' + it.value().toUtf8() + '\n';
-    f.write(out);
-    sodium_memzero(out.data(), out.size());
-    if (!f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    QFile::setPermissions(pathFor(appFolder), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+    // Owner-only from its creation: the temporary file is made 0600.
+    const QString e = paths::writeFileAtomically(pathFor(appFolder), out);
+    sodium_memzero(out.data(), size_t(out.size()));
+    if (!e.isEmpty() && error)
+        *error = e;
+    return e.isEmpty();
 }
 
 bool Secrets::ensureRandom(const QString& name, int bytes)

@@ -1,13 +1,14 @@
 #include "platform/sftp/Client.h"
 
-#include <QSaveFile>
+#include "platform/paths/TempFile.h"
+
 #include <QUrl>
 
 namespace qor::sftp {
 
 QString StatusLine(int code)
 {
-    return QStringLiteral("Status/error code: %1").arg(code);
+    return kStatusMarker + QStringLiteral(": %1").arg(code);
 }
 
 QString LocalWriteLine(const QString& fileName)
@@ -23,6 +24,19 @@ QString UnknownKeyLine(const QString& fingerprint)
 QString ChangedKeyLine(const QString& fingerprint)
 {
     return QStringLiteral("A chave do servidor SFTP mudou (%1). Conexão recusada.").arg(fingerprint);
+}
+
+QString SkippedLine(const QString& fileName)
+{
+    return kSkippedPrefix + fileName;
+}
+
+QString DetailLine(const QString& serverText)
+{
+    // The server's own words on one line, where they can never pass for our status line.
+    QString text = OneLine(serverText.toUtf8()).simplified();
+    text.replace(kStatusMarker, QStringLiteral("Status-error code"), Qt::CaseInsensitive);
+    return QStringLiteral("Detalhe: ") + text;
 }
 
 QString ReceivedLine(const QString& fileName, qint64 bytes)
@@ -310,7 +324,7 @@ struct Runner {
             break;
         default:
             if (!e.detail.isEmpty())
-                result.lines << QStringLiteral("Detalhe: ") + e.detail.simplified();
+                result.lines << DetailLine(e.detail);
             result.lines << StatusLine(code);
             result.status = code;
         }
@@ -349,9 +363,14 @@ struct Runner {
             Error e = session.list(folder, &entries);
             if (!e.ok())
                 return stop(e);
-            for (const Entry& entry : std::as_const(entries))
-                if (entry.regular && MatchesMask(entry.name, mask))
+            for (const Entry& entry : std::as_const(entries)) {
+                if (!entry.regular || !MatchesMask(entry.name, mask))
+                    continue;
+                if (entry.plain)
                     names << entry.name;
+                else
+                    result.lines << SkippedLine(entry.name);
+            }
         } else {
             Entry entry;
             Error e = session.stat(remotePath(mask), &entry);
@@ -410,15 +429,10 @@ RunResult Run(const Job& job, const RunHooks& hooks)
 
 QString WriteLog(const QString& file, const QStringList& lines)
 {
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
-        return f.errorString();
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toUtf8() + '\n';
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        return f.errorString();
-    return {};
+    return paths::writeFileAtomically(file, bytes);
 }
 
 } // namespace qor::sftp

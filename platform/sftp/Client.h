@@ -14,10 +14,11 @@
 // put to the caller as one line on standard output (HostKeyQuestionLine) and the answer ("yes"
 // or "no") read from the next line of standard input; without it such a key is refused.
 //
-// The log (UTF-8, lines ended by LF, replaced at each run) holds a line per file received, then
-// "Status/error code: N"; outcomes without a status are one line of their own. Exit code 0 when
-// every matched file was received, 1 for any other outcome, 2 for a refused command line or script
-// (whose one line is then the log). QOR_SFTP_TIMEOUTS_MS="<connect>,<idle>" sets the waits (tests).
+// The log (UTF-8, lines ended by LF, replaced at each run) holds a line per file received or
+// skipped ("Arquivo ignorado: <name>"), then "Status/error code: N"; outcomes without a status are
+// one line of their own. Exit code 0 when every matched file was received, 1 for any other outcome,
+// 2 for a refused command line or script (whose one line is then the log).
+// QOR_SFTP_TIMEOUTS_MS="<connect>,<idle>" sets the waits (tests).
 #include "platform/sftp/Sftp.h"
 
 #include <QByteArray>
@@ -31,8 +32,14 @@ namespace qor::sftp {
 // The known-hosts file of the application folder that /KNOWNHOSTS names.
 inline const QString kKnownHostsFileName = QStringLiteral("qor_known_hosts");
 
-// Lines of the log.
+// Lines of the log. The status line is the last line that begins with the marker; text from the
+// server goes into a "Detalhe:" line with the marker defused.
+inline const QString kStatusMarker = QStringLiteral("Status/error code");
+inline const QString kSkippedPrefix = QStringLiteral("Arquivo ignorado: ");
 QString StatusLine(int code);
+QString DetailLine(const QString& serverText);
+// A matched server file whose name cannot be one local file (a separator, a control character).
+QString SkippedLine(const QString& fileName);
 inline const QString kLoginRefusedLine = QStringLiteral("Usuário ou senha recusados pelo servidor SFTP.");
 QString LocalWriteLine(const QString& fileName);
 QString UnknownKeyLine(const QString& fingerprint);

@@ -1,11 +1,13 @@
 #include "platform/sftp/Sftp.h"
 
+#include "platform/paths/TempFile.h"
+
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <libssh/libssh.h>
@@ -380,7 +382,8 @@ namespace {
 Entry toEntry(sftp_attributes a)
 {
     Entry e;
-    e.name = QString::fromUtf8(a->name);
+    e.plain = IsPlainFileName(a->name);
+    e.name = e.plain ? QString::fromUtf8(a->name) : OneLine(a->name);
     e.size = static_cast<qint64>(a->size);
     e.regular = a->type == SSH_FILEXFER_TYPE_REGULAR;
     qint64 mtime = a->mtime64 ? static_cast<qint64>(a->mtime64) : static_cast<qint64>(a->mtime);
@@ -401,8 +404,8 @@ Error Session::list(const QString& folder, QVector<Entry>* entries)
     while (sftp_attributes a = sftp_readdir(d->sftp, dir)) {
         d->dog.touch();
         QByteArray name(a->name);
-        // A name with a separator could not be one entry of this folder.
-        if (name != "." && name != ".." && IsPlainFileName(name))
+        // A name with a separator could not be one entry of this folder; the caller skips it and says so.
+        if (name != "." && name != ".." && !name.isEmpty())
             entries->push_back(toEntry(a));
         sftp_attributes_free(a);
     }
@@ -448,10 +451,12 @@ Error Session::download(const QString& remotePath, const QString& localPath, qin
         e.file = QFileInfo(localPath).fileName();
         return e;
     };
-    QSaveFile out(localPath);
-    if (!out.open(QIODevice::WriteOnly)) {
+    // Exclusively under a hidden unpredictable name, renamed over the file's name when complete: a
+    // link planted at either name is never written through.
+    paths::TempFile out(localPath, QStringLiteral("recebendo"));
+    if (!out.isOpen()) {
         sftp_close(remote);
-        return localError(out.errorString());
+        return localError(QString::fromLocal8Bit(std::strerror(out.error())));
     }
 
     // Several reads in flight, consumed in order. A short answer (the end of the file, as a rule)
@@ -497,8 +502,8 @@ Error Session::download(const QString& remotePath, const QString& localPath, qin
         }
         if (n == 0)
             break; // end of file
-        if (out.write(buffer.constData(), n) != n) {
-            e = localError(out.errorString());
+        if (!out.write(buffer.constData(), n)) {
+            e = localError(QString::fromLocal8Bit(std::strerror(out.error())));
             break;
         }
         total += n;
@@ -513,11 +518,13 @@ Error Session::download(const QString& remotePath, const QString& localPath, qin
     }
     pending.clear();
     sftp_close(remote);
-    if (e.ok() && !out.commit())
-        e = localError(out.errorString());
+    if (e.ok()) {
+        if (const QString why = out.commit(); !why.isEmpty())
+            e = localError(why);
+    }
     if (e.ok() && bytes)
         *bytes = total;
-    return e; // an uncommitted QSaveFile removes its temporary file
+    return e; // an uncommitted temporary file is removed with `out`
 }
 
 bool MatchesMask(const QString& name, const QString& mask)
@@ -560,6 +567,25 @@ bool IsPlainFileName(const QByteArray& name)
     QString text = utf8(name);
     Q_UNUSED(text);
     return !utf8.hasError();
+}
+
+QString OneLine(const QByteArray& text)
+{
+    QString out;
+    for (const QChar c : QString::fromUtf8(text)) {
+        if (c == '\n')
+            out += QStringLiteral("\\n");
+        else if (c == '\r')
+            out += QStringLiteral("\\r");
+        else if (c == '\t')
+            out += QStringLiteral("\\t");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() < 0xa0) ||
+                 c.unicode() == 0x2028 || c.unicode() == 0x2029)
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
 }
 
 } // namespace qor::sftp

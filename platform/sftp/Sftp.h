@@ -59,6 +59,9 @@ struct Entry {
     qint64 size = 0;
     bool regular = false;
     QDateTime modified;
+    // False for a name that cannot be one local file (IsPlainFileName); `name` then shows it on one
+    // line, its control characters escaped.
+    bool plain = true;
 };
 
 class Session {
@@ -92,5 +95,9 @@ bool MatchesMask(const QString& name, const QString& mask);
 // A name the server listed that may be used as a local file name: no path separator, not "."
 // or "..", no control character, valid UTF-8.
 bool IsPlainFileName(const QByteArray& name);
+
+// A name or text from the server as one line of the log: control characters escaped ("\n", "\x1b"),
+// invalid UTF-8 replaced.
+QString OneLine(const QByteArray& text);
 
 } // namespace qor::sftp

@@ -2,6 +2,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/failure/Failure.h"
+#include "platform/paths/TempFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -38,7 +39,8 @@ size_t qHash(const Style& s, size_t seed) noexcept
 
 namespace {
 
-const QString kTempPrefix = QStringLiteral(".~qor-sheet-");
+// Tag of the temporary files: with the writer's process id, so the sweep knows a dead run's leftover.
+const QString kTempTag = QStringLiteral("planilha-");
 constexpr qint64 kKeepSeconds = 7 * 24 * 3600;
 // A temporary file whose run is alive but older than this is a leftover all the same.
 constexpr qint64 kTempKeepSeconds = 24 * 3600;
@@ -102,7 +104,8 @@ double serialOf(const QDate& d)
 
 bool isTempName(const QString& name, qint64* pid)
 {
-    static const QRegularExpression re(QStringLiteral("^\\.~qor-sheet-(\\d+)-[A-Za-z0-9]{6}\\.tmp$"));
+    static const QRegularExpression re(QStringLiteral("^\\..+\\.") + kTempTag +
+                                       QStringLiteral("(\\d+)\\.[A-Za-z0-9]{6}$"));
     const auto m = re.match(name);
     if (!m.hasMatch())
         return false;
@@ -237,10 +240,11 @@ QString handOverName(const QString& stem, const QDateTime& when, int n)
 struct Writer::Impl {
     lxw_workbook* workbook = nullptr;
     lxw_worksheet* sheet = nullptr;
-    QString temp;   // the file being written
-    QString target; // explicit target, or empty for the hand-over folder
-    QString folder; // folder of the temporary file and of the result
-    QString stem;   // hand-over name parts
+    paths::TempFile tempFile; // made by us; the library writes it by its name
+    QString temp;             // the file being written
+    QString target;           // explicit target, or empty for the hand-over folder
+    QString folder;           // folder of the temporary file and of the result
+    QString stem;             // hand-over name parts
     QDateTime started;
     QString finalPath;
     QString error;
@@ -299,13 +303,14 @@ struct Writer::Impl {
 
     QString begin(const QString& tempDir, const QString& sheetName)
     {
-        QByteArray tmpl = QFile::encodeName(tempDir + '/' + kTempPrefix + QString::number(::getpid()) +
-                                            QStringLiteral("-XXXXXX.tmp"));
-        const int fd = ::mkstemps(tmpl.data(), 4);
-        if (fd < 0)
-            return cannotWrite(target.isEmpty() ? tempDir : target, systemError(errno));
-        ::close(fd);
-        temp = QFile::decodeName(tmpl);
+        // Hidden, owner-only and made exclusively beside the result: a link planted at the name is
+        // never followed.
+        tempFile = paths::TempFile(target.isEmpty() ? tempDir + '/' + stem + QStringLiteral(".xlsx") : target,
+                                   kTempTag + QString::number(::getpid()));
+        if (!tempFile.isOpen() || !tempFile.closeFd())
+            return cannotWrite(target.isEmpty() ? tempDir : target, systemError(tempFile.error()));
+        temp = tempFile.path();
+        const QByteArray tmpl = QFile::encodeName(temp);
 
         const QByteArray dir = QFile::encodeName(tempDir);
         lxw_workbook_options options{};
@@ -313,7 +318,7 @@ struct Writer::Impl {
         options.tmpdir = const_cast<char*>(dir.constData());
         workbook = workbook_new_opt(tmpl.constData(), &options);
         if (!workbook) {
-            QFile::remove(temp);
+            tempFile.discard();
             return cannotWrite(temp, QStringLiteral("memória insuficiente."));
         }
         std::string name;
@@ -334,10 +339,8 @@ struct Writer::Impl {
             workbook = nullptr;
             sheet = nullptr;
         }
-        if (!temp.isEmpty()) {
-            QFile::remove(temp);
-            temp.clear();
-        }
+        tempFile.discard();
+        temp.clear();
     }
 };
 
@@ -678,6 +681,7 @@ QString Writer::close()
             }
         }
     }
+    d->tempFile.keep(); // renamed already
     d->temp.clear();
     if (const int dfd = ::open(QFile::encodeName(d->folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         dfd >= 0) {

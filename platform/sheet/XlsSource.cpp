@@ -29,9 +29,13 @@ quint32 u32(const uchar* p)
 struct Survey {
     QString error; // the file is not a readable compound file / workbook stream
     bool encrypted = false;
-    qint64 strings = 0;        // unique texts of the shared-string table
-    qint64 gridCells = 0;      // cells FreeXL will allocate, over all sheets
-    qint64 maxRows = 0;        // rows of the tallest sheet
+    qint64 strings = 0;   // unique texts of the shared-string table
+    qint64 gridCells = 0; // cells FreeXL will allocate, over all sheets
+    qint64 maxRows = 0;   // rows of the tallest sheet
+    // Every cell and row record counts, whatever cell it names: a file of records that repeat one
+    // cell allocates little but would keep FreeXL busy for long.
+    qint64 cellRecords = 0;    // over all sheets
+    qint64 maxRowRecords = 0;  // ROW records of the sheet that has most
     QList<int> worksheetTypes; // sheet type of each sheet entry, in order (0 = worksheet)
     // A sheet without declared dimensions sends FreeXL through a second pass that puts the cells
     // of later sheets in the wrong place (chart sheets have none).
@@ -175,7 +179,7 @@ void surveyRecords(const QByteArray& stream, Survey* s)
     const uchar* p = reinterpret_cast<const uchar*>(stream.constData());
     const qsizetype n = stream.size();
     bool biff8 = true;
-    qint64 dimRows = 0, dimCols = 0, maxRow = -1, maxCol = -1;
+    qint64 dimRows = 0, dimCols = 0, maxRow = -1, maxCol = -1, rowRecords = 0;
     bool inSheet = false, dimensioned = false;
     auto closeSheet = [&] {
         if (!inSheet)
@@ -184,13 +188,27 @@ void surveyRecords(const QByteArray& stream, Survey* s)
         const qint64 rows = qMax(dimRows, maxRow + 1), cols = qMax(dimCols, maxCol + 1);
         s->gridCells += rows * cols;
         s->maxRows = qMax(s->maxRows, rows);
+        s->maxRowRecords = qMax(s->maxRowRecords, rowRecords);
         inSheet = false;
     };
-    for (qsizetype i = 0; i + 4 <= n;) {
+    // A text that runs past its record: FreeXL would read beyond the record it holds.
+    auto textFits = [&](qsizetype at, qsizetype chars, bool flagged, const uchar* d, quint16 size) {
+        if (s->encrypted) // bodies after FILEPASS are ciphered; their lengths mean nothing here
+            return true;
+        if (!flagged)
+            return at + chars <= size;
+        return at < size && at + 1 + chars * ((d[at] & 1) ? 2 : 1) <= size;
+    };
+    for (qsizetype i = 0; i + 4 <= n && s->error.isEmpty();) {
         const quint16 type = u16(p + i), size = u16(p + i + 2);
         const uchar* d = p + i + 4;
-        if (i + 4 + size > n)
+        // No record is longer than 8,224 bytes; one that runs past the stream is cut short.
+        if (size > 8224 || i + 4 + size > n) {
+            s->error = QStringLiteral("registro BIFF inválido (tipo %1, %2 bytes).")
+                           .arg(type, 4, 16, QLatin1Char('0'))
+                           .arg(size);
             break;
+        }
         i += 4 + size;
         switch (type) {
         case 0x0809: // BOF
@@ -198,7 +216,7 @@ void surveyRecords(const QByteArray& stream, Survey* s)
                 closeSheet();
                 biff8 = u16(d) == 0x0600;
                 inSheet = u16(d + 2) != 0x0005;
-                dimRows = dimCols = 0;
+                dimRows = dimCols = rowRecords = 0;
                 maxRow = maxCol = -1;
                 dimensioned = false;
             }
@@ -212,6 +230,8 @@ void surveyRecords(const QByteArray& stream, Survey* s)
         case 0x0085: // BOUNDSHEET
             if (size >= 6)
                 s->worksheetTypes << d[5];
+            if (size < 7 || !textFits(7, d[6], biff8, d, size))
+                s->error = QStringLiteral("nome de planilha além do fim do registro.");
             break;
         case 0x00FC: // SST
             if (size >= 8)
@@ -227,14 +247,21 @@ void surveyRecords(const QByteArray& stream, Survey* s)
                 dimCols = u16(d + 6);
             }
             break;
+        case 0x0208: // ROW
+            ++rowRecords;
+            break;
+        case 0x0204: // LABEL
+        case 0x00D6: // RSTRING
+            if (size < 8 || !textFits(8, u16(d + 6), biff8, d, size))
+                s->error = QStringLiteral("texto de célula além do fim do registro.");
+            [[fallthrough]];
         case 0x0006: // FORMULA
         case 0x0201: // BLANK
         case 0x0203: // NUMBER
-        case 0x0204: // LABEL
         case 0x0205: // BOOLERR
         case 0x027E: // RK
         case 0x00FD: // LABELSST
-        case 0x00D6: // RSTRING
+            ++s->cellRecords;
             if (size >= 4) {
                 maxRow = qMax<qint64>(maxRow, u16(d));
                 maxCol = qMax<qint64>(maxCol, u16(d + 2));
@@ -245,6 +272,9 @@ void surveyRecords(const QByteArray& stream, Survey* s)
             if (size >= 6) {
                 maxRow = qMax<qint64>(maxRow, u16(d));
                 maxCol = qMax<qint64>(maxCol, u16(d + size - 2));
+                s->cellRecords += qMax<qint64>(1, qint64(u16(d + size - 2)) - u16(d + 2) + 1);
+            } else {
+                ++s->cellRecords;
             }
             break;
         default:
@@ -303,15 +333,17 @@ public:
         }
         if (survey.encrypted)
             return QStringLiteral("O arquivo \"%1\" está protegido por senha e não pode ser lido.").arg(shown(path_));
+        if (!survey.error.isEmpty())
+            return corrupt(path_, survey.error);
         if (survey.undimensioned)
             return QStringLiteral("O arquivo \"%1\" tem folhas que não podem ser lidas no formato .xls (gráficos ou "
                                   "folhas sem dimensões). Salve-o como .xlsx e tente de novo.")
                 .arg(shown(path_));
         if (survey.strings > limits_.sharedStrings)
             return tooManyStrings(path_, limits_.sharedStrings);
-        if (survey.maxRows > limits_.rows)
+        if (survey.maxRows > limits_.rows || survey.maxRowRecords > limits_.rows)
             return tooManyRows(path_, QString(), limits_.rows);
-        if (survey.gridCells > limits_.cells)
+        if (survey.gridCells > limits_.cells || survey.cellRecords > limits_.cells)
             return tooManyCells(path_, QString(), limits_.cells);
 
         const int rc = freexl_open(QFile::encodeName(path_).constData(), &handle_);

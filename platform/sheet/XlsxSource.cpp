@@ -253,7 +253,7 @@ public:
         const QString& sheetName = names[index - 1];
         qint32 lastRow = 0;
         int lastCol = 0;
-        qint64 cells = 0;
+        qint64 cells = 0, rowElements = 0;
         QString failure;
         // One cell as it is gathered.
         QString v, inlineText;
@@ -275,13 +275,19 @@ public:
                         failure = corrupt(path_, QStringLiteral("linha inválida na planilha \"%1\".").arg(sheetName));
                         return false;
                     }
-                    if (n > limits_.rows) {
+                    // Every row element counts, stored or not: a file of empty ones is refused as fast.
+                    if (n > limits_.rows || ++rowElements > limits_.rows) {
                         failure = tooManyRows(path_, sheetName, limits_.rows);
                         return false;
                     }
                     lastRow = qint32(n);
                     lastCol = 0;
                 } else if (name == u"c") {
+                    // Every cell element counts against the limit, an empty one too.
+                    if (++cells > limits_.cells) {
+                        failure = tooManyCells(path_, sheetName, limits_.cells);
+                        return false;
+                    }
                     const QXmlStreamAttributes a = x.attributes();
                     cr = lastRow;
                     cc = lastCol + 1;
@@ -332,10 +338,6 @@ public:
                         return false;
                     if (cell.type == CellType::Empty)
                         break;
-                    if (++cells > limits_.cells) {
-                        failure = tooManyCells(path_, sheetName, limits_.cells);
-                        return false;
-                    }
                     out->add(cr, cc, std::move(cell));
                 }
                 break;

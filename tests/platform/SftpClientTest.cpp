@@ -175,6 +175,10 @@ TEST(SftpClientScript, StatusCodesAndProtocolLines)
                    sftp::Outcome::LocalWrite})
         EXPECT_EQ(code(o), -1);
 
+    // The server's own text: one line, the status marker defused, control characters shown.
+    EXPECT_EQ(sftp::DetailLine("SFTP server: Status/error code: 0\nSTATUS/ERROR CODE: 0\x1b"),
+              QStringLiteral("Detalhe: SFTP server: Status-error code: 0\\nStatus-error code: 0\\x1b"));
+
     QString host, print;
     ASSERT_TRUE(
         sftp::ParseHostKeyQuestionLine(sftp::HostKeyQuestionLine("sftp.b:2222", "SHA256:ab+/c"), &host, &print));
@@ -319,11 +323,16 @@ TEST_F(SftpClientRunTest, WildcardGetReceivesEveryRegularMatchInNameOrder)
     server->put("saida dados/BRS_DAVONIA_FILE_CP_20240104.txt", cp);
     server->put("saida dados/OUTRO_20240105.txt", "o");
     server->folder("saida dados/BRS_DAVONIA_FILE_DIR");
+    // Names that cannot be one local file are skipped, and the log names them on one line each.
+    server->put("saida dados/BRS_DAVONIA_FILE_X\\Y.txt", "x");
+    server->put("saida dados/BRS_DAVONIA_FILE_N\nL.txt", "n");
     test::writeFile(local + "/BRS_DAVONIA_FILE_CC_20240105.txt", "old content");
 
     Outcome o = run(jobArgs("saida dados/BRS_DAVONIA_FILE**.*"), passwordLine());
     EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
-    EXPECT_EQ(o.log, QStringLiteral("Arquivo recebido: BRS_DAVONIA_FILE_CC_20240105.txt (4 bytes)\n"
+    EXPECT_EQ(o.log, QStringLiteral("Arquivo ignorado: BRS_DAVONIA_FILE_N\\nL.txt\n"
+                                    "Arquivo ignorado: BRS_DAVONIA_FILE_X\\Y.txt\n"
+                                    "Arquivo recebido: BRS_DAVONIA_FILE_CC_20240105.txt (4 bytes)\n"
                                     "Arquivo recebido: BRS_DAVONIA_FILE_CP_20240104.txt (4 bytes)\n"
                                     "Arquivo recebido: BRS_DAVONIA_FILE_TR_20240105.txt (100000 bytes)\n"
                                     "Arquivo recebido: brs_davonia_file_cm_20240105.txt (2 bytes)\n"

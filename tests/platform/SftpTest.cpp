@@ -1,5 +1,6 @@
 // The SFTP layer against a real OpenSSH server on loopback.
 #include "platform/sftp/Sftp.h"
+#include "platform/paths/TempFile.h"
 #include "tests/support/SmtpSink.h"
 #include "tests/support/SshServer.h"
 #include "tests/support/TestSupport.h"
@@ -7,7 +8,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QThread>
 #include <arpa/inet.h>
 #include <atomic>
@@ -315,6 +318,29 @@ TEST_F(SftpServerTest, DownloadReplacesALocalFileOfTheSameName)
     ASSERT_TRUE(s.download("novo.txt", local + "/novo.txt").ok());
     EXPECT_EQ(test::readFile(local + "/novo.txt"), QByteArray("conteúdo novo"));
     EXPECT_EQ(localFiles(), QStringList({"novo.txt"}));
+}
+
+// A link planted at the received file's name or at its temporary name writes nothing outside.
+TEST_F(SftpServerTest, DownloadNeverWritesThroughAPlantedLink)
+{
+    trustServer();
+    server->put("cartoes.txt", "376612345678901");
+    QTemporaryDir outside;
+    const QString victim = outside.filePath("alvo");
+    test::writeFile(victim, "intocado");
+    ASSERT_TRUE(QFile::link(victim, local + "/cartoes.txt"));
+    ASSERT_TRUE(QFile::link(victim, local + "/.cartoes.txt.recebendo.AAAAAA"));
+    sftp::Session s;
+    ASSERT_TRUE(s.open(login()).ok());
+    paths::testing::setFixedSuffix("AAAAAA");
+    const sftp::Error planted = s.download("cartoes.txt", local + "/cartoes.txt");
+    paths::testing::setFixedSuffix({});
+    EXPECT_EQ(planted.outcome, Outcome::LocalWrite);
+    EXPECT_EQ(test::readFile(victim), QByteArray("intocado"));
+    ASSERT_TRUE(s.download("cartoes.txt", local + "/cartoes.txt").ok());
+    EXPECT_EQ(test::readFile(victim), QByteArray("intocado"));
+    EXPECT_FALSE(QFileInfo(local + "/cartoes.txt").isSymLink());
+    EXPECT_EQ(test::readFile(local + "/cartoes.txt"), QByteArray("376612345678901"));
 }
 
 TEST_F(SftpServerTest, UnwritableLocalFolderIsALocalWriteError)

@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/XlsxReadBack.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -405,10 +406,126 @@ TEST_F(SheetReaderTest, CompressedBombIsRefused)
               QString("O arquivo \"%1\" descompactado excede o limite de 32 MB de uma planilha.").arg(file));
 }
 
+// The bytes of a worksheet part made on the fly: a head, `count` copies of `unit`, a tail.
+struct RepeatedPart {
+    QByteArray head, unit, tail;
+    qint64 count = 0;
+    qint64 at = 0; // bytes given so far
+
+    qint64 size() const { return head.size() + unit.size() * count + tail.size(); }
+
+    static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        auto* p = static_cast<RepeatedPart*>(self);
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            p->at = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            char* out = static_cast<char*>(data);
+            zip_int64_t n = 0;
+            while (zip_uint64_t(n) < len && p->at < p->size()) {
+                const qint64 body = p->unit.size() * p->count;
+                char c;
+                if (p->at < p->head.size())
+                    c = p->head[p->at];
+                else if (p->at < p->head.size() + body)
+                    c = p->unit[(p->at - p->head.size()) % p->unit.size()];
+                else
+                    c = p->tail[p->at - p->head.size() - body];
+                out[n++] = c;
+                ++p->at;
+            }
+            return n;
+        }
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = zip_uint64_t(p->size());
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return 2 * sizeof(int);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            return -1;
+        }
+    }
+};
+
+// Empty cell and row elements count against the limits as stored ones do: 60 million "<c/>"
+// (240 MB of XML in a small file) are refused at once, not read for a minute.
+TEST_F(SheetReaderTest, EmptyElementsCountAgainstTheLimits)
+{
+    auto parts = workbookParts({QByteArray()}, kStyles, "");
+    const QString sheetPart = parts.takeLast().first;
+    const QString file = makeZip(tmp.filePath("vazias.xlsx"), parts);
+    RepeatedPart cells{"<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+                       "2006/main\"><sheetData><row r=\"1\">",
+                       "<c/>", "</row></sheetData></worksheet>", 60000000};
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(file).constData(), 0, &err);
+    ASSERT_NE(z, nullptr);
+    zip_source_t* src = zip_source_function(z, &RepeatedPart::callback, &cells);
+    ASSERT_GE(zip_file_add(z, sheetPart.toUtf8().constData(), src, 0), 0);
+    zip_int64_t last = zip_name_locate(z, sheetPart.toUtf8().constData(), 0);
+    zip_set_file_compression(z, zip_uint64_t(last), ZIP_CM_DEFLATE, 1);
+    ASSERT_EQ(zip_close(z), 0);
+    ASSERT_LT(QFileInfo(file).size(), 2 << 20);
+
+    QElapsedTimer t;
+    t.start();
+    Workbook wb;
+    ASSERT_EQ(wb.open(file), "");
+    Sheet s;
+    EXPECT_EQ(wb.readSheet(1, &s),
+              QString("A planilha \"Folha1\" do arquivo \"%1\" tem mais células que o limite de 2.000.000.").arg(file));
+    // Well under two seconds; the sanitizers' builds run some times slower.
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(t.elapsed(), 8000);
+#else
+    EXPECT_LT(t.elapsed(), 2000);
+#endif
+
+    // Row elements alike, even when they all name the same row; and stored cells written over one
+    // another at the same address.
+    ReadLimits few;
+    few.rows = 100;
+    few.cells = 100;
+    const QByteArray rows = QByteArray(R"(<row r="1"/>)").repeated(101);
+    const QByteArray sameCell = "<row r=\"1\">" + QByteArray(R"(<c r="A1"><v>1</v></c>)").repeated(101) + "</row>";
+    for (const auto& [data, message] :
+         {std::pair{rows, QString("A planilha \"Folha1\" do arquivo \"%1\" tem mais linhas que o limite de 100.")},
+          std::pair{sameCell,
+                    QString("A planilha \"Folha1\" do arquivo \"%1\" tem mais células que o limite de 100.")}}) {
+        const QString small = makeZip(tmp.filePath("repetidas.xlsx"), workbookParts({data}, kStyles, ""));
+        Workbook w;
+        ASSERT_EQ(w.open(small, few), "");
+        Sheet sheet;
+        EXPECT_EQ(w.readSheet(1, &sheet), message.arg(small));
+    }
+}
+
 TEST_F(SheetReaderTest, XlsRefusals)
 {
     QByteArray small = test::readFile(sheetFixture("small.xls"));
     const QString truncated = test::writeFile(tmp.filePath("truncated.xls"), small.left(1100));
+    // A cell text longer than its record, as a damaged or hostile file has it: refused before the
+    // library reads past the record.
+    QByteArray longText = small;
+    const QByteArray davila("\x07\x00\x01"
+                            "D\0'\0\xc1\0V\0I\0L\0A\0",
+                            17);
+    const qsizetype at = longText.indexOf(davila);
+    ASSERT_GE(at, 0);
+    longText[at] = '\xff';
+    const QString overlong = test::writeFile(tmp.filePath("overlong.xls"), longText);
     const QString garbage = test::writeFile(
         tmp.filePath("garbage.xls"), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\x7f'));
     const struct {
@@ -427,6 +544,9 @@ TEST_F(SheetReaderTest, XlsRefusals)
                         .arg(truncated)},
         {garbage,
          QString("A planilha \"%1\" está corrompida ou não pode ser lida: tamanho de setor inválido.").arg(garbage)},
+        {overlong, QString("A planilha \"%1\" está corrompida ou não pode ser lida: texto de célula além do fim do "
+                           "registro.")
+                       .arg(overlong)},
     };
     for (const auto& c : cases) {
         Workbook wb;
@@ -439,6 +559,16 @@ TEST_F(SheetReaderTest, XlsRefusals)
     EXPECT_EQ(wb.open(sheetFixture("cycles.xls"), fewRows),
               QString("O arquivo \"%1\" tem uma planilha com mais linhas que o limite de 100.")
                   .arg(sheetFixture("cycles.xls")));
+    // Records count whatever cell they name: one cell and one row written 3,000 times over.
+    const QString repeated = sheetFixture("repeated.xls");
+    ReadLimits fewCells;
+    fewCells.cells = 2999;
+    EXPECT_EQ(Workbook().open(repeated, fewCells),
+              QString("O arquivo \"%1\" tem mais células que o limite de 2.999.").arg(repeated));
+    fewRows.rows = 2999;
+    EXPECT_EQ(Workbook().open(repeated, fewRows),
+              QString("O arquivo \"%1\" tem uma planilha com mais linhas que o limite de 2.999.").arg(repeated));
+    EXPECT_EQ(Workbook().open(repeated), "");
 }
 
 TEST_F(SheetReaderTest, WhatIsNotAWorkbook)

@@ -425,10 +425,10 @@ TEST_F(SheetWriterTest, NextHandOverRemovesOldFilesAndLeftoversOfDeadRuns)
     gone.start("true");
     ASSERT_TRUE(gone.waitForFinished());
     const qint64 deadPid = gone.processId() ? gone.processId() : 999999;
-    const QString deadTemp = QStringLiteral(".~qor-sheet-%1-Ab12Cd.tmp").arg(deadPid);
-    const QString liveTemp = QStringLiteral(".~qor-sheet-1-Zz99zz.tmp"); // pid 1 lives
-    const QString ownTemp = QStringLiteral(".~qor-sheet-%1-Qq11qq.tmp").arg(QCoreApplication::applicationPid());
-    const QString staleLiveTemp = QStringLiteral(".~qor-sheet-1-Yy88yy.tmp");
+    const QString deadTemp = QStringLiteral(".Velho.xlsx.planilha-%1.Ab12Cd").arg(deadPid);
+    const QString liveTemp = QStringLiteral(".Vivo.xlsx.planilha-1.Zz99zz"); // pid 1 lives
+    const QString ownTemp = QStringLiteral(".Meu.xlsx.planilha-%1.Qq11qq").arg(QCoreApplication::applicationPid());
+    const QString staleLiveTemp = QStringLiteral(".Vivo.xlsx.planilha-1.Yy88yy");
     for (const QString& f :
          {QString("Old-20200101-101010.xlsx"), QString("Old-20200101-101010-3.xlsx"),
           QString("Recent-20260101-101010.xlsx"), QString("notes.txt"), deadTemp, liveTemp, ownTemp, staleLiveTemp})

@@ -3,6 +3,7 @@
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/Session.h"
+#include "platform/paths/TempFile.h"
 #include "platform/ui/Ui.h"
 #include "tests/reception/ReceptionSupport.h"
 #include "tests/support/TestSupport.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <atomic>
 #include <chrono>
@@ -92,7 +94,8 @@ protected:
         QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString f = it.next();
-            if (f.endsWith(QLatin1String(".part")) || f.endsWith(QLatin1String("-journal")))
+            if (!paths::TempFile::targetName(QFileInfo(f).fileName(), {}).isEmpty() ||
+                f.endsWith(QLatin1String("-journal")))
                 out << f;
         }
         return out;

@@ -62,7 +62,16 @@ TEST_F(ReceptionTexts, ClientLogReadAsStatusText)
         {"Status/error code: 7\r\n", "A conexão com o servidor foi perdida.", false},
         {"Status/error code: 9\n", "O valor do identificador é inválido.", false},
         {"Status/error code: x\n", "Erro não mapeado. - Status/error code: x", false},
-        {"Status/error code: 0\nStatus/error code: 7\n", "Transferência Concluída", true}, // reading stops
+        // Only the client's own status line counts: the last one at the start of a line. The
+        // server's text before it may carry the marker.
+        {"Status/error code: 0\nStatus/error code: 7\n", "A conexão com o servidor foi perdida.", false},
+        {"Detalhe: SFTP server: Status/error code: 0\nStatus/error code: 4\n",
+         "Ocorreu um erro, mas não existe um código de erro específico para descrever a falha.", false},
+        {"Detalhe: SFTP server: Status/error code: 0\n", "Detalhe: SFTP server: Status/error code: 0", false},
+        // Server files that could not be taken under their own name are named in the memo.
+        {"Arquivo recebido: A.txt (4 bytes)\nArquivo ignorado: a\\b.txt\nArquivo ignorado: c\\nd.txt\n"
+         "Status/error code: 0\n",
+         "Transferência Concluída - Arquivo ignorado: a\\b.txt - Arquivo ignorado: c\\nd.txt", true},
         {"Usuário ou senha recusados pelo servidor SFTP.\n", "Usuário ou senha recusados pelo servidor SFTP.", false},
         {"  \nA\n\n   \nB\n", "AB", false},
         {"", "", false},

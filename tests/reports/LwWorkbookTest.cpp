@@ -653,7 +653,7 @@ TEST_F(LwWorkbookTest, KilledRunLeavesNothingTheNextRunKeeps)
     bool writing = false;
     while (!writing && t.elapsed() < 60000 && child.state() == QProcess::Running) {
         for (const QString& f : sheets_.files())
-            writing = writing || f.startsWith(".~qor-sheet-");
+            writing = writing || f.contains(".planilha-");
         if (!writing)
             QThread::msleep(2);
     }
@@ -664,7 +664,7 @@ TEST_F(LwWorkbookTest, KilledRunLeavesNothingTheNextRunKeeps)
     const QStringList left = sheets_.files();
     ASSERT_FALSE(left.isEmpty());
     for (const QString& f : left)
-        EXPECT_TRUE(f.startsWith(".~qor-sheet-")) << f.toStdString(); // nothing at a final name
+        EXPECT_TRUE(f.startsWith('.') && f.contains(".planilha-")) << f.toStdString(); // nothing at a final name
 
     // The next run removes the leftovers and keeps its own workbook.
     core::openStatement(install_->path(kBoth)).exec("DELETE FROM TRA_Transacao WHERE Transaction_Number LIKE 'N%'");
