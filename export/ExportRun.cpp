@@ -153,6 +153,44 @@ std::optional<QString> valueText(const QVariant& v, bool dateType)
     }
 }
 
+// valueText of a column of the statement's current row into `out`, reusing its room; false for
+// Null. ASCII texts and integers are widened in place, the rest goes through valueText.
+bool readValueText(const db::Statement& st, int i, bool dateType, QString& out, QString& scratch)
+{
+    switch (st.columnType(i)) {
+    case db::Statement::Type::Null:
+        return false;
+    case db::Statement::Type::Integer: {
+        char digits[24];
+        const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(st.columnInt64(i)));
+        out.resize(n);
+        for (int k = 0; k < n; ++k)
+            out[k] = QLatin1Char(digits[k]);
+        return true;
+    }
+    case db::Statement::Type::Text: {
+        const std::string_view u = st.columnUtf8(i);
+        scratch.resize(qsizetype(u.size()));
+        QChar* o = scratch.data();
+        for (size_t k = 0; k < u.size(); ++k) {
+            if (static_cast<unsigned char>(u[k]) >= 0x80) {
+                scratch = QString::fromUtf8(u.data(), qsizetype(u.size()));
+                break;
+            }
+            o[k] = QLatin1Char(u[k]);
+        }
+        if (isIsoDate(scratch))
+            out = dayFirst(scratch, dateType);
+        else
+            std::swap(out, scratch);
+        return true;
+    }
+    default:
+        out = *valueText(st.column(i), dateType);
+        return true;
+    }
+}
+
 // The run's row in exp_exp: a run from a window or an import adds its own; the EXP start takes
 // the one the scheduler added for it.
 qint64 beginRunRow(db::Database& index, bool unattended)
@@ -899,6 +937,18 @@ void Run::writeTransactions(ExportOutput& out)
             steps[j] = [rules](QString& value, const QString* beforeFill) { GetIfField(value, *rules, beforeFill); };
         }
     const bool wantCells = out.wantsCells();
+    // Text files: the fields without substitutions append their pieces straight to the line.
+    QVector<FieldShape> shapes(columns.size());
+    QVector<bool> direct(columns.size(), false);
+    for (int j = 0; j < columns.size(); ++j) {
+        const Column& c = columns[j];
+        shapes[j] = {
+            c.fieldType,         c.size, req_.dateFormat, req_.currencyFormat, c.name == QLatin1String("ContaContabil"),
+            AmountTable::Section};
+        direct[j] = !wantCells && !steps[j] && c.kind != Column::Sequence;
+    }
+    QString value;
+    QString scratch;
     const QString total = QString::number(qtdTransacoes_);
     QString line;
     QStringList cells;
@@ -916,6 +966,15 @@ void Run::writeTransactions(ExportOutput& out)
             cells.clear();
             for (int j = 0; j < columns.size(); ++j) {
                 const Column& c = columns[j];
+                if (direct[j]) {
+                    if (c.kind == Column::Table) {
+                        const bool present = readValueText(*transactions_, c.sqlIndex, c.type == kData, value, scratch);
+                        AppendFieldPiece(line, shapes[j], value, !present);
+                    } else {
+                        AppendFieldPiece(line, shapes[j], c.value ? QStringView(*c.value) : QStringView(), !c.value);
+                    }
+                    continue;
+                }
                 in.column = c.name;
                 in.type = c.fieldType;
                 in.size = c.size;
