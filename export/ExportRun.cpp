@@ -120,11 +120,11 @@ bool isIsoDate(const QString& t)
     return true;
 }
 
-// "dd/mm/yyyy", with the time when it is not midnight unless `dayOnly` (date fields).
-QString dayFirst(const QString& iso, bool dayOnly)
+// "dd/mm/yyyy", with the time when it is not midnight unless `dayOnly` (date fields), into `out`.
+void dayFirstInto(const QString& iso, bool dayOnly, QString& out)
 {
     const bool time = !dayOnly && iso.size() == 19 && QStringView(iso).mid(11) != QLatin1String("00:00:00");
-    QString out(time ? 19 : 10, Qt::Uninitialized);
+    out.resize(time ? 19 : 10);
     QChar* o = out.data();
     const QChar* i = iso.constData();
     o[0] = i[8], o[1] = i[9], o[2] = u'/', o[3] = i[5], o[4] = i[6], o[5] = u'/';
@@ -132,6 +132,12 @@ QString dayFirst(const QString& iso, bool dayOnly)
     if (time)
         for (int k = 10; k < 19; ++k)
             o[k] = i[k];
+}
+
+QString dayFirst(const QString& iso, bool dayOnly)
+{
+    QString out;
+    dayFirstInto(iso, dayOnly, out);
     return out;
 }
 
@@ -180,7 +186,7 @@ bool readValueText(const db::Statement& st, int i, bool dateType, QString& out, 
             o[k] = QLatin1Char(u[k]);
         }
         if (isIsoDate(scratch))
-            out = dayFirst(scratch, dateType);
+            dayFirstInto(scratch, dateType, out);
         else
             std::swap(out, scratch);
         return true;
@@ -942,9 +948,12 @@ void Run::writeTransactions(ExportOutput& out)
     QVector<bool> direct(columns.size(), false);
     for (int j = 0; j < columns.size(); ++j) {
         const Column& c = columns[j];
-        shapes[j] = {
-            c.fieldType,         c.size, req_.dateFormat, req_.currencyFormat, c.name == QLatin1String("ContaContabil"),
-            AmountTable::Section};
+        FieldShape& f = shapes[j];
+        f.type = c.fieldType;
+        f.size = c.size;
+        f.dateFormat = req_.dateFormat;
+        f.currencyFormat = req_.currencyFormat;
+        f.account = c.name == QLatin1String("ContaContabil");
         direct[j] = !wantCells && !steps[j] && c.kind != Column::Sequence;
     }
     QString value;
