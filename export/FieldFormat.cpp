@@ -20,19 +20,69 @@ QString spaces(qsizetype n)
     return n > 0 ? QString(n, u' ') : QString();
 }
 
-// Thousands groups of three before the last two digits: n - 2 digits split from the right.
-QString grouped(const QString& d, QChar thousands, QChar decimal, int maxGroups)
+using Chars = QVarLengthArray<QChar, 64>;
+
+// The digits laid out by a currency format, into `out`: thousands groups of three before the
+// last two digits, n - 2 digits split from the right.
+void layOutAmount(Chars& out, QStringView d, int currencyFormat, AmountTable table)
 {
     const qsizetype n = d.size();
-    QString whole = d.left(n - 2);
-    QString out;
-    int groups = 0;
-    while (whole.size() > 3 && groups < maxGroups) {
-        out.prepend(thousands + whole.right(3));
-        whole.chop(3);
-        ++groups;
+    const bool total = table == AmountTable::Total;
+    QChar decimal = u'.';
+    QChar thousands = u',';
+    int maxGroups = 2;
+    bool plainFrom11 = true;
+    switch (currencyFormat) {
+    case 1:
+        break;
+    case 2:
+        if (!total)
+            maxGroups = 0, plainFrom11 = false;
+        break;
+    case 3:
+        thousands = u'.';
+        if (total)
+            maxGroups = 0, plainFrom11 = false;
+        break;
+    case 4:
+        decimal = u',';
+        maxGroups = 0;
+        plainFrom11 = false;
+        break;
+    default: {
+        const QStringView plain = d.trimmed();
+        out.append(plain.data(), plain.size());
+        return;
     }
-    return whole + out + decimal + d.right(2);
+    }
+    if (n == 0) {
+        out.append(decimal);
+        return;
+    }
+    if (n <= 2) {
+        out.append(u'0');
+        out.append(decimal);
+        if (n == 1)
+            out.append(u'0');
+        out.append(d.data(), n);
+        return;
+    }
+    if (n >= 11 && plainFrom11) {
+        out.append(d.data(), n);
+        return;
+    }
+    const qsizetype whole = n - 2;
+    int groups = 0;
+    while (whole - 3 * groups > 3 && groups < maxGroups)
+        ++groups;
+    const qsizetype head = whole - 3 * groups;
+    out.append(d.data(), head);
+    for (int g = 0; g < groups; ++g) {
+        out.append(thousands);
+        out.append(d.data() + head + 3 * g, 3);
+    }
+    out.append(decimal);
+    out.append(d.data() + whole, 2);
 }
 
 void apply(const SubstitutionStep& substitute, QString& value, const QString* beforeFill)
@@ -110,39 +160,9 @@ QString LayOutDate(const QString& x, int dateFormat, const QString& original)
 
 QString LayOutAmount(const QString& d, int currencyFormat, AmountTable table)
 {
-    const qsizetype n = d.size();
-    const bool total = table == AmountTable::Total;
-    QChar decimal = u'.';
-    QChar thousands = u',';
-    int maxGroups = 2; // up to 10 digits; 11 or more stay plain
-    bool plainFrom11 = true;
-    switch (currencyFormat) {
-    case 1:
-        break;
-    case 2:
-        if (!total)
-            maxGroups = 0, plainFrom11 = false;
-        break;
-    case 3:
-        thousands = u'.';
-        if (total)
-            maxGroups = 0, plainFrom11 = false;
-        break;
-    case 4:
-        decimal = u',';
-        maxGroups = 0;
-        plainFrom11 = false;
-        break;
-    default:
-        return d.trimmed();
-    }
-    if (n == 1)
-        return QStringLiteral("0") + decimal + u'0' + d;
-    if (n == 2)
-        return QStringLiteral("0") + decimal + d;
-    if (n >= 11 && plainFrom11)
-        return d;
-    return grouped(d, thousands, decimal, maxGroups);
+    Chars out;
+    layOutAmount(out, d, currencyFormat, table);
+    return QString(out.constData(), out.size());
 }
 
 Cents ReadCents(const QString& text)
@@ -256,68 +276,10 @@ FieldOutput FormatFieldValue(const FieldInput& in, const SubstitutionStep& subst
 
 namespace {
 
-using Chars = QVarLengthArray<QChar, 64>;
-
 void appendSpaces(QString& line, qsizetype n)
 {
     if (n > 0)
         line.resize(line.size() + n, u' ');
-}
-
-// LayOutAmount's text for the digits, into `out`.
-void layOutAmount(Chars& out, QStringView d, int currencyFormat, AmountTable table)
-{
-    const qsizetype n = d.size();
-    const bool total = table == AmountTable::Total;
-    QChar decimal = u'.';
-    QChar thousands = u',';
-    int maxGroups = 2;
-    bool plainFrom11 = true;
-    switch (currencyFormat) {
-    case 1:
-        break;
-    case 2:
-        if (!total)
-            maxGroups = 0, plainFrom11 = false;
-        break;
-    case 3:
-        thousands = u'.';
-        if (total)
-            maxGroups = 0, plainFrom11 = false;
-        break;
-    case 4:
-        decimal = u',';
-        maxGroups = 0;
-        plainFrom11 = false;
-        break;
-    default:
-        out.append(d.data(), n); // the digits hold no blanks
-        return;
-    }
-    if (n <= 2) {
-        out.append(u'0');
-        out.append(decimal);
-        if (n == 1)
-            out.append(u'0');
-        out.append(d.data(), n);
-        return;
-    }
-    if (n >= 11 && plainFrom11) {
-        out.append(d.data(), n);
-        return;
-    }
-    const qsizetype whole = n - 2;
-    int groups = 0;
-    while (whole - 3 * groups > 3 && groups < maxGroups)
-        ++groups;
-    const qsizetype head = whole - 3 * groups;
-    out.append(d.data(), head);
-    for (int g = 0; g < groups; ++g) {
-        out.append(thousands);
-        out.append(d.data() + head + 3 * g, 3);
-    }
-    out.append(decimal);
-    out.append(d.data() + whole, 2);
 }
 
 // ZeroFill of `value` up to `size`, appended to the line.
