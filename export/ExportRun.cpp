@@ -120,11 +120,11 @@ bool isIsoDate(const QString& t)
     return true;
 }
 
-// "dd/mm/yyyy", with the time when it is not midnight unless `dayOnly` (date fields).
-QString dayFirst(const QString& iso, bool dayOnly)
+// "dd/mm/yyyy", with the time when it is not midnight unless `dayOnly` (date fields), into `out`.
+void dayFirstInto(const QString& iso, bool dayOnly, QString& out)
 {
     const bool time = !dayOnly && iso.size() == 19 && QStringView(iso).mid(11) != QLatin1String("00:00:00");
-    QString out(time ? 19 : 10, Qt::Uninitialized);
+    out.resize(time ? 19 : 10);
     QChar* o = out.data();
     const QChar* i = iso.constData();
     o[0] = i[8], o[1] = i[9], o[2] = u'/', o[3] = i[5], o[4] = i[6], o[5] = u'/';
@@ -132,6 +132,12 @@ QString dayFirst(const QString& iso, bool dayOnly)
     if (time)
         for (int k = 10; k < 19; ++k)
             o[k] = i[k];
+}
+
+QString dayFirst(const QString& iso, bool dayOnly)
+{
+    QString out;
+    dayFirstInto(iso, dayOnly, out);
     return out;
 }
 
@@ -150,6 +156,44 @@ std::optional<QString> valueText(const QVariant& v, bool dateType)
         const QString t = v.toString();
         return isIsoDate(t) ? dayFirst(t, dateType) : t;
     }
+    }
+}
+
+// valueText of a column of the statement's current row into `out`, reusing its room; false for
+// Null. ASCII texts and integers are widened in place, the rest goes through valueText.
+bool readValueText(const db::Statement& st, int i, bool dateType, QString& out, QString& scratch)
+{
+    switch (st.columnType(i)) {
+    case db::Statement::Type::Null:
+        return false;
+    case db::Statement::Type::Integer: {
+        char digits[24];
+        const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(st.columnInt64(i)));
+        out.resize(n);
+        for (int k = 0; k < n; ++k)
+            out[k] = QLatin1Char(digits[k]);
+        return true;
+    }
+    case db::Statement::Type::Text: {
+        const std::string_view u = st.columnUtf8(i);
+        scratch.resize(qsizetype(u.size()));
+        QChar* o = scratch.data();
+        for (size_t k = 0; k < u.size(); ++k) {
+            if (static_cast<unsigned char>(u[k]) >= 0x80) {
+                scratch = QString::fromUtf8(u.data(), qsizetype(u.size()));
+                break;
+            }
+            o[k] = QLatin1Char(u[k]);
+        }
+        if (isIsoDate(scratch))
+            dayFirstInto(scratch, dateType, out);
+        else
+            std::swap(out, scratch);
+        return true;
+    }
+    default:
+        out = *valueText(st.column(i), dateType);
+        return true;
     }
 }
 
@@ -899,6 +943,21 @@ void Run::writeTransactions(ExportOutput& out)
             steps[j] = [rules](QString& value, const QString* beforeFill) { GetIfField(value, *rules, beforeFill); };
         }
     const bool wantCells = out.wantsCells();
+    // Text files: the fields without substitutions append their pieces straight to the line.
+    QVector<FieldShape> shapes(columns.size());
+    QVector<bool> direct(columns.size(), false);
+    for (int j = 0; j < columns.size(); ++j) {
+        const Column& c = columns[j];
+        FieldShape& f = shapes[j];
+        f.type = c.fieldType;
+        f.size = c.size;
+        f.dateFormat = req_.dateFormat;
+        f.currencyFormat = req_.currencyFormat;
+        f.account = c.name == QLatin1String("ContaContabil");
+        direct[j] = !wantCells && !steps[j] && c.kind != Column::Sequence;
+    }
+    QString value;
+    QString scratch;
     const QString total = QString::number(qtdTransacoes_);
     QString line;
     QStringList cells;
@@ -916,6 +975,15 @@ void Run::writeTransactions(ExportOutput& out)
             cells.clear();
             for (int j = 0; j < columns.size(); ++j) {
                 const Column& c = columns[j];
+                if (direct[j]) {
+                    if (c.kind == Column::Table) {
+                        const bool present = readValueText(*transactions_, c.sqlIndex, c.type == kData, value, scratch);
+                        AppendFieldPiece(line, shapes[j], value, !present);
+                    } else {
+                        AppendFieldPiece(line, shapes[j], c.value ? QStringView(*c.value) : QStringView(), !c.value);
+                    }
+                    continue;
+                }
                 in.column = c.name;
                 in.type = c.fieldType;
                 in.size = c.size;

@@ -2,6 +2,8 @@
 
 #include "export/ExportFailure.h"
 
+#include <QVarLengthArray>
+
 namespace qor::exporting {
 
 namespace {
@@ -18,19 +20,69 @@ QString spaces(qsizetype n)
     return n > 0 ? QString(n, u' ') : QString();
 }
 
-// Thousands groups of three before the last two digits: n - 2 digits split from the right.
-QString grouped(const QString& d, QChar thousands, QChar decimal, int maxGroups)
+using Chars = QVarLengthArray<QChar, 64>;
+
+// The digits laid out by a currency format, into `out`: thousands groups of three before the
+// last two digits, n - 2 digits split from the right.
+void layOutAmount(Chars& out, QStringView d, int currencyFormat, AmountTable table)
 {
     const qsizetype n = d.size();
-    QString whole = d.left(n - 2);
-    QString out;
-    int groups = 0;
-    while (whole.size() > 3 && groups < maxGroups) {
-        out.prepend(thousands + whole.right(3));
-        whole.chop(3);
-        ++groups;
+    const bool total = table == AmountTable::Total;
+    QChar decimal = u'.';
+    QChar thousands = u',';
+    int maxGroups = 2;
+    bool plainFrom11 = true;
+    switch (currencyFormat) {
+    case 1:
+        break;
+    case 2:
+        if (!total)
+            maxGroups = 0, plainFrom11 = false;
+        break;
+    case 3:
+        thousands = u'.';
+        if (total)
+            maxGroups = 0, plainFrom11 = false;
+        break;
+    case 4:
+        decimal = u',';
+        maxGroups = 0;
+        plainFrom11 = false;
+        break;
+    default: {
+        const QStringView plain = d.trimmed();
+        out.append(plain.data(), plain.size());
+        return;
     }
-    return whole + out + decimal + d.right(2);
+    }
+    if (n == 0) {
+        out.append(decimal);
+        return;
+    }
+    if (n <= 2) {
+        out.append(u'0');
+        out.append(decimal);
+        if (n == 1)
+            out.append(u'0');
+        out.append(d.data(), n);
+        return;
+    }
+    if (n >= 11 && plainFrom11) {
+        out.append(d.data(), n);
+        return;
+    }
+    const qsizetype whole = n - 2;
+    int groups = 0;
+    while (whole - 3 * groups > 3 && groups < maxGroups)
+        ++groups;
+    const qsizetype head = whole - 3 * groups;
+    out.append(d.data(), head);
+    for (int g = 0; g < groups; ++g) {
+        out.append(thousands);
+        out.append(d.data() + head + 3 * g, 3);
+    }
+    out.append(decimal);
+    out.append(d.data() + whole, 2);
 }
 
 void apply(const SubstitutionStep& substitute, QString& value, const QString* beforeFill)
@@ -108,39 +160,9 @@ QString LayOutDate(const QString& x, int dateFormat, const QString& original)
 
 QString LayOutAmount(const QString& d, int currencyFormat, AmountTable table)
 {
-    const qsizetype n = d.size();
-    const bool total = table == AmountTable::Total;
-    QChar decimal = u'.';
-    QChar thousands = u',';
-    int maxGroups = 2; // up to 10 digits; 11 or more stay plain
-    bool plainFrom11 = true;
-    switch (currencyFormat) {
-    case 1:
-        break;
-    case 2:
-        if (!total)
-            maxGroups = 0, plainFrom11 = false;
-        break;
-    case 3:
-        thousands = u'.';
-        if (total)
-            maxGroups = 0, plainFrom11 = false;
-        break;
-    case 4:
-        decimal = u',';
-        maxGroups = 0;
-        plainFrom11 = false;
-        break;
-    default:
-        return d.trimmed();
-    }
-    if (n == 1)
-        return QStringLiteral("0") + decimal + u'0' + d;
-    if (n == 2)
-        return QStringLiteral("0") + decimal + d;
-    if (n >= 11 && plainFrom11)
-        return d;
-    return grouped(d, thousands, decimal, maxGroups);
+    Chars out;
+    layOutAmount(out, d, currencyFormat, table);
+    return QString(out.constData(), out.size());
 }
 
 Cents ReadCents(const QString& text)
@@ -250,6 +272,139 @@ FieldOutput FormatFieldValue(const FieldInput& in, const SubstitutionStep& subst
     }
     out.piece.clear(); // any other type: no piece; the cell keeps the prepared value
     return out;
+}
+
+namespace {
+
+void appendSpaces(QString& line, qsizetype n)
+{
+    if (n > 0)
+        line.resize(line.size() + n, u' ');
+}
+
+// ZeroFill of `value` up to `size`, appended to the line.
+void appendZeroFilled(QString& line, QStringView value, int size)
+{
+    const qsizetype pad = size - value.size();
+    if (pad <= 0) {
+        line += value;
+        return;
+    }
+    if (value.startsWith(u'-')) {
+        line += u'-';
+        line.resize(line.size() + pad, u'0');
+        line += value.mid(1);
+        return;
+    }
+    line.resize(line.size() + pad, u'0');
+    line += value;
+}
+
+bool appendCommonDate(QString& line, QStringView t, int dateFormat)
+{
+    const auto sep = [&](qsizetype i) { return t[i] == u'/' || t[i] == u'-'; };
+    if (t.size() != 10 || !sep(2) || !sep(5) || sep(1) || sep(4) || dateFormat < 1 || dateFormat > 8)
+        return false;
+    const QChar dd[2] = {t[0], t[1]};
+    const QChar mm[2] = {t[3], t[4]};
+    const QChar* aaaa = t.data() + 6;
+    const auto put = [&](const QChar* p, qsizetype n) { line.append(p, n); };
+    switch (dateFormat) {
+    case 1:
+        put(dd, 2), put(mm, 2), put(aaaa, 4);
+        break;
+    case 2:
+        put(dd, 2), put(mm, 2), put(aaaa + 2, 2);
+        break;
+    case 3:
+    case 4:
+    case 5:
+    case 6: {
+        const QChar s = dateFormat <= 4 ? u'/' : u'-';
+        put(dd, 2), line += s, put(mm, 2), line += s;
+        put(aaaa + (dateFormat % 2 == 0 ? 2 : 0), dateFormat % 2 == 0 ? 2 : 4);
+        break;
+    }
+    case 7:
+        put(mm, 2), line += u'/', put(dd, 2), line += u'/', put(aaaa, 4);
+        break;
+    default:
+        put(aaaa, 4), line += u'-', put(mm, 2), line += u'-', put(dd, 2);
+        break;
+    }
+    return true;
+}
+
+} // namespace
+
+void AppendFieldPiece(QString& line, const FieldShape& f, QStringView value, bool null)
+{
+    const qsizetype start = line.size();
+    if (f.type == FieldType::Data) {
+        if (null) {
+            appendSpaces(line, f.size);
+            return;
+        }
+        if (!appendCommonDate(line, value, f.dateFormat)) {
+            const QString t = value.toString();
+            line += LayOutDate(NormalizeDateText(t), f.dateFormat, t);
+        }
+        appendSpaces(line, f.size - (line.size() - start));
+        return;
+    }
+    if (f.account && null)
+        throw Failure(Failure::kInvalidNull, QStringLiteral("Uso inválido de Nulo."));
+    QStringView v = value.trimmed();
+    if (v == u"+")
+        v = u"D";
+    else if (v == u"-")
+        v = u"C";
+    switch (f.type) {
+    case FieldType::Moeda: {
+        qsizetype i = 0;
+        bool negative = false;
+        while (i < v.size() && (v[i] == u' ' || v[i] == u'\t'))
+            ++i;
+        if (i < v.size() && (v[i] == u'-' || v[i] == u'+')) {
+            negative = v[i] == u'-';
+            ++i;
+        }
+        while (i < v.size() && v[i] == u'0')
+            ++i;
+        const qsizetype first = i;
+        while (i < v.size() && v[i].unicode() >= u'0' && v[i].unicode() <= u'9')
+            ++i;
+        QStringView digits = v.mid(first, i - first);
+        if (digits.isEmpty()) {
+            digits = u"0";
+            negative = false;
+        }
+        Chars a;
+        if (negative)
+            a.append(u'-');
+        layOutAmount(a, digits, f.currencyFormat, f.amounts);
+        appendZeroFilled(line, QStringView(a.constData(), a.size()), f.size);
+        return;
+    }
+    case FieldType::Numero:
+        if (f.account) {
+            line += v;
+            appendSpaces(line, f.size - v.size());
+        } else {
+            appendZeroFilled(line, v, f.size);
+        }
+        return;
+    case FieldType::Texto:
+        if (v.size() < f.size) {
+            line += v;
+            appendSpaces(line, f.size - v.size());
+        } else {
+            line += v.left(qMax(0, f.size));
+        }
+        return;
+    default:
+        return;
+    }
 }
 
 } // namespace qor::exporting

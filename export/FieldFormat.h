@@ -61,4 +61,17 @@ struct FieldOutput {
 // Throws Failure (94) for a missing "ContaContabil" value under the account rule.
 FieldOutput FormatFieldValue(const FieldInput& in, const SubstitutionStep& substitute = {});
 
+// A field's settings taken once for a section, for the records' hot loop.
+struct FieldShape {
+    FieldType type = FieldType::Other;
+    int size = 0;
+    int dateFormat = -1;
+    int currencyFormat = -1;
+    bool account = false; // the "ContaContabil" rule applies to the field
+    AmountTable amounts = AmountTable::Section;
+};
+// The piece FormatFieldValue gives for a field without substitutions and not the sequence,
+// appended to `line` without building the intermediate texts. `null`: a missing value.
+void AppendFieldPiece(QString& line, const FieldShape& field, QStringView value, bool null);
+
 } // namespace qor::exporting

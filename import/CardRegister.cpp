@@ -22,6 +22,11 @@ CardRegister::CardRegister(db::Database& database, const QString& schema)
                                " CMR_DtRenovacao = coalesce(?, CMR_DtRenovacao),"
                                " CMR_DtCancelamento = coalesce(?, CMR_DtCancelamento) WHERE rowid = ?"))
 {
+    db::Statement all = database.prepare("SELECT CMR_NumCartaoGasto FROM " + db::quoteIdentifier(schema) +
+                                         ".Vidariziz WHERE CMR_NumCartaoGasto IS NOT NULL");
+    while (all.step())
+        held_.push_back(all.columnInt64(0));
+    std::sort(held_.begin(), held_.end());
 }
 
 void bindCardMember(db::Statement& st, const CardMemberRow& c)
@@ -32,11 +37,16 @@ void bindCardMember(db::Statement& st, const CardMemberRow& c)
 
 bool CardRegister::record(const CardMemberRow& c)
 {
-    find_.bindInt64(1, c.numCartaoGasto);
-    const bool found = find_.step();
-    const qint64 rowid = found ? find_.columnInt64(0) : 0;
-    const QString stored = found ? find_.columnText(1) : QString();
-    find_.reset();
+    bool found = false;
+    qint64 rowid = 0;
+    QString stored;
+    if (added_.count(c.numCartaoGasto) || std::binary_search(held_.begin(), held_.end(), c.numCartaoGasto)) {
+        find_.bindInt64(1, c.numCartaoGasto);
+        found = find_.step();
+        rowid = found ? find_.columnInt64(0) : 0;
+        stored = found ? find_.columnText(1) : QString();
+        find_.reset();
+    }
 
     if (found && !c.dtRenovacao.isNull() && !stored.isEmpty() && stored > c.dtRenovacao)
         return false;
@@ -46,6 +56,8 @@ bool CardRegister::record(const CardMemberRow& c)
         st.bindInt64(10, rowid);
     st.step();
     st.reset();
+    if (!found)
+        added_.insert(c.numCartaoGasto);
     return true;
 }
 

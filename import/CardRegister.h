@@ -4,6 +4,8 @@
 #include "platform/db/Database.h"
 
 #include <QString>
+#include <unordered_set>
+#include <vector>
 
 namespace qor::import {
 
@@ -37,6 +39,10 @@ public:
     bool record(const CardMemberRow& card);
 
 private:
+    // The card numbers the register held, read once and sorted, and those added since: a card
+    // among neither is added without a lookup.
+    std::vector<qint64> held_;
+    std::unordered_set<qint64> added_;
     db::Statement find_;
     db::Statement insert_;
     db::Statement update_;

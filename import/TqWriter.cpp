@@ -422,9 +422,10 @@ TqSaveResult SaveDataCorporate(const ImportTables& tables, const ImportFiles& fi
         write->create(buildStatementName(name));
         db::Database& conn = write->begin();
 
-        // The transaction table's indexes are built once after its rows rather than row by row.
+        // The transaction and card member tables' indexes are built once after their rows rather
+        // than row by row; nothing reads them meanwhile.
         db::RecordSet indexes = conn.query("SELECT name, sql FROM main.sqlite_master WHERE type = 'index'"
-                                           " AND tbl_name = 'TRA_Transacao' AND sql IS NOT NULL");
+                                           " AND tbl_name IN ('TRA_Transacao', 'CMR_CardMember') AND sql IS NOT NULL");
         for (indexes.moveFirst(); !indexes.eof(); indexes.moveNext())
             conn.exec("DROP INDEX main." + db::quoteIdentifier(indexes.text("name")));
         writer.emplace(conn, tables, files, options);

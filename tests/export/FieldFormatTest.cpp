@@ -187,6 +187,72 @@ TEST(FieldFormat, MissingAccountValueFailsTheSection)
     EXPECT_EQ(s(FormatFieldValue(in).piece), "000000");
 }
 
+// The records' hot loop appends pieces straight to the line: the same bytes as the piece of
+// FormatFieldValue for every type, size, format and kind of value, and the same failure.
+TEST(FieldFormat, AppendedPieceIsTheFormattedPiece)
+{
+    const std::optional<QString> values[] = {std::nullopt,
+                                             QString(),
+                                             QString(" "),
+                                             QString("+"),
+                                             QString("-"),
+                                             QString("0"),
+                                             QString("7"),
+                                             QString("45"),
+                                             QString("-4500"),
+                                             QString(" 00012345 "),
+                                             QString("1234567890123"),
+                                             QString("12.5"),
+                                             QString("+99"),
+                                             QString("-0"),
+                                             QString("1234567"),
+                                             QString("-123456789"),
+                                             QString("abc"),
+                                             QString("Ação São"),
+                                             QString("05/03/2024"),
+                                             QString("5/3/2024"),
+                                             QString("05-03-2024"),
+                                             QString("05032024"),
+                                             QString("2024"),
+                                             QString("05/03/2024 10:20:30")};
+    const FieldType types[] = {FieldType::Texto, FieldType::Numero, FieldType::Moeda, FieldType::Data,
+                               FieldType::Other};
+    const char* columns[] = {"COL", "ContaContabil"};
+    for (const auto& value : values)
+        for (FieldType type : types)
+            for (int size : {-1, 0, 1, 2, 6, 12, 20})
+                for (int format : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9})
+                    for (AmountTable table : {AmountTable::Section, AmountTable::Total})
+                        for (const char* column : columns) {
+                            FieldInput in;
+                            in.value = value;
+                            in.column = column;
+                            in.type = type;
+                            in.size = size;
+                            in.dateFormat = format;
+                            in.currencyFormat = format;
+                            in.amounts = table;
+                            const FieldShape shape{type, size, format, format, in.column == "ContaContabil", table};
+                            QString line = "P|";
+                            const QString what = (value ? *value : QString("<Null>")) + " size " +
+                                                 QString::number(size) + " format " + QString::number(format) +
+                                                 " column " + column + " type " + QString::number(int(type));
+                            std::optional<QString> piece;
+                            try {
+                                piece = FormatFieldValue(in).piece;
+                            } catch (const Failure&) {
+                            }
+                            if (!piece) {
+                                EXPECT_THROW(AppendFieldPiece(line, shape, value ? *value : QStringView(), !value),
+                                             Failure)
+                                    << s(what);
+                                continue;
+                            }
+                            AppendFieldPiece(line, shape, value ? QStringView(*value) : QStringView(), !value);
+                            EXPECT_EQ(s(line), "P|" + s(*piece)) << s(what);
+                        }
+}
+
 TEST(FieldFormat, SubstitutionSeesTheValueAtItsStage)
 {
     FieldInput in;
