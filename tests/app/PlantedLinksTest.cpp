@@ -8,6 +8,7 @@
 #include "core/PendingWork.h"
 #include "export/ExportOutput.h"
 #include "export/TextExportFile.h"
+#include "import/LwImport.h"
 #include "import/PostImport.h"
 #include "import/StatementDatabase.h"
 #include "import/StatementWrite.h"
@@ -26,6 +27,7 @@
 #include "reception/SftpJob.h"
 #include "shell/Autostart.h"
 #include "tests/import/ImportRunSupport.h"
+#include "tests/import/LwSample.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/TestSupport.h"
 
@@ -345,6 +347,49 @@ TEST_F(PlantedLinksInInstallation, ImportArchiveCopy)
     EXPECT_EQ(contents(target), statement);
     EXPECT_FALSE(QFileInfo::exists(source));
     EXPECT_EQ(paths::TempFile::leftovers(importDir, import::kArchiveTag), QStringList{temp});
+}
+
+TEST_F(PlantedLinksInInstallation, LwArchiveCopy)
+{
+    namespace s = test::lwfile;
+    {
+        db::Database index = core::openIndex();
+        s::addCycle(index, 2024, 3, "5", "2024-04-10", "2024-03-20");
+    }
+    const QByteArray statement = s::file({s::header("123456789", "20240318"), s::layout1({}), s::layout2({})});
+    const QString source = test::writeFile(received("LW_A.txt"), statement);
+    const QDateTime momento(QDate(2026, 1, 5), QTime(10, 0, 0));
+    const QString archive = import::NomeArquivoLW("LW_A.txt", momento, 1);
+    const QString target = QDir(importDir).filePath(archive);
+    const QString temp = QDir(importDir).filePath(tempName(archive, import::kArchiveTag));
+    plant(importDir, {archive});
+
+    // Planted once the run has recovered what earlier runs left, just before its copy.
+    import::LwImportOptions o;
+    bool planted = false;
+    o.stage = [&](const char* stage) {
+        if (QByteArray(stage) == "history-written") {
+            plant(importDir, {QFileInfo(temp).fileName()});
+            planted = true;
+        }
+    };
+    paths::testing::setFixedSuffix(kFixed);
+    EXPECT_FALSE(import::ImportaArquivoLW(source, momento, o).error.isEmpty());
+    paths::testing::setFixedSuffix({});
+    ASSERT_TRUE(planted);
+    expectOutsideUntouched();
+    EXPECT_TRUE(QFileInfo(temp).isSymLink());
+    EXPECT_EQ(contents(source), statement);
+
+    const import::LwFileResult r = import::ImportaArquivoLW(source, momento);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.archiveName, archive);
+    expectOutsideUntouched();
+    expectOwnerOnlyFile(target);
+    EXPECT_EQ(contents(target), statement);
+    EXPECT_FALSE(QFileInfo::exists(source));
+    // The next run's recovery removed the link (never followed); nothing of the run stays.
+    EXPECT_EQ(paths::TempFile::leftovers(importDir, import::kArchiveTag), QStringList());
 }
 
 TEST_F(PlantedLinksInInstallation, MigrationCopies)
