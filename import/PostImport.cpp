@@ -47,8 +47,9 @@ namespace {
 QString archive(const PostImport& work)
 {
     for (const PostImport::Archive& a : work.archives) {
-        if (QFileInfo(a.target).isFile())
-            continue; // made by an earlier pass
+        // Made by an earlier pass; a link standing there is no copy and is replaced.
+        if (const QFileInfo made(a.target); made.isFile() && !made.isSymLink())
+            continue;
         if (!QFileInfo(a.source).isFile())
             return QStringLiteral("Arquivo não encontrado: ") + a.source;
         paths::TempFile copy(a.target, kArchiveTag);

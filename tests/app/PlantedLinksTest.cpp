@@ -2,9 +2,17 @@
 // those files once had, the target itself) changes nothing outside the folder: the temporary file
 // is made exclusively, so a link at its name stops the routine, and the final rename replaces a
 // link at the target instead of writing through it.
+#include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/Installer.h"
+#include "core/PendingWork.h"
+#include "export/ExportOutput.h"
 #include "export/TextExportFile.h"
+#include "import/LwImport.h"
+#include "import/PostImport.h"
+#include "import/StatementDatabase.h"
+#include "import/StatementWrite.h"
+#include "masterdata/Migration.h"
 #include "platform/db/Database.h"
 #include "platform/failure/Failure.h"
 #include "platform/paths/Paths.h"
@@ -14,9 +22,13 @@
 #include "platform/settings/Settings.h"
 #include "platform/sftp/Client.h"
 #include "platform/sheet/SheetWriter.h"
+#include "reception/Backup.h"
 #include "reception/RoutineSupport.h"
 #include "reception/SftpJob.h"
 #include "shell/Autostart.h"
+#include "tests/import/ImportRunSupport.h"
+#include "tests/import/LwSample.h"
+#include "tests/support/FixedClock.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -83,6 +95,22 @@ std::vector<Routine> routines()
     all.push_back({"text export", "VemlaCorporate.txt", "gravando", {}, [](const QString& dir) {
                        exporting::TextExportFile f;
                        return f.open(dir + "/VemlaCorporate.txt") && f.line("376612345678901") && f.commit();
+                   }});
+    all.push_back({"layout export",
+                   "saida.txt",
+                   exporting::kExportTag,
+                   {".saida.txt.exportando", ".saida.txt.anterior"},
+                   [](const QString& dir) {
+                       return succeeds([&] {
+                           const auto out = exporting::OpenTextOutput(dir + "/saida.txt");
+                           out->header("CABECALHO", {});
+                           out->record("376612345678901", {});
+                           out->trailer("RODAPE", {});
+                           out->finish();
+                           out->checkTarget();
+                           out->publish();
+                           return true;
+                       });
                    }});
     all.push_back({"workbook", "Gastos.xlsx", "planilha-" + pid(), {}, [](const QString& dir) {
                        sheet::Writer w;
@@ -203,3 +231,223 @@ INSTANTIATE_TEST_SUITE_P(Routines, PlantedLinks, ::testing::Range(size_t(0), rou
                                      c = '_';
                              return name;
                          });
+
+// ---- routines that need an installation ---------------------------------------------------------
+
+namespace {
+
+class PlantedLinksInInstallation : public test::ImportRunFixture {
+protected:
+    void SetUp() override
+    {
+        test::ImportRunFixture::SetUp();
+        umask_ = ::umask(077);
+        victim = outside.filePath("alvo");
+        test::writeFile(victim, kVictim);
+        victimFolder = outside.filePath("pasta");
+        test::writeFile(victimFolder + "/dentro.txt", kVictim);
+    }
+    void TearDown() override
+    {
+        ::umask(umask_);
+        paths::testing::setFixedSuffix({});
+        test::ImportRunFixture::TearDown();
+    }
+
+    // Links to the file outside at each name in `dir`.
+    void plant(const QString& dir, const QStringList& names)
+    {
+        for (const QString& name : names)
+            ASSERT_TRUE(QFile::link(victim, QDir(dir).filePath(name))) << name.toStdString();
+    }
+    static QString tempName(const QString& target, const QString& tag)
+    {
+        return QStringLiteral(".%1.%2.%3").arg(target, tag, kFixed);
+    }
+    void expectOutsideUntouched()
+    {
+        EXPECT_EQ(contents(victim), kVictim);
+        EXPECT_EQ(QDir(victimFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"dentro.txt"});
+        EXPECT_EQ(contents(victimFolder + "/dentro.txt"), kVictim);
+    }
+    static void expectOwnerOnlyFile(const QString& path)
+    {
+        const QFileInfo f(path);
+        EXPECT_TRUE(f.isFile() && !f.isSymLink()) << path.toStdString();
+        EXPECT_EQ(f.permissions() & 0x0077, 0) << "readable by others: " << path.toStdString();
+    }
+
+    QTemporaryDir outside;
+    QString victim, victimFolder;
+    mode_t umask_ = 022;
+};
+
+} // namespace
+
+TEST_F(PlantedLinksInInstallation, PendingStatementDatabase)
+{
+    const QString name = QStringLiteral("Vemla900_20260105.DAT");
+    const QString temp = QDir(importDir).filePath(tempName(name, import::kPendingTag));
+    {
+        // Planted once the write has recovered what earlier runs left.
+        import::StatementWrite w;
+        plant(importDir, {QFileInfo(temp).fileName()});
+        paths::testing::setFixedSuffix(kFixed);
+        EXPECT_ANY_THROW(w.create(name));
+        paths::testing::setFixedSuffix({});
+    }
+    expectOutsideUntouched();
+    EXPECT_TRUE(QFileInfo(temp).isSymLink());
+
+    {
+        import::StatementWrite w;
+        w.create(name);
+        w.begin();
+        w.commit();
+    }
+    expectOutsideUntouched();
+    expectOwnerOnlyFile(QDir(importDir).filePath(name));
+    // The link may have gone with the recovery; nothing of the write stays.
+    for (const QString& left : paths::TempFile::leftovers(importDir, import::kPendingTag))
+        EXPECT_EQ(left, temp);
+}
+
+TEST_F(PlantedLinksInInstallation, ImportArchiveCopy)
+{
+    const QString target = QDir(importDir).filePath("GA___TQ.TXT");
+    const QString temp = QDir(importDir).filePath(tempName("GA___TQ.TXT", import::kArchiveTag));
+    plant(importDir, {"GA___TQ.TXT", QFileInfo(temp).fileName()});
+    const QByteArray statement = "cartao 376612345678901";
+    const QString source = test::writeFile(received("GA___TQ.TXT"), statement);
+    // The work a committed import records, finished as right after its commit.
+    const auto finish = [&] {
+        import::PostImport work;
+        work.archives.push_back({source, target});
+        {
+            db::Database index = core::openIndex();
+            index.begin();
+            core::RecordPendingWork(index, import::kPostImportRoutine, work.toJson());
+            index.commit();
+        }
+        return import::FinishPendingImports();
+    };
+
+    paths::testing::setFixedSuffix(kFixed);
+    EXPECT_FALSE(finish().isEmpty());
+    paths::testing::setFixedSuffix({});
+    expectOutsideUntouched();
+    EXPECT_TRUE(QFileInfo(temp).isSymLink());
+    // Without its copy the received file stays.
+    EXPECT_EQ(contents(source), statement);
+
+    EXPECT_EQ(finish(), QStringList());
+    expectOutsideUntouched();
+    expectOwnerOnlyFile(target);
+    EXPECT_EQ(contents(target), statement);
+    EXPECT_FALSE(QFileInfo::exists(source));
+    EXPECT_EQ(paths::TempFile::leftovers(importDir, import::kArchiveTag), QStringList{temp});
+}
+
+TEST_F(PlantedLinksInInstallation, LwArchiveCopy)
+{
+    namespace s = test::lwfile;
+    {
+        db::Database index = core::openIndex();
+        s::addCycle(index, 2024, 3, "5", "2024-04-10", "2024-03-20");
+    }
+    const QByteArray statement = s::file({s::header("123456789", "20240318"), s::layout1({}), s::layout2({})});
+    const QString source = test::writeFile(received("LW_A.txt"), statement);
+    const QDateTime momento(QDate(2026, 1, 5), QTime(10, 0, 0));
+    const QString archive = import::NomeArquivoLW("LW_A.txt", momento, 1);
+    const QString target = QDir(importDir).filePath(archive);
+    const QString temp = QDir(importDir).filePath(tempName(archive, import::kArchiveTag));
+    plant(importDir, {archive});
+
+    // Planted once the run has recovered what earlier runs left, just before its copy.
+    import::LwImportOptions o;
+    bool planted = false;
+    o.stage = [&](const char* stage) {
+        if (QByteArray(stage) == "history-written") {
+            plant(importDir, {QFileInfo(temp).fileName()});
+            planted = true;
+        }
+    };
+    paths::testing::setFixedSuffix(kFixed);
+    EXPECT_FALSE(import::ImportaArquivoLW(source, momento, o).error.isEmpty());
+    paths::testing::setFixedSuffix({});
+    ASSERT_TRUE(planted);
+    expectOutsideUntouched();
+    EXPECT_TRUE(QFileInfo(temp).isSymLink());
+    EXPECT_EQ(contents(source), statement);
+
+    const import::LwFileResult r = import::ImportaArquivoLW(source, momento);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.archiveName, archive);
+    expectOutsideUntouched();
+    expectOwnerOnlyFile(target);
+    EXPECT_EQ(contents(target), statement);
+    EXPECT_FALSE(QFileInfo::exists(source));
+    // The next run's recovery removed the link (never followed); nothing of the run stays.
+    EXPECT_EQ(paths::TempFile::leftovers(importDir, import::kArchiveTag), QStringList());
+}
+
+TEST_F(PlantedLinksInInstallation, MigrationCopies)
+{
+    QTemporaryDir old;
+    const QString oldIndex = old.filePath("BD/VemlaIndex.DAT");
+    const QString oldFolder = old.filePath("IMPORTADOS");
+    QDir().mkpath(old.filePath("BD"));
+    {
+        db::Database d = db::Database::open(oldIndex, db::Key(), db::Mode::Create);
+        d.execScript(QString::fromUtf8(test::readFile(QStringLiteral(QOR_SOURCE_DIR "/schema/index.sql"))));
+        d.exec("INSERT INTO AIM_ArquivosImportados VALUES (1, '2019-01-02 00:00:00', 'ARQ001.TXT', NULL)");
+    }
+    const QByteArray bytes = "banco antigo";
+    test::writeFile(oldFolder + "/Vemla001.DAT", bytes);
+    const QString target = QDir(importDir).filePath("Vemla001.DAT");
+    const QString temp = QDir(importDir).filePath(tempName("Vemla001.DAT", "migrando"));
+    plant(importDir, {"Vemla001.DAT", QFileInfo(temp).fileName()});
+    const auto migrate = [&] {
+        masterdata::MigrationInput in;
+        in.accessCode = settings::installationSecret(settings::kMigrationAccessCode);
+        in.oldIndex = oldIndex;
+        in.oldFolder = oldFolder;
+        return masterdata::MigrateOldInstallation(in);
+    };
+
+    // A run first removes what killed runs left under its temporary names: the link goes, never
+    // followed, and the name is then made exclusively.
+    paths::testing::setFixedSuffix(kFixed);
+    const masterdata::MigrationResult r = migrate();
+    EXPECT_TRUE(r.ok()) << r.text.toStdString();
+    expectOutsideUntouched();
+    expectOwnerOnlyFile(target);
+    EXPECT_EQ(contents(target), bytes);
+    paths::testing::setFixedSuffix({});
+    EXPECT_EQ(paths::TempFile::leftovers(importDir, "migrando"), QStringList());
+}
+
+TEST_F(PlantedLinksInInstallation, BackupFolder)
+{
+    const QDateTime at(QDate(2026, 1, 5), QTime(10, 0, 0));
+    test::FixedClock clock(at);
+    QTemporaryDir store;
+    core::openIndex().exec("UPDATE cfg_config SET cfg_bkp_storage_directory = ?", {store.path()});
+    const QString hidden = store.filePath(QStringLiteral(".%1.copiando.%2").arg(reception::BackupName(at), kFixed));
+    // A link to a folder outside where the backup builds its copies.
+    ASSERT_TRUE(QFile::link(victimFolder, hidden));
+
+    paths::testing::setFixedSuffix(kFixed);
+    EXPECT_NE(reception::MakeBKP(), reception::BackupEnd::Done);
+    paths::testing::setFixedSuffix({});
+    expectOutsideUntouched();
+    EXPECT_TRUE(QFileInfo(hidden).isSymLink());
+
+    EXPECT_EQ(reception::MakeBKP(), reception::BackupEnd::Done);
+    expectOutsideUntouched();
+    const QFileInfo made(store.filePath(reception::BackupName(at)));
+    EXPECT_TRUE(made.isDir() && !made.isSymLink());
+    EXPECT_EQ(made.permissions() & 0x0077, 0) << "readable by others";
+    EXPECT_TRUE(QFileInfo(made.filePath() + "/VemlaIndex.dat").isFile());
+}
