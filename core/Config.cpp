@@ -98,9 +98,4 @@ Config ReadConfig()
     return c;
 }
 
-void LeConfiguracao()
-{
-    ReadConfig().orThrow();
-}
-
 } // namespace qor::core

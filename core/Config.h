@@ -48,7 +48,4 @@ struct Config {
 // and the caller decides whether the values read before serve.
 Config ReadConfig();
 
-// ReadConfig for callers that stop on a failure: it is thrown (db::Error).
-void LeConfiguracao();
-
 } // namespace qor::core

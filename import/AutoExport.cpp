@@ -1,7 +1,6 @@
 #include "import/AutoExport.h"
 
 #include "core/Config.h"
-#include "core/Globals.h"
 #include "core/Session.h"
 #include "platform/failure/Failure.h"
 #include "platform/ui/Ui.h"
@@ -30,8 +29,7 @@ void ExportNowHook()
 void ExportAfterImport(const QString& database)
 {
     try {
-        core::LeConfiguracao();
-        if (core::gblnExportaAuto) {
+        if (core::ReadConfig().orThrow().exportaAuto) {
             core::session().setStatementFile(database);
             ExportNowHook();
         }

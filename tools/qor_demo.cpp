@@ -536,7 +536,7 @@ int tqSample(const QString& received, bool filesOnly)
         std::printf("Extrato de exemplo (EM, CU, ME e GA) gravado em %s.\n", qPrintable(received));
         return 0;
     }
-    core::LeConfiguracao();
+    core::ReadConfig().orThrow();
     const import::ImportRunResult r = import::ImportaArquivos(import::SelecionaArquivosRecebidos(received).files);
     if (!r.descricao.isEmpty()) {
         std::fprintf(stderr, "O extrato de exemplo não foi importado: %s\n", qPrintable(r.descricao));
@@ -589,7 +589,7 @@ int lwSample(const QString& received)
     };
     if (!write(0))
         return 1;
-    core::LeConfiguracao();
+    core::ReadConfig().orThrow();
     const import::LwBatchResult r = import::ImportaArquivosLW();
     if (!r.descricao.isEmpty()) {
         std::fprintf(stderr, "O extrato LW de exemplo não foi importado: %s\n", qPrintable(r.descricao));

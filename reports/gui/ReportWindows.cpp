@@ -1,13 +1,11 @@
 #include "core/Router.h"
 #include "core/gui/Host.h"
-#include "reports/gui/WorkbookMembers.h"
 #include "reports/gui/frmParametroTOV.h"
 
 namespace qor::reports {
 
 void RegisterReportsWindows(core::Router& router)
 {
-    InstallWorkbookHooks();
     router.add(core::WindowId::Report, [] { OpenReportWindow(core::DialogParent()); });
 }
 

@@ -68,15 +68,4 @@ void DespesasDetalhadasLW(frmParametroTOV&, const core::ReportQuery& query)
     ShowWorkbook(DespesasDetalhadasWorkbook(CurrentSelection().file, query));
 }
 
-void InstallWorkbookHooks()
-{
-    ReportWindowHooks& h = ReportHooks();
-    h.MontaListaContaControle = [](frmParametroTOV& w) { MontaListaContaControle(w); };
-    h.RelatorioCentroCusto = [](frmParametroTOV& w) { RelatorioCentroCusto(w); };
-    h.RelatorioCentroCustoGeral = [](frmParametroTOV& w) { RelatorioCentroCustoGeral(w); };
-    h.ValoresEmAtrasoLW = [](frmParametroTOV& w) { ValoresEmAtrasoLW(w); };
-    h.SumarioGastosLW = [](frmParametroTOV& w) { SumarioGastosLW(w); };
-    h.DespesasDetalhadasLW = [](frmParametroTOV& w, const core::ReportQuery& q) { DespesasDetalhadasLW(w, q); };
-}
-
 } // namespace qor::reports

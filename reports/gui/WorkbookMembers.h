@@ -8,10 +8,6 @@ namespace qor::reports {
 
 class frmParametroTOV;
 
-// Fills the window's workbook hooks (the program's report windows get them at registration).
-void InstallWorkbookHooks();
-
-// The members themselves.
 void MontaListaContaControle(frmParametroTOV& w);
 void RelatorioCentroCusto(frmParametroTOV& w);
 void RelatorioCentroCustoGeral(frmParametroTOV& w);

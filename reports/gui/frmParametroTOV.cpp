@@ -7,6 +7,7 @@
 #include "platform/report/gui/Preview.h"
 #include "platform/ui/Ui.h"
 #include "reports/Mode.h"
+#include "reports/gui/WorkbookMembers.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -99,12 +100,6 @@ QPointer<frmParametroTOV>& keptWindow()
 
 } // namespace
 
-ReportWindowHooks& ReportHooks()
-{
-    static ReportWindowHooks hooks;
-    return hooks;
-}
-
 int OpenReportWindow(QWidget* parent)
 {
     const Selection s = CurrentSelection();
@@ -153,8 +148,7 @@ frmParametroTOV::frmParametroTOV(QWidget* parent) : QDialog(parent), file_(Curre
         for (QCheckBox* b : {ChkCartaoCancelado, ChkSumario, chkDespesasDetalhadas, chkExtratoConta, chkValoreEmAtraso})
             b->setEnabled(false);
         chkNewReport->show();
-        if (ReportHooks().MontaListaContaControle)
-            ReportHooks().MontaListaContaControle(*this);
+        MontaListaContaControle(*this);
     }
 }
 
@@ -1087,8 +1081,7 @@ bool frmParametroTOV::cmdPesquisa_Click()
 {
     const QString file = CurrentSelection().file;
     if (ModeOf(file) == Mode::SummaryGroup) {
-        if (ReportHooks().RelatorioCentroCustoGeral)
-            ReportHooks().RelatorioCentroCustoGeral(*this);
+        RelatorioCentroCustoGeral(*this);
         return true;
     }
     if (const auto& failure = core::ReadConfig().failure) {
@@ -1129,11 +1122,6 @@ bool frmParametroTOV::cmdPesquisa_Click()
         return true;
 
     const bool lwFile = IsLwQueryFile(file);
-    const ReportWindowHooks& hooks = ReportHooks();
-    auto call = [this](const std::function<void(frmParametroTOV&)>& hook) {
-        if (hook)
-            hook(*this);
-    };
     bool ran = false;
     if (ChkCartaoCancelado->isChecked()) {
         runReport(ReportKind::Portadores, selection_.gstrSqlPortadores);
@@ -1141,7 +1129,7 @@ bool frmParametroTOV::cmdPesquisa_Click()
     }
     if (ChkSumario->isChecked() && !ran) {
         if (lwFile) {
-            call(hooks.SumarioGastosLW);
+            SumarioGastosLW(*this);
         } else {
             runReport(ReportKind::Sumario, selection_.gstrSqlSumario);
             ran = true;
@@ -1149,8 +1137,7 @@ bool frmParametroTOV::cmdPesquisa_Click()
     }
     if (chkDespesasDetalhadas->isChecked() && !ran) {
         if (lwFile) {
-            if (hooks.DespesasDetalhadasLW)
-                hooks.DespesasDetalhadasLW(*this, *q.despesasLW);
+            DespesasDetalhadasLW(*this, *q.despesasLW);
         } else {
             runReport(ReportKind::Despesas, selection_.gstrSqlDespesas);
             ran = true;
@@ -1158,15 +1145,15 @@ bool frmParametroTOV::cmdPesquisa_Click()
     }
     if (chkExtratoConta->isChecked() && !ran) {
         if (lwFile)
-            call(hooks.ValoresEmAtrasoLW);
+            ValoresEmAtrasoLW(*this);
         else
             runReport(ReportKind::Extrato, selection_.gstrSqlExtrato);
     }
     if (chkNewReport->isChecked())
-        call(hooks.RelatorioCentroCusto);
+        RelatorioCentroCusto(*this);
     if (chkValoreEmAtraso->isChecked() && !ran) {
         if (lwFile)
-            call(hooks.ValoresEmAtrasoLW);
+            ValoresEmAtrasoLW(*this);
         else if (q.sumario)
             runReport(ReportKind::Sumario, *q.sumario);
     }

@@ -10,7 +10,6 @@
 #include "reports/gui/CheckList.h"
 
 #include <QDialog>
-#include <functional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -22,20 +21,6 @@ class QRadioButton;
 class QStatusBar;
 
 namespace qor::reports {
-
-class frmParametroTOV;
-
-// Work of other parts of the system that the window starts where it dispatches; each does
-// nothing until its part fills it in.
-struct ReportWindowHooks {
-    std::function<void(frmParametroTOV&)> MontaListaContaControle;   // index mode, at load: fills lstCc
-    std::function<void(frmParametroTOV&)> RelatorioCentroCusto;      // "Relatório Centro Custo"
-    std::function<void(frmParametroTOV&)> RelatorioCentroCustoGeral; // "Visualizar" in index mode
-    std::function<void(frmParametroTOV&)> SumarioGastosLW;
-    std::function<void(frmParametroTOV&)> ValoresEmAtrasoLW;
-    std::function<void(frmParametroTOV&, const core::ReportQuery&)> DespesasDetalhadasLW;
-};
-ReportWindowHooks& ReportHooks();
 
 // Opens the window modally for the current history selection (after "Selecione uma linha ..."
 // when there is none). A window hidden by an export is shown again as it was for the same

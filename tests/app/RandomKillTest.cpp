@@ -41,7 +41,7 @@ QOR_TEST_CHILD(RandomKillRoutine)
 {
     platform::setInstallation(qEnvironmentVariable("QOR_KILL_APP"));
     settings::resetInstallationSecrets();
-    core::LeConfiguracao();
+    core::ReadConfig().orThrow();
     const QString routine = qEnvironmentVariable("QOR_KILL_ROUTINE");
     // Killed right after the commit, before any of the work that follows it.
     if (qEnvironmentVariable("QOR_KILL_STAGE") == "committed") {

@@ -30,14 +30,14 @@ TEST(ImportRunDemoTest, DemoDataIsReadyForAFirstImportAndIsNotOfferedTwice)
 {
     test::TempInstall install;
     ASSERT_EQ(runDemo(install.app(), {"--somente-arquivos"}), 0);
-    core::LeConfiguracao();
-    EXPECT_EQ(QFileInfo(core::gstrReceivedDirectory).canonicalFilePath(),
+    const core::Config config = core::ReadConfig().orThrow();
+    EXPECT_EQ(QFileInfo(config.receivedDirectory).canonicalFilePath(),
               QFileInfo(install.path("\\Recebimento")).canonicalFilePath());
-    EXPECT_EQ(QFileInfo(core::gstrImportDirectory).canonicalFilePath(),
+    EXPECT_EQ(QFileInfo(config.importDirectory).canonicalFilePath(),
               QFileInfo(install.path("\\IMPORTADOS")).canonicalFilePath());
-    EXPECT_TRUE(QFileInfo(core::gstrBkpDirectory).isDir());
+    EXPECT_TRUE(QFileInfo(config.bkpDirectory).isDir());
 
-    const import::AutoSelection selection = import::SelecionaArquivosRecebidos(core::gstrReceivedDirectory);
+    const import::AutoSelection selection = import::SelecionaArquivosRecebidos(config.receivedDirectory);
     ASSERT_TRUE(selection.usable);
     const import::ImportRunResult r = ImportaArquivos(selection.files);
     ASSERT_EQ(r.descricao, "");
@@ -54,7 +54,7 @@ TEST(ImportRunDemoTest, DemoDataIsReadyForAFirstImportAndIsNotOfferedTwice)
 
     // Run again: the folders stay and the imported sample is not put back to be refused.
     ASSERT_EQ(runDemo(install.app(), {"--somente-arquivos"}), 0);
-    EXPECT_TRUE(paths::listFiles(core::gstrReceivedDirectory).isEmpty());
+    EXPECT_TRUE(paths::listFiles(config.receivedDirectory).isEmpty());
     db::Database index = core::openIndex(db::Mode::ReadOnly);
     EXPECT_EQ(index.scalar("SELECT count(*) FROM cfg_config").toInt(), 1);
 }
@@ -66,9 +66,9 @@ TEST(ImportRunDemoTest, TheFullDemoImportsItsSamplesOnce)
     test::TempInstall install;
     for (int run = 0; run < 2; ++run) {
         ASSERT_EQ(runDemo(install.app()), 0) << run;
-        core::LeConfiguracao();
-        EXPECT_EQ(paths::listFiles(core::gstrReceivedDirectory), (QStringList{"LW_DEMO_2.txt", "LW_DEMO_3.txt"}));
-        EXPECT_EQ(paths::listFiles(core::gstrImportDirectory, {"*.DAT"}).size(), 2) << run;
+        const core::Config config = core::ReadConfig().orThrow();
+        EXPECT_EQ(paths::listFiles(config.receivedDirectory), (QStringList{"LW_DEMO_2.txt", "LW_DEMO_3.txt"}));
+        EXPECT_EQ(paths::listFiles(config.importDirectory, {"*.DAT"}).size(), 2) << run;
         EXPECT_TRUE(paths::listFiles(install.path("\\CICLOS")).isEmpty());
         db::Database index = core::openIndex(db::Mode::ReadOnly);
         EXPECT_EQ(

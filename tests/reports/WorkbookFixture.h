@@ -2,6 +2,7 @@
 // Small statement and index databases for the workbook tests, a folder of their own for the
 // handed-over workbooks, and short ways to look at the cells read back.
 #include "core/Databases.h"
+#include "platform/ui/Ui.h"
 #include "tests/reports/ReportFixture.h"
 #include "tests/support/XlsxReadBack.h"
 
@@ -135,6 +136,29 @@ inline QStringList rowValues(const XlsxReadBack& x, int row, QChar last)
     for (QChar c = 'A'; c <= last; c = QChar(c.unicode() + 1))
         out << valueAt(x, QString(c) + QString::number(row));
     return out;
+}
+
+// An account-summary row of the index database: a company's control account imported on a day.
+inline QVariantMap indexAccountRow(const QString& company, const QString& account, const QString& imported,
+                                   const QString& b30)
+{
+    QVariantMap m = accountRow(account, "986", {b30, "0", "0", "0"}, {"+", "+", "+", "+"});
+    m.insert("CompanyNumber", company);
+    m.insert("DataImportacaoArquivo", imported);
+    m.insert("FileTypeName", "LW4410 - Real");
+    m.insert("BasicControlAccountName", "CONTA");
+    return m;
+}
+
+// The path of the one workbook handed to the desktop since the last clear of what was shown.
+inline QString handedOver()
+{
+    QStringList docs;
+    for (const auto& s : ui::testing::shown())
+        if (s.kind == "document")
+            docs << s.text;
+    EXPECT_EQ(docs.size(), 1) << ui::testing::shownTexts().join('|').toStdString();
+    return docs.value(0);
 }
 
 inline bool pointerRestored()

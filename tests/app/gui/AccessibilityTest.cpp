@@ -99,9 +99,8 @@ TEST_F(AccessibilityTest, EveryWindowNamesEachOfItsControlsOnce)
     demo.start(QStringLiteral(QOR_BINARY_DIR) + "/qor_demo", {install.app(), "--somente-arquivos"});
     ASSERT_TRUE(demo.waitForFinished(120000));
     ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
-    core::LeConfiguracao();
-    const import::ImportRunResult imported =
-        import::ImportaArquivos(import::SelecionaArquivosRecebidos(core::gstrReceivedDirectory).files);
+    const import::ImportRunResult imported = import::ImportaArquivos(
+        import::SelecionaArquivosRecebidos(core::ReadConfig().orThrow().receivedDirectory).files);
     ASSERT_EQ(imported.descricao, "");
     core::session().setStatementFile(QFileInfo(imported.databasePath).fileName());
     core::session().setStatementIsLW(false);

@@ -163,9 +163,8 @@ TEST(ExportAssistantDemoTest, PerCardStatementsOfTheImportedDemo)
     }
     // A second run keeps the one section it wrote.
     EXPECT_EQ(test::readFile(paths::app(core::kSetupFileName)).count("[EXTRATO]"), 1);
-    core::LeConfiguracao();
-    const import::ImportRunResult r =
-        import::ImportaArquivos(import::SelecionaArquivosRecebidos(core::gstrReceivedDirectory).files);
+    const import::ImportRunResult r = import::ImportaArquivos(
+        import::SelecionaArquivosRecebidos(core::ReadConfig().orThrow().receivedDirectory).files);
     ASSERT_EQ(r.descricao, "");
     core::session().setStatementFile(QFileInfo(r.databasePath).fileName());
     core::session().setStatementIsLW(false);

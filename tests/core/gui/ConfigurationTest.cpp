@@ -63,11 +63,11 @@ QStringList fileRows(db::Database& d)
 
 } // namespace
 
-TEST_F(ConfigurationTest, LeConfiguracaoRefreshesTheFourValues)
+TEST_F(ConfigurationTest, ReadingRefreshesTheFourValues)
 {
     // No row: the values stay as they were.
     core::gstrImportDirectory = "/antes";
-    core::LeConfiguracao();
+    core::ReadConfig().orThrow();
     EXPECT_EQ(core::gstrImportDirectory, "/antes");
 
     {
@@ -79,7 +79,7 @@ TEST_F(ConfigurationTest, LeConfiguracaoRefreshesTheFourValues)
                " cfg_corporate_import_directory, cfg_bkp_storage_directory, cfg_export_auto)"
                " VALUES ('Vidariziz', ' /receb ', NULL, '/bkp', NULL)");
     }
-    core::LeConfiguracao();
+    core::ReadConfig().orThrow();
     EXPECT_EQ(core::gstrReceivedDirectory, " /receb "); // taken as stored
     EXPECT_EQ(core::gstrImportDirectory, "");           // Null gives the empty text
     EXPECT_EQ(core::gstrBkpDirectory, "/bkp");
@@ -89,13 +89,13 @@ TEST_F(ConfigurationTest, LeConfiguracaoRefreshesTheFourValues)
     core::openIndex().exec("UPDATE cfg_config SET cfg_corporate_import_directory = '/novo', cfg_export_auto = 1"
                            " WHERE cfg_project_nickname = 'Vidariziz'");
     EXPECT_EQ(core::gstrImportDirectory, "");
-    core::LeConfiguracao();
+    core::ReadConfig().orThrow();
     EXPECT_EQ(core::gstrImportDirectory, "/novo");
     EXPECT_TRUE(core::gblnExportaAuto);
 
     // A missing table reaches the caller.
     core::openIndex().exec("DROP TABLE cfg_config");
-    EXPECT_THROW(core::LeConfiguracao(), db::Error);
+    EXPECT_THROW(core::ReadConfig().orThrow(), db::Error);
     EXPECT_EQ(core::gstrImportDirectory, "/novo");
 }
 

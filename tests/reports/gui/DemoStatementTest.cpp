@@ -6,7 +6,6 @@
 #include "platform/paths/Paths.h"
 #include "platform/report/gui/Preview.h"
 #include "platform/ui/Ui.h"
-#include "reports/gui/WorkbookMembers.h"
 #include "reports/gui/frmParametroTOV.h"
 #include "tests/platform/ReportSupport.h"
 #include "tests/reports/WorkbookFixture.h"
@@ -31,9 +30,8 @@ TEST(DemoStatementTest, EveryReportOfTheImportedDemoPreviews)
     demo.start(QStringLiteral(QOR_BINARY_DIR) + "/qor_demo", {install.app(), "--somente-arquivos"});
     ASSERT_TRUE(demo.waitForFinished(60000));
     ASSERT_EQ(demo.exitCode(), 0);
-    core::LeConfiguracao();
-    const import::ImportRunResult r =
-        import::ImportaArquivos(import::SelecionaArquivosRecebidos(core::gstrReceivedDirectory).files);
+    const import::ImportRunResult r = import::ImportaArquivos(
+        import::SelecionaArquivosRecebidos(core::ReadConfig().orThrow().receivedDirectory).files);
     ASSERT_EQ(r.descricao, "") << r.descricao.toStdString();
 
     QTemporaryDir previews;
@@ -81,15 +79,14 @@ TEST(DemoStatementTest, TheLwStatementFillsItsWorkbooksAndTheWaitingFilesImport)
     demo.start(QStringLiteral(QOR_BINARY_DIR) + "/qor_demo", {install.app()});
     ASSERT_TRUE(demo.waitForFinished(60000));
     ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
-    core::LeConfiguracao();
-    const QStringList lw = paths::listFiles(core::gstrImportDirectory, {"*_LW.DAT"});
+    const core::Config config = core::ReadConfig().orThrow();
+    const QStringList lw = paths::listFiles(config.importDirectory, {"*_LW.DAT"});
     ASSERT_EQ(lw.size(), 1);
-    EXPECT_EQ(paths::listFiles(core::gstrReceivedDirectory), (QStringList{"LW_DEMO_2.txt", "LW_DEMO_3.txt"}));
-    EXPECT_EQ(paths::listFiles(core::gstrImportDirectory, {"*tq.txt"}).size(), 4); // the TQ sample imported
+    EXPECT_EQ(paths::listFiles(config.receivedDirectory), (QStringList{"LW_DEMO_2.txt", "LW_DEMO_3.txt"}));
+    EXPECT_EQ(paths::listFiles(config.importDirectory, {"*tq.txt"}).size(), 4); // the TQ sample imported
 
     core::session().setStatementFile(lw.first());
     core::session().setStatementIsLW(true);
-    InstallWorkbookHooks();
     {
         frmParametroTOV w;
         w.PrepareForOpening();
@@ -115,12 +112,11 @@ TEST(DemoStatementTest, TheLwStatementFillsItsWorkbooksAndTheWaitingFilesImport)
             c.box->setChecked(false);
         }
     }
-    ReportHooks() = {};
 
     const import::LwBatchResult r = import::ImportaArquivosLW();
     EXPECT_EQ(r.descricao, "");
     EXPECT_EQ(r.imported.size(), 2);
-    EXPECT_TRUE(paths::listFiles(core::gstrReceivedDirectory).isEmpty());
+    EXPECT_TRUE(paths::listFiles(config.receivedDirectory).isEmpty());
     core::session().setStatementFile({});
     core::gstrImportDirectory.clear();
 }

@@ -3,10 +3,11 @@
 #include "platform/ui/Ui.h"
 #include "reports/gui/frmParametroTOV.h"
 #include "tests/platform/ReportSupport.h"
-#include "tests/reports/ReportFixture.h"
+#include "tests/reports/WorkbookFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -35,22 +36,23 @@ protected:
         test::UiTest::SetUp();
         fixture_->statement(test::kStatement);
         test::ReportInstall::select(test::kStatement);
-        ReportHooks() = {};
+        core::openIndex().exec("DELETE FROM TB_Account_Transactions_Summary3");
         report::testing::interceptPreviews(previewDir_.path());
         report::testing::previews().clear();
     }
     void TearDown() override
     {
         report::testing::setPreviewHook({});
-        ReportHooks() = {};
         core::router().remove(core::WindowId::ExportAssistant);
         test::UiTest::TearDown();
     }
 
     // The window as an opener leaves it, shown.
-    std::unique_ptr<frmParametroTOV> open(const QString& file = test::kStatement)
+    std::unique_ptr<frmParametroTOV> open(const QString& file = test::kStatement,
+                                          const std::optional<core::StatementGroup>& group = {})
     {
         test::ReportInstall::select(file);
+        core::session().setStatementGroup(group);
         auto w = std::make_unique<frmParametroTOV>();
         w->PrepareForOpening();
         w->show();
@@ -64,6 +66,31 @@ protected:
         return out;
     }
     static bool shown(QWidget* w, QWidget* window) { return w->isVisibleTo(window); }
+    // Pressed and released on whatever lies under the point, as a user's click lands.
+    static void click(QWidget* window, QWidget* b)
+    {
+        const QPoint at = b->mapTo(window, QPoint(8, b->height() / 2));
+        QWidget* target = window->childAt(at);
+        ASSERT_EQ(target, b);
+        const QPointF local = target->mapFrom(window, at);
+        for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(t, local, target->mapToGlobal(local), Qt::LeftButton,
+                          t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &e);
+        }
+    }
+    // A control account of the index database for the account-summary group test::kGroup.
+    static const core::StatementGroup& group()
+    {
+        static const core::StatementGroup g{"LW4410 - Real", "100", "CONTA CONTROLE", 3, 2024};
+        return g;
+    }
+    static void indexAccount(const QString& account, const QString& b30)
+    {
+        db::Database index = core::openIndex();
+        test::insertRow(index, "TB_Account_Transactions_Summary3",
+                        test::indexAccountRow(group().company, account, "2024-03-06 10:00:00", b30));
+    }
 
     static test::ReportInstall* fixture_;
     QTemporaryDir previewDir_;
@@ -87,10 +114,12 @@ TEST_F(ReportWindowTest, ThreeModesOfferTheirBoxes)
         {test::kLwStatement, false, true, true, false, true, true, true, 2},
         {test::kGroup, false, false, false, false, true, false, true, 0},
     };
-    int accounts = 0;
-    ReportHooks().MontaListaContaControle = [&accounts](frmParametroTOV&) { ++accounts; };
+    indexAccount("0099", "100");
+    int accounts = 0; // windows whose lstCc lists the group's control accounts
     for (const Case& c : cases) {
-        auto w = open(c.file);
+        auto w = open(c.file, c.file == test::kGroup ? std::optional(group()) : std::nullopt);
+        if (texts(w->lstCc).contains("0099-0099"))
+            ++accounts;
         const std::string f = c.file.toStdString();
         EXPECT_EQ(w->windowTitle(), "Relatório de Resultados de Importação");
         EXPECT_EQ(w->statusText(), "Arquivo Selecionado: " + c.file);
@@ -272,29 +301,17 @@ TEST_F(ReportWindowTest, ControlsKeepTheirPlace)
         w->layout()->activate();
         return QRect(c->mapTo(w.get(), QPoint(0, 0)), c->size());
     };
-    // Pressed and released on whatever lies under the point, as a user's click lands.
-    const auto click = [&w](QWidget* b) {
-        const QPoint at = b->mapTo(w.get(), QPoint(8, b->height() / 2));
-        QWidget* target = w->childAt(at);
-        ASSERT_EQ(target, b);
-        const QPointF local = target->mapFrom(w.get(), at);
-        for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent e(t, local, target->mapToGlobal(local), Qt::LeftButton,
-                          t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &e);
-        }
-    };
     const QRect list = place(w->lstCompanhia), industries = place(w->lstIndustria);
     const QRect button = place(w->cmdPesquisa), types = place(w->Frame2);
-    click(w->chkExtratoConta);
+    click(w.get(), w->chkExtratoConta);
     ASSERT_TRUE(w->cmdExtrato->isVisible());
     EXPECT_EQ(place(w->lstCompanhia), list);
     EXPECT_EQ(place(w->lstIndustria), industries);
     EXPECT_EQ(place(w->cmdPesquisa), button);
     EXPECT_EQ(place(w->cmdExtrato).width(), button.width());
-    click(w->ChkSumario);
+    click(w.get(), w->ChkSumario);
     ASSERT_TRUE(w->fraAgrupar->isVisible());
-    click(w->chkCompanhia);
+    click(w.get(), w->chkCompanhia);
     ASSERT_TRUE(w->OptCompanhia1->isVisible());
     // The report types' frame grows downwards only, as its order options come and go.
     EXPECT_EQ(place(w->Frame2).topLeft(), types.topLeft());
@@ -461,40 +478,72 @@ TEST_F(ReportWindowTest, VisualizarPreviewsTheReport)
     EXPECT_FALSE(cards.contains("ANA SOUZA"));
 }
 
-TEST_F(ReportWindowTest, WorkbooksAndTheIndexModeGoThroughTheirHooks)
+// Each workbook ticked on an LW statement, and "Visualizar" of an account-summary group, writes its
+// workbook and hands it to the desktop; nothing is previewed.
+TEST_F(ReportWindowTest, WorkbooksAndTheIndexModeRunTheirRoutines)
 {
-    QStringList calls;
-    core::ReportQuery lwQuery;
-    ReportHooks().SumarioGastosLW = [&](frmParametroTOV&) { calls << "SumarioGastosLW"; };
-    ReportHooks().ValoresEmAtrasoLW = [&](frmParametroTOV&) { calls << "ValoresEmAtrasoLW"; };
-    ReportHooks().RelatorioCentroCusto = [&](frmParametroTOV&) { calls << "RelatorioCentroCusto"; };
-    ReportHooks().RelatorioCentroCustoGeral = [&](frmParametroTOV&) { calls << "RelatorioCentroCustoGeral"; };
-    ReportHooks().DespesasDetalhadasLW = [&](frmParametroTOV&, const core::ReportQuery& q) {
-        calls << "DespesasDetalhadasLW";
-        lwQuery = q;
-    };
+    test::SheetFolder sheets;
     fixture_->statement(test::kLwStatement);
+    {
+        db::Database d = core::openStatement(fixture_->path(test::kLwStatement));
+        test::insertRow(d, "TB_Transactions_Summary2",
+                        test::memberRow({{"CardmemberEmbossedName", "ANA SOUZA"},
+                                         {"CardMemberAccountNumber", QString::number(test::kCardA)},
+                                         {"CardmemberBalanceof30days", "000000000000100"}}));
+        test::insertRow(d, "TB_Transactions_Summary2",
+                        test::memberRow({{"CardmemberEmbossedName", "BRUNO D'AVILA"},
+                                         {"CardMemberAccountNumber", QString::number(test::kCardB)},
+                                         {"CardmemberBalanceof60days", "000000000000200"}}));
+        test::insertRow(d, "TB_Account_Transactions_Summary3",
+                        test::accountRow("A-10", "986", {"500", "0", "0", "0"}, {"+", "+", "+", "+"}));
+        // The taxi ride twice: the LW expense query groups equal lines into one.
+        d.exec("INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa, TRA_SinalTransa,"
+               " TRA_ValTransa, TRA_IndGasto, TRA_DescTransa) VALUES"
+               " (376698765432109, 0, '2024-03-04 00:00:00', '+', 1000, 11, 'TAXI''S')");
+    }
     auto w = open(test::kLwStatement);
-    w->ChkSumario->setChecked(true);
-    w->cmdPesquisa_Click();
-    w->chkDespesasDetalhadas->setChecked(true);
-    w->cmdPesquisa_Click();
-    w->chkValoreEmAtraso->setChecked(true);
-    w->cmdPesquisa_Click();
-    w->chkNewReport->setChecked(true);
-    w->cmdPesquisa_Click();
-    EXPECT_EQ(calls,
-              (QStringList{"SumarioGastosLW", "DespesasDetalhadasLW", "ValoresEmAtrasoLW", "RelatorioCentroCusto"}));
-    EXPECT_TRUE(lwQuery.sql.contains("GROUP BY"));
-    EXPECT_EQ(lwQuery.statement, test::kLwStatement);
+    const QString a = QString::number(test::kCardA), b = QString::number(test::kCardB);
+    const struct {
+        QCheckBox* box;
+        QString stem;
+        QStringList columnA; // records from row 4
+        int rows;            // the last row written
+    } cases[] = {
+        {w->ChkSumario, "PlanilhaSumarioGastos", {"ANA SOUZA", "BRUNO D'AVILA"}, 7},
+        {w->chkDespesasDetalhadas, "PlanilhaDespesasDetalhadas", {a, a, b, b}, 9},
+        {w->chkValoreEmAtraso, "PlanilhaValoresEmAtraso", {"ANA SOUZA", "BRUNO D'AVILA"}, 7},
+        {w->chkNewReport, "PlanilhaCentroCusto", {"A-10"}, 6},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.stem.toStdString();
+        click(w.get(), c.box);
+        ASSERT_TRUE(c.box->isChecked()) << what;
+        ui::testing::clear();
+        ui::testing::queueOpenDocument(true);
+        click(w.get(), w->cmdPesquisa);
+        const QString path = test::handedOver();
+        EXPECT_TRUE(test::handOverName(path, c.stem)) << path.toStdString();
+        ASSERT_TRUE(QFileInfo::exists(path)) << what;
+        const test::XlsxReadBack x = test::readBack(path);
+        QStringList columnA;
+        for (int r = 4; r < 4 + c.columnA.size(); ++r)
+            columnA << test::valueAt(x, QStringLiteral("A%1").arg(r));
+        EXPECT_EQ(columnA, c.columnA) << what;
+        EXPECT_EQ(x.sheet().maxRow, c.rows) << what;
+    }
     EXPECT_TRUE(report::testing::previews().isEmpty());
 
-    calls.clear();
-    auto g = open(test::kGroup);
-    g->ChkSumario->setChecked(true);
-    g->chkNewReport->setChecked(true);
+    indexAccount("0034", "2000");
+    auto g = open(test::kGroup, group());
+    g->ChkSumario->setChecked(true); // disabled in this mode
+    click(g.get(), g->chkNewReport);
+    ui::testing::clear();
+    ui::testing::queueOpenDocument(true);
     EXPECT_TRUE(g->cmdPesquisa_Click());
-    EXPECT_EQ(calls, QStringList{"RelatorioCentroCustoGeral"});
+    const QString path = test::handedOver();
+    EXPECT_TRUE(test::handOverName(path, "PlanilhaCentroCusto")) << path.toStdString();
+    EXPECT_EQ(test::rowValues(test::readBack(path), 4, 'B'), (QStringList{"0034", "20"}));
+    EXPECT_TRUE(report::testing::previews().isEmpty());
 }
 
 TEST_F(ReportWindowTest, OpenersAndTheExportHandOver)

@@ -1,7 +1,6 @@
 #include "core/Router.h"
 #include "core/gui/HistoryRows.h"
 #include "platform/ui/Ui.h"
-#include "reports/gui/WorkbookMembers.h"
 #include "reports/gui/frmParametroTOV.h"
 #include "tests/reports/WorkbookFixture.h"
 
@@ -28,14 +27,11 @@ protected:
     void SetUp() override
     {
         test::UiTest::SetUp();
-        ReportHooks() = {};
-        InstallWorkbookHooks();
         install_->statement(test::kLwStatement);
         core::openIndex().exec("DELETE FROM TB_Account_Transactions_Summary3");
     }
     void TearDown() override
     {
-        ReportHooks() = {};
         core::session().setStatementFile({});
         test::UiTest::TearDown();
     }
@@ -48,16 +44,6 @@ protected:
         w->PrepareForOpening();
         w->show();
         return w;
-    }
-    // The path of the one workbook handed to the desktop since the last clear.
-    static QString handedOver()
-    {
-        QStringList docs;
-        for (const auto& s : ui::testing::shown())
-            if (s.kind == "document")
-                docs << s.text;
-        EXPECT_EQ(docs.size(), 1) << ui::testing::shownTexts().join('|').toStdString();
-        return docs.value(0);
     }
     static void lwAccounts(const QVector<QVariantMap>& rows)
     {
@@ -72,27 +58,27 @@ protected:
 
 test::ReportInstall* WorkbookWindowTest::install_ = nullptr;
 
-QVariantMap indexRow(const QString& company, const QString& account, const QString& imported, const QString& b30)
-{
-    QVariantMap m = test::accountRow(account, "986", {b30, "0", "0", "0"}, {"+", "+", "+", "+"});
-    m.insert("CompanyNumber", company);
-    m.insert("DataImportacaoArquivo", imported);
-    m.insert("FileTypeName", "LW4410 - Real");
-    m.insert("BasicControlAccountName", "CONTA");
-    return m;
-}
-
 } // namespace
 
+// The window the program opens through the router runs its workbook members.
 TEST_F(WorkbookWindowTest, RegistrationInstallsTheMembers)
 {
-    ReportHooks() = {};
+    lwAccounts({test::accountRow("A-10", "986", {"500", "0", "0", "0"}, {"+", "+", "+", "+"})});
     core::Router r;
     RegisterReportsWindows(r);
-    const ReportWindowHooks& h = ReportHooks();
-    EXPECT_TRUE(h.MontaListaContaControle && h.RelatorioCentroCusto && h.RelatorioCentroCustoGeral &&
-                h.SumarioGastosLW && h.ValoresEmAtrasoLW && h.DespesasDetalhadasLW);
     EXPECT_TRUE(r.has(core::WindowId::Report));
+    test::ReportInstall::select(test::kLwStatement);
+    ui::testing::queueOpenDocument(true);
+    ui::testing::queueDialog([](QDialog* d) {
+        auto* w = static_cast<frmParametroTOV*>(d);
+        w->chkNewReport->setChecked(true);
+        w->cmdPesquisa->click();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_TRUE(r.open(core::WindowId::Report));
+    const QString path = test::handedOver();
+    EXPECT_TRUE(test::handOverName(path, "PlanilhaCentroCusto"));
+    EXPECT_EQ(test::rowValues(test::readBack(path), 4, 'B'), (QStringList{"A-10", "5"}));
 }
 
 // "Relatório Centro Custo" on an LW statement, narrowed by a ticked cost centre.
@@ -108,7 +94,7 @@ TEST_F(WorkbookWindowTest, CentroCustoOfAStatementOpensInTheSpreadsheetProgram)
     ui::testing::clear();
     ui::testing::queueOpenDocument(true);
     w->cmdPesquisa->click();
-    const QString path = handedOver();
+    const QString path = test::handedOver();
     EXPECT_TRUE(test::handOverName(path, "PlanilhaCentroCusto"));
     EXPECT_EQ(ui::testing::shown().size(), 1);
     EXPECT_TRUE(test::pointerRestored());
@@ -151,10 +137,10 @@ TEST_F(WorkbookWindowTest, AccountSummaryGroupThroughTheWindow)
 {
     {
         db::Database index = core::openIndex();
-        for (const QVariantMap& r : {indexRow("100", "0012", "2024-03-05 10:00:00", "1000"),
-                                     indexRow("100", "0034", "2024-03-06 10:00:00", "2000"),
-                                     indexRow("100", "0056", "2024-02-06 10:00:00", "4000"),
-                                     indexRow("200", "0099", "2024-03-06 10:00:00", "8000")})
+        for (const QVariantMap& r : {test::indexAccountRow("100", "0012", "2024-03-05 10:00:00", "1000"),
+                                     test::indexAccountRow("100", "0034", "2024-03-06 10:00:00", "2000"),
+                                     test::indexAccountRow("100", "0056", "2024-02-06 10:00:00", "4000"),
+                                     test::indexAccountRow("200", "0099", "2024-03-06 10:00:00", "8000")})
             test::insertRow(index, "TB_Account_Transactions_Summary3", r);
     }
     const core::StatementGroup group{"LW4410 - Real", "100", "CONTA, COM VÍRGULA", 3, 2024};
@@ -173,7 +159,7 @@ TEST_F(WorkbookWindowTest, AccountSummaryGroupThroughTheWindow)
     w->chkNewReport->setChecked(true);
     ui::testing::queueOpenDocument(true);
     w->cmdPesquisa->click();
-    const XlsxReadBack x = test::readBack(handedOver());
+    const XlsxReadBack x = test::readBack(test::handedOver());
     EXPECT_EQ(test::rowValues(x, 4, 'B'), (QStringList{"0034", "20"}));
     EXPECT_EQ(x.sheet().maxRow, 6);
 
@@ -281,7 +267,7 @@ TEST_F(WorkbookWindowTest, LwStatementWorkbooksThroughTheDispatch)
         ui::testing::clear();
         ui::testing::queueOpenDocument(true);
         w->cmdPesquisa->click();
-        const QString path = handedOver();
+        const QString path = test::handedOver();
         EXPECT_TRUE(test::handOverName(path, c.stem)) << path.toStdString();
         EXPECT_TRUE(test::pointerRestored());
         const XlsxReadBack x = test::readBack(path);
