@@ -14,6 +14,7 @@
 #include "export/Substitution.h"
 #include "platform/clock/Clock.h"
 #include "platform/paths/Paths.h"
+#include "platform/process/StageHook.h"
 #include "platform/progress/Progress.h"
 #include "platform/ui/Ui.h"
 
@@ -39,16 +40,11 @@ constexpr int kFullRunStages = 5;
 
 ExportState gState;
 
-std::function<void(ExportStage)>& stageHook()
-{
-    static std::function<void(ExportStage)> h;
-    return h;
-}
+platform::StageHook<ExportStage> gStageHook;
 
 void reachStage(ExportStage s)
 {
-    if (stageHook())
-        stageHook()(s);
+    gStageHook.reach(s);
 }
 
 const QString kIndexSchema = QStringLiteral("idx");
@@ -1165,7 +1161,7 @@ QString ExportTarget(const ExportRequest& request, bool workbook)
 namespace testing {
 void setStageHook(std::function<void(ExportStage)> hook)
 {
-    stageHook() = std::move(hook);
+    gStageHook.set(std::move(hook));
 }
 } // namespace testing
 

@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "import/StatementWrite.h"
 #include "platform/failure/Failure.h"
+#include "platform/process/StageHook.h"
 #include "platform/ui/Ui.h"
 
 #include <QDir>
@@ -89,23 +90,18 @@ QString putBack(const QString& aside, const QString& original)
         .arg(QFileInfo(original).fileName(), QFileInfo(aside).fileName(), error);
 }
 
-std::function<void(RemovalStage)>& stageHook()
-{
-    static std::function<void(RemovalStage)> hook;
-    return hook;
-}
+platform::StageHook<RemovalStage> gStageHook;
 } // namespace
 
 void ReachRemovalStage(RemovalStage stage)
 {
-    if (stageHook())
-        stageHook()(stage);
+    gStageHook.reach(stage);
 }
 
 namespace testing {
 void setRemovalStageHook(std::function<void(RemovalStage)> hook)
 {
-    stageHook() = std::move(hook);
+    gStageHook.set(std::move(hook));
 }
 } // namespace testing
 

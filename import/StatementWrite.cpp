@@ -9,6 +9,7 @@
 #include "import/StatementDatabase.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/TempFile.h"
+#include "platform/process/StageHook.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,24 +22,19 @@ namespace qor::import {
 const QString StatementWrite::kIndexSchema = QStringLiteral("idx");
 
 namespace {
-std::function<void(WriteStage, db::Database*)>& stageHook()
-{
-    static std::function<void(WriteStage, db::Database*)> hook;
-    return hook;
-}
+platform::StageHook<WriteStage, db::Database*> gStageHook;
 } // namespace
 
 namespace testing {
 void setWriteStageHook(std::function<void(WriteStage, db::Database*)> hook)
 {
-    stageHook() = std::move(hook);
+    gStageHook.set(std::move(hook));
 }
 } // namespace testing
 
 void StatementWrite::reached(WriteStage stage)
 {
-    if (stageHook())
-        stageHook()(stage, conn_.isOpen() ? &conn_ : nullptr);
+    gStageHook.reach(stage, conn_.isOpen() ? &conn_ : nullptr);
 }
 
 QString StatementWriteResult::failurePlace() const

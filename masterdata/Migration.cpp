@@ -9,6 +9,7 @@
 #include "platform/failure/Failure.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/TempFile.h"
+#include "platform/process/StageHook.h"
 #include "platform/progress/Progress.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Ui.h"
@@ -36,16 +37,11 @@ const QString kFailedTitle = QStringLiteral("Importação Dados Antigos...");
 const QString kOldIndexTail = QStringLiteral("VEMLAINDEX.DAT");
 const QString kMigrationTag = QStringLiteral("migrando");
 
-std::function<void(MigrationStage)>& migrationHook()
-{
-    static std::function<void(MigrationStage)> h;
-    return h;
-}
+platform::StageHook<MigrationStage> gMigrationHook;
 
 void reachMigrationStage(MigrationStage s)
 {
-    if (migrationHook())
-        migrationHook()(s);
+    gMigrationHook.reach(s);
 }
 const QString kAdministrator = QStringLiteral("111");
 
@@ -296,7 +292,7 @@ QStringList RecoverInterruptedMigration()
 namespace testing {
 void setMigrationStageHook(std::function<void(MigrationStage)> hook)
 {
-    migrationHook() = std::move(hook);
+    gMigrationHook.set(std::move(hook));
 }
 } // namespace testing
 
