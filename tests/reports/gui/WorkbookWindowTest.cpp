@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace qor;
@@ -71,8 +72,10 @@ TEST_F(WorkbookWindowTest, RegistrationInstallsTheMembers)
     ui::testing::queueOpenDocument(true);
     ui::testing::queueDialog([](QDialog* d) {
         auto* w = static_cast<frmParametroTOV*>(d);
-        w->chkNewReport->setChecked(true);
-        w->cmdPesquisa->click();
+        w->show();
+        QTest::mouseClick(w->chkNewReport, Qt::LeftButton, {}, QPoint(8, w->chkNewReport->height() / 2));
+        EXPECT_TRUE(w->chkNewReport->isChecked());
+        QTest::mouseClick(w->cmdPesquisa, Qt::LeftButton);
         return int(QDialog::Rejected);
     });
     EXPECT_TRUE(r.open(core::WindowId::Report));
