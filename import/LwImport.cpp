@@ -346,7 +346,7 @@ LwBatchResult ImportaArquivosLW(LwImportView* view, const LwStage& stage)
             progress::IniciaProgressBar(0, int(names.size()) + 1);
         ui::DoEvents();
         for (;;) {
-            names = ListaArquivosLW(core::gstrReceivedDirectory);
+            names = ListaArquivosLW(received);
             v.showList(names);
             if (names.isEmpty())
                 break;

@@ -2,7 +2,6 @@
 
 #include "core/Config.h"
 #include "core/Databases.h"
-#include "core/Globals.h"
 #include "core/RunRows.h"
 #include "core/Session.h"
 #include "platform/clock/Clock.h"
@@ -128,9 +127,9 @@ void removeOlderBackups(const QString& root, const QString& keep)
 }
 
 // The configured import folder when it names a folder by an absolute path; empty otherwise.
-QString importFolder()
+QString importFolder(const QString& configured)
 {
-    const QString dir = core::gstrImportDirectory.trimmed();
+    const QString dir = configured.trimmed();
     if (dir.isEmpty() || QDir::isRelativePath(dir))
         return {};
     return paths::resolveExisting(QDir::cleanPath(dir));
@@ -152,7 +151,8 @@ BackupEnd backup()
 
     // 3. and 4. The folder's name (date and time read at once) and the settings.
     const QString name = BackupName(Clock::now());
-    const QString configured = core::ReadConfig().orThrow().bkpDirectory.trimmed();
+    const core::Config config = core::ReadConfig().orThrow();
+    const QString configured = config.bkpDirectory.trimmed();
     if (configured.isEmpty() || QDir::isRelativePath(configured)) {
         refuse(kBackupNotConfigured);
         return BackupEnd::Refused;
@@ -185,7 +185,7 @@ BackupEnd backup()
     makeFolder(imported);
 
     // 8. and 9. What is to be copied, and the progress window.
-    const QString source = importFolder();
+    const QString source = importFolder(config.importDirectory);
     const QStringList texts = paths::listFiles(source, {QStringLiteral("*.txt")});
     const QStringList databases = paths::listFiles(source, {QStringLiteral("*.dat")});
     const int n = int(texts.size() + databases.size());
