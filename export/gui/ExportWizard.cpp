@@ -7,6 +7,10 @@
 #include "core/gui/Host.h"
 #include "export/ExportRun.h"
 #include "export/Layout.h"
+#include "export/gui/EditorParts.h"
+#include "export/gui/ExportConditionsPanel.h"
+#include "export/gui/ExportFreeFieldEditor.h"
+#include "export/gui/ExportSectionList.h"
 #include "import/StatementNames.h"
 #include "platform/ui/Ui.h"
 #include "shell/SystemSettings.h"
@@ -14,15 +18,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,7 +31,6 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QValidator>
 
 namespace qor::exporting {
 
@@ -38,132 +38,7 @@ namespace {
 
 QPointer<ExportWizard> gWizard;
 
-const QString kCaptionPrefix = QStringLiteral("\r\n");
-
-// Typing stops at `max` characters; text set by code stays whole.
-class LengthLimit : public QValidator {
-public:
-    LengthLimit(int max, QObject* parent) : QValidator(parent), max_(max) {}
-    State validate(QString& input, int&) const override { return input.size() > max_ ? Invalid : Acceptable; }
-
-private:
-    int max_;
-};
-
-void limit(QLineEdit* box, int max)
-{
-    box->setValidator(new LengthLimit(max, box));
-}
-
-// A label used as a link; switched off, it reads as plain greyed text like the buttons beside it.
-class LinkLabel : public QLabel {
-public:
-    LinkLabel(const QString& text, QWidget* parent) : QLabel(parent), caption_(text)
-    {
-        setFocusPolicy(Qt::NoFocus);
-        setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-        present();
-    }
-
-protected:
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::EnabledChange)
-            present();
-        QLabel::changeEvent(event);
-    }
-
-private:
-    void present()
-    {
-        setText(isEnabled() ? QStringLiteral("<a href=\"#\">%1</a>").arg(caption_.toHtmlEscaped())
-                            : QStringLiteral("<span>%1</span>").arg(caption_.toHtmlEscaped()));
-    }
-    QString caption_;
-};
-
-QLabel* link(const QString& text, QWidget* parent)
-{
-    return new LinkLabel(text, parent);
-}
-
-QLabel* buddyLabel(const QString& text, QWidget* box, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(box);
-    return label;
-}
-
-QTreeWidget* sectionView(QWidget* parent, bool catalog)
-{
-    auto* l = new QTreeWidget(parent);
-    l->setHeaderLabels(
-        {QStringLiteral("Nome Campo"), QStringLiteral("Tipo"), QStringLiteral("Tamanho"), QStringLiteral("OBS")});
-    l->setRootIsDecorated(false);
-    l->setUniformRowHeights(true);
-    // Names wide enough for the catalog's longest; type and size narrow; "OBS" takes the rest.
-    const QFontMetrics fm(l->font());
-    const QString widest =
-        catalog ? QStringLiteral("Somatória das Transações do arquivo") : QStringLiteral("Número da Companhia");
-    l->setColumnWidth(0, fm.horizontalAdvance(widest) + (catalog ? 40 : 16));
-    l->setColumnWidth(1, fm.horizontalAdvance(QStringLiteral("número")) + 16);
-    l->setColumnWidth(2, fm.horizontalAdvance(QStringLiteral("Tamanho")) + 16);
-    return l;
-}
-
-QString failureText(const std::exception& e)
-{
-    return FormatFailure(e, FailureLayout::NumberDashText);
-}
-
-QColor colourOf(ItemColour c)
-{
-    return c == ItemColour::Green ? QColor(0, 192, 0) : QColor(255, 128, 0);
-}
-
-// A list row showing a section item: its key, texts and colour.
-void showItem(QTreeWidgetItem* row, const SectionItem& item)
-{
-    const QString texts[] = {item.text, item.type, item.size, item.obs};
-    for (int c = 0; c < 4; ++c) {
-        row->setText(c, texts[c]);
-        row->setForeground(c, item.colour == ItemColour::Default ? QBrush() : QBrush(colourOf(item.colour)));
-    }
-    row->setData(0, Qt::UserRole, item.key);
-}
-
-QTreeWidgetItem* selectedRow(const QTreeWidget* list)
-{
-    const QList<QTreeWidgetItem*> rows = list->selectedItems();
-    return rows.isEmpty() ? nullptr : rows.first();
-}
-
 const char* const kSectionTexts[] = {"Header", "Transaction", "Trailer"};
-
-// Typing and pasting alike: the text that would result is judged.
-class FreeTextFilter : public QValidator {
-public:
-    explicit FreeTextFilter(QObject* parent) : QValidator(parent) {}
-    State validate(QString& input, int&) const override
-    {
-        // "|" separates the parts of a field key, which carries the content and the note.
-        return input.size() > 50 || input.contains(u'|') ? Invalid : Acceptable;
-    }
-};
-
-class SizeFilter : public QValidator {
-public:
-    explicit SizeFilter(QObject* parent) : QValidator(parent) {}
-    State validate(QString& input, int&) const override
-    {
-        if (input.size() > 4)
-            return Invalid;
-        for (QChar c : input)
-            if (c < u'0' || c > u'9')
-                return Invalid;
-        return Acceptable;
-    }
-};
 
 } // namespace
 
@@ -216,13 +91,13 @@ void ExportWizard::buildControls()
     int row = 0;
     // Each label names its box for a screen reader.
     auto labelled = [&](const QString& label, QWidget* w) {
-        form->addWidget(buddyLabel(label, w, this), row, 0);
+        form->addWidget(BuddyLabel(label, w, this), row, 0);
         form->addWidget(w, row++, 1);
     };
     CboTemplates = new QComboBox(this);
     labelled(QStringLiteral("Layouts:"), CboTemplates);
     txtTemplate = new QLineEdit(this);
-    limit(txtTemplate, 50);
+    LimitTyping(txtTemplate, 50);
     labelled(QStringLiteral("Nome do Layout :"), txtTemplate);
     ChkDefault = new QCheckBox(QStringLiteral("Layout padrão"), this);
     ChkDefault->setToolTip(QStringLiteral("Indica o (LAYOUT) como padrão (principal)..."));
@@ -239,16 +114,16 @@ void ExportWizard::buildControls()
     kinds->addWidget(OptTipoExport[1]);
     form->addWidget(FraTipoExport, row++, 0, 1, 2);
     txtPath = new QLineEdit(this);
-    limit(txtPath, 50);
+    LimitTyping(txtPath, 50);
     cmdPath = new QPushButton(QStringLiteral("..."), this);
     cmdPath->setFixedWidth(cmdPath->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 20);
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(txtPath);
     pathRow->addWidget(cmdPath);
-    form->addWidget(buddyLabel(QStringLiteral("Pasta Destino :"), txtPath, this), row, 0);
+    form->addWidget(BuddyLabel(QStringLiteral("Pasta Destino :"), txtPath, this), row, 0);
     form->addLayout(pathRow, row++, 1);
     txtFile = new QLineEdit(this);
-    limit(txtFile, 50);
+    LimitTyping(txtFile, 50);
     labelled(QStringLiteral("Nome do Arquivo :"), txtFile);
 
     // Schedule.
@@ -262,14 +137,14 @@ void ExportWizard::buildControls()
     sched->addWidget(opt_monthly, 0, 2);
     cbo_period = new QComboBox(fra_scheduler);
     cbo_period->setEnabled(false);
-    sched->addWidget(buddyLabel(QStringLiteral("Período"), cbo_period, fra_scheduler), 1, 0);
+    sched->addWidget(BuddyLabel(QStringLiteral("Período"), cbo_period, fra_scheduler), 1, 0);
     sched->addWidget(cbo_period, 1, 1, 1, 2);
     txt_hour = new QLineEdit(fra_scheduler);
-    limit(txt_hour, 5);
+    LimitTyping(txt_hour, 5);
     txt_hour->installEventFilter(this);
-    sched->addWidget(buddyLabel(QStringLiteral("Horário"), txt_hour, fra_scheduler), 2, 0);
+    sched->addWidget(BuddyLabel(QStringLiteral("Horário"), txt_hour, fra_scheduler), 2, 0);
     sched->addWidget(txt_hour, 2, 1);
-    lbl_exp_clear = link(QStringLiteral("Limpar"), fra_scheduler);
+    lbl_exp_clear = EditorLink(QStringLiteral("Limpar"), fra_scheduler);
     sched->addWidget(lbl_exp_clear, 2, 2);
     txt_exp_type = new QLineEdit(fra_scheduler);
     txt_exp_type->setVisible(false);
@@ -304,33 +179,18 @@ void ExportWizard::buildControls()
                                this);
     heading->setWordWrap(true);
     middle->addWidget(heading);
-    lstFields = sectionView(this, true);
+    lstFields = FieldListView(this, true);
     lstFields->setAccessibleName(QStringLiteral("Campos Disponíveis"));
     middle->addWidget(lstFields);
-    lblClearFields = link(QStringLiteral("Limpar"), this);
+    lblClearFields = EditorLink(QStringLiteral("Limpar"), this);
     middle->addWidget(lblClearFields);
-    fraFreeField = new QGroupBox(QStringLiteral("Campo Livre"), this);
-    auto* free = new QGridLayout(fraFreeField);
-    txtFieldFree = new QLineEdit(fraFreeField);
-    txtFieldFree->setValidator(new FreeTextFilter(txtFieldFree));
-    txtSize = new QLineEdit(fraFreeField);
-    txtSize->setValidator(new SizeFilter(txtSize));
-    txtSize->setMaximumWidth(txtSize->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
-    cbType = new QComboBox(fraFreeField);
-    txtObs = new QLineEdit(fraFreeField);
-    txtObs->setValidator(new FreeTextFilter(txtObs));
-    cmdRefresh = new QPushButton(QStringLiteral("Atualizar"), fraFreeField);
-    cmdRefresh->setEnabled(false);
-    free->addWidget(buddyLabel(QStringLiteral("Conteúdo :  "), txtFieldFree, fraFreeField), 0, 0);
-    free->addWidget(txtFieldFree, 0, 1, 1, 3);
-    free->addWidget(buddyLabel(QStringLiteral("Tamanho :"), txtSize, fraFreeField), 1, 0);
-    free->addWidget(txtSize, 1, 1);
-    free->addWidget(buddyLabel(QStringLiteral("Tipo :"), cbType, fraFreeField), 1, 2);
-    free->addWidget(cbType, 1, 3);
-    free->addWidget(buddyLabel(QStringLiteral("Obs :"), txtObs, fraFreeField), 2, 0);
-    free->addWidget(txtObs, 2, 1, 1, 3);
-    free->addWidget(cmdRefresh, 3, 3);
-    free->setColumnStretch(3, 1);
+    freeField_ = new ExportFreeFieldEditor(this);
+    fraFreeField = freeField_;
+    txtFieldFree = freeField_->txtFieldFree;
+    txtSize = freeField_->txtSize;
+    cbType = freeField_->cbType;
+    txtObs = freeField_->txtObs;
+    cmdRefresh = freeField_->cmdRefresh;
     middle->addWidget(fraFreeField);
     auto* inserts = new QHBoxLayout;
     cmdHeader = new QPushButton(QStringLiteral("Inserir no (Header)"), this);
@@ -344,50 +204,17 @@ void ExportWizard::buildControls()
     // Sections.
     auto* right = new QVBoxLayout;
     body->addLayout(right, 2);
-    const QString headings[] = {QStringLiteral("HEADER"), QStringLiteral("TRANSACTION"), QStringLiteral("TRAILER")};
-    for (int s = 0; s < 3; ++s) {
-        Label2[s] = new QLabel(headings[s], this);
-        right->addWidget(Label2[s]);
-        QTreeWidget* list = sectionView(this, false);
-        (s == 0 ? lstHeader : s == 1 ? lstTransaction : lstTrailer) = list;
-        list->setAccessibleName(headings[s]);
-        auto* rowBox = new QHBoxLayout;
-        rowBox->addWidget(list, 1);
-        auto* arrows = new QVBoxLayout;
-        cmdUp[s] = new QPushButton(QStringLiteral("▲"), this);
-        cmdDown[s] = new QPushButton(QStringLiteral("▼"), this);
-        if (s == 0) {
-            cmdUp[s]->setToolTip(QStringLiteral("Mover o item selecionado para cima..."));
-            cmdDown[s]->setToolTip(QStringLiteral("Mover o item selecionado para baixo..."));
-        }
-        // The arrows of the three sections, told apart by their section.
-        cmdUp[s]->setAccessibleName(QStringLiteral("Mover o item selecionado para cima: ") + headings[s]);
-        cmdDown[s]->setAccessibleName(QStringLiteral("Mover o item selecionado para baixo: ") + headings[s]);
-        arrows->addStretch(1);
-        for (QPushButton* b : {cmdUp[s], cmdDown[s]}) {
-            b->setFixedSize(28, 24);
-            arrows->addWidget(b);
-        }
-        arrows->addStretch(1);
-        rowBox->addLayout(arrows);
-        right->addLayout(rowBox);
-        auto* links = new QHBoxLayout;
-        lblConditional[s] = link(QStringLiteral("Configurar"), this);
-        lblConditional[s]->setToolTip(QStringLiteral("Configurar campo condicional..."));
-        lblConditional[s]->setVisible(s == 1);
-        lblEditField[s] = link(QStringLiteral("Editar Campo"), this);
-        lblExcluirSel[s] = link(QStringLiteral("Excluir Selecionado"), this);
-        lblExcluirTodos[s] = link(QStringLiteral("Limpar"), this);
-        for (QLabel* l : {lblConditional[s], lblEditField[s], lblExcluirSel[s], lblExcluirTodos[s]})
-            links->addWidget(l);
-        // A press on a control that takes no focus would hand the focus to the window's frame,
-        // which gives it back to the list: the list's focus handler would switch its links off
-        // before their own click runs. Through its list a link finds the focus where it is and
-        // leaves it there.
-        for (QLabel* l : {lblEditField[s], lblExcluirSel[s], lblExcluirTodos[s]})
-            l->setFocusProxy(list);
-        links->addStretch();
-        right->addLayout(links);
+    for (int s = 0; s < kSectionCount; ++s) {
+        ExportSectionList* section = sections_[s] = new ExportSectionList(s, this);
+        right->addWidget(section);
+        Label2[s] = section->Label2;
+        (s == 0 ? lstHeader : s == 1 ? lstTransaction : lstTrailer) = section->list;
+        cmdUp[s] = section->cmdUp;
+        cmdDown[s] = section->cmdDown;
+        lblConditional[s] = section->lblConditional;
+        lblEditField[s] = section->lblEditField;
+        lblExcluirSel[s] = section->lblExcluirSel;
+        lblExcluirTodos[s] = section->lblExcluirTodos;
     }
 
     StatusBar1 = new QStatusBar(this);
@@ -405,18 +232,17 @@ void ExportWizard::buildControls()
     });
     connect(lblClearFields, &QLabel::linkActivated, this, &ExportWizard::lblClearFields_Click);
     // Only the user's own changes uncheck the catalog; the window's own fillings do not.
-    connect(txtFieldFree, &QLineEdit::textEdited, this, &ExportWizard::lblClearFields_Click);
-    connect(txtObs, &QLineEdit::textEdited, this, &ExportWizard::lblClearFields_Click);
-    connect(cmdRefresh, &QPushButton::clicked, this, &ExportWizard::cmdRefresh_Click);
-    for (int s = 0; s < 3; ++s) {
-        QTreeWidget* list = sectionList(s);
-        list->viewport()->installEventFilter(this);
-        list->installEventFilter(this);
-        connect(cmdUp[s], &QPushButton::clicked, this, [this, s] { cmdUp_Click(s); });
-        connect(cmdDown[s], &QPushButton::clicked, this, [this, s] { cmdDown_Click(s); });
-        connect(lblEditField[s], &QLabel::linkActivated, this, [this, s] { lblEditField_Click(s); });
-        connect(lblExcluirSel[s], &QLabel::linkActivated, this, [this, s] { lblExcluirSel_Click(s); });
-        connect(lblExcluirTodos[s], &QLabel::linkActivated, this, [this, s] { lblExcluirTodos_Click(s); });
+    connect(freeField_, &ExportFreeFieldEditor::compositionEdited, this, &ExportWizard::lblClearFields_Click);
+    connect(freeField_, &ExportFreeFieldEditor::refreshClicked, this, &ExportWizard::cmdRefresh_Click);
+    for (int s = 0; s < kSectionCount; ++s) {
+        ExportSectionList* section = sections_[s];
+        connect(section, &ExportSectionList::clicked, this, [this, s] { lstSection_Click(s); });
+        connect(section, &ExportSectionList::doubleClicked, this, [this, s] { lstSection_DblClick(s); });
+        connect(section, &ExportSectionList::focused, this, [this, s] { lstSection_GotFocus(s); });
+        connect(section, &ExportSectionList::arrowClicked, this, [this, s](bool up) { moveItem(s, up); });
+        connect(section, &ExportSectionList::editClicked, this, [this, s] { lblEditField_Click(s); });
+        connect(section, &ExportSectionList::removeSelectedClicked, this, [this, s] { lblExcluirSel_Click(s); });
+        connect(section, &ExportSectionList::removeAllClicked, this, [this, s] { lblExcluirTodos_Click(s); });
     }
     connect(cmdHeader, &QPushButton::clicked, this, [this] { InsertInto(0); });
     connect(cmdTransactions, &QPushButton::clicked, this, [this] { InsertInto(1); });
@@ -457,26 +283,17 @@ QSize ExportWizard::sizeHint() const
 
 QTreeWidget* ExportWizard::sectionList(int section) const
 {
-    return section == 0 ? lstHeader : section == 1 ? lstTransaction : lstTrailer;
+    return sections_[section]->list;
 }
 
 QTreeWidgetItem* ExportWizard::addItem(QTreeWidget* list, const SectionItem& item)
 {
-    auto* row = new QTreeWidgetItem(list);
-    showItem(row, item);
-    return row;
+    return AddFieldItem(list, item);
 }
 
 SectionItem ExportWizard::itemOf(const QTreeWidgetItem* row)
 {
-    SectionItem item;
-    item.key = row->data(0, Qt::UserRole).toString();
-    item.text = row->text(0);
-    item.type = row->text(1);
-    item.size = row->text(2);
-    item.obs = row->text(3);
-    item.colour = ColourOfKey(item.key);
-    return item;
+    return FieldItemOf(row);
 }
 
 void ExportWizard::setStatus(const QString& statement)
@@ -530,9 +347,7 @@ void ExportWizard::Form_Load()
 
 void ExportWizard::GetlstFields()
 {
-    cbType->clear();
-    cbType->addItems(TypeEntries());
-    cbType->setCurrentIndex(-1);
+    freeField_->setTypes(TypeEntries());
     lstFields->clear();
     for (const CatalogEntry& e : FieldCatalog()) {
         const QStringList parts = KeyParts(e.key);
@@ -559,13 +374,8 @@ void ExportWizard::getNumbers()
 void ExportWizard::GetMyArrays()
 {
     EditorState& st = editorState();
-    for (int s = 0; s < kSectionCount; ++s) {
-        QStringList texts;
-        QTreeWidget* list = sectionList(s);
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            texts << list->topLevelItem(i)->text(0);
-        st.arrays[s] = texts;
-    }
+    for (int s = 0; s < kSectionCount; ++s)
+        st.arrays[s] = sections_[s]->column(0);
 }
 
 void ExportWizard::showLayout(const LoadedLayout& l, bool withItems)
@@ -580,7 +390,7 @@ void ExportWizard::showLayout(const LoadedLayout& l, bool withItems)
         return;
     for (int s = 0; s < kSectionCount; ++s)
         for (const SectionItem& item : l.sections[s])
-            addItem(sectionList(s), item);
+            sections_[s]->addItem(item);
 }
 
 void ExportWizard::GetExportData()
@@ -591,7 +401,7 @@ void ExportWizard::GetExportData()
     try {
         LoadDefaultLayout(load);
     } catch (const std::exception& e) {
-        failure = failureText(e);
+        failure = EditorFailureText(e);
     }
     CboTemplates->addItems(load.names);
     CboTemplates->setCurrentIndex(-1);
@@ -640,12 +450,12 @@ void ExportWizard::GetExportData()
         }
     } catch (const std::exception& e) {
         if (failure.isEmpty())
-            failure = failureText(e);
+            failure = EditorFailureText(e);
     }
     if (!failure.isEmpty()) {
         loadFailed_ = true;
-        for (int s = 0; s < kSectionCount; ++s)
-            sectionList(s)->clear();
+        for (ExportSectionList* section : sections_)
+            section->clear();
         ui::MsgBox(QStringLiteral("Ocorreu um erro ao Acessar os dados na tabela exp_export [GetExportData]\r\n") +
                        failure,
                    ui::Exclamation, kExportWizardTitle);
@@ -684,11 +494,7 @@ void ExportWizard::opt_monthly_Click()
 
 void ExportWizard::lbl_exp_clear_Click()
 {
-    for (QRadioButton* o : {opt_daily, opt_weekly, opt_monthly}) {
-        o->setAutoExclusive(false);
-        o->setChecked(false);
-        o->setAutoExclusive(true);
-    }
+    ClearOptions({opt_daily, opt_weekly, opt_monthly});
     cbo_period->setCurrentIndex(-1);
     cbo_period->setEnabled(false);
     txt_hour->clear();
@@ -697,22 +503,6 @@ void ExportWizard::lbl_exp_clear_Click()
 
 bool ExportWizard::eventFilter(QObject* watched, QEvent* event)
 {
-    for (int s = 0; s < kSectionCount; ++s) {
-        QTreeWidget* list = sectionList(s);
-        if (watched == list && event->type() == QEvent::FocusIn) {
-            lstSection_GotFocus(s);
-            return QWidget::eventFilter(watched, event);
-        }
-        // A disabled list takes no clicks (its filter would still see them).
-        if (watched != list->viewport() || !list->isEnabled())
-            continue;
-        // Clicks anywhere in the list, on an item or on its empty part.
-        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-            lstSection_Click(s);
-        else if (event->type() == QEvent::MouseButtonDblClick)
-            lstSection_DblClick(s);
-        return QWidget::eventFilter(watched, event);
-    }
     if (watched == txt_hour && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const QString t = key->text();
@@ -738,17 +528,14 @@ void ExportWizard::cmdPath_Click()
 void ExportWizard::ClearFields()
 {
     txtTemplate->clear();
-    txtFieldFree->clear();
-    txtObs->clear();
+    freeField_->clearComposition();
     txtFile->clear();
-    cbType->setCurrentIndex(-1);
     CboDate->setCurrentIndex(-1);
     CboNumber->setCurrentIndex(-1);
     ChkDefault->setChecked(false);
     OptTipoExport[0]->setChecked(true);
-    lstHeader->clear();
-    lstTransaction->clear();
-    lstTrailer->clear();
+    for (ExportSectionList* section : sections_)
+        section->clear();
     ChkDefault->setEnabled(true);
     txtFile->setEnabled(true);
 }
@@ -756,29 +543,30 @@ void ExportWizard::ClearFields()
 void ExportWizard::disableFields()
 {
     for (QWidget* w :
-         std::initializer_list<QWidget*>{cmdHeader,    cmdTransactions, cmdTrailer, cmdPath,        txtTemplate,
-                                         txtFieldFree, txtSize,         txtObs,     txtFile,        txtPath,
-                                         cbType,       CboDate,         CboNumber,  ChkDefault,     lblConditional[1],
-                                         lstFields,    lstHeader,       lstTrailer, lstTransaction, FraTipoExport})
+         std::initializer_list<QWidget*>{cmdHeader, cmdTransactions, cmdTrailer, cmdPath, txtTemplate, txtFile, txtPath,
+                                         CboDate, CboNumber, ChkDefault, lstFields, FraTipoExport})
         w->setEnabled(false);
-    for (int s = 0; s < 3; ++s)
-        for (QWidget* w : {static_cast<QWidget*>(lblEditField[s]), static_cast<QWidget*>(lblExcluirSel[s]),
-                           static_cast<QWidget*>(lblExcluirTodos[s]), static_cast<QWidget*>(cmdUp[s]),
-                           static_cast<QWidget*>(cmdDown[s])})
-            w->setEnabled(false);
+    freeField_->setBoxesEnabled(false);
+    sections_[1]->setLinksEnabled(ExportSectionList::ConditionalLink, false);
+    for (ExportSectionList* section : sections_) {
+        section->setListEnabled(false);
+        section->setLinksEnabled(ExportSectionList::kActionLinks, false);
+        section->setArrowsEnabled(false);
+    }
 }
 
 void ExportWizard::EnableFields(const QString& state)
 {
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{cmdHeader, cmdTransactions, cmdTrailer, cmdPath, txtFieldFree, txtSize, txtObs,
-                                         txtFile, txtPath, cbType, CboDate, CboNumber, ChkDefault, lblConditional[1],
-                                         lstFields, lstHeader, lstTrailer, lstTransaction, FraTipoExport})
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdHeader, cmdTransactions, cmdTrailer, cmdPath, txtFile, txtPath,
+                                                      CboDate, CboNumber, ChkDefault, lstFields, FraTipoExport})
         w->setEnabled(true);
+    freeField_->setBoxesEnabled(true);
+    sections_[1]->setLinksEnabled(ExportSectionList::ConditionalLink, true);
+    for (ExportSectionList* section : sections_)
+        section->setListEnabled(true);
     txtTemplate->setEnabled(state == QLatin1String("NewLayOut"));
-    for (int s = 0; s < 3; ++s)
-        for (QLabel* l : {lblEditField[s], lblExcluirSel[s], lblExcluirTodos[s]})
-            l->setEnabled(true);
+    for (ExportSectionList* section : sections_)
+        section->setLinksEnabled(ExportSectionList::kActionLinks, true);
 }
 
 void ExportWizard::InsertInto(int section)
@@ -788,31 +576,28 @@ void ExportWizard::InsertInto(int section)
     const bool allowed = section == 0 ? st.insereHeader : section == 1 ? st.insereTransaction : st.insereTrailer;
     if (!allowed)
         return;
-    QTreeWidget* list = sectionList(section);
+    ExportSectionList* list = sections_[section];
     // The list refuses a key that another of its items holds.
     auto refuseDuplicate = [&](const QString& key, const QTreeWidgetItem* except) {
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem* other = list->topLevelItem(i);
+        for (int i = 0; i < list->count(); ++i) {
+            const QTreeWidgetItem* other = list->row(i);
             if (other != except && other->data(0, Qt::UserRole).toString() == key)
                 throw Failure(kKeyNotUnique, QStringLiteral("A chave não é exclusiva na coleção."));
         }
     };
     // The sections' texts grow with their lists.
     auto record = [&](const QString& text) {
-        const int at = list->topLevelItemCount();
+        const int at = list->count();
         while (texts.size() < at)
             texts << QString();
         texts[at - 1] = text;
     };
     auto emptyFreeField = [&] {
-        txtFieldFree->clear();
-        txtObs->clear();
-        txtSize->clear();
-        cbType->setCurrentIndex(-1);
+        freeField_->clear();
         lblClearFields_Click(); // emptying the content and the note unchecks the catalog
     };
     try {
-        if (txtFieldFree->text().isEmpty()) {
+        if (freeField_->content().isEmpty()) {
             const auto& catalog = FieldCatalog();
             for (int i = 0; i < lstFields->topLevelItemCount() && i < catalog.size(); ++i) {
                 if (lstFields->topLevelItem(i)->checkState(0) != Qt::Checked)
@@ -826,52 +611,51 @@ void ExportWizard::InsertInto(int section)
                     continue;
                 }
                 refuseDuplicate(item->key, nullptr);
-                addItem(list, *item);
+                list->addItem(*item);
                 record(item->text);
             }
             return;
         }
-        if (txtSize->text().trimmed().isEmpty()) {
+        if (freeField_->size().trimmed().isEmpty()) {
             ui::MsgBox(QStringLiteral("Por favor informe o [Tamanho]!"), ui::Exclamation, kExportWizardTitle);
-            txtSize->setFocus();
+            freeField_->focusBox(ExportFreeFieldEditor::Box::Size);
             return;
         }
         // The empty first entry is no type.
-        if (cbType->currentIndex() <= 0) {
+        if (freeField_->type() <= 0) {
             ui::MsgBox(QStringLiteral("Por favor informe o [Tipo]!"), ui::Exclamation, kExportWizardTitle);
-            cbType->setFocus();
+            freeField_->focusBox(ExportFreeFieldEditor::Box::Type);
             return;
         }
-        if (txtObs->text().trimmed().isEmpty()) {
+        if (freeField_->note().trimmed().isEmpty()) {
             ui::MsgBox(QStringLiteral("Por favor informe a [OBS]!"), ui::Exclamation, kExportWizardTitle);
-            txtObs->setFocus();
+            freeField_->focusBox(ExportFreeFieldEditor::Box::Note);
             return;
         }
         if (!st.editandoCampo) {
-            const SectionItem item = PlaceFreeField(txtFieldFree->text(), txtSize->text(), cbType->currentIndex(),
-                                                    txtObs->text(), texts, list->topLevelItemCount());
+            const SectionItem item = PlaceFreeField(freeField_->content(), freeField_->size(), freeField_->type(),
+                                                    freeField_->note(), texts, list->count());
             refuseDuplicate(item.key, nullptr);
-            addItem(list, item);
+            list->addItem(item);
             record(item.text);
             emptyFreeField();
             return;
         }
         // Written back only into a free field: a catalog field never becomes a constant.
-        QTreeWidgetItem* row = st.indiceCampo >= 1 && st.indiceCampo <= list->topLevelItemCount()
-                                   ? list->topLevelItem(st.indiceCampo - 1)
-                                   : nullptr;
+        QTreeWidgetItem* row =
+            st.indiceCampo >= 1 && st.indiceCampo <= list->count() ? list->row(st.indiceCampo - 1) : nullptr;
         if (!row || ColourOfKey(row->data(0, Qt::UserRole).toString()) != ItemColour::Green)
             return;
-        if (const auto needed = FormattedFreeFieldSize(cbType->currentIndex(), txtSize->text(), txtFieldFree->text())) {
+        if (const auto needed = FormattedFreeFieldSize(freeField_->type(), freeField_->size(), freeField_->content())) {
             ui::MsgBox(QStringLiteral(" O Tamanho dos campos dos tipos moeda e data devem ser duas unidades maiores "
                                       "que\r\n o número de dígitos para permitir a formatação "),
                        ui::Information, ui::kAppTitle);
-            txtSize->setText(QString::number(*needed));
+            freeField_->setSize(QString::number(*needed));
         }
-        const SectionItem item = WriteBackFreeField(txtFieldFree->text(), txtSize->text(), cbType->currentIndex(),
-                                                    txtObs->text(), st.indiceCampo);
+        const SectionItem item = WriteBackFreeField(freeField_->content(), freeField_->size(), freeField_->type(),
+                                                    freeField_->note(), st.indiceCampo);
         refuseDuplicate(item.key, row);
-        showItem(row, item);
+        ShowFieldItem(row, item);
         emptyFreeField();
         st.editandoCampo = false;
     } catch (const std::exception& e) {
@@ -883,8 +667,8 @@ void ExportWizard::InsertInto(int section)
             ui::MsgBox(QStringLiteral("Campo em branco não foi inserido. Tente novamente."), ui::Critical,
                        kExportWizardTitle);
         else
-            ui::MsgBox(QString::fromUtf8(general[section]) + QStringLiteral("\r\n") + failureText(e), ui::Critical,
-                       kExportWizardTitle);
+            ui::MsgBox(QString::fromUtf8(general[section]) + QStringLiteral("\r\n") + EditorFailureText(e),
+                       ui::Critical, kExportWizardTitle);
     }
 }
 
@@ -892,10 +676,7 @@ void ExportWizard::lstFields_ItemCheck(QTreeWidgetItem* item)
 {
     // The program's own unchecking is no click of the user's.
     checking_ = true;
-    txtFieldFree->clear();
-    txtObs->clear();
-    txtSize->clear();
-    cbType->setCurrentIndex(-1);
+    freeField_->clear();
     const QString key = item->data(0, Qt::UserRole).toString();
     for (int i = 0; i < lstFields->topLevelItemCount(); ++i) {
         QTreeWidgetItem* other = lstFields->topLevelItem(i);
@@ -917,25 +698,21 @@ void ExportWizard::lblClearFields_Click()
 void ExportWizard::lstSection_Click(int section)
 {
     editorState().secaoAtual = QString::fromLatin1(kSectionTexts[section]);
-    const bool empty = sectionList(section)->topLevelItemCount() == 0;
+    const bool empty = sections_[section]->count() == 0;
     for (int s = 0; s < kSectionCount; ++s)
-        for (QLabel* l : {lblEditField[s], lblExcluirSel[s], lblExcluirTodos[s]})
-            l->setEnabled(!empty && s == section);
+        sections_[s]->setLinksEnabled(ExportSectionList::kActionLinks, !empty && s == section);
     if (section == 1)
-        lblConditional[1]->setEnabled(!empty);
+        sections_[1]->setLinksEnabled(ExportSectionList::ConditionalLink, !empty);
 }
 
 void ExportWizard::lstSection_DblClick(int section)
 {
-    const QTreeWidgetItem* row = selectedRow(sectionList(section));
+    const QTreeWidgetItem* row = sections_[section]->selectedRow();
     if (row) {
-        for (int s = 0; s < kSectionCount; ++s) {
-            cmdUp[s]->setEnabled(s == section);
-            cmdDown[s]->setEnabled(s == section);
-        }
+        for (int s = 0; s < kSectionCount; ++s)
+            sections_[s]->setArrowsEnabled(s == section);
     } else {
-        cmdUp[section]->setEnabled(false);
-        cmdDown[section]->setEnabled(false);
+        sections_[section]->setArrowsEnabled(false);
     }
     if (section == 0 && row)
         ui::MsgBox(row->data(0, Qt::UserRole).toString(), ui::OKOnly, ui::kAppTitle);
@@ -943,8 +720,7 @@ void ExportWizard::lstSection_DblClick(int section)
 
 void ExportWizard::lstSection_GotFocus(int section)
 {
-    lblEditField[section]->setEnabled(false);
-    lblExcluirSel[section]->setEnabled(false);
+    sections_[section]->setLinksEnabled(ExportSectionList::EditLink | ExportSectionList::RemoveSelectedLink, false);
 }
 
 void ExportWizard::cmdUp_Click(int section)
@@ -959,24 +735,9 @@ void ExportWizard::cmdDown_Click(int section)
 
 void ExportWizard::moveItem(int section, bool up)
 {
-    QTreeWidget* list = sectionList(section);
-    QStringList keys;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        keys << list->topLevelItem(i)->data(0, Qt::UserRole).toString();
-    QTreeWidgetItem* selected = selectedRow(list);
     try {
-        const int to = MoveKey(keys, selected ? list->indexOfTopLevelItem(selected) : -1, up);
-        if (to < 0)
-            return;
-        list->clear();
-        for (int i = 0; i < keys.size(); ++i) {
-            QTreeWidgetItem* row = addItem(list, MovedItem(keys[i]));
-            if (i == to) {
-                list->setCurrentItem(row);
-                row->setSelected(true);
-            }
-        }
-        list->setFocus();
+        if (sections_[section]->moveSelected(up))
+            sections_[section]->focusList();
     } catch (const std::exception& e) {
         ui::MsgBox(QStringLiteral("Erro ao Mover Itens da Lista\r\n") + FormatFailure(e, FailureLayout::NumberText),
                    ui::Critical, ui::kAppTitle);
@@ -985,19 +746,16 @@ void ExportWizard::moveItem(int section, bool up)
 
 void ExportWizard::lblExcluirSel_Click(int section)
 {
-    QTreeWidget* list = sectionList(section);
-    QTreeWidgetItem* row = selectedRow(list);
-    if (!row)
+    if (!sections_[section]->removeSelected())
         return;
-    delete row;
     editorState().editandoCampo = false;
-    list->setFocus();
+    sections_[section]->focusList();
 }
 
 void ExportWizard::lblExcluirTodos_Click(int section)
 {
-    QTreeWidget* list = sectionList(section);
-    if (list->topLevelItemCount() == 0)
+    ExportSectionList* list = sections_[section];
+    if (list->count() == 0)
         return;
     static const char* const questions[] = {"Confirma Excluir todos os Registros do Header?",
                                             "Confirma Excluir todos os Registros das Transactions?",
@@ -1022,22 +780,21 @@ void ExportWizard::EnableInsertButtons(bool on)
 void ExportWizard::lblEditField_Click(int section)
 {
     EditorState& st = editorState();
-    cmdRefresh->setEnabled(true);
-    if (sectionList(section)->topLevelItemCount() == 0)
+    freeField_->setRefreshEnabled(true);
+    if (sections_[section]->count() == 0)
         return;
     st.editandoCampo = true;
     st.insereHeader = section == 0;
     st.insereTransaction = section == 1;
     st.insereTrailer = section == 2;
     st.secaoAtual = QString::fromLatin1(kSectionTexts[section]);
-    txtSize->setEnabled(true);
-    for (int s = 0; s < kSectionCount; ++s) {
-        lblExcluirSel[s]->setEnabled(false);
-        lblExcluirTodos[s]->setEnabled(false);
-        sectionList(s)->setEnabled(false);
+    freeField_->setSizeEnabled(true);
+    for (ExportSectionList* s : sections_) {
+        s->setLinksEnabled(ExportSectionList::RemoveSelectedLink | ExportSectionList::RemoveAllLink, false);
+        s->setListEnabled(false);
     }
     lstFields->setEnabled(false);
-    fraFreeField->setTitle(QStringLiteral("Edição de Campo"));
+    freeField_->setEditing(true);
     if (section == 0)
         EditHeader();
     else if (section == 1)
@@ -1065,23 +822,11 @@ void ExportWizard::EditTrailer()
 void ExportWizard::editSection(int section)
 {
     EditorState& st = editorState();
-    QTreeWidget* list = sectionList(section);
-    QTreeWidgetItem* row = selectedRow(list);
-    if (row) {
-        const SectionItem item = itemOf(row);
-        const bool free = item.colour == ItemColour::Green;
-        txtFieldFree->setText(item.text);
-        txtObs->setText(item.obs);
-        txtSize->setText(item.size);
-        const int type = TypeEntries().indexOf(item.type);
-        if (type >= 1)
-            cbType->setCurrentIndex(type);
-        // A catalog field offers its size alone.
-        if (!free)
-            for (QWidget* w : std::initializer_list<QWidget*>{txtFieldFree, txtObs, cbType})
-                w->setEnabled(false);
-    }
-    st.indiceCampo = row ? list->indexOfTopLevelItem(row) + 1 : 0;
+    const ExportSectionList* list = sections_[section];
+    const QTreeWidgetItem* row = list->selectedRow();
+    if (row)
+        freeField_->showField(itemOf(row));
+    st.indiceCampo = row ? list->place(row) + 1 : 0;
     st.editandoCampo = true;
     (section == 0 ? st.insereHeader : section == 1 ? st.insereTransaction : st.insereTrailer) = true;
 }
@@ -1093,44 +838,36 @@ void ExportWizard::cmdRefresh_Click()
                         : st.secaoAtual == QLatin1String("Transaction") ? 1
                         : st.secaoAtual == QLatin1String("Trailer")     ? 2
                                                                         : -1;
+    ExportSectionList* list = section >= 0 ? sections_[section] : nullptr;
     QTreeWidgetItem* row = nullptr;
-    if (st.editandoCampo && section >= 0 && st.indiceCampo >= 1 &&
-        st.indiceCampo <= sectionList(section)->topLevelItemCount())
-        row = sectionList(section)->topLevelItem(st.indiceCampo - 1);
+    if (st.editandoCampo && list && st.indiceCampo >= 1 && st.indiceCampo <= list->count())
+        row = list->row(st.indiceCampo - 1);
     // An empty size part would fail every later export of the layout.
-    if (row && txtSize->text().trimmed().isEmpty()) {
+    if (row && freeField_->size().trimmed().isEmpty()) {
         ui::MsgBox(QStringLiteral("Por favor informe o [Tamanho]!"), ui::Exclamation, kExportWizardTitle);
-        if (txtSize->isEnabled())
-            txtSize->setFocus();
+        freeField_->focusBox(ExportFreeFieldEditor::Box::Size);
         return;
     }
     if (row) {
-        lblEditField[section]->setEnabled(false);
-        lblExcluirSel[section]->setEnabled(true);
-        lblExcluirTodos[section]->setEnabled(true);
+        list->setLinksEnabled(ExportSectionList::EditLink, false);
+        list->setLinksEnabled(ExportSectionList::RemoveSelectedLink | ExportSectionList::RemoveAllLink, true);
     }
-    for (int s = 0; s < kSectionCount; ++s)
-        sectionList(s)->setEnabled(true);
-    fraFreeField->setTitle(QStringLiteral("Campo Livre"));
+    for (ExportSectionList* s : sections_)
+        s->setListEnabled(true);
+    freeField_->setEditing(false);
     if (row) {
-        row->setData(0, Qt::UserRole, KeyWithSize(row->data(0, Qt::UserRole).toString(), txtSize->text()));
-        row->setText(2, txtSize->text());
+        row->setData(0, Qt::UserRole, KeyWithSize(row->data(0, Qt::UserRole).toString(), freeField_->size()));
+        row->setText(2, freeField_->size());
     }
-    txtFieldFree->clear();
-    txtObs->clear();
-    txtSize->clear();
-    cbType->setCurrentIndex(-1);
+    freeField_->clear();
     st.editandoCampo = false;
     st.insereHeader = st.insereTransaction = st.insereTrailer = true;
-    cmdRefresh->setEnabled(false);
+    freeField_->setRefreshEnabled(false);
     EnableInsertButtons(true);
     lstFields->setEnabled(true);
-    for (int s = 0; s < kSectionCount; ++s) {
-        lblExcluirSel[s]->setEnabled(true);
-        lblExcluirTodos[s]->setEnabled(true);
-    }
-    for (QWidget* w : std::initializer_list<QWidget*>{txtFieldFree, txtObs, txtSize, cbType})
-        w->setEnabled(true);
+    for (ExportSectionList* s : sections_)
+        s->setLinksEnabled(ExportSectionList::RemoveSelectedLink | ExportSectionList::RemoveAllLink, true);
+    freeField_->setBoxesEnabled(true);
 }
 
 void ExportWizard::cmdNovoTemplate_Click()
@@ -1163,7 +900,8 @@ void ExportWizard::cmdEditarTemplate_Click()
         }
         st.layoutCadastrado = LayoutStoredExactly(txtTemplate->text());
     } catch (const std::exception& e) {
-        ui::MsgBox(QStringLiteral("Erro ao salvar dados do EXPORT WIZARD [cmdEditarTemplate]!\r\n") + failureText(e),
+        ui::MsgBox(QStringLiteral("Erro ao salvar dados do EXPORT WIZARD [cmdEditarTemplate]!\r\n") +
+                       EditorFailureText(e),
                    ui::Critical, kExportWizardTitle);
         return;
     }
@@ -1172,9 +910,8 @@ void ExportWizard::cmdEditarTemplate_Click()
     st.novoLayout = false;
     cmdSave->setEnabled(true);
     cmdExport->setEnabled(false);
-    for (int s = 0; s < 3; ++s)
-        for (QLabel* l : {lblEditField[s], lblExcluirSel[s], lblExcluirTodos[s]})
-            l->setEnabled(false);
+    for (ExportSectionList* section : sections_)
+        section->setLinksEnabled(ExportSectionList::kActionLinks, false);
 }
 
 void ExportWizard::CboTemplates_Click(int index)
@@ -1194,8 +931,8 @@ void ExportWizard::CboTemplates_Click(int index)
         CboNumber->setCurrentIndex(CurrencyFormatEntries().indexOf(l.currencyFormat));
         cmdSave->setEnabled(txtTemplate->text().isEmpty());
     } catch (const Failure& e) {
-        for (int s = 0; s < kSectionCount; ++s)
-            sectionList(s)->clear();
+        for (ExportSectionList* section : sections_)
+            section->clear();
         if (txtTemplate->text().isEmpty())
             txtTemplate->setText(name);
         cmdEditarTemplate->setEnabled(false);
@@ -1203,24 +940,26 @@ void ExportWizard::CboTemplates_Click(int index)
         cmdSave->setEnabled(false);
         if (e.number() == kKeyNotUnique) {
             ui::MsgBox(QStringLiteral("Arquivo Inconsistente. Verifique os Campos e/ou Layout do Arquivo \r\n") +
-                           failureText(e),
+                           EditorFailureText(e),
                        ui::Critical, ui::kAppTitle);
         } else {
-            ui::MsgBox(QStringLiteral("Ocorreu um erro ao acessar os dados na tabela exp_export\r\n") + failureText(e),
+            ui::MsgBox(QStringLiteral("Ocorreu um erro ao acessar os dados na tabela exp_export\r\n") +
+                           EditorFailureText(e),
                        ui::Information, ui::kAppTitle);
-            const int type = cbType->currentIndex();
-            const int needed = txtFieldFree->text().trimmed().size() + 2;
-            if ((type == 3 || type == 4) && txtSize->text().toInt() < needed) {
+            const int type = freeField_->type();
+            const int needed = freeField_->content().trimmed().size() + 2;
+            if ((type == 3 || type == 4) && freeField_->size().toInt() < needed) {
                 ui::MsgBox(QStringLiteral(" O Tamanho dos campos dos tipos moeda e data devem ser duas unidades "
                                           "maiores que \r\n o número de dígitos para permitir a formatação "),
                            ui::Information, ui::kAppTitle);
-                txtSize->setText(QString::number(needed));
+                freeField_->setSize(QString::number(needed));
             }
         }
         disableFields();
         return;
     } catch (const std::exception& e) {
-        ui::MsgBox(QStringLiteral("Ocorreu um erro ao acessar os dados na tabela exp_export\r\n") + failureText(e),
+        ui::MsgBox(QStringLiteral("Ocorreu um erro ao acessar os dados na tabela exp_export\r\n") +
+                       EditorFailureText(e),
                    ui::Information, ui::kAppTitle);
         return;
     }
@@ -1231,7 +970,8 @@ void ExportWizard::CboTemplates_Click(int index)
 void ExportWizard::cmdApagarTemplate_Click()
 {
     auto failed = [](const std::exception& e) {
-        ui::MsgBox(QStringLiteral("Erro ao Apagar Template\r\n") + failureText(e), ui::Information, ui::kAppTitle);
+        ui::MsgBox(QStringLiteral("Erro ao Apagar Template\r\n") + EditorFailureText(e), ui::Information,
+                   ui::kAppTitle);
     };
     // The database first: one that cannot be opened is told before any question.
     std::optional<db::Database> index;
@@ -1274,11 +1014,8 @@ LayoutToSave ExportWizard::gather() const
     l.dateFormat = CboDate->currentText();
     l.currencyFormat = CboNumber->currentText();
     for (int s = 0; s < kSectionCount; ++s) {
-        QTreeWidget* list = sectionList(s);
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            l.keys[s] << list->topLevelItem(i)->data(0, Qt::UserRole).toString();
-            l.types[s] << list->topLevelItem(i)->text(1);
-        }
+        l.keys[s] = sections_[s]->column(0, Qt::UserRole);
+        l.types[s] = sections_[s]->column(1);
     }
     l.scheduleKind = txt_exp_type->text();
     l.period = cbo_period->currentIndex();
@@ -1294,9 +1031,12 @@ void ExportWizard::focusControl(const QString& name)
 {
     if (name.isEmpty())
         return;
+    if (name == QLatin1String("txtSize")) {
+        freeField_->focusBox(ExportFreeFieldEditor::Box::Size);
+        return;
+    }
     QWidget* w = name == QLatin1String("txtTemplate") ? static_cast<QWidget*>(txtTemplate)
                  : name == QLatin1String("txtPath")   ? static_cast<QWidget*>(txtPath)
-                 : name == QLatin1String("txtSize")   ? static_cast<QWidget*>(txtSize)
                  : name == QLatin1String("txt_hour")  ? static_cast<QWidget*>(txt_hour)
                                                       : static_cast<QWidget*>(cbo_period);
     if (w->isEnabled())
@@ -1309,7 +1049,7 @@ void ExportWizard::cmdSave_Click()
     try {
         check = CheckLayoutForSave(gather());
     } catch (const std::exception& e) {
-        ui::MsgBox(QStringLiteral("Erro ao salvar dados do EXPORT WIZARD [SaveData]!\r\n") + failureText(e),
+        ui::MsgBox(QStringLiteral("Erro ao salvar dados do EXPORT WIZARD [SaveData]!\r\n") + EditorFailureText(e),
                    ui::Critical, kExportWizardTitle);
         return;
     }
@@ -1329,7 +1069,7 @@ void ExportWizard::SaveData()
     try {
         status = SaveLayout(gather());
     } catch (const std::exception& e) {
-        ui::MsgBox(QStringLiteral("Erro ao salvar dados do EXPORT WIZARD [SaveData]!\r\n") + failureText(e),
+        ui::MsgBox(QStringLiteral("Erro ao salvar dados do EXPORT WIZARD [SaveData]!\r\n") + EditorFailureText(e),
                    ui::Critical, kExportWizardTitle);
         return;
     }
@@ -1371,7 +1111,7 @@ void ExportWizard::ExportNow()
     r.period = cbo_period->currentIndex();
     r.statement = core::gstrArquivoSelecionado();
     r.reExport = editorState().reExport;
-    if (!r.folder.isEmpty() && lstTransaction->topLevelItemCount() == 0) {
+    if (!r.folder.isEmpty() && sections_[1]->count() == 0) {
         ui::MsgBox(QStringLiteral(" Por Favor, preencha os campos do [TRANSACTION] !"), ui::Information);
         focusControl(QStringLiteral("txtSize"));
         return;
@@ -1400,21 +1140,17 @@ void ExportWizard::closeEvent(QCloseEvent* event)
 void ExportWizard::resetControls()
 {
     // Loaded again: the controls start as a new window's do.
-    if (!picIFFields->isHidden())
-        closeConditionsPanel();
+    if (conditions_->shown())
+        conditions_->hidePanel();
     CboTemplates->clear();
     CboDate->clear();
     CboNumber->clear();
     ClearFields();
-    for (QRadioButton* o : OptTipoExport) {
-        o->setAutoExclusive(false);
-        o->setChecked(false);
-        o->setAutoExclusive(true);
-    }
+    ClearOptions({OptTipoExport[0], OptTipoExport[1]});
     txtPath->clear();
     lbl_exp_clear_Click();
-    fraFreeField->setTitle(QStringLiteral("Campo Livre"));
-    cmdRefresh->setEnabled(false);
+    freeField_->setEditing(false);
+    freeField_->setRefreshEnabled(false);
 }
 
 void ExportWizard::cmdCancel_Click()

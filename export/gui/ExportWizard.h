@@ -21,6 +21,10 @@ class QTreeWidgetItem;
 
 namespace qor::exporting {
 
+class ExportConditionsPanel;
+class ExportFreeFieldEditor;
+class ExportSectionList;
+
 class ExportWizard : public QWidget {
     Q_OBJECT
 public:
@@ -80,7 +84,8 @@ public:
     void opt_weekly_Click();
     void opt_monthly_Click();
 
-    // Controls (the tests drive them).
+    // Controls (the tests drive them). Those of the section lists, the free-field frame and the
+    // conditions panel belong to those child widgets; the window works through the children.
     QComboBox *CboTemplates, *CboDate, *CboNumber, *cbType, *cbo_period;
     QLineEdit *txtTemplate, *txtPath, *txtFile, *txtFieldFree, *txtSize, *txtObs, *txt_hour, *txt_exp_type;
     QCheckBox* ChkDefault;
@@ -122,6 +127,8 @@ private:
     void focusControl(const QString& name);
     void moveItem(int section, bool up);
     void editSection(int section);
+    std::array<ExportSectionList*, kSectionCount> sections_;
+    ExportFreeFieldEditor* freeField_;
     bool loadFailed_ = false;
     bool loaded_ = false;
     bool everLoaded_ = false;
@@ -131,11 +138,6 @@ private:
 public:
     void lblConditional_Click(int index);
     void IFfields(const QString& key);
-    void txtIFField_KeyUp();
-    void opt_left_Click();
-    void opt_right_Click();
-    void chk_zeros_Click();
-    void cmdIFFieldADD_Click();
     void cmdIFFieldsOk_Click();
     void cmdIFFieldsClear_Click();
     void cmdIFFieldsCancel_Click();
@@ -153,7 +155,9 @@ public:
 
 private:
     void buildConditionsPanel();
-    void closeConditionsPanel();
+    // The sections come back as they were before the panel was shown.
+    void conditionsPanelClosed();
+    ExportConditionsPanel* conditions_;
     // The section controls disabled while the panel is shown, with their state before.
     QVector<QPair<QWidget*, bool>> blockedByPanel_;
 };
