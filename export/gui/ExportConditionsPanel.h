@@ -14,7 +14,19 @@ class QTreeWidget;
 
 namespace qor::exporting {
 
-class ExportConditionsPanel : public QFrame {
+// The panel's controls; the export window keeps the same members for its tests.
+struct ConditionsPanelControls {
+    QLabel *Label14, *Label12, *lblTitleIfField;
+    QLineEdit *txtIFField, *txtIFFieldValue, *txt_fill;
+    QRadioButton *opt_left, *opt_right;
+    QCheckBox* chk_zeros;
+    QPushButton *cmdIFFieldADD, *cmdIFFieldsOk, *cmdIFFieldsClear, *cmdIFFieldsCancel;
+    QTreeWidget* lstIFFieldsADD;
+    // The panel's working values, kept in hidden labels.
+    QLabel *lblKey, *lblSize, *lblNewKey, *lblIndex, *lblListView, *lblOriginalKey, *lblOriginalSize, *lblOriginalType;
+};
+
+class ExportConditionsPanel : public QFrame, public ConditionsPanelControls {
     Q_OBJECT
 public:
     explicit ExportConditionsPanel(QWidget* parent);
@@ -41,15 +53,6 @@ public:
     void cmdIFFieldsClear_Click();
     void cmdIFFieldsCancel_Click();
     void Label12_Click();
-
-    QLabel *Label14, *Label12, *lblTitleIfField;
-    QLineEdit *txtIFField, *txtIFFieldValue, *txt_fill;
-    QRadioButton *opt_left, *opt_right;
-    QCheckBox* chk_zeros;
-    QPushButton *cmdIFFieldADD, *cmdIFFieldsOk, *cmdIFFieldsClear, *cmdIFFieldsCancel;
-    QTreeWidget* lstIFFieldsADD;
-    // The panel's working values, kept in hidden labels.
-    QLabel *lblKey, *lblSize, *lblNewKey, *lblIndex, *lblListView, *lblOriginalKey, *lblOriginalSize, *lblOriginalType;
 
 signals:
     // After a key release in either box: both hold text (a rule can be added).

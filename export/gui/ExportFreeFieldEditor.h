@@ -12,14 +12,17 @@ class QPushButton;
 
 namespace qor::exporting {
 
-class ExportFreeFieldEditor : public QGroupBox {
-    Q_OBJECT
-public:
-    explicit ExportFreeFieldEditor(QWidget* parent);
-
+// The frame's controls; the export window keeps the same members for its tests.
+struct FreeFieldControls {
     QLineEdit *txtFieldFree, *txtSize, *txtObs;
     QComboBox* cbType;
     QPushButton* cmdRefresh;
+};
+
+class ExportFreeFieldEditor : public QGroupBox, public FreeFieldControls {
+    Q_OBJECT
+public:
+    explicit ExportFreeFieldEditor(QWidget* parent);
 
     QString content() const;
     QString size() const;

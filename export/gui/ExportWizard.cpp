@@ -186,11 +186,7 @@ void ExportWizard::buildControls()
     middle->addWidget(lblClearFields);
     freeField_ = new ExportFreeFieldEditor(this);
     fraFreeField = freeField_;
-    txtFieldFree = freeField_->txtFieldFree;
-    txtSize = freeField_->txtSize;
-    cbType = freeField_->cbType;
-    txtObs = freeField_->txtObs;
-    cmdRefresh = freeField_->cmdRefresh;
+    static_cast<FreeFieldControls&>(*this) = *freeField_;
     middle->addWidget(fraFreeField);
     auto* inserts = new QHBoxLayout;
     cmdHeader = new QPushButton(QStringLiteral("Inserir no (Header)"), this);

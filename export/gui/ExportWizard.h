@@ -3,6 +3,8 @@
 // schedule of the automatic export; the carrier of every interactive export. Its form-level
 // values live in exporting::editorState(), so they outlive each window.
 #include "export/LayoutEditor.h"
+#include "export/gui/ExportConditionsPanel.h"
+#include "export/gui/ExportFreeFieldEditor.h"
 
 #include <QWidget>
 #include <array>
@@ -21,11 +23,11 @@ class QTreeWidgetItem;
 
 namespace qor::exporting {
 
-class ExportConditionsPanel;
-class ExportFreeFieldEditor;
 class ExportSectionList;
 
-class ExportWizard : public QWidget {
+// The controls of the free-field frame and of the conditions panel are the children's own, as
+// members of the window too.
+class ExportWizard : public QWidget, public FreeFieldControls, public ConditionsPanelControls {
     Q_OBJECT
 public:
     // Shows the one window of the process (loading it afresh when it is unloaded) for the current
@@ -86,13 +88,13 @@ public:
 
     // Controls (the tests drive them). Those of the section lists, the free-field frame and the
     // conditions panel belong to those child widgets; the window works through the children.
-    QComboBox *CboTemplates, *CboDate, *CboNumber, *cbType, *cbo_period;
-    QLineEdit *txtTemplate, *txtPath, *txtFile, *txtFieldFree, *txtSize, *txtObs, *txt_hour, *txt_exp_type;
+    QComboBox *CboTemplates, *CboDate, *CboNumber, *cbo_period;
+    QLineEdit *txtTemplate, *txtPath, *txtFile, *txt_hour, *txt_exp_type;
     QCheckBox* ChkDefault;
     QGroupBox* FraTipoExport;
     std::array<QRadioButton*, 2> OptTipoExport;
     QPushButton *cmdPath, *cmdNovoTemplate, *cmdEditarTemplate, *cmdApagarTemplate, *cmdSave, *cmdExport, *cmdCancel;
-    QPushButton *cmdHeader, *cmdTransactions, *cmdTrailer, *cmdRefresh;
+    QPushButton *cmdHeader, *cmdTransactions, *cmdTrailer;
     std::array<QPushButton*, 3> cmdUp, cmdDown;
     QTreeWidget *lstFields, *lstHeader, *lstTransaction, *lstTrailer;
     QLabel* lblClearFields;
@@ -144,14 +146,6 @@ public:
     void Label12_Click();
 
     QFrame* picIFFields;
-    QLabel *Label14, *Label12, *lblTitleIfField;
-    QLineEdit *txtIFField, *txtIFFieldValue, *txt_fill;
-    QRadioButton *opt_left, *opt_right;
-    QCheckBox* chk_zeros;
-    QPushButton *cmdIFFieldADD, *cmdIFFieldsOk, *cmdIFFieldsClear, *cmdIFFieldsCancel;
-    QTreeWidget* lstIFFieldsADD;
-    // The panel's working values, kept in hidden labels.
-    QLabel *lblKey, *lblSize, *lblNewKey, *lblIndex, *lblListView, *lblOriginalKey, *lblOriginalSize, *lblOriginalType;
 
 private:
     void buildConditionsPanel();

@@ -25,28 +25,7 @@ void ExportWizard::buildConditionsPanel()
 {
     conditions_ = new ExportConditionsPanel(this);
     picIFFields = conditions_;
-    Label14 = conditions_->Label14;
-    Label12 = conditions_->Label12;
-    lblTitleIfField = conditions_->lblTitleIfField;
-    txtIFField = conditions_->txtIFField;
-    txtIFFieldValue = conditions_->txtIFFieldValue;
-    txt_fill = conditions_->txt_fill;
-    opt_left = conditions_->opt_left;
-    opt_right = conditions_->opt_right;
-    chk_zeros = conditions_->chk_zeros;
-    cmdIFFieldADD = conditions_->cmdIFFieldADD;
-    cmdIFFieldsOk = conditions_->cmdIFFieldsOk;
-    cmdIFFieldsClear = conditions_->cmdIFFieldsClear;
-    cmdIFFieldsCancel = conditions_->cmdIFFieldsCancel;
-    lstIFFieldsADD = conditions_->lstIFFieldsADD;
-    lblKey = conditions_->lblKey;
-    lblSize = conditions_->lblSize;
-    lblNewKey = conditions_->lblNewKey;
-    lblIndex = conditions_->lblIndex;
-    lblListView = conditions_->lblListView;
-    lblOriginalKey = conditions_->lblOriginalKey;
-    lblOriginalSize = conditions_->lblOriginalSize;
-    lblOriginalType = conditions_->lblOriginalType;
+    static_cast<ConditionsPanelControls&>(*this) = *conditions_;
 
     for (int s = 0; s < kSectionCount; ++s)
         connect(sections_[s], &ExportSectionList::conditionalClicked, this, [this, s] { lblConditional_Click(s); });
