@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace qor;
@@ -455,6 +456,41 @@ TEST_F(ExportWizardConditionsTest, KeyReleasesSwitchAddAndTheInsertButtons)
     exporting::editorState().editandoCampo = false;
     type(w->txtIFFieldValue, "");
     EXPECT_TRUE(inserts());
+}
+
+// "Configurar", the panel's boxes, "Adicionar", "OK" and "X " pressed and typed as a user does in
+// the shown window.
+TEST_F(ExportWizardConditionsTest, ThePanelWorksWithMouseAndKeys)
+{
+    store(sample());
+    host.area.resize(1400, 900);
+    host.area.show();
+    QCoreApplication::processEvents();
+    ExportWizard* w = editing();
+    auto press = [](QWidget* c) {
+        QTest::mouseClick(c, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    };
+    press(w->lblConditional[1]);
+    ASSERT_TRUE(shownPanel(w));
+    EXPECT_FALSE(w->lstTransaction->isEnabled());
+    press(w->Label12);
+    EXPECT_FALSE(shownPanel(w));
+    EXPECT_TRUE(w->lstTransaction->isEnabled());
+
+    select(w, 1);
+    press(w->lblConditional[1]);
+    ASSERT_TRUE(shownPanel(w));
+    QTest::keyClicks(w->txtIFField, "+");
+    QTest::keyClicks(w->txtIFFieldValue, "DEB");
+    ASSERT_TRUE(w->cmdIFFieldADD->isEnabled());
+    EXPECT_FALSE(w->cmdTransactions->isEnabled());
+    press(w->cmdIFFieldADD);
+    press(w->cmdIFFieldsOk);
+    EXPECT_FALSE(shownPanel(w));
+    EXPECT_TRUE(w->lstTransaction->isEnabled());
+    EXPECT_EQ(itemAt(w, 1)[0], keyOf(marked("3")));
+    EXPECT_EQ(rules().size(), 1);
 }
 
 TEST_F(ExportWizardConditionsTest, ANewLayoutClosesThePanel)

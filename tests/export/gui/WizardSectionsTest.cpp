@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTest>
 
 using namespace qor;
 using namespace qor::test;
@@ -321,6 +322,75 @@ TEST_F(WizardSectionsTest, RemovingOneOrAllFields)
     ui::testing::queueAnswer(ui::No);
     w->lblExcluirTodos_Click(1);
     EXPECT_EQ(shown(), QStringList{"Confirma Excluir todos os Registros das Transactions?"});
+}
+
+// The arrows and links of a section and the free-field frame, pressed and typed as a user does
+// in the shown window.
+TEST_F(WizardSectionsTest, SectionAndFreeFieldControlsWorkWithMouseAndKeys)
+{
+    ExportWizard* w = compose();
+    host.area.resize(1400, 900);
+    host.area.show();
+    QCoreApplication::processEvents();
+    fiveInTheHeader(w);
+    const QStringList before = keys(w->lstHeader);
+    auto press = [](QWidget* c) {
+        QTest::mouseClick(c, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    };
+    auto pressRow = [](QTreeWidget* list, int row, bool twice = false) {
+        const QPoint p = list->visualItemRect(list->topLevelItem(row)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, p);
+        if (twice)
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, p);
+        QCoreApplication::processEvents();
+    };
+
+    // A double click switches the header's arrows on (and shows the key); the arrows move.
+    pressRow(w->lstHeader, 2, true);
+    EXPECT_EQ(shown(), QStringList{before[2]});
+    ASSERT_TRUE(w->cmdUp[0]->isEnabled() && w->cmdDown[0]->isEnabled());
+    press(w->cmdUp[0]);
+    EXPECT_EQ(keys(w->lstHeader), QStringList({before[0], before[2], before[1], before[3], before[4]}));
+    EXPECT_EQ(selectedRow(w->lstHeader), 1);
+    press(w->cmdDown[0]);
+    EXPECT_EQ(keys(w->lstHeader), before);
+
+    // A click switches the links on; "Excluir Selecionado", then "Limpar" after its question.
+    pressRow(w->lstHeader, 0);
+    ASSERT_TRUE(labelsOn(w, 0));
+    press(w->lblExcluirSel[0]);
+    EXPECT_EQ(keys(w->lstHeader), before.mid(1));
+    ui::testing::clear();
+    ui::testing::queueAnswer(ui::Yes);
+    press(w->lblExcluirTodos[0]);
+    EXPECT_EQ(shown(), QStringList{"Confirma Excluir todos os Registros do Header?"});
+    EXPECT_EQ(w->lstHeader->topLevelItemCount(), 0);
+
+    // Typing a free field unchecks the catalog; the size box takes digits only.
+    check(w, 21);
+    w->txtFieldFree->setFocus();
+    QTest::keyClicks(w->txtFieldFree, "Livre");
+    EXPECT_EQ(w->lstFields->topLevelItem(21)->checkState(0), Qt::Unchecked);
+    QTest::keyClicks(w->txtSize, "x7");
+    EXPECT_EQ(w->txtSize->text(), "7");
+    w->cbType->setCurrentIndex(2);
+    QTest::keyClicks(w->txtObs, "nota");
+    press(w->cmdTransactions);
+    ASSERT_EQ(w->lstTransaction->topLevelItemCount(), 1);
+    EXPECT_EQ(w->lstTransaction->topLevelItem(0)->text(2), "7");
+
+    // "Editar Campo" opens the field's size, "Atualizar" writes it back.
+    pressRow(w->lstTransaction, 0);
+    press(w->lblEditField[1]);
+    EXPECT_EQ(w->fraFreeField->title(), QString::fromUtf8("Edição de Campo"));
+    EXPECT_EQ(w->txtSize->text(), "7");
+    w->txtSize->clear();
+    QTest::keyClicks(w->txtSize, "9");
+    press(w->cmdRefresh);
+    EXPECT_EQ(w->fraFreeField->title(), "Campo Livre");
+    EXPECT_EQ(w->lstTransaction->topLevelItem(0)->text(2), "9");
+    EXPECT_TRUE(key(w->lstTransaction, 0).contains("|9|"));
 }
 
 TEST_F(WizardSectionsTest, PlacingAgainAKeyTheListHoldsIsRefused)
