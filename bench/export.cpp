@@ -4,9 +4,12 @@
 // run a plain SELECT of the same rows (joins, conditions, order, every column read as text) and
 // the same number of cells written straight through libxlsxwriter, and the text file's records
 // written through the C API alone (runRawText). Each measured run is a child
-// process of its own, so each peak memory figure is that run's alone.
+// process of its own, so each peak memory figure is that run's alone; each export run finds
+// every row unexported, so it marks them all.
 //
 //   bench_export [transactions=200000]      (1000000 for the memory figures)
+//   QOR_BENCH_KEEP=<folder>: the installation and statement kept there for the next runs
+//   QOR_BENCH_ONLY=<kind>: one run alone (for a profiler)
 #include "bench/BenchSupport.h"
 #include "core/Config.h"
 #include "core/Databases.h"
@@ -285,6 +288,10 @@ struct Result {
 
 Result child(const QString& app, const QString& statement, const QString& kind)
 {
+    // Each export run finds the rows unexported and marks them all, as the first export does.
+    if (kind == "Texto" || kind == "Excel")
+        core::openStatement(QDir(paths::app("\\IMPORTADOS")).filePath(statement))
+            .exec("UPDATE TRA_Transacao SET TRA_Export = 0 WHERE TRA_Export <> 0");
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QCoreApplication::applicationFilePath(), {"--child", kind, app, statement});
@@ -329,15 +336,38 @@ int main(int argc, char** argv)
     }
 
     const int transactions = argc > 1 ? std::atoi(argv[1]) : 200000;
-    QTemporaryDir tmp;
-    const QString appDir = bench::makeInstallation(tmp);
-    if (appDir.isEmpty())
-        return 1;
-    std::printf("%d transactions over %d card members, ten-field layout\n", transactions, kCards);
-    QElapsedTimer t;
-    t.start();
-    const QString statement = prepare(appDir, transactions);
-    std::printf("statement written in %.1f s\n", t.nsecsElapsed() / 1e9);
+    // QOR_BENCH_KEEP=<folder> keeps the installation and its statement there and takes them up
+    // again in the next run of the same size (repeated runs without writing the statement anew).
+    const QString keep = qEnvironmentVariable("QOR_BENCH_KEEP");
+    QTemporaryDir tmp(keep.isEmpty() ? QDir::tempPath() + "/bench_export-XXXXXX" : keep + "/run-XXXXXX");
+    QFile kept(keep + QStringLiteral("/prepared-%1").arg(transactions));
+    QString appDir, statement;
+    if (!keep.isEmpty() && kept.open(QIODevice::ReadOnly)) {
+        const QStringList lines = QString::fromUtf8(kept.readAll()).split(u'\n');
+        if (lines.size() < 2)
+            return 1;
+        appDir = lines[0];
+        statement = lines[1];
+        ui::testing::enable();
+        platform::setInstallation(appDir);
+        settings::resetInstallationSecrets();
+        std::printf("%d transactions over %d card members, ten-field layout (kept in %s)\n", transactions, kCards,
+                    qPrintable(appDir));
+    } else {
+        appDir = bench::makeInstallation(tmp);
+        if (appDir.isEmpty())
+            return 1;
+        std::printf("%d transactions over %d card members, ten-field layout\n", transactions, kCards);
+        QElapsedTimer t;
+        t.start();
+        statement = prepare(appDir, transactions);
+        std::printf("statement written in %.1f s\n", t.nsecsElapsed() / 1e9);
+        if (!keep.isEmpty()) {
+            tmp.setAutoRemove(false);
+            if (!kept.open(QIODevice::WriteOnly) || kept.write((appDir + u'\n' + statement).toUtf8()) < 0)
+                return 1;
+        }
+    }
 
     // QOR_BENCH_ONLY=<select|Texto|rawtext|raw|Excel> runs one of them (for a profiler).
     if (const QString only = qEnvironmentVariable("QOR_BENCH_ONLY"); !only.isEmpty()) {

@@ -11,6 +11,7 @@
 #include "export/ExportOutput.h"
 #include "export/FieldFormat.h"
 #include "export/Layout.h"
+#include "export/SortedRows.h"
 #include "export/Substitution.h"
 #include "platform/clock/Clock.h"
 #include "platform/paths/Paths.h"
@@ -155,23 +156,41 @@ std::optional<QString> valueText(const QVariant& v, bool dateType)
     }
 }
 
-// valueText of a column of the statement's current row into `out`, reusing its room; false for
-// Null. ASCII texts and integers are widened in place, the rest goes through valueText.
-bool readValueText(const db::Statement& st, int i, bool dateType, QString& out, QString& scratch)
+// A stored value as the database layer gives it.
+QVariant variantOf(const RowValue& v)
 {
-    switch (st.columnType(i)) {
+    switch (v.type) {
+    case db::Statement::Type::Integer:
+        return QVariant(v.integer);
+    case db::Statement::Type::Real:
+        return QVariant(v.real);
+    case db::Statement::Type::Text:
+        return QVariant(QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size())));
+    case db::Statement::Type::Blob:
+        return QVariant(QByteArray(v.bytes.data(), qsizetype(v.bytes.size())));
+    case db::Statement::Type::Null:
+        break;
+    }
+    return QVariant();
+}
+
+// valueText of a stored value into `out`, reusing its room; false for Null. ASCII texts and
+// integers are widened in place, the rest goes through valueText.
+bool readValueText(const RowValue& v, bool dateType, QString& out, QString& scratch)
+{
+    switch (v.type) {
     case db::Statement::Type::Null:
         return false;
     case db::Statement::Type::Integer: {
         char digits[24];
-        const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(st.columnInt64(i)));
+        const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(v.integer));
         out.resize(n);
         for (int k = 0; k < n; ++k)
             out[k] = QLatin1Char(digits[k]);
         return true;
     }
     case db::Statement::Type::Text: {
-        const std::string_view u = st.columnUtf8(i);
+        const std::string_view u = v.bytes;
         scratch.resize(qsizetype(u.size()));
         QChar* o = scratch.data();
         for (size_t k = 0; k < u.size(); ++k) {
@@ -188,7 +207,7 @@ bool readValueText(const db::Statement& st, int i, bool dateType, QString& out, 
         return true;
     }
     default:
-        out = *valueText(st.column(i), dateType);
+        out = *valueText(variantOf(v), dateType);
         return true;
     }
 }
@@ -299,6 +318,15 @@ struct RuleFailure {
 // A failure whose message was shown where it happened: the run stops without another.
 struct Reported {};
 
+// A header or trailer's columns and the row of the statement they read (none: no row).
+struct SectionRow {
+    Plan plan;
+    std::optional<QVector<QVariant>> row;
+};
+
+const QString kMarkExported =
+    QStringLiteral("UPDATE TRA_Transacao SET TRA_Export = 1 WHERE TRA_Id <= ? AND TRA_Export = 0");
+
 class Run {
 public:
     explicit Run(const ExportRequest& r) : req_(r) {}
@@ -319,9 +347,12 @@ private:
     void fillRunTimeValues();
     void writeTransactions(ExportOutput& out);
     void makeHeader(const QString& company, QString* line, QStringList* cells);
-    void makeTrailer(const QString& company, QString* line, QStringList* cells);
     void singleRow(Section s, const QVector<LayoutField>& fields, const QString& company, QString* line,
                    QStringList* cells);
+    SectionRow readSectionRow(Section s, const QVector<LayoutField>& fields, const QString& company);
+    void formatSectionRow(Section s, const SectionRow& r, QString* line, QStringList* cells);
+    void startMarks();
+    void dropMarks() noexcept;
     void commitRun(ExportOutput* out);
     void closingSteps();
 
@@ -350,7 +381,10 @@ private:
     bool suffixOn_ = false;
     qint64 autoNumero_ = 0;
     std::optional<db::Statement> transactions_;
-    bool haveRow_ = false; // the transaction query stands on its first record
+    SortedRows rows_; // the transaction section's records, read before the file is written
+    // The marks, made on the statement's connection by another thread while the file is written
+    // (in a transaction the run commits with the record of the file's rename).
+    std::future<void> marks_;
     Plan transactionPlan_;
     QHash<QString, QString> tables_;                  // lower-case name -> stored name
     QHash<QString, QHash<QString, QString>> columns_; // stored table -> lower-case column -> stored
@@ -525,7 +559,9 @@ void Run::saveFile()
             });
             try {
                 makeTransactionQuery();
-                haveRow_ = transactions_->step();
+                const int n = int(transactionPlan_.sqlColumns.size());
+                rows_.load(*transactions_, n, n, n + 1);
+                transactions_.reset();
             } catch (const BuilderFailure& b) {
                 sectionFailure = b;
             } catch (const RuleFailure& r) {
@@ -653,6 +689,15 @@ void Run::fullRun()
     std::unique_ptr<ExportOutput> out = workbook ? OpenWorkbookOutput(target) : OpenTextOutput(target);
     try {
         out->header(headerLine, headerCells);
+        // The trailer's row is read before the marks begin (a failure shows where it did).
+        std::optional<SectionRow> trailer;
+        std::optional<BuilderFailure> trailerFailure;
+        try {
+            trailer = readSectionRow(Section::Trailer, layout_.trailer, company);
+        } catch (const BuilderFailure& b) {
+            trailerFailure = b;
+        }
+        startMarks();
         writeTransactions(*out);
 
         // Each stage's step is taken when its work is done.
@@ -667,7 +712,9 @@ void Run::fullRun()
         ui::Pause(1000);
         QString trailerLine;
         QStringList trailerCells;
-        makeTrailer(company, &trailerLine, &trailerCells);
+        if (trailerFailure)
+            throw *trailerFailure;
+        formatSectionRow(Section::Trailer, *trailer, &trailerLine, &trailerCells);
         out->trailer(trailerLine, trailerCells);
         progress::IncrementaProgressBar(1);
 
@@ -684,6 +731,7 @@ void Run::fullRun()
         commitRun(out.get());
         progress::IncrementaProgressBar(1);
     } catch (...) {
+        dropMarks();
         out->discard();
         throw;
     }
@@ -701,13 +749,17 @@ void Run::commitRun(ExportOutput* out)
         core::EndRun(index, core::Routine::Export, runKey_);
         return;
     }
-    if (out)
-        out->checkTarget();
-    statement_.exec(QStringLiteral("BEGIN EXCLUSIVE"));
     qint64 pending = 0;
+    const bool marked = marks_.valid();
+    if (marked)
+        marks_.get(); // the marks' transaction is open (its failure: dropMarks() by the caller)
+    else
+        statement_.exec(QStringLiteral("BEGIN EXCLUSIVE"));
     try {
-        statement_.exec(QStringLiteral("UPDATE TRA_Transacao SET TRA_Export = 1 WHERE TRA_Id <= ? AND TRA_Export = 0"),
-                        {maxId_});
+        if (out)
+            out->checkTarget();
+        if (!marked)
+            statement_.exec(kMarkExported, {maxId_});
         if (out)
             pending = core::RecordPendingWork(statement_, kExportRoutine,
                                               {{"temp", out->tempPath()}, {"target", out->target()}}, kIndexSchema);
@@ -725,6 +777,32 @@ void Run::commitRun(ExportOutput* out)
         core::ForgetPendingWork(index, pending);
     }
     core::EndRun(index, core::Routine::Export, runKey_);
+}
+
+// The marks begin on the statement's connection in another thread; the file is written
+// meanwhile (the connection is not used by this thread until commitRun takes the result).
+void Run::startMarks()
+{
+    marks_ = std::async(std::launch::async, [this] {
+        // Deferred: the index database is locked only by the commit's own record.
+        statement_.exec(QStringLiteral("BEGIN"));
+        statement_.exec(kMarkExported, {maxId_});
+    });
+}
+
+// After a failure: the marks' thread is waited for and their transaction undone.
+void Run::dropMarks() noexcept
+{
+    try {
+        if (marks_.valid())
+            marks_.get();
+    } catch (...) {
+    }
+    try {
+        if (statement_.isOpen() && statement_.inTransaction())
+            statement_.rollback();
+    } catch (...) {
+    }
 }
 
 void Run::closingSteps()
@@ -905,11 +983,12 @@ void Run::makeTransactionQuery()
         throw RuleFailure{AsFailure(e)};
     }
     try {
-        const QString columns =
-            transactionPlan_.sqlColumns.isEmpty() ? QStringLiteral("1") : transactionPlan_.sqlColumns.join(", ");
-        transactions_.emplace(statement_.prepare(QStringLiteral("SELECT ") + columns + selection(req_.reExport) +
-                                                 QStringLiteral(" ORDER BY CMR_CardMember.CMR_NomePortador,"
-                                                                " TRA_Transacao.TRA_Id")));
+        // The section's order (holder name, transaction number) is given by the last two columns,
+        // sorted in memory once the rows are read.
+        const QStringList columns =
+            transactionPlan_.sqlColumns + QStringList{"CMR_CardMember.CMR_NomePortador", "TRA_Transacao.TRA_Id"};
+        transactions_.emplace(
+            statement_.prepare(QStringLiteral("SELECT ") + columns.join(", ") + selection(req_.reExport)));
         transactions_->bind(1, maxId_);
     } catch (const std::exception& e) {
         throw BuilderFailure{Section::Transaction, AsFailure(e)};
@@ -960,20 +1039,20 @@ void Run::writeTransactions(ExportOutput& out)
     FieldInput in;
     in.dateFormat = req_.dateFormat;
     in.currencyFormat = req_.currencyFormat;
+    std::vector<RowValue> row;
+    const qint64 records = rows_.size();
     qint64 i = 0;
     int pending = 0;
-    for (;;) {
+    for (; i < records;) {
         try {
-            if (!haveRow_ && !transactions_->step())
-                break;
-            haveRow_ = false;
+            rows_.row(i, row);
             line.truncate(0); // keeps its room from record to record
             cells.clear();
             for (int j = 0; j < columns.size(); ++j) {
                 const Column& c = columns[j];
                 if (direct[j]) {
                     if (c.kind == Column::Table) {
-                        const bool present = readValueText(*transactions_, c.sqlIndex, c.type == kData, value, scratch);
+                        const bool present = readValueText(row[size_t(c.sqlIndex)], c.type == kData, value, scratch);
                         AppendFieldPiece(line, shapes[j], value, !present);
                     } else {
                         AppendFieldPiece(line, shapes[j], c.value ? QStringView(*c.value) : QStringView(), !c.value);
@@ -985,7 +1064,7 @@ void Run::writeTransactions(ExportOutput& out)
                 in.size = c.size;
                 in.sequence = false;
                 if (c.kind == Column::Table) {
-                    in.value = valueText(transactions_->column(c.sqlIndex), c.type == kData);
+                    in.value = valueText(variantOf(row[size_t(c.sqlIndex)]), c.type == kData);
                 } else {
                     in.value = c.value;
                     if (c.kind == Column::Sequence) {
@@ -1016,7 +1095,7 @@ void Run::writeTransactions(ExportOutput& out)
     }
     if (pending > 0)
         progress::IncrementaProgressBar(pending);
-    transactions_.reset();
+    rows_.clear();
     result_.records = i;
 }
 
@@ -1025,26 +1104,22 @@ void Run::makeHeader(const QString& company, QString* line, QStringList* cells)
     singleRow(Section::Header, layout_.header, company, line, cells);
 }
 
-void Run::makeTrailer(const QString& company, QString* line, QStringList* cells)
-{
-    singleRow(Section::Trailer, layout_.trailer, company, line, cells);
-}
-
 void Run::singleRow(Section s, const QVector<LayoutField>& fields, const QString& company, QString* line,
                     QStringList* cells)
 {
-    line->clear();
-    cells->clear();
+    formatSectionRow(s, readSectionRow(s, fields, company), line, cells);
+}
+
+SectionRow Run::readSectionRow(Section s, const QVector<LayoutField>& fields, const QString& company)
+{
+    SectionRow r;
     if (fields.isEmpty())
-        return;
+        return r;
     try {
-        const Plan p = plan(s, fields);
-        if (s == Section::Trailer)
-            for (int k = 0; k < p.columns.size(); ++k)
-                *cells << QString(); // the trailer's cells exist even when its row does not
-        std::optional<QVector<QVariant>> row;
+        r.plan = plan(s, fields);
+        const Plan& p = r.plan;
         if (p.sqlColumns.isEmpty()) {
-            row.emplace();
+            r.row.emplace();
         } else {
             QString sql =
                 QStringLiteral("SELECT ") + p.sqlColumns.join(", ") + QStringLiteral(" FROM ") + p.tables.join(", ");
@@ -1057,10 +1132,25 @@ void Run::singleRow(Section s, const QVector<LayoutField>& fields, const QString
             }
             const db::RecordSet rs = statement_.query(sql + QStringLiteral(" LIMIT 1"), params);
             if (rs.count() > 0)
-                row = rs.row(0);
+                r.row = rs.row(0);
         }
-        if (!row)
-            return;
+    } catch (const std::exception& e) {
+        throw BuilderFailure{s, AsFailure(e)};
+    }
+    return r;
+}
+
+void Run::formatSectionRow(Section s, const SectionRow& r, QString* line, QStringList* cells)
+{
+    line->clear();
+    cells->clear();
+    const Plan& p = r.plan;
+    if (s == Section::Trailer)
+        for (int k = 0; k < p.columns.size(); ++k)
+            *cells << QString(); // the trailer's cells exist even when its row does not
+    if (!r.row)
+        return;
+    try {
         cells->clear();
         for (const Column& c : p.columns) {
             FieldInput in;
@@ -1072,7 +1162,7 @@ void Run::singleRow(Section s, const QVector<LayoutField>& fields, const QString
             in.accountRule = false;
             in.amounts = AmountTable::Total;
             if (c.kind == Column::Table) {
-                in.value = valueText((*row)[c.sqlIndex], c.type == kData);
+                in.value = valueText((*r.row)[c.sqlIndex], c.type == kData);
             } else {
                 in.value = c.value;
                 if (c.kind == Column::Sequence) {
