@@ -517,7 +517,7 @@ bool Run::openStatement()
         statement_.attach(core::indexDbPath(), kIndexSchema, core::indexKey());
         statement_.exec(QStringLiteral("PRAGMA main.journal_mode = DELETE"));
         statement_.exec("PRAGMA " + db::quoteIdentifier(kIndexSchema) + ".journal_mode = DELETE");
-        // Room for the section's sort and the marks' pages: the run reads and writes the whole table.
+        // Room for the marks' pages: the run reads and writes the whole table.
         statement_.exec(QStringLiteral("PRAGMA cache_size = -32768"));
         if (!statement_.hasTable(QStringLiteral("TRA_Transacao")))
             throw MissingNameFailure(QStringLiteral("O banco de dados não é de um extrato."));
@@ -543,8 +543,8 @@ void Run::saveFile()
             runKey_ = beginRunRow(index, req_.unattended);
             fileNumber_ = index.scalar(QStringLiteral("SELECT count(*) FROM exp_exp")).toLongLong();
         }
-        // The transaction query sorts its records while a second connection counts them: the
-        // header, which comes first in the file, needs the count and the totals.
+        // The transaction query's records are read and put in order while a second connection
+        // counts them: the header, which comes first in the file, needs the count and the totals.
         std::optional<BuilderFailure> sectionFailure;
         std::optional<RuleFailure> ruleFailure;
         if (statement_.isOpen()) {
@@ -554,7 +554,9 @@ void Run::saveFile()
             const bool reExport = req_.reExport;
             const qint64 maxId = maxId_;
             std::future<Totals> pass = std::async(std::launch::async, [path, key, reExport, maxId] {
-                const db::Database counting = db::Database::open(path, key, db::Mode::ReadOnly);
+                // Its own thread alone uses it: no engine mutexes.
+                const db::Database counting =
+                    db::Database::open(path, key, db::Mode::ReadOnly, db::Database::kBusyTimeoutMs, db::Threads::One);
                 return readTotals(counting, reExport, maxId);
             });
             try {
@@ -1043,7 +1045,7 @@ void Run::writeTransactions(ExportOutput& out)
     const qint64 records = rows_.size();
     qint64 i = 0;
     int pending = 0;
-    for (; i < records;) {
+    while (i < records) {
         try {
             rows_.row(i, row);
             line.truncate(0); // keeps its room from record to record
