@@ -97,6 +97,9 @@ db::Database& StatementWrite::begin()
     // back (and decrypted again) when its indexes are built: 64 MiB at most.
     conn_.exec("PRAGMA main.cache_size = -65536");
     conn_.exec("PRAGMA " + db::quoteIdentifier(kIndexSchema) + ".journal_mode = DELETE");
+    // Likewise the register's rows and index entries of a statement with many cards (the default
+    // cache spills them during the card member rows).
+    conn_.exec("PRAGMA " + db::quoteIdentifier(kIndexSchema) + ".cache_size = -65536");
     conn_.begin();
     return conn_;
 }
