@@ -27,7 +27,12 @@ QString decode(const char* bytes, qsizetype size)
 void toUtf8(const char* bytes, qsizetype size, std::string& out)
 {
     out.resize(size_t(size) * 3);
-    char* d = out.data();
+    out.resize(toUtf8(bytes, size, out.data()));
+}
+
+size_t toUtf8(const char* bytes, qsizetype size, char* out)
+{
+    char* d = out;
     for (qsizetype i = 0; i < size; ++i) {
         const unsigned char b = static_cast<unsigned char>(bytes[i]);
         if (b < 0x80) {
@@ -43,7 +48,7 @@ void toUtf8(const char* bytes, qsizetype size, std::string& out)
         }
         *d++ = char(0x80 | (c & 0x3F));
     }
-    out.resize(size_t(d - out.data()));
+    return size_t(d - out);
 }
 
 QByteArray encode(const QString& text, bool* lossless)

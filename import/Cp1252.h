@@ -17,6 +17,8 @@ inline QString decode(const QByteArray& bytes)
 // The same characters as UTF-8 bytes, replacing the contents of `out` (for binding without a
 // QString in between).
 void toUtf8(const char* bytes, qsizetype size, std::string& out);
+// The same into `out`, which holds at least 3 * size bytes; the number of bytes written.
+size_t toUtf8(const char* bytes, qsizetype size, char* out);
 
 // Characters the code page cannot hold become '?'; *lossless tells whether any did.
 QByteArray encode(const QString& text, bool* lossless = nullptr);

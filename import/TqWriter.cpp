@@ -54,13 +54,20 @@ bool isBlankTransaction(const GaTransactionLine& t)
            t.TRA_DescTransa.isBlank();
 }
 
-// A transaction line as the insert binds it: numbers, the ISO date, texts as UTF-8.
+// A transaction line as the insert binds it: numbers, the ISO date, texts as UTF-8. The texts lie
+// in the record itself, so that a batch the feed's thread filled is read by the writer as one
+// stretch of memory.
 struct BoundTransaction {
     bool none = true; // the header, or a line with nothing in its data fields
-    qint64 card = 0, currency = 0, amount = 0, industry = 0;
     bool hasDate = false;
+    quint8 signSize = 0;
+    quint16 descriptionSize = 0;
+    qint64 card = 0, currency = 0, amount = 0, industry = 0;
     char date[19];
-    std::string sign, description;
+    char sign[3 * decltype(GaTransactionLine::TRA_SinalTransa)::width];
+    char description[3 * decltype(GaTransactionLine::TRA_DescTransa)::width];
+    std::string_view signText() const { return {sign, signSize}; }
+    std::string_view descriptionText() const { return {description, descriptionSize}; }
 };
 
 // Converts line `element` (0 the header) of the transaction file; throws what a field that does
@@ -73,10 +80,10 @@ void bind(const GaTransactionLine& g, size_t element, BoundTransaction& b)
     b.card = tq::numero(g.TRA_NumCartaoGasto.raw());
     b.currency = tq::numero(g.TRA_CodMoeda.raw());
     b.hasDate = tq::dataIso(g.TRA_DtTransa.raw(), b.date);
-    cp1252::toUtf8(g.TRA_SinalTransa.b, g.TRA_SinalTransa.width, b.sign);
+    b.signSize = quint8(cp1252::toUtf8(g.TRA_SinalTransa.b, g.TRA_SinalTransa.width, b.sign));
     b.amount = tq::numero(g.TRA_ValTransa.raw());
     b.industry = tq::numero(g.TRA_IndGasto.raw());
-    cp1252::toUtf8(g.TRA_DescTransa.b, g.TRA_DescTransa.width, b.description);
+    b.descriptionSize = quint16(cp1252::toUtf8(g.TRA_DescTransa.b, g.TRA_DescTransa.width, b.description));
 }
 
 // The transaction file read again, each line checked as its reader checked it, as records
@@ -281,10 +288,10 @@ private:
             transaction_.bindUtf8(3, std::string_view(b.date, sizeof b.date));
         else
             transaction_.bindNull(3);
-        transaction_.bindUtf8(4, b.sign);
+        transaction_.bindUtf8(4, b.signText());
         transaction_.bindInt64(5, b.amount);
         transaction_.bindInt64(6, b.industry);
-        transaction_.bindUtf8(7, b.description);
+        transaction_.bindUtf8(7, b.descriptionText());
         if (dataArq.empty())
             transaction_.bindNull(8);
         else
