@@ -8,7 +8,6 @@
 #include "import/StatementReaders.h"
 #include "platform/ui/Ui.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
@@ -262,23 +261,6 @@ bool isBlankLine(std::string_view l)
     return true;
 }
 
-// Events are let through a few times a second, never per line.
-class Breath {
-public:
-    Breath() { timer_.start(); }
-    void operator()()
-    {
-        if ((++calls_ & 1023) == 0 && timer_.elapsed() >= 100) {
-            ui::DoEvents();
-            timer_.restart();
-        }
-    }
-
-private:
-    QElapsedTimer timer_;
-    unsigned calls_ = 0;
-};
-
 } // namespace
 
 QString BuscaVencimentoCiclo(db::Database& index, std::string_view conta, const QString& dataArquivo)
@@ -341,7 +323,7 @@ QString LeArquivoLW4410(const QString& path, LwFile& file, const LwStage& stage)
         std::string utf8;
         int physical = 0, emptyLine = 0;
         bool firstFour = true;
-        Breath breath;
+        readers::Breath breath;
         const QString error = readers::walk(path, ask, [&](std::string_view l) {
             ++physical;
             breath();

@@ -3,6 +3,7 @@
 #include "import/StatementReaders.h"
 #include "import/StatementRecords.h"
 #include "import/TextLines.h"
+#include "platform/ui/Ui.h"
 
 #include <QString>
 #include <cstdint>
@@ -10,6 +11,20 @@
 #include <string_view>
 
 namespace qor::import::readers {
+
+// Events are let through as often as ui::DoEvents lets them, its clock read every 256 lines
+// rather than per line.
+class Breath {
+public:
+    void operator()()
+    {
+        if ((++calls_ & 255) == 0)
+            ui::DoEvents();
+    }
+
+private:
+    unsigned calls_ = 0;
+};
 
 // Length of a line without its leading and trailing blanks.
 inline int trimmedLength(std::string_view line)

@@ -67,12 +67,13 @@ QString readTable(const QString& path, const QString& status, Table& table, Impo
 
     table.resize(size_t(count));
     startFill(progress, count);
+    readers::Breath breath;
     return fillTable(path, ask, table, progress, [&](auto& r, std::string_view line, LineCheck& check) {
         if (trimmedLength(line) < kHeaderBelow)
             r.DataReferencia.cut(line, 1);
         else if (!check.length(line, minimum, maximum) || !fill(r, line, check))
             return false;
-        ui::DoEvents();
+        breath();
         return true;
     });
 }
