@@ -9,18 +9,23 @@
 
 namespace qor::import {
 
-CardRegister::CardRegister(db::Database& database, const QString& schema)
+namespace {
+constexpr const char* kColumns = "CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto, CMR_NumCartaoGasto,"
+                                 " CMR_ContaCliente, CMR_NomePortador, CMR_RegFunc, CMR_DtRenovacao, CMR_DtCancelamento";
+} // namespace
+
+CardRegister::CardRegister(db::Database& database, const QString& schema, const QString& cardMembers)
     : find_(database.prepare("SELECT rowid, CMR_DtRenovacao FROM " + db::quoteIdentifier(schema) +
                              ".Vidariziz WHERE CMR_NumCartaoGasto = ? ORDER BY rowid LIMIT 1")),
-      insert_(database.prepare("INSERT INTO " + db::quoteIdentifier(schema) +
-                               ".Vidariziz (CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto, CMR_NumCartaoGasto,"
-                               " CMR_ContaCliente, CMR_NomePortador, CMR_RegFunc, CMR_DtRenovacao, CMR_DtCancelamento)"
-                               " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")),
+      insert_(database.prepare("INSERT INTO " + db::quoteIdentifier(schema) + ".Vidariziz (" + kColumns +
+                               ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")),
       update_(database.prepare("UPDATE " + db::quoteIdentifier(schema) +
                                ".Vidariziz SET CMR_NumComp = ?, CMR_NumCartaoPrinc = ?, CMR_CentroDeCusto = ?,"
                                " CMR_NumCartaoGasto = ?, CMR_ContaCliente = ?, CMR_NomePortador = ?, CMR_RegFunc = ?,"
                                " CMR_DtRenovacao = coalesce(?, CMR_DtRenovacao),"
-                               " CMR_DtCancelamento = coalesce(?, CMR_DtCancelamento) WHERE rowid = ?"))
+                               " CMR_DtCancelamento = coalesce(?, CMR_DtCancelamento) WHERE rowid = ?")),
+      copy_(database.prepare("INSERT INTO " + db::quoteIdentifier(schema) + ".Vidariziz (" + kColumns + ") SELECT " +
+                             kColumns + " FROM " + cardMembers + " WHERE rowid BETWEEN ? AND ? ORDER BY rowid"))
 {
     db::Statement all = database.prepare("SELECT CMR_NumCartaoGasto FROM " + db::quoteIdentifier(schema) +
                                          ".Vidariziz WHERE CMR_NumCartaoGasto IS NOT NULL");
@@ -40,7 +45,9 @@ bool CardRegister::record(const CardMemberRow& c)
     bool found = false;
     qint64 rowid = 0;
     QString stored;
-    if (added_.count(c.numCartaoGasto) || std::binary_search(held_.begin(), held_.end(), c.numCartaoGasto)) {
+    if (!isNew(c.numCartaoGasto)) {
+        if (added_.count(c.numCartaoGasto))
+            flush(); // its row may be among those pending
         find_.bindInt64(1, c.numCartaoGasto);
         found = find_.step();
         rowid = found ? find_.columnInt64(0) : 0;
@@ -59,6 +66,27 @@ bool CardRegister::record(const CardMemberRow& c)
     if (!found)
         added_.insert(c.numCartaoGasto);
     return true;
+}
+
+bool CardRegister::isNew(qint64 card) const
+{
+    return !added_.count(card) && !std::binary_search(held_.begin(), held_.end(), card);
+}
+
+void CardRegister::addFromCardMember(qint64 card, qint64 rowid)
+{
+    if (!pending_.empty() && pending_.back().second + 1 == rowid)
+        pending_.back().second = rowid;
+    else
+        pending_.emplace_back(rowid, rowid);
+    added_.insert(card);
+}
+
+void CardRegister::flush()
+{
+    for (const auto& [first, last] : pending_)
+        copy_.run(first, last);
+    pending_.clear();
 }
 
 namespace {

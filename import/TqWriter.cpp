@@ -131,7 +131,7 @@ private:
 class Writer {
 public:
     Writer(db::Database& conn, const ImportTables& t, const ImportFiles& files, const TqSaveOptions& options)
-        : t_(t), progress_(options.progress), register_(conn, StatementWrite::kIndexSchema),
+        : conn_(conn), t_(t), progress_(options.progress), register_(conn, StatementWrite::kIndexSchema, QStringLiteral("main.CMR_CardMember")),
           emFile_(ExtraiNomeArquivo(files.empresa)), cuFile_(ExtraiNomeArquivo(files.centroCusto)),
           meFile_(ExtraiNomeArquivo(files.cardMember)), gaFile_(ExtraiNomeArquivo(files.transacoes)),
           cardMember_(conn.prepare("INSERT INTO CMR_CardMember (CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto,"
@@ -239,14 +239,20 @@ private:
             c.regFunc = tq::numeroTexto(m.CMR_RegFunc.raw());
             c.dtRenovacao = tq::data(m.CMR_DtRenovacao.raw());
             c.dtCancelamento = tq::data(m.CMR_DtCancelamento.raw());
-            if (!register_.record(c))
+            // A card new to the register is copied from its card member row with the others
+            // once the section is written.
+            const bool copied = register_.isNew(c.numCartaoGasto);
+            if (!copied && !register_.record(c))
                 throw Refusal{};
             bindCardMember(cardMember_, c);
             cardMember_.step();
             cardMember_.reset();
+            if (copied)
+                register_.addFromCardMember(c.numCartaoGasto, conn_.lastInsertId());
             if (perCard_)
                 transactionsOfCard(m.CMR_NumCartaoGasto.raw());
         });
+        register_.flush();
     }
 
     void companyRows(std::string_view company)
@@ -372,6 +378,7 @@ private:
         bool operator()(std::string_view card, int b) const { return card < w->ga_[b].TRA_NumCartaoGasto.raw(); }
     };
 
+    db::Database& conn_;
     const ImportTables& t_;
     Progress progress_;
     CardRegister register_;
