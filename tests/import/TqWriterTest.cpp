@@ -353,6 +353,53 @@ TEST_F(TqWriterTest, CardRegisterRenewals)
     }
 }
 
+// New cards, a card the register holds and a card listed twice, in one file: the register's rows
+// come in the order of their first card member line, each with the values of its last one, typed
+// as the statement's card member rows.
+TEST_F(TqWriterTest, CardRegisterRowsInFileOrderWhateverTheCardsMix)
+{
+    execIndex("INSERT INTO Vidariziz (CMR_NumCartaoGasto, CMR_NomePortador, CMR_DtRenovacao)"
+              " VALUES (376622222222222, 'ANTIGO', '2024-01-01 00:00:00')");
+    tq::CardMember a = member("376611111111111"), held = member("376622222222222"), c = member("376633333333333"),
+                   d = member("376644444444444"), again = member("376611111111111");
+    a.name = "PRIMEIRO";
+    held.name = "MANTIDO";
+    c.cancellation = "251130";
+    d.renewal = "000000";
+    again.name = "REPETIDO";
+    again.renewal = "250601";
+    import::TqSaveResult r = import({tq::Company().line()}, {tq::CostCentre().line()},
+                                    {a.line(), held.line(), c.line(), d.line(), again.line()}, {spend(a.card).line()});
+    ASSERT_EQ(r.error, "");
+    db::RecordSet reg = indexRows("SELECT CMR_NumCartaoGasto, trim(CMR_NomePortador) AS name, CMR_DtRenovacao"
+                                  " FROM Vidariziz ORDER BY rowid");
+    QStringList order;
+    for (reg.moveFirst(); !reg.eof(); reg.moveNext())
+        order << reg.text("CMR_NumCartaoGasto") + " " + reg.text("name") + " " + reg.text("CMR_DtRenovacao");
+    EXPECT_EQ(order, QStringList({"376622222222222 MANTIDO 2025-01-01 00:00:00",
+                                  "376611111111111 REPETIDO 2025-06-01 00:00:00",
+                                  "376633333333333 JOSE DA SILVA 2025-01-01 00:00:00",
+                                  "376644444444444 JOSE DA SILVA "}));
+    // Each value as the card member row holds it, type included.
+    const QString values = "SELECT %1 FROM %2 WHERE CMR_NumCartaoGasto IN (376633333333333, 376644444444444)"
+                           " ORDER BY CMR_NumCartaoGasto";
+    QStringList quoted;
+    for (const char* column : {"CMR_NumComp", "CMR_NumCartaoPrinc", "CMR_CentroDeCusto", "CMR_NumCartaoGasto",
+                               "CMR_ContaCliente", "CMR_NomePortador", "CMR_RegFunc", "CMR_DtRenovacao",
+                               "CMR_DtCancelamento"})
+        quoted << QStringLiteral("quote(%1)").arg(column);
+    const auto text = [](const db::RecordSet& rs) {
+        QStringList out;
+        for (int i = 0; i < rs.count(); ++i)
+            for (const QVariant& v : rs.row(i))
+                out << v.toString();
+        return out;
+    };
+    const QStringList statement = text(rows(r, values.arg(quoted.join(", "), "CMR_CardMember")));
+    EXPECT_EQ(statement.size(), 18);
+    EXPECT_EQ(text(indexRows(values.arg(quoted.join(", "), "Vidariziz"))), statement);
+}
+
 TEST_F(TqWriterTest, AnyFailureLeavesNothing)
 {
     // A card already registered must come through every failure as it was.
