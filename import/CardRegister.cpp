@@ -4,6 +4,7 @@
 #include "platform/ui/Ui.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -93,11 +94,16 @@ namespace {
 
 // A register card as the renewal check sees it: its decimal digits, grouped by the first 11.
 struct RegisterCard {
-    std::string digits;
     qint64 card = 0;
     bool marked = false;
-    std::string_view prefix() const { return std::string_view(digits).substr(0, 11); }
-    int twelfth() const { return digits.size() > 11 ? digits[11] - '0' : 0; } // none counts as 0
+    quint8 size = 0;
+    char digits[20];
+    RegisterCard(qint64 number, bool isMarked) : card(number), marked(isMarked)
+    {
+        size = quint8(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+    }
+    std::string_view prefix() const { return std::string_view(digits, std::min<size_t>(size, 11)); }
+    int twelfth() const { return size > 11 ? digits[11] - '0' : 0; } // none counts as 0
 };
 
 } // namespace
@@ -113,10 +119,8 @@ void CancelaCartaoMenor(db::Database& database, const QString& schema)
             db::Statement all =
                 database.prepare("SELECT CMR_NumCartaoGasto, coalesce(CMR_Cancel, 0) <> 0 FROM " +
                                  db::quoteIdentifier(schema) + ".Vidariziz WHERE CMR_NumCartaoGasto IS NOT NULL");
-            while (all.step()) {
-                const qint64 card = all.column(0).toLongLong();
-                cards.push_back({std::to_string(card), card, all.column(1).toBool()});
-            }
+            while (all.step())
+                cards.emplace_back(all.columnInt64(0), all.columnInt64(1) != 0);
         }
         std::sort(cards.begin(), cards.end(), [](const RegisterCard& a, const RegisterCard& b) {
             return a.prefix() != b.prefix() ? a.prefix() < b.prefix() : a.card < b.card;
