@@ -131,15 +131,15 @@ LwSums SomasLW(db::Statement& rows, qint64 card)
     rows.reset();
     rows.bindInt64(1, card);
     while (rows.step()) {
-        if (rows.column(3).isNull())
+        if (rows.columnIsNull(3))
             continue; // a pattern never matches nor fails to match a missing text
-        const QString sign = rows.columnText(0);
-        const bool plus = sign == QLatin1String("+"), minus = sign == QLatin1String("-");
+        const std::string_view sign = rows.columnUtf8(0);
+        const bool plus = sign == "+", minus = sign == "-";
         if (!plus && !minus)
             continue;
         const qint64 amount = rows.columnInt64(2);
         const qint64 currency = rows.columnInt64(1);
-        const Matcher m(rows.columnText(3).toStdString());
+        const Matcher m(rows.columnUtf8(3));
         const bool creditText = m.has(kX23Credito) || m.has(kTransferencia) || m.has(kDebitoAlocacao) ||
                                 m.has(kCreditoAlocacao) || m.has(kPagamentoRecebido);
         if (plus) {

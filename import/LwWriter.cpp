@@ -99,19 +99,23 @@ private:
     quint64 h_ = 14695981039346656037ull;
 };
 
-// A text value: the file's bytes without apostrophes, as UTF-8 (bound in place).
+// A text value: the file's bytes without apostrophes, as UTF-8 (bound in place). Its buffer only
+// grows: a record's texts are converted without clearing or allocating it.
 class Text {
 public:
     std::string_view of(std::string_view bytes)
     {
-        bytes_.clear();
-        for (char c : bytes)
-            if (c != '\'')
-                bytes_.push_back(c);
-        cp1252::toUtf8(bytes_.data(), qsizetype(bytes_.size()), utf8_);
-        return utf8_;
+        if (bytes.find('\'') != std::string_view::npos) {
+            bytes_.clear();
+            for (char c : bytes)
+                if (c != '\'')
+                    bytes_.push_back(c);
+            bytes = bytes_;
+        }
+        if (utf8_.size() < bytes.size() * 3)
+            utf8_.resize(bytes.size() * 3);
+        return {utf8_.data(), cp1252::toUtf8(bytes.data(), qsizetype(bytes.size()), utf8_.data())};
     }
-    const std::string& bytes() const { return bytes_; }
 
 private:
     std::string bytes_, utf8_;
@@ -153,6 +157,8 @@ public:
     {
         for (auto it = file.vencimentoCiclo.begin(); it != file.vencimentoCiclo.end(); ++it)
             due_.insert(it.key(), it.value().toStdString());
+        if (created_)
+            transactions_.reserve(file.qtdRegistros);
     }
 
     void write(const LwLayout1Record& r)
@@ -235,7 +241,7 @@ public:
             const auto due = due_.find(r.cycle());
             transactionInsert_.run(v.card, currency, v.dateText(), sign, amount, industry, text, establishment,
                                    std::string_view(dataArq_), number,
-                                   std::string_view(due == due_.end() ? std::string("//") : *due));
+                                   due == due_.end() ? std::string_view("//") : std::string_view(*due));
             if (created_)
                 transactions_.insert(key);
             ++inserted;
