@@ -81,6 +81,7 @@ QString readTable(const QString& path, const QString& status, Table& table, Impo
 const QString kLendoTransacoes = QStringLiteral("Lendo dados do arquivo de transações...");
 
 // The transaction file's lines, each checked in a scratch record; only the first line's is kept.
+// The scratch record is never read, so it is not cleared between lines.
 struct CheckedLines {
     using value_type = GaTransactionLine;
     GaTransactionLine first, scratch;
@@ -90,9 +91,10 @@ struct CheckedLines {
     void clear() { count = 0; }
     GaTransactionLine& operator[](size_t i)
     {
-        GaTransactionLine& r = i == 0 ? first : scratch;
-        r = GaTransactionLine();
-        return r;
+        if (i != 0)
+            return scratch;
+        first = GaTransactionLine();
+        return first;
     }
 };
 
