@@ -11,8 +11,9 @@
 namespace qor::import {
 
 namespace {
-constexpr const char* kColumns = "CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto, CMR_NumCartaoGasto,"
-                                 " CMR_ContaCliente, CMR_NomePortador, CMR_RegFunc, CMR_DtRenovacao, CMR_DtCancelamento";
+constexpr const char* kColumns =
+    "CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto, CMR_NumCartaoGasto,"
+    " CMR_ContaCliente, CMR_NomePortador, CMR_RegFunc, CMR_DtRenovacao, CMR_DtCancelamento";
 } // namespace
 
 CardRegister::CardRegister(db::Database& database, const QString& schema, const QString& cardMembers)

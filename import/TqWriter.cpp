@@ -131,7 +131,8 @@ private:
 class Writer {
 public:
     Writer(db::Database& conn, const ImportTables& t, const ImportFiles& files, const TqSaveOptions& options)
-        : conn_(conn), t_(t), progress_(options.progress), register_(conn, StatementWrite::kIndexSchema, QStringLiteral("main.CMR_CardMember")),
+        : conn_(conn), t_(t), progress_(options.progress),
+          register_(conn, StatementWrite::kIndexSchema, QStringLiteral("main.CMR_CardMember")),
           emFile_(ExtraiNomeArquivo(files.empresa)), cuFile_(ExtraiNomeArquivo(files.centroCusto)),
           meFile_(ExtraiNomeArquivo(files.cardMember)), gaFile_(ExtraiNomeArquivo(files.transacoes)),
           cardMember_(conn.prepare("INSERT INTO CMR_CardMember (CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto,"

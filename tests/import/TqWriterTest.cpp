@@ -376,17 +376,16 @@ TEST_F(TqWriterTest, CardRegisterRowsInFileOrderWhateverTheCardsMix)
     QStringList order;
     for (reg.moveFirst(); !reg.eof(); reg.moveNext())
         order << reg.text("CMR_NumCartaoGasto") + " " + reg.text("name") + " " + reg.text("CMR_DtRenovacao");
-    EXPECT_EQ(order, QStringList({"376622222222222 MANTIDO 2025-01-01 00:00:00",
-                                  "376611111111111 REPETIDO 2025-06-01 00:00:00",
-                                  "376633333333333 JOSE DA SILVA 2025-01-01 00:00:00",
-                                  "376644444444444 JOSE DA SILVA "}));
+    EXPECT_EQ(order, QStringList(
+                         {"376622222222222 MANTIDO 2025-01-01 00:00:00", "376611111111111 REPETIDO 2025-06-01 00:00:00",
+                          "376633333333333 JOSE DA SILVA 2025-01-01 00:00:00", "376644444444444 JOSE DA SILVA "}));
     // Each value as the card member row holds it, type included.
     const QString values = "SELECT %1 FROM %2 WHERE CMR_NumCartaoGasto IN (376633333333333, 376644444444444)"
                            " ORDER BY CMR_NumCartaoGasto";
     QStringList quoted;
-    for (const char* column : {"CMR_NumComp", "CMR_NumCartaoPrinc", "CMR_CentroDeCusto", "CMR_NumCartaoGasto",
-                               "CMR_ContaCliente", "CMR_NomePortador", "CMR_RegFunc", "CMR_DtRenovacao",
-                               "CMR_DtCancelamento"})
+    for (const char* column :
+         {"CMR_NumComp", "CMR_NumCartaoPrinc", "CMR_CentroDeCusto", "CMR_NumCartaoGasto", "CMR_ContaCliente",
+          "CMR_NomePortador", "CMR_RegFunc", "CMR_DtRenovacao", "CMR_DtCancelamento"})
         quoted << QStringLiteral("quote(%1)").arg(column);
     const auto text = [](const db::RecordSet& rs) {
         QStringList out;
