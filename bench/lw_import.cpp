@@ -10,7 +10,6 @@
 #include "bench/LwGenerator.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
-#include "import/Cp1252.h"
 #include "import/LwImport.h"
 #include "import/LwReader.h"
 #include "import/StatementDatabase.h"
@@ -28,6 +27,7 @@
 #include <map>
 #include <sqlite3.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace qor;
@@ -48,6 +48,64 @@ std::string utf8(const QString& s)
 void bindText(sqlite3_stmt* st, int index, const std::string& s)
 {
     sqlite3_bind_text(st, index, s.data(), int(s.size()), SQLITE_STATIC);
+}
+
+// Windows-1252 to UTF-8 for the baseline, written out here so its loop runs nothing of ours:
+// 0x80-0x9F by the code page's table (its five holes as U+FFFD), the rest as Latin-1.
+void plainToUtf8(std::string_view in, std::string& out)
+{
+    static const char16_t high[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                      0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    out.clear();
+    for (const char ch : in) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out += char(c);
+            continue;
+        }
+        const unsigned u = c < 0xA0 ? high[c - 0x80] : c;
+        if (u < 0x800) {
+            out += char(0xC0 | (u >> 6));
+        } else {
+            out += char(0xE0 | (u >> 12));
+            out += char(0x80 | ((u >> 6) & 0x3F));
+        }
+        out += char(0x80 | (u & 0x3F));
+    }
+}
+
+// The file's lines without their line ends, read with stdio in 1 MiB blocks.
+template <class F> void plainLines(const QString& file, F&& f)
+{
+    FILE* in = std::fopen(file.toLocal8Bit().constData(), "rb");
+    if (!in)
+        return;
+    std::vector<char> block(1 << 20);
+    std::string carry;
+    size_t n;
+    while ((n = std::fread(block.data(), 1, block.size(), in)) > 0) {
+        size_t start = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (block[i] != '\n')
+                continue;
+            std::string_view line(block.data() + start, i - start);
+            if (!carry.empty()) {
+                carry.append(line);
+                line = carry;
+            }
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            f(line);
+            carry.clear();
+            start = i + 1;
+        }
+        carry.append(block.data() + start, n - start);
+    }
+    if (!carry.empty())
+        f(std::string_view(carry));
+    std::fclose(in);
 }
 
 // The lines and the transaction rows inserted through the C API into fresh keyed databases (one
@@ -71,13 +129,12 @@ double rawImport(const QString& file, const QString& dir, double* linesSeconds)
         sqlite3_prepare_v2(h, "INSERT INTO Linhas (ID, DescLine) VALUES (?, ?)", -1, &insert, nullptr);
         std::string text;
         qint64 id = 0;
-        qor::import::textfile::forEachLine(file, [&](std::string_view l) {
-            qor::import::cp1252::toUtf8(l.data(), qsizetype(l.size()), text);
+        plainLines(file, [&](std::string_view l) {
+            plainToUtf8(l, text);
             sqlite3_bind_int64(insert, 1, ++id);
             bindText(insert, 2, text);
             sqlite3_step(insert);
             sqlite3_reset(insert);
-            return true;
         });
         sqlite3_finalize(insert);
         sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
