@@ -12,6 +12,7 @@
 #include "platform/ui/Ui.h"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -230,30 +231,57 @@ private:
     void cardMembers(std::string_view company)
     {
         eachOfCompany(t_.me, &MeCardMemberLine::CMR_NumComp, company, meFile_, [this](const MeCardMemberLine& m) {
-            CardMemberRow c;
-            c.numComp = tq::numero(m.CMR_NumComp.raw());
-            c.numCartaoPrinc = tq::numero(m.CMR_NumCartaoPrinc.raw());
-            c.centroDeCusto = tq::numeroTexto(m.CMR_CentroDeCusto.raw());
-            c.numCartaoGasto = tq::numero(m.CMR_NumCartaoGasto.raw());
-            c.contaCliente = tq::contaCliente(m.CMR_NumCartaoGasto.raw());
-            c.nomePortador = m.CMR_NomePortador.text();
-            c.regFunc = tq::numeroTexto(m.CMR_RegFunc.raw());
-            c.dtRenovacao = tq::data(m.CMR_DtRenovacao.raw());
-            c.dtCancelamento = tq::data(m.CMR_DtCancelamento.raw());
+            // Converted in the columns' order, so that of two bad fields the first is named.
+            const qint64 numComp = tq::numero(m.CMR_NumComp.raw());
+            const qint64 numCartaoPrinc = tq::numero(m.CMR_NumCartaoPrinc.raw());
+            const qint64 centroDeCusto = tq::numero(m.CMR_CentroDeCusto.raw());
+            const qint64 numCartaoGasto = tq::numero(m.CMR_NumCartaoGasto.raw());
+            const qint32 contaCliente = tq::contaCliente(m.CMR_NumCartaoGasto.raw());
+            const qint64 regFunc = tq::numero(m.CMR_RegFunc.raw());
+            char renovacao[19], cancelamento[19];
+            const bool hasRenovacao = tq::dataIso(m.CMR_DtRenovacao.raw(), renovacao);
+            const bool hasCancelamento = tq::dataIso(m.CMR_DtCancelamento.raw(), cancelamento);
             // A card new to the register is copied from its card member row with the others
-            // once the section is written.
-            const bool copied = register_.isNew(c.numCartaoGasto);
-            if (!copied && !register_.record(c))
-                throw Refusal{};
-            bindCardMember(cardMember_, c);
+            // once the section is written; one it holds is looked up and checked.
+            const bool copied = register_.isNew(numCartaoGasto);
+            if (!copied) {
+                CardMemberRow c;
+                c.numComp = numComp;
+                c.numCartaoPrinc = numCartaoPrinc;
+                c.centroDeCusto = QString::number(centroDeCusto);
+                c.numCartaoGasto = numCartaoGasto;
+                c.contaCliente = contaCliente;
+                c.nomePortador = m.CMR_NomePortador.text();
+                c.regFunc = QString::number(regFunc);
+                c.dtRenovacao = hasRenovacao ? QString::fromLatin1(renovacao, 19) : QString();
+                c.dtCancelamento = hasCancelamento ? QString::fromLatin1(cancelamento, 19) : QString();
+                if (!register_.record(c))
+                    throw Refusal{};
+            }
+            // Texts as UTF-8 in place, as the row above would bind them.
+            char costCentre[20], registration[20];
+            char holder[3 * decltype(MeCardMemberLine::CMR_NomePortador)::width];
+            const auto date = [](bool has, const char(&iso)[19]) {
+                return has ? std::optional<std::string_view>(std::string_view(iso, 19)) : std::nullopt;
+            };
+            cardMember_.bindValues(
+                numComp, numCartaoPrinc, decimal(centroDeCusto, costCentre), numCartaoGasto, qint64(contaCliente),
+                std::string_view(holder, cp1252::toUtf8(m.CMR_NomePortador.b, m.CMR_NomePortador.width, holder)),
+                decimal(regFunc, registration), date(hasRenovacao, renovacao), date(hasCancelamento, cancelamento));
             cardMember_.step();
-            cardMember_.reset();
+            cardMember_.rewind(); // every parameter is bound again for the next row
             if (copied)
-                register_.addFromCardMember(c.numCartaoGasto, conn_.lastInsertId());
+                register_.addFromCardMember(numCartaoGasto, conn_.lastInsertId());
             if (perCard_)
                 transactionsOfCard(m.CMR_NumCartaoGasto.raw());
         });
         register_.flush();
+    }
+
+    // `value` in decimal digits, as QString::number() writes it, into `out`.
+    static std::string_view decimal(qint64 value, char (&out)[20])
+    {
+        return std::string_view(out, size_t(std::to_chars(out, out + sizeof out, value).ptr - out));
     }
 
     void companyRows(std::string_view company)
