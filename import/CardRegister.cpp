@@ -97,14 +97,19 @@ namespace {
 struct RegisterCard {
     qint64 card = 0;
     bool marked = false;
-    quint8 size = 0;
-    char digits[20];
+    quint8 twelfthDigit = 0; // none counts as 0
+    // The first 11 characters as a number that sorts as their text does: each of '-' and the
+    // digits in base 14 as 1 to 13, a missing one (a shorter number) as 0.
+    quint64 group = 0;
     RegisterCard(qint64 number, bool isMarked) : card(number), marked(isMarked)
     {
-        size = quint8(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+        char digits[20];
+        const size_t size = size_t(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+        for (size_t i = 0; i < 11; ++i)
+            group = group * 14 + (i < size ? quint64(digits[i] - '-' + 1) : 0);
+        twelfthDigit = size > 11 ? quint8(digits[11] - '0') : 0;
     }
-    std::string_view prefix() const { return std::string_view(digits, std::min<size_t>(size, 11)); }
-    int twelfth() const { return size > 11 ? digits[11] - '0' : 0; } // none counts as 0
+    int twelfth() const { return twelfthDigit; }
 };
 
 } // namespace
@@ -124,13 +129,13 @@ void CancelaCartaoMenor(db::Database& database, const QString& schema)
                 cards.emplace_back(all.columnInt64(0), all.columnInt64(1) != 0);
         }
         std::sort(cards.begin(), cards.end(), [](const RegisterCard& a, const RegisterCard& b) {
-            return a.prefix() != b.prefix() ? a.prefix() < b.prefix() : a.card < b.card;
+            return a.group != b.group ? a.group < b.group : a.card < b.card;
         });
         // Of two neighbours in a group the current card is marked when its twelfth digit is lower,
         // otherwise the previous one. Cards marked before stay so and are not written again.
         std::vector<qint64> marks;
         for (size_t i = 1; i < cards.size(); ++i) {
-            if (cards[i].prefix() != cards[i - 1].prefix())
+            if (cards[i].group != cards[i - 1].group)
                 continue;
             const RegisterCard& m = cards[i].twelfth() < cards[i - 1].twelfth() ? cards[i] : cards[i - 1];
             if (!m.marked)
