@@ -222,8 +222,21 @@ public:
     {
         for (auto it = file.vencimentoCiclo.begin(); it != file.vencimentoCiclo.end(); ++it)
             due_.insert(it.key(), it.value().toStdString());
-        if (created_)
+        if (created_) {
             transactions_.reserve(file.qtdRegistros);
+            conn_.exec(QStringLiteral("DROP INDEX IF EXISTS main.TRA_Transacao_NumCartaoGasto"));
+            cardIndexPending_ = true;
+        }
+    }
+
+    // In a database this import created, the transactions' card index is built once after the
+    // rows rather than row by row; a repeated transaction, looked up by it, has it built at once.
+    void buildCardIndex()
+    {
+        if (!cardIndexPending_)
+            return;
+        cardIndexPending_ = false;
+        GarantirIndicesLW(conn_);
     }
 
     void write(const Layout1Row& r)
@@ -278,6 +291,8 @@ public:
         const std::string_view sign = r[r.sign], text = r[r.text], establishment = r[r.establishment],
                                number = r[r.number];
         const bool seen = transactions_.contains(r.key);
+        if (seen)
+            buildCardIndex();
         if (!created_ || seen)
             transactionUpdate_.run(v.card, r.currency, v.dateText(), sign, r.amount, r.industry, text, establishment,
                                    std::string_view(dataArq_), number);
@@ -321,6 +336,7 @@ private:
     db::Database& conn_;
     const LwFile& file_;
     const bool created_;
+    bool cardIndexPending_ = false;
     const std::string dataArq_, dtVenc_;
     db::Statement cardUpdate_, cardInsert_, companyUpdate_, companyInsert_, placeholderDelete_, centreUpdate_,
         centreInsert_, transactionUpdate_, transactionInsert_;
@@ -354,6 +370,7 @@ void SaveDataLW4410(db::Database& conn, const LwFile& file, bool created, LwWrit
     });
     writer.writeCentres([&context](int line) { context.line = line; });
     context.line = 0;
+    writer.buildCardIndex();
     context.reached("rows-written");
 }
 
