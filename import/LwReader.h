@@ -5,8 +5,8 @@
 // them again with ForEachLayout1.
 #include "import/LineFeed.h"
 #include "import/LwRecords.h"
-#include "platform/failure/Failure.h"
 #include "platform/db/Database.h"
+#include "platform/failure/Failure.h"
 
 #include <QFileInfo>
 #include <QString>

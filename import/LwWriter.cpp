@@ -360,14 +360,16 @@ void SaveDataLW4410(db::Database& conn, const LwFile& file, bool created, LwWrit
     int done = 0;
     context.section(total);
     const QString fileName = file.nomeArquivo;
-    ForEachLayout1<Layout1Row>(file, [&fileName](Layout1Row& r) { r.prepare(fileName); }, [&](const Layout1Row& r) {
-        context.line = r.line;
-        writer.write(r);
-        ++done;
-        if (done == total / 2)
-            context.reached("rows-midway");
-        context.at(done);
-    });
+    ForEachLayout1<Layout1Row>(
+        file, [&fileName](Layout1Row& r) { r.prepare(fileName); },
+        [&](const Layout1Row& r) {
+            context.line = r.line;
+            writer.write(r);
+            ++done;
+            if (done == total / 2)
+                context.reached("rows-midway");
+            context.at(done);
+        });
     writer.writeCentres([&context](int line) { context.line = line; });
     context.line = 0;
     writer.buildCardIndex();
