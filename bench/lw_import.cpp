@@ -1,9 +1,9 @@
 // LW4410 import throughput: generates an LW file, imports it through the batch's GUI-free code
 // (reader, LW statement database, summaries, archive, register and history) and, in the same run,
 // inserts the same transaction rows and lines through the C API into fresh keyed databases
-// (prepared INSERTs, one transaction), and the card-member summary rows with one plain SELECT per card of the
-// columns the sums read. Prints both rates of each, their ratio, the peak memory of the import
-// and the growth of the index database.
+// (prepared INSERTs, one transaction, the card index built after the rows), and the card-member
+// summary rows with one plain SELECT per card of the columns the sums read. Prints both rates of
+// each, their ratio, the peak memory of the import and the growth of the index database.
 //
 //   bench_lw_import [layout-1 records=200000] [cards=20000] [cost centres=20]
 #include "bench/BenchSupport.h"
@@ -143,7 +143,12 @@ double rawImport(const QString& file, const QString& dir, double* linesSeconds)
     }
     db::Database rows = core::openStatement(rowsPath);
     sqlite3* h = rows.handle();
-    sqlite3_exec(h, "PRAGMA cache_size = -65536; BEGIN", nullptr, nullptr, nullptr);
+    t.start();
+    // As the import does in a database it creates: the card index dropped before the rows and built
+    // after them.
+    sqlite3_exec(h, "PRAGMA cache_size = -65536; BEGIN; DROP INDEX TRA_Transacao_NumCartaoGasto", nullptr, nullptr,
+                 nullptr);
+    ms += t.elapsed();
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(h,
                        "INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa, TRA_SinalTransa,"
@@ -194,7 +199,8 @@ double rawImport(const QString& file, const QString& dir, double* linesSeconds)
     flush();
     t.restart();
     sqlite3_finalize(insert);
-    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(h, "CREATE INDEX TRA_Transacao_NumCartaoGasto ON TRA_Transacao (TRA_NumCartaoGasto); COMMIT", nullptr,
+                 nullptr, nullptr);
     ms += t.elapsed();
     return ms / 1e3;
 }

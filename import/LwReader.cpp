@@ -473,32 +473,9 @@ QString LeArquivoLW4410(const QString& path, LwFile& file, const LwStage& stage)
     return {};
 }
 
-void ForEachLayout1(const LwFile& file, const std::function<void(const LwLayout1Record&)>& fn)
+Failure lw::changedFile(const LwFile& file)
 {
-    const QString fileName = ExtraiNomeArquivo(file.path);
-    const Failure changed(75, readers::changedWhileRead(fileName));
-    if (QFileInfo(file.path).size() != file.size)
-        throw changed;
-    // The lines are read and cut on the feed's thread while `fn` writes.
-    using Feed = LineFeed<LwLayout1Record>;
-    int physical = 0, count = 0;
-    Feed feed(file.path, [&](std::string_view l, LwLayout1Record& r) {
-        ++physical;
-        if (physical > file.lines)
-            return Feed::Take::Stop;
-        if (l.empty())
-            throw changed;
-        if (l[0] != '1')
-            return Feed::Take::Skip;
-        ++count;
-        r.line = physical;
-        r.cut(l);
-        return Feed::Take::Record;
-    });
-    while (const LwLayout1Record* r = feed.next())
-        fn(*r);
-    if (count != file.qtdRegistros || physical < file.lines)
-        throw changed;
+    return Failure(75, readers::changedWhileRead(ExtraiNomeArquivo(file.path)));
 }
 
 } // namespace qor::import

@@ -3,12 +3,16 @@
 // database, refuses a file the register already holds, works out the statement's due date from
 // the billing cycles and keeps the summary records. Layout-1 records are not held: the writer walks
 // them again with ForEachLayout1.
+#include "import/LineFeed.h"
 #include "import/LwRecords.h"
 #include "platform/db/Database.h"
+#include "platform/failure/Failure.h"
 
+#include <QFileInfo>
 #include <QString>
 #include <functional>
 #include <string_view>
+#include <type_traits>
 
 namespace qor::import {
 
@@ -60,8 +64,49 @@ QString BuscaVencimentoCiclo(const QString& conta, const QString& dataArquivo);
 // written. A failure to open the index database is thrown.
 QString LeArquivoLW4410(const QString& path, LwFile& file, const LwStage& stage = {});
 
-// Walks the layout-1 records of a file that LeArquivoLW4410 read, in file order. Throws a Failure
+namespace lw {
+// The failure of a file that is no longer what LeArquivoLW4410 read.
+Failure changedFile(const LwFile& file);
+} // namespace lw
+
+// Walks the layout-1 records of a file that LeArquivoLW4410 read, in file order. The lines are
+// read and cut on a feed thread while `fn` runs; `prepare` (when set) runs there too, on each
+// record once cut, so that `fn` finds in `Rec` what can be worked out ahead. Throws a Failure
 // when the file is no longer what was read.
-void ForEachLayout1(const LwFile& file, const std::function<void(const LwLayout1Record&)>& fn);
+template <class Rec>
+void ForEachLayout1(const LwFile& file, const std::function<void(Rec&)>& prepare,
+                    const std::function<void(const Rec&)>& fn)
+{
+    static_assert(std::is_base_of_v<LwLayout1Record, Rec>);
+    const Failure changed = lw::changedFile(file);
+    if (QFileInfo(file.path).size() != file.size)
+        throw changed;
+    using Feed = LineFeed<Rec>;
+    int physical = 0, count = 0;
+    Feed feed(file.path, [&](std::string_view l, Rec& r) {
+        ++physical;
+        if (physical > file.lines)
+            return Feed::Take::Stop;
+        if (l.empty())
+            throw changed;
+        if (l[0] != '1')
+            return Feed::Take::Skip;
+        ++count;
+        r.line = physical;
+        r.cut(l);
+        if (prepare)
+            prepare(r);
+        return Feed::Take::Record;
+    });
+    while (const Rec* r = feed.next())
+        fn(*r);
+    if (count != file.qtdRegistros || physical < file.lines)
+        throw changed;
+}
+
+inline void ForEachLayout1(const LwFile& file, const std::function<void(const LwLayout1Record&)>& fn)
+{
+    ForEachLayout1<LwLayout1Record>(file, {}, fn);
+}
 
 } // namespace qor::import

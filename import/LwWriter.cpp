@@ -6,6 +6,9 @@
 
 #include <QHash>
 #include <QSet>
+#include <charconv>
+#include <cstring>
+#include <exception>
 
 namespace qor::import {
 
@@ -99,26 +102,88 @@ private:
     quint64 h_ = 14695981039346656037ull;
 };
 
-// A text value: the file's bytes without apostrophes, as UTF-8 (bound in place). Its buffer only
-// grows: a record's texts are converted without clearing or allocating it.
-class Text {
-public:
-    std::string_view of(std::string_view bytes)
+// A layout-1 record with its values worked out on the feed's thread: texts as UTF-8 without
+// apostrophes in a buffer of its own, numbers read, fingerprints taken. A conversion that failed
+// is kept and thrown when the record is written.
+struct Layout1Row : LwLayout1Record {
+    struct Span {
+        quint16 at = 0, size = 0;
+    };
+    lw::Layout1Values v;
+    std::exception_ptr fault;
+    qint64 amount = 0, currency = 0, industry = 0;
+    Span centre, holder, companyName, centreText, sign, text, establishment, number, regFunc;
+    quint64 cardPrint = 0, companyPrint = 0, centreKey = 0, key = 0;
+    char utf8[3 * (19 + 26 + 35 + 20 + 1 + 120 + 40 + 15) + 24];
+    quint16 used = 0;
+
+    std::string_view operator[](Span s) const { return {utf8 + s.at, s.size}; }
+
+    // The bytes without apostrophes, as UTF-8.
+    Span put(std::string_view bytes)
     {
-        if (bytes.find('\'') != std::string_view::npos) {
-            bytes_.clear();
-            for (char c : bytes)
-                if (c != '\'')
-                    bytes_.push_back(c);
-            bytes = bytes_;
+        const Span s{used, 0};
+        size_t from = 0;
+        while (from <= bytes.size()) {
+            size_t to = bytes.find('\'', from);
+            if (to == std::string_view::npos)
+                to = bytes.size();
+            used += quint16(cp1252::toUtf8(bytes.data() + from, qsizetype(to - from), utf8 + used));
+            from = to + 1;
         }
-        if (utf8_.size() < bytes.size() * 3)
-            utf8_.resize(bytes.size() * 3);
-        return {utf8_.data(), cp1252::toUtf8(bytes.data(), qsizetype(bytes.size()), utf8_.data())};
+        return {s.at, quint16(used - s.at)};
+    }
+    Span putAscii(std::string_view ascii)
+    {
+        const Span s{used, quint16(ascii.size())};
+        std::memcpy(utf8 + used, ascii.data(), ascii.size());
+        used += s.size;
+        return s;
     }
 
-private:
-    std::string bytes_, utf8_;
+    void prepare(const QString& fileName)
+    {
+        used = 0;
+        fault = nullptr;
+        try {
+            v = lw::convert(*this, fileName);
+            const std::string_view centreBytes = trimmedBytes(CentroDeCusto.raw());
+            centre = put(centreBytes);
+            holder = put(trimmedBytes(NomePortador.raw()));
+            qint64 registration = 0;
+            lw::numero(RegFunc.raw(), &registration);
+            char digits[24];
+            const auto written = std::to_chars(digits, digits + sizeof digits, registration);
+            regFunc = putAscii(std::string_view(digits, size_t(written.ptr - digits)));
+            cardPrint = (Fingerprint() << v.company << (*this)[centre] << (*this)[holder] << (*this)[regFunc]).value();
+            companyName = put(trimmedBytes(NomeComp.raw()));
+            companyPrint = (Fingerprint() << v.company << (*this)[companyName]).value();
+            centreText = put(trimmedBytes(trimmedBytes(DescricaoCCO.raw()).substr(0, 20)));
+            centreKey = (Fingerprint() << centreBytes).value();
+            if (!v.hasTransaction)
+                return;
+            sign = put(trimmedBytes(SinalTransa.raw()));
+            amount = NumeroLW(ValTransa.raw(), fileName, line, 246, "valor da transação");
+            currency = trimmedBytes(CodMoeda.raw()) == "986" ? 0 : 1;
+            industry = NumeroLW(IndGasto.raw(), fileName, line, 431, "tipo de gasto");
+            char description[4 * 42 + 3];
+            size_t n = 0;
+            for (const auto* part : {&Descricao1, &Descricao2, &Descricao3, &Descricao4}) {
+                if (part != &Descricao1)
+                    description[n++] = ' ';
+                const std::string_view t = trimmedBytes(part->raw());
+                std::memcpy(description + n, t.data(), t.size());
+                n += t.size();
+            }
+            text = put(std::string_view(description, std::min<size_t>(n, 120)));
+            establishment = put(trimmedBytes(NomeEstab.raw()));
+            number = put(trimmedBytes(Transaction_Number.raw()));
+            key = (Fingerprint() << v.card << currency << v.dateText() << (*this)[sign] << amount << (*this)[number])
+                      .value();
+        } catch (...) {
+            fault = std::current_exception();
+        }
+    }
 };
 
 // Writes the records one by one. A master row that this file already wrote with the same values
@@ -157,31 +222,39 @@ public:
     {
         for (auto it = file.vencimentoCiclo.begin(); it != file.vencimentoCiclo.end(); ++it)
             due_.insert(it.key(), it.value().toStdString());
-        if (created_)
+        if (created_) {
             transactions_.reserve(file.qtdRegistros);
+            conn_.exec(QStringLiteral("DROP INDEX IF EXISTS main.TRA_Transacao_NumCartaoGasto"));
+            cardIndexPending_ = true;
+        }
     }
 
-    void write(const LwLayout1Record& r)
+    // In a database this import created, the transactions' card index is built once after the
+    // rows rather than row by row; a repeated transaction, looked up by it, has it built at once.
+    void buildCardIndex()
     {
-        const lw::Layout1Values v = lw::convert(r, file_.nomeArquivo);
-        const std::string_view centreBytes = trimmedBytes(r.CentroDeCusto.raw());
-        const std::string_view centre = centre_.of(centreBytes);
-        const std::string_view holder = holder_.of(trimmedBytes(r.NomePortador.raw()));
-        qint64 registration = 0;
-        lw::numero(r.RegFunc.raw(), &registration);
-        const std::string regFunc = std::to_string(registration);
+        if (!cardIndexPending_)
+            return;
+        cardIndexPending_ = false;
+        GarantirIndicesLW(conn_);
+    }
+
+    void write(const Layout1Row& r)
+    {
+        if (r.fault)
+            std::rethrow_exception(r.fault);
+        const lw::Layout1Values& v = r.v;
+        const std::string_view centre = r[r.centre], holder = r[r.holder], regFunc = r[r.regFunc];
 
         // Card member.
-        quint64 print = (Fingerprint() << v.company << centre << holder << regFunc).value();
         const auto card = cards_.find(v.card);
-        if (card == cards_.end() || *card != print) {
+        if (card == cards_.end() || *card != r.cardPrint) {
             const bool seen = card != cards_.end();
             if (!created_ || seen)
-                cardUpdate_.run(v.company, v.card, centre, v.card, qint64(v.conta), holder, std::string_view(regFunc),
-                                v.card);
+                cardUpdate_.run(v.company, v.card, centre, v.card, qint64(v.conta), holder, regFunc, v.card);
             if ((!created_ || seen ? conn_.changes() : 0) == 0)
-                cardInsert_.run(v.company, v.card, centre, v.card, qint64(v.conta), holder, std::string_view(regFunc));
-            cards_.insert(v.card, print);
+                cardInsert_.run(v.company, v.card, centre, v.card, qint64(v.conta), holder, regFunc);
+            cards_.insert(v.card, r.cardPrint);
         }
 
         // Company: one row per card; the company's placeholder goes once it has one.
@@ -190,60 +263,46 @@ public:
                 placeholderDelete_.run(v.company);
             placeholdersGone_.insert(v.company);
         }
-        const std::string_view companyName = companyName_.of(trimmedBytes(r.NomeComp.raw()));
-        print = (Fingerprint() << v.company << companyName).value();
+        const std::string_view companyName = r[r.companyName];
         const auto company = companies_.find(v.card);
-        if (company == companies_.end() || *company != print) {
+        if (company == companies_.end() || *company != r.companyPrint) {
             const bool seen = company != companies_.end();
             if (!created_ || seen)
                 companyUpdate_.run(v.company, v.card, companyName, std::string_view(dtVenc_), v.card);
             if ((!created_ || seen ? conn_.changes() : 0) == 0)
                 companyInsert_.run(v.company, v.card, companyName, std::string_view(dtVenc_));
-            companies_.insert(v.card, print);
+            companies_.insert(v.card, r.companyPrint);
         }
 
         // Cost centre: the last record written with it decides its row, which is written once
         // after the records (writeCentres) with the values it would have ended with.
-        const std::string_view centreText =
-            centreText_.of(trimmedBytes(trimmedBytes(r.DescricaoCCO.raw()).substr(0, 20)));
-        const quint64 centreKey = (Fingerprint() << centreBytes).value();
-        const auto known = centres_.constFind(centreKey);
+        const auto known = centres_.constFind(r.centreKey);
         Centre& c = known == centres_.cend() ? centreRows_.emplace_back() : centreRows_[*known];
         if (known == centres_.cend())
-            centres_.insert(centreKey, centreRows_.size() - 1);
+            centres_.insert(r.centreKey, centreRows_.size() - 1);
         c.company = v.company;
         c.card = v.card;
         c.centre.assign(centre);
-        c.text.assign(centreText);
+        c.text.assign(r[r.centreText]);
         c.line = r.line;
 
         if (!v.hasTransaction)
             return;
-        const std::string_view sign = sign_.of(trimmedBytes(r.SinalTransa.raw()));
-        const qint64 amount = NumeroLW(r.ValTransa.raw(), file_.nomeArquivo, r.line, 246, "valor da transação");
-        const qint64 currency = trimmedBytes(r.CodMoeda.raw()) == "986" ? 0 : 1;
-        const qint64 industry = NumeroLW(r.IndGasto.raw(), file_.nomeArquivo, r.line, 431, "tipo de gasto");
-        description_.clear();
-        for (const auto* line : {&r.Descricao1, &r.Descricao2, &r.Descricao3, &r.Descricao4}) {
-            if (line != &r.Descricao1)
-                description_.push_back(' ');
-            description_.append(trimmedBytes(line->raw()));
-        }
-        const std::string_view text = text_.of(std::string_view(description_).substr(0, 120));
-        const std::string_view establishment = establishment_.of(trimmedBytes(r.NomeEstab.raw()));
-        const std::string_view number = number_.of(trimmedBytes(r.Transaction_Number.raw()));
-        const quint64 key = (Fingerprint() << v.card << currency << v.dateText() << sign << amount << number).value();
-        const bool seen = transactions_.contains(key);
+        const std::string_view sign = r[r.sign], text = r[r.text], establishment = r[r.establishment],
+                               number = r[r.number];
+        const bool seen = transactions_.contains(r.key);
+        if (seen)
+            buildCardIndex();
         if (!created_ || seen)
-            transactionUpdate_.run(v.card, currency, v.dateText(), sign, amount, industry, text, establishment,
+            transactionUpdate_.run(v.card, r.currency, v.dateText(), sign, r.amount, r.industry, text, establishment,
                                    std::string_view(dataArq_), number);
         if ((!created_ || seen ? conn_.changes() : 0) == 0) {
             const auto due = due_.find(r.cycle());
-            transactionInsert_.run(v.card, currency, v.dateText(), sign, amount, industry, text, establishment,
+            transactionInsert_.run(v.card, r.currency, v.dateText(), sign, r.amount, r.industry, text, establishment,
                                    std::string_view(dataArq_), number,
                                    due == due_.end() ? std::string_view("//") : std::string_view(*due));
             if (created_)
-                transactions_.insert(key);
+                transactions_.insert(r.key);
             ++inserted;
         } else {
             ++updated;
@@ -277,6 +336,7 @@ private:
     db::Database& conn_;
     const LwFile& file_;
     const bool created_;
+    bool cardIndexPending_ = false;
     const std::string dataArq_, dtVenc_;
     db::Statement cardUpdate_, cardInsert_, companyUpdate_, companyInsert_, placeholderDelete_, centreUpdate_,
         centreInsert_, transactionUpdate_, transactionInsert_;
@@ -289,8 +349,6 @@ private:
     // transaction: it is then looked up in the database).
     QSet<quint64> transactions_;
     QHash<char, std::string> due_;
-    Text centre_, holder_, companyName_, centreText_, sign_, text_, establishment_, number_;
-    std::string description_;
 };
 
 } // namespace
@@ -301,16 +359,20 @@ void SaveDataLW4410(db::Database& conn, const LwFile& file, bool created, LwWrit
     const int total = file.qtdRegistros;
     int done = 0;
     context.section(total);
-    ForEachLayout1(file, [&](const LwLayout1Record& r) {
-        context.line = r.line;
-        writer.write(r);
-        ++done;
-        if (done == total / 2)
-            context.reached("rows-midway");
-        context.at(done);
-    });
+    const QString fileName = file.nomeArquivo;
+    ForEachLayout1<Layout1Row>(
+        file, [&fileName](Layout1Row& r) { r.prepare(fileName); },
+        [&](const Layout1Row& r) {
+            context.line = r.line;
+            writer.write(r);
+            ++done;
+            if (done == total / 2)
+                context.reached("rows-midway");
+            context.at(done);
+        });
     writer.writeCentres([&context](int line) { context.line = line; });
     context.line = 0;
+    writer.buildCardIndex();
     context.reached("rows-written");
 }
 

@@ -331,6 +331,26 @@ TEST_F(LwImportTest, NewLwStatementDatabase)
     EXPECT_EQ(core::session().statementFile(), name);
 }
 
+TEST_F(LwImportTest, ATransactionRepeatedInTheFileOfANewDatabaseIsUpdatedInPlace)
+{
+    s::Transaction first, other, again;
+    other.number = "TX0002";
+    again.d1 = "O'UTRA DESCRICAO";
+    again.establishment = "LOJA'S";
+    receive("LW_R.txt", s::file({s::header("123456789", "20240315"), s::layout1(first), s::layout1(other),
+                                 s::layout1(again), s::layout1(other), s::layout2({})}));
+    ASSERT_EQ(batch().descricao, "");
+    const QString path = lwPath();
+    EXPECT_EQ(
+        dbRows(path, "SELECT Transaction_Number, TRA_DescTransa, TRA_NomeEstab FROM TRA_Transacao ORDER BY TRA_Id"),
+        (QStringList{"TX0001|OUTRA DESCRICAO   |LOJAS", "TX0002|COMPRA LOJA   |LOJA CENTRAL"}));
+    // The card index the statement's readers look transactions up by is there.
+    EXPECT_EQ(dbRows(path, "EXPLAIN QUERY PLAN SELECT * FROM TRA_Transacao WHERE TRA_NumCartaoGasto = 1")
+                  .join(' ')
+                  .contains("TRA_Transacao_NumCartaoGasto"),
+              true);
+}
+
 TEST_F(LwImportTest, MergedIntoTheLwDatabaseOfTheSameDueDateAndLetter)
 {
     receive("LW_A.txt", sampleA());
