@@ -14,6 +14,16 @@ namespace {
 constexpr const char* kColumns =
     "CMR_NumComp, CMR_NumCartaoPrinc, CMR_CentroDeCusto, CMR_NumCartaoGasto,"
     " CMR_ContaCliente, CMR_NomePortador, CMR_RegFunc, CMR_DtRenovacao, CMR_DtCancelamento";
+
+// Binds the nine values of a card member, in the order the register lists them (number of the
+// company, main card, cost centre, spending card, client account, holder, registration, renewal,
+// cancellation), as parameters 1 to 9.
+void bindCardMember(db::Statement& st, const CardMemberRow& c)
+{
+    st.bindValues(c.numComp, c.numCartaoPrinc, c.centroDeCusto, c.numCartaoGasto, c.contaCliente, c.nomePortador,
+                  c.regFunc, tq::dateOrNull(c.dtRenovacao), tq::dateOrNull(c.dtCancelamento));
+}
+
 } // namespace
 
 CardRegister::CardRegister(db::Database& database, const QString& schema, const QString& cardMembers)
@@ -34,12 +44,6 @@ CardRegister::CardRegister(db::Database& database, const QString& schema, const 
     while (all.step())
         held_.push_back(all.columnInt64(0));
     std::sort(held_.begin(), held_.end());
-}
-
-void bindCardMember(db::Statement& st, const CardMemberRow& c)
-{
-    st.bindValues(c.numComp, c.numCartaoPrinc, c.centroDeCusto, c.numCartaoGasto, c.contaCliente, c.nomePortador,
-                  c.regFunc, tq::dateOrNull(c.dtRenovacao), tq::dateOrNull(c.dtCancelamento));
 }
 
 bool CardRegister::record(const CardMemberRow& c)

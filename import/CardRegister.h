@@ -24,11 +24,6 @@ struct CardMemberRow {
     QString dtCancelamento;
 };
 
-// Binds the nine values of a card member, in the order the statement database and the register
-// list them (number of the company, main card, cost centre, spending card, client account,
-// holder, registration, renewal, cancellation), as parameters 1 to 9.
-void bindCardMember(db::Statement& statement, const CardMemberRow& card);
-
 // Register rows written through a connection that holds the index database as `schema` (inside
 // the caller's transaction). Lookups go through the index on the card number.
 class CardRegister {
