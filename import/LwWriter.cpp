@@ -114,7 +114,12 @@ struct Layout1Row : LwLayout1Record {
     qint64 amount = 0, currency = 0, industry = 0;
     Span centre, holder, companyName, centreText, sign, text, establishment, number, regFunc;
     quint64 cardPrint = 0, companyPrint = 0, centreKey = 0, key = 0;
-    char utf8[3 * (19 + 26 + 35 + 20 + 1 + 120 + 40 + 15) + 24];
+    // Room for every text put below at three bytes a character (the centre's description and the
+    // transaction's text are cut to 20 and 120), and the registration's digits.
+    char utf8[3 * (decltype(CentroDeCusto)::width + decltype(NomePortador)::width + decltype(NomeComp)::width + 20 +
+                   decltype(SinalTransa)::width + 120 + decltype(NomeEstab)::width +
+                   decltype(Transaction_Number)::width) +
+              24];
     quint16 used = 0;
 
     std::string_view operator[](Span s) const { return {utf8 + s.at, s.size}; }
