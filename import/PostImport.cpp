@@ -87,7 +87,7 @@ QStringList removeReceived(const PostImport& work, const QString& archiveError)
 }
 
 // The history rows and the end of the record, together.
-QString finishRecord(db::Database& index, const core::PendingWork& pending, const PostImport& work)
+QString finishRecord(db::Database& index, const core::OwnPendingWork& pending, const PostImport& work)
 {
     try {
         db::Transaction tx(index);
@@ -119,7 +119,7 @@ QStringList FinishPendingImports()
 {
     QStringList notices;
     db::Database index = core::openIndex();
-    for (const core::PendingWork& pending : core::ListPendingWork(index, kPostImportRoutine)) {
+    for (const core::OwnPendingWork& pending : core::ListOwnPendingWork(index, kPostImportRoutine)) {
         const PostImport work = PostImport::fromJson(pending.work);
         const QString archiveError = archive(work);
         notices << removeReceived(work, archiveError);

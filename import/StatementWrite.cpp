@@ -122,7 +122,7 @@ void StatementWrite::commit(const std::function<void()>& committed)
     if (!postCommit_.isEmpty()) {
         QJsonObject work = postCommit_;
         work.insert(QStringLiteral("database"), finalName_);
-        core::RecordPendingWork(conn_, kPostImportRoutine, work, kIndexSchema);
+        core::RecordOwnPendingWork(conn_, kPostImportRoutine, work, kIndexSchema);
     }
     conn_.commit();
     committed_ = true;

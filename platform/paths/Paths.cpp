@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qor::platform {
@@ -177,6 +178,15 @@ QString renameDurably(const QString& from, const QString& to)
     // The new name itself outlives a power cut only once its folder is on the disk.
     syncFile(QFileInfo(to).absolutePath());
     return {};
+}
+
+FileStamp stampOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 namespace testing {

@@ -108,8 +108,8 @@ std::vector<Routine> routines()
                            out->trailer("RODAPE", {});
                            out->finish();
                            out->checkTarget();
-                           out->publish();
-                           return true;
+                           out->hold();
+                           return paths::renameDurably(out->tempPath(), out->target()).isEmpty();
                        });
                    }});
     all.push_back({"workbook", "Gastos.xlsx", "planilha-" + pid(), {}, [](const QString& dir) {
@@ -327,7 +327,7 @@ TEST_F(PlantedLinksInInstallation, ImportArchiveCopy)
         {
             db::Database index = core::openIndex();
             index.begin();
-            core::RecordPendingWork(index, import::kPostImportRoutine, work.toJson());
+            core::RecordOwnPendingWork(index, import::kPostImportRoutine, work.toJson());
             index.commit();
         }
         return import::FinishPendingImports();
@@ -438,14 +438,12 @@ TEST_F(PlantedLinksInInstallation, BackupFolder)
     // A link to a folder outside where the backup builds its copies.
     ASSERT_TRUE(QFile::link(victimFolder, hidden));
 
+    // The link is taken for a leftover: unlinked, never followed; the backup builds a folder of its own.
     paths::testing::setFixedSuffix(kFixed);
-    EXPECT_NE(reception::MakeBKP(), reception::BackupEnd::Done);
+    EXPECT_EQ(reception::MakeBKP(), reception::BackupEnd::Done);
     paths::testing::setFixedSuffix({});
     expectOutsideUntouched();
-    EXPECT_TRUE(QFileInfo(hidden).isSymLink());
-
-    EXPECT_EQ(reception::MakeBKP(), reception::BackupEnd::Done);
-    expectOutsideUntouched();
+    EXPECT_FALSE(QFileInfo(hidden).isSymLink());
     const QFileInfo made(store.filePath(reception::BackupName(at)));
     EXPECT_TRUE(made.isDir() && !made.isSymLink());
     EXPECT_EQ(made.permissions() & 0x0077, 0) << "readable by others";

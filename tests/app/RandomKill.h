@@ -2,6 +2,7 @@
 // Kills a routine (SIGKILL) at seeded random moments in a child process of the test program, each
 // time followed by what the next start does, and checks the routine's invariants after each.
 // QOR_KILL_COUNT sets the kills per routine (10) and QOR_KILL_SEED the seed, for a long run.
+#include "app/Recovery.h"
 #include "core/Databases.h"
 #include "core/PendingWork.h"
 #include "export/ExportRun.h"
@@ -72,9 +73,8 @@ inline int pendingWork()
 {
     db::Database index = core::openIndex();
     int n = 0;
-    for (const char* table : {core::kPendingTable, history::kAsideTable})
-        if (index.hasTable(QString::fromLatin1(table)))
-            n += index.scalar(QStringLiteral("SELECT count(*) FROM ") + QString::fromLatin1(table)).toInt();
+    if (index.hasTable(QString::fromLatin1(core::kPendingTable)))
+        n += index.scalar(QStringLiteral("SELECT count(*) FROM ") + QString::fromLatin1(core::kPendingTable)).toInt();
     return n;
 }
 
@@ -82,9 +82,7 @@ inline int pendingWork()
 inline void recoverAsAtStart()
 {
     ui::testing::clear();
-    history::RecoverImportFolder();
-    EXPECT_EQ(exporting::RecoverInterruptedExports(), QStringList());
-    EXPECT_EQ(masterdata::RecoverInterruptedMigration(), QStringList());
+    EXPECT_EQ(app::RecoverAtStart(), QStringList());
     EXPECT_EQ(ui::testing::shownTexts(), QStringList());
     db::Database index = core::openIndex(db::Mode::ReadOnly);
     EXPECT_EQ(index.scalar("PRAGMA integrity_check").toString(), "ok");

@@ -108,7 +108,7 @@ TEST(RemovalRecovery, DeletionCutShortIsUndoneBeforeItsCommitAndFinishedAfterIt)
             EXPECT_EQ(folder(h), before);
             EXPECT_EQ(H::count("SELECT count(*) FROM TOV_ArquivosImportados WHERE TOV_ArquivoGerado = ?", {name}), 1);
         }
-        EXPECT_EQ(H::count("SELECT count(*) FROM qor_aside"), 0);
+        EXPECT_EQ(H::count("SELECT count(*) FROM qor_pending"), 0);
         EXPECT_TRUE(RecoverSetAsideFiles(h.importDir).isEmpty()); // a second start finds nothing more
     }
 }
@@ -147,7 +147,7 @@ TEST(RemovalRecovery, PurgeCutShortIsUndoneBeforeItsCommitAndFinishedAfterIt)
             EXPECT_EQ(folder(h), before);
             EXPECT_EQ(H::count("SELECT count(*) FROM TOV_ArquivosImportados"), 3);
         }
-        EXPECT_EQ(H::count("SELECT count(*) FROM qor_aside"), 0);
+        EXPECT_EQ(H::count("SELECT count(*) FROM qor_pending"), 0);
     }
 }
 
