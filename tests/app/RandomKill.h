@@ -91,6 +91,41 @@ inline void recoverAsAtStart()
     }
 }
 
+// After a kill between a commit and the renames it recorded, the two ways a file could be lost: a
+// folder standing at the target's name, and the target's folder away (a share not mounted yet).
+// Each keeps the record and is told, naming the file, at every start until the next start that
+// can give the file its name; `done` checks the routine's end then.
+inline void renameWaitsForItsTarget(const QString& folder, const QString& target,
+                                    const std::function<void()>& killAtCommit, const std::function<void()>& done)
+{
+    const auto toldAtTwoStarts = [&] {
+        for (int start = 0; start < 2; ++start) {
+            const QStringList told = app::RecoverAtStart();
+            EXPECT_TRUE(told.join('\n').contains(target)) << told.join('\n').toStdString();
+            EXPECT_EQ(pendingWork(), 1);
+        }
+    };
+    {
+        SCOPED_TRACE("a folder at the target's name");
+        killAtCommit();
+        ASSERT_TRUE(QDir().mkdir(target));
+        toldAtTwoStarts();
+        ASSERT_TRUE(QDir().rmdir(target));
+        recoverAsAtStart();
+        done();
+    }
+    {
+        SCOPED_TRACE("the target's folder away, then back");
+        killAtCommit();
+        const QString away = folder + ".fora";
+        ASSERT_TRUE(QDir().rename(folder, away));
+        toldAtTwoStarts();
+        ASSERT_TRUE(QDir().rename(away, folder));
+        recoverAsAtStart();
+        done();
+    }
+}
+
 // Files that only a run cut short leaves: hidden names, journals, the pending endings.
 inline QStringList leftovers(const QString& dir)
 {

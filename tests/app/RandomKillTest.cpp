@@ -359,6 +359,8 @@ TEST_F(BackupKill, Backup)
         QThread::msleep(1000); // a new second: a new dated folder
     };
     const auto check = [&] {
+        // No hidden folder of a killed run survives the start after it.
+        EXPECT_EQ(leftovers(backups), QStringList());
         for (const QString& f : QDir(backups).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             SCOPED_TRACE(f.toStdString());
             const QString folder = QDir(backups).filePath(f);
@@ -444,6 +446,17 @@ TEST_F(MigrationKill, Migration)
     recoverAsAtStart();
     check();
     EXPECT_EQ(QDir(importDir).entryList(QDir::Files).size(), files.size());
+
+    renameWaitsForItsTarget(
+        importDir, QDir(importDir).filePath(QFileInfo(files.first()).fileName()),
+        [&] {
+            prepare();
+            ASSERT_TRUE(runRoutine(install.app(), "migration", atCommit, -1));
+        },
+        [&] {
+            check();
+            EXPECT_EQ(QDir(importDir).entryList(QDir::Files).size(), files.size());
+        });
 }
 
 } // namespace
