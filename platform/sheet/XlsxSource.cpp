@@ -5,12 +5,24 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <atomic>
 #include <functional>
 
 #include <pugixml.hpp>
 #include <zip.h>
 
 #include <cstring>
+
+namespace qor::sheet {
+namespace {
+std::atomic<qint64> gPartBytesRead{0};
+}
+
+qint64 testing::partBytesRead()
+{
+    return gPartBytesRead.load();
+}
+} // namespace qor::sheet
 
 namespace qor::sheet::detail {
 
@@ -479,6 +491,7 @@ private:
             if (token == QXmlStreamReader::Invalid) {
                 if (x.error() == QXmlStreamReader::PrematureEndOfDocumentError && more) {
                     const zip_int64_t got = zip_fread(f, chunk.data(), zip_uint64_t(chunk.size()));
+                    gPartBytesRead += qMax<zip_int64_t>(got, 0);
                     if (got < 0) {
                         failure = corrupt(path_, u(zip_file_strerror(f)));
                     } else if (got == 0) {

@@ -81,7 +81,8 @@ inline QString keyOf(const Field& f)
 class ExportInstall : public UiTest {
 protected:
     TempInstall install;
-    QTemporaryDir destinationRoot;
+    // Under /tmp whatever TMPDIR says: a destination folder's path is refused past 50 characters.
+    QTemporaryDir destinationRoot{QStringLiteral("/tmp/qor-exp-XXXXXX")};
     QString importDir;
     QString destination;
 

@@ -370,7 +370,7 @@ TEST_F(ExportRunTest, ALockedStatementKeepsItsMarksAndTheOldFile)
 
 TEST_F(ExportRunTest, ChecksOfTheRequest)
 {
-    QTemporaryDir root;
+    QTemporaryDir root{QStringLiteral("/tmp/qor-XXXXXX")}; // a path of fifty characters is made in it
     const QString fifty = root.path() + '/' + QString(49 - root.path().size(), 'p');
     QDir().mkpath(fifty);
     ASSERT_EQ(fifty.size(), 50);

@@ -3,7 +3,6 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/XlsxReadBack.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -479,19 +478,16 @@ TEST_F(SheetReaderTest, EmptyElementsCountAgainstTheLimits)
     ASSERT_EQ(zip_close(z), 0);
     ASSERT_LT(QFileInfo(file).size(), 2 << 20);
 
-    QElapsedTimer t;
-    t.start();
+    const qint64 before = sheet::testing::partBytesRead();
     Workbook wb;
     ASSERT_EQ(wb.open(file), "");
     Sheet s;
     EXPECT_EQ(wb.readSheet(1, &s),
               QString("A planilha \"Folha1\" do arquivo \"%1\" tem mais células que o limite de 2.000.000.").arg(file));
-    // Well under two seconds; the sanitizers' builds run some times slower.
-#if defined(__SANITIZE_ADDRESS__)
-    EXPECT_LT(t.elapsed(), 8000);
-#else
-    EXPECT_LT(t.elapsed(), 2000);
-#endif
+    // It stops at the limit's cell: about 2,000,000 of the part's 60,000,000 elements are read.
+    const qint64 read = sheet::testing::partBytesRead() - before;
+    EXPECT_GT(read, 2000000LL * 4);
+    EXPECT_LT(read, 2000000LL * 4 + (1 << 20));
 
     // Row elements alike, even when they all name the same row; and stored cells written over one
     // another at the same address.
