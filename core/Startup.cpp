@@ -49,8 +49,9 @@ void ReleaseInstanceLock()
 
 bool InstallationAccepted(const QString& setting, const QString& programDir)
 {
-    // An empty setting would root every path at "/".
-    if (setting.isEmpty())
+    // An empty setting would root every path at "/", a relative one at the folder the program
+    // was started from.
+    if (setting.isEmpty() || QDir::isRelativePath(setting))
         return false;
     const QString upperProgram = programDir.toUpper();
     if (setting.toUpper() == upperProgram)

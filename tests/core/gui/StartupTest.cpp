@@ -44,7 +44,9 @@ TEST(InstallationCheck, FolderRules)
         {"/Apps/Card", "/apps/card/bin", false}, // that search is exact
         {"/elsewhere", "/home/x/MyWorkSpace/qor", true},
         {"/elsewhere", "/opt/qor", false},
-        {"", "/opt/qor", false}, // an empty setting would root every path at "/"
+        {"", "/opt/qor", false},                             // an empty setting would root every path at "/"
+        {"QOR_CORP", "/opt/QOR_CORP", false},                // relative: the folder started from would hold BD
+        {"QOR_CORP", "/home/x/MyWorkSpace/QOR_CORP", false}, // whatever the program folder
         {"False", "/opt/qor", false},
     };
     for (const auto& c : cases)
