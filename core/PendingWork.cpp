@@ -5,6 +5,8 @@
 #include "platform/paths/Paths.h"
 #include "platform/paths/TempFile.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -134,9 +136,19 @@ QString doStep(const QJsonObject& step, QSet<QString>& changed)
         }
         if (errno == ENOENT)
             return {};
-        return QStringLiteral("Não foi possível excluir o arquivo %1: %2").arg(from, errorText(errno));
+        return kRemovalFailed + QStringLiteral("%1: %2").arg(from, errorText(errno));
     }
     return {}; // rows: added with the end of the record
+}
+
+// A row's value as it was given: JSON keeps whole numbers as doubles.
+QVariant paramOf(const QJsonValue& p)
+{
+    if (p.isNull())
+        return {};
+    if (p.isDouble() && p.toDouble() == double(p.toInteger()))
+        return p.toInteger();
+    return p.toVariant();
 }
 
 bool isSteps(const QJsonObject& work)
@@ -184,7 +196,13 @@ void PendingWork::remove(const QString& path)
 
 void PendingWork::addRow(const QString& sql, const QVariantList& params)
 {
-    steps_.append(QJsonObject{{kKind, "row"}, {"sql", sql}, {"params", QJsonArray::fromVariantList(params)}});
+    // Dates as the database layer binds them.
+    QJsonArray values;
+    for (const QVariant& v : params)
+        values.append(v.typeId() == QMetaType::QDateTime ? QJsonValue(v.toDateTime().toString("yyyy-MM-dd HH:mm:ss"))
+                      : v.typeId() == QMetaType::QDate   ? QJsonValue(v.toDate().toString("yyyy-MM-dd"))
+                                                         : QJsonValue::fromVariant(v));
+    steps_.append(QJsonObject{{kKind, "row"}, {"sql", sql}, {"params", values}});
 }
 
 void PendingWork::record(db::Database& conn, const QString& schema)
@@ -195,19 +213,25 @@ void PendingWork::record(db::Database& conn, const QString& schema)
             folders.insert(QFileInfo(s[kFrom].toString()).absolutePath());
     for (const QString& f : folders)
         paths::syncFile(f);
-    id_ = RecordOwnPendingWork(conn, routine_, QJsonObject{{"steps", steps_}}, schema);
+    ensureTable(conn, schema);
+    conn.exec(
+        QStringLiteral("INSERT INTO %1 (routine, work) VALUES (?, ?)").arg(table(schema)),
+        {routine_, QString::fromUtf8(QJsonDocument(QJsonObject{{"steps", steps_}}).toJson(QJsonDocument::Compact))});
+    id_ = conn.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
 }
 
-QStringList PendingWork::finish(db::Database& index)
+QStringList PendingWork::finish(db::Database& index, const std::function<void(int step)>& done)
 {
     QStringList failed;
     QSet<QString> changed;
-    for (const QJsonValue& s : steps_) {
+    for (int i = 0; i < steps_.size(); ++i) {
         // A removal waits for every step before it: a file goes only once its copies are there.
-        if (!failed.isEmpty() && s[kKind] == QLatin1String("remove"))
+        if (!failed.isEmpty() && steps_[i][kKind] == QLatin1String("remove"))
             continue;
-        if (const QString e = doStep(s.toObject(), changed); !e.isEmpty())
+        if (const QString e = doStep(steps_[i].toObject(), changed); !e.isEmpty())
             failed << e;
+        else if (done)
+            done(i);
     }
     // Each folder whose entries changed reaches the disk once, whatever the number of files.
     for (const QString& f : changed)
@@ -219,7 +243,7 @@ QStringList PendingWork::finish(db::Database& index)
         if (s[kKind] == QLatin1String("row")) {
             db::Params params;
             for (const QJsonValue& p : s["params"].toArray())
-                params << p.toVariant();
+                params << paramOf(p);
             index.exec(s["sql"].toString(), params);
         }
     ForgetPendingWork(index, id_);
@@ -245,17 +269,9 @@ QStringList FinishPendingWork(db::Database& index, const QString& routine)
     return failed;
 }
 
-qint64 RecordOwnPendingWork(db::Database& conn, const QString& routine, const QJsonObject& work, const QString& schema)
+QVector<EarlierPendingWork> ListEarlierPendingWork(db::Database& index, const QString& routine)
 {
-    ensureTable(conn, schema);
-    conn.exec(QStringLiteral("INSERT INTO %1 (routine, work) VALUES (?, ?)").arg(table(schema)),
-              {routine, QString::fromUtf8(QJsonDocument(work).toJson(QJsonDocument::Compact))});
-    return conn.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
-}
-
-QVector<OwnPendingWork> ListOwnPendingWork(db::Database& index, const QString& routine)
-{
-    QVector<OwnPendingWork> out;
+    QVector<EarlierPendingWork> out;
     if (!index.hasTable(QString::fromLatin1(kPendingTable)))
         return out;
     db::RecordSet rs = index.query(

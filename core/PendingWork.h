@@ -46,7 +46,8 @@ public:
     void record(db::Database& conn, const QString& schema = QStringLiteral("main"));
     // After the commit: does the steps, then adds the rows and forgets the record in one
     // transaction. Returns a line per step not done; the record then stays for the next start.
-    QStringList finish(db::Database& index);
+    // `done` hears of each step done, by its number.
+    QStringList finish(db::Database& index, const std::function<void(int step)>& done = {});
 
 private:
     PendingWork(const QString& routine, qint64 id, const QJsonArray& steps) : routine_(routine), id_(id), steps_(steps)
@@ -59,16 +60,16 @@ private:
     QJsonArray steps_;
 };
 
-// A record whose work its routine does itself (the import's archives and history rows): the one
-// recovery leaves it to that routine.
-struct OwnPendingWork {
+// Records of an earlier version, which named no steps: their routine takes them over.
+struct EarlierPendingWork {
     qint64 id = 0;
     QJsonObject work;
 };
-qint64 RecordOwnPendingWork(db::Database& conn, const QString& routine, const QJsonObject& work,
-                            const QString& schema = QStringLiteral("main"));
-QVector<OwnPendingWork> ListOwnPendingWork(db::Database& index, const QString& routine);
+QVector<EarlierPendingWork> ListEarlierPendingWork(db::Database& index, const QString& routine);
 void ForgetPendingWork(db::Database& index, qint64 id);
+
+// How the line of a removal that could not be done begins.
+inline const QString kRemovalFailed = QStringLiteral("Não foi possível excluir o arquivo ");
 
 // Finishes the work of every kept record (of `routine` alone when given), oldest first. Returns a
 // line per step not done, in Portuguese with the file's name.

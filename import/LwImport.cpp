@@ -3,6 +3,7 @@
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
+#include "core/PendingWork.h"
 #include "import/AutoExport.h"
 #include "import/ImportRegister.h"
 #include "import/ImportRun.h"
@@ -196,7 +197,7 @@ private:
         registry::addHistory(conn, result_.archiveName, write->finalName(), file_.dataArquivoDate, momento_,
                              file_.qtdRegistros, false, typeName_, StatementWrite::kIndexSchema);
         context_.reached("history-written");
-        archivePending();
+        archivePending(conn, StatementWrite::kIndexSchema);
 
         try {
             write->commit([this] {
@@ -241,7 +242,7 @@ private:
             registry::addHistory(index, result_.archiveName, QString(), file_.dataArquivoDate, momento_,
                                  file_.qtdRegistros, false, typeName_);
             context_.reached("history-written");
-            archivePending();
+            archivePending(index, QStringLiteral("main"));
             tx.commit();
         }
         result_.committed = true;
@@ -249,7 +250,9 @@ private:
         afterCommit();
     }
 
-    void archivePending()
+    // The archive copied under a temporary name, the earlier import's archives set aside, and
+    // what follows the commit recorded in it on `conn` (the index database attached as `schema`).
+    void archivePending(db::Database& conn, const QString& schema)
     {
         if (importDir_.trimmed().isEmpty() || !QFileInfo(importDir_).isDir())
             throw LoopFailure(76, QStringLiteral("A pasta de importação não existe: ") + importDir_);
@@ -266,28 +269,37 @@ private:
             setAside_ << file + kRemovingSuffix;
         }
         pending_ = copyPending(path_, QDir(importDir_).filePath(result_.archiveName));
+        // In order: the received file goes, the copy gets its name, the earlier import's archives go.
+        work_.remove(path_);
+        work_.rename(pending_, QDir(importDir_).filePath(result_.archiveName));
+        for (const QString& aside : setAside_)
+            work_.remove(aside);
+        work_.record(conn, schema);
         context_.reached("archive-copied");
     }
 
-    // In order: the received file goes, the copy gets its name (till then it marks the import
-    // unfinished), the earlier import's archives go. A received file left behind ends the batch.
+    // The recorded steps done; what cannot be done now stays recorded for the next start. A
+    // received file left behind ends the batch.
     void afterCommit()
     {
-        paths::setReadOnly(path_, false);
-        if (!QFile::remove(path_))
+        const char* stages[] = {"received-deleted", "archive-named"};
+        db::Database index = core::openIndex();
+        work_.finish(index, [this, &stages](int step) {
+            if (step < 2)
+                context_.reached(stages[step]);
+        });
+        index.close();
+        if (QFileInfo::exists(path_))
             throw LoopFailure(75, QStringLiteral("O arquivo %1 foi importado, mas não foi possível apagá-lo da pasta "
                                                  "de recebimento.")
                                       .arg(file_.nomeArquivo));
-        context_.reached("received-deleted");
-        const QString archive = QDir(importDir_).filePath(result_.archiveName);
-        if (!paths::renameDurably(pending_, archive).isEmpty())
+        if (!QFileInfo(QDir(importDir_).filePath(result_.archiveName)).isFile())
             result_.avisos << QStringLiteral("A cópia de %1 não pôde receber o nome %2; a próxima importação o "
                                              "fará.")
                                   .arg(file_.nomeArquivo, result_.archiveName);
-        context_.reached("archive-named");
         QStringList kept;
         for (const QString& aside : setAside_)
-            if (!QFile::remove(aside))
+            if (QFileInfo::exists(aside))
                 kept << QFileInfo(aside).fileName();
         if (!kept.isEmpty())
             result_.avisos << QStringLiteral("Não foi possível apagar os arquivos da importação anterior: %1.")
@@ -303,6 +315,7 @@ private:
     LwFileResult result_;
     QString typeName_, importDir_, pending_;
     QStringList earlier_, setAside_;
+    core::PendingWork work_{kPostImportRoutine};
 };
 
 } // namespace

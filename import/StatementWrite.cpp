@@ -120,9 +120,9 @@ void StatementWrite::registerImport(const ImportKey& key, const QDateTime& momen
 void StatementWrite::commit(const std::function<void()>& committed)
 {
     if (!postCommit_.isEmpty()) {
-        QJsonObject work = postCommit_;
-        work.insert(QStringLiteral("database"), finalName_);
-        core::RecordOwnPendingWork(conn_, kPostImportRoutine, work, kIndexSchema);
+        core::PendingWork work(kPostImportRoutine);
+        PostImport::fromJson(postCommit_).addSteps(work, finalName_);
+        work.record(conn_, kIndexSchema);
     }
     conn_.commit();
     committed_ = true;
@@ -195,14 +195,17 @@ QVector<Pending> pendingFiles(const QString& importDir, const QString& tag, cons
     return out;
 }
 
-// Pending archive copies: finished when their history row was committed (LW files), else removed; the
-// earlier import's archives they replace, deleted or named again likewise.
-void recoverArchives(const QString& importDir)
+// Archive copies under temporary names and earlier imports' archives set aside, that no kept
+// record holds: those of an import cut short before its commit (removed, and named again) or of
+// an earlier version, which recorded nothing (finished when their history row was committed).
+void recoverArchives(const QString& importDir, const QSet<QString>& held)
 {
     if (importDir.trimmed().isEmpty())
         return;
-    const QVector<Pending> pending = pendingFiles(importDir, kArchiveTag, "*.txt");
-    const QStringList aside = paths::listFiles(importDir, {"*.txt" + kRemovingSuffix});
+    QVector<Pending> pending = pendingFiles(importDir, kArchiveTag, "*.txt");
+    pending.removeIf([&held](const Pending& p) { return held.contains(p.name); });
+    QStringList aside = paths::listFiles(importDir, {"*.txt" + kRemovingSuffix});
+    aside.removeIf([&held](const QString& name) { return held.contains(name); });
     if (pending.isEmpty() && aside.isEmpty())
         return;
     db::Database index = core::openIndex();
@@ -261,7 +264,6 @@ QString ReceivedFileOfArchive(const QString& receivedDir, const QString& archive
 
 void RecoverInterruptedImports(const QString& importDir)
 {
-    recoverArchives(importDir);
     // A statement whose write failed without a rollback (a full disk) is rolled back by opening it
     // for writing: the windows that only read it could not.
     if (!importDir.trimmed().isEmpty())
@@ -306,7 +308,10 @@ void RecoverInterruptedImports(const QString& importDir)
             std::none_of(kept.cbegin(), kept.cend(), [&name](const QString& k) { return name.startsWith(k); }))
             QFile::remove(dir.filePath(name));
     index.close();
-    FinishPendingImports();
+    FinishPendingImports([&importDir](const QSet<QString>& held) {
+        recoverArchives(importDir, held);
+        return QStringList();
+    });
 }
 
 } // namespace qor::import

@@ -320,18 +320,19 @@ TEST_F(PlantedLinksInInstallation, ImportArchiveCopy)
     plant(importDir, {"GA___TQ.TXT", QFileInfo(temp).fileName()});
     const QByteArray statement = "cartao 376612345678901";
     const QString source = test::writeFile(received("GA___TQ.TXT"), statement);
-    // The work a committed import records, finished as right after its commit.
-    const auto finish = [&] {
+    // The work a committed import records, finished as right after its commit; what cannot be done
+    // stays recorded for the next start.
+    {
         import::PostImport work;
         work.archives.push_back({source, target});
-        {
-            db::Database index = core::openIndex();
-            index.begin();
-            core::RecordOwnPendingWork(index, import::kPostImportRoutine, work.toJson());
-            index.commit();
-        }
-        return import::FinishPendingImports();
-    };
+        core::PendingWork steps(import::kPostImportRoutine);
+        work.addSteps(steps, {});
+        db::Database index = core::openIndex();
+        index.begin();
+        steps.record(index);
+        index.commit();
+    }
+    const auto finish = [] { return import::FinishPendingImports(); };
 
     paths::testing::setFixedSuffix(kFixed);
     EXPECT_FALSE(finish().isEmpty());
