@@ -2,6 +2,7 @@
 
 #include "core/Databases.h"
 
+#include "platform/failure/Failure.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/TempFile.h"
 
@@ -301,13 +302,6 @@ QSet<QString> HeldNames(db::Database& index)
     return held;
 }
 
-bool HasPendingWork(db::Database& index, const QString& routine)
-{
-    return index.hasTable(QString::fromLatin1(kPendingTable)) &&
-           index.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE routine = ?").arg(table("main")), {routine})
-                   .toInt() > 0;
-}
-
 QStringList RecoverInterruptedWork(const QString& routine, const QVector<LeftoverSweep>& sweeps)
 {
     db::Database index = openIndex();
@@ -316,8 +310,14 @@ QStringList RecoverInterruptedWork(const QString& routine, const QVector<Leftove
         return failed;
     const QSet<QString> held = HeldNames(index);
     index.close();
-    for (const LeftoverSweep& sweep : sweeps)
-        failed << sweep(held);
+    // One sweep that fails stops no other.
+    for (const LeftoverSweep& sweep : sweeps) {
+        try {
+            failed << sweep(held);
+        } catch (const std::exception& e) {
+            failed << FormatFailure(e, FailureLayout::TextNumber);
+        }
+    }
     return failed;
 }
 

@@ -79,9 +79,6 @@ QStringList FinishPendingWork(db::Database& index, const QString& routine = {});
 // are unique by their random part, and targets.
 QSet<QString> HeldNames(db::Database& index);
 
-// Whether records of `routine` are kept.
-bool HasPendingWork(db::Database& index, const QString& routine);
-
 // Removes what a routine cut short before its commit left, sparing the names in `held`; returns a
 // line per name it could not handle.
 using LeftoverSweep = std::function<QStringList(const QSet<QString>& held)>;
