@@ -1,5 +1,6 @@
 #include "core/gui/Host.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -72,6 +73,15 @@ QMdiSubWindow* AddChildWindow(QMdiArea* area, QWidget* window, Qt::WindowFlags f
     return area->addSubWindow(sub, flags);
 }
 
+QList<QWidget*> OwnWindowsShown(const QWidget* main)
+{
+    QList<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != main && w->isVisible() && w->windowType() == Qt::Window)
+            out << w;
+    return out;
+}
+
 void ActivateChild(QWidget* window)
 {
     // Shown with its frame: a hidden window would leave the area activating nothing.
@@ -82,6 +92,8 @@ void ActivateChild(QWidget* window)
             sub->showNormal();
         if (QMdiArea* area = sub->mdiArea())
             area->setActiveSubWindow(sub);
+        // In front of a window of its own that was in front.
+        window->activateWindow();
     } else {
         window->raise();
         window->activateWindow();

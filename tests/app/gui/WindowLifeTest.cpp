@@ -112,6 +112,15 @@ protected:
         }
         QApplication::primaryScreen()->grabWindow(0).save(dir + '/' + name + ".png");
     }
+    // The window the user works in: the area's active child in the active main window, or the
+    // active window of its own.
+    static bool inFront(QWidget* w)
+    {
+        auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        if (!frame)
+            return QApplication::activeWindow() == w;
+        return frame->mdiArea()->activeSubWindow() == frame && QApplication::activeWindow() == w->window();
+    }
     QWidget* activeChild() const
     {
         QMdiSubWindow* f = main->mdiArea->activeSubWindow();
@@ -194,7 +203,7 @@ TEST_F(WindowLife, AfterAnExportNoEmptyFrameStaysAndTheSameWindowComesBack)
     exporting::ExportWizard* w = exportWindowOn(st);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(activeChild(), w);
+    EXPECT_TRUE(inFront(w));
     click(w->cmdExport);
     EXPECT_TRUE(shown().contains(QString::fromUtf8("Exportação concluída"))) << shown().join('|').toStdString();
     EXPECT_EQ(exporting::ExportWizard::instance(), nullptr);
@@ -210,7 +219,7 @@ TEST_F(WindowLife, AfterAnExportNoEmptyFrameStaysAndTheSameWindowComesBack)
     EXPECT_EQ(emptyFrames(), 0);
     EXPECT_EQ(exportWindowOn(st2), w);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(activeChild(), w);
+    EXPECT_TRUE(inFront(w));
     EXPECT_EQ(w->panels[1]->text(), st2);
 
     // The automatic export after an import leaves the window as it is.
@@ -296,13 +305,14 @@ TEST_F(WindowLife, ReExportAnswerAndTheWindowListShowTheExportWindow)
         exporting::ExportWizard* w = exporting::ExportWizard::instance();
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->isVisible());
-        EXPECT_EQ(activeChild(), w);
+        EXPECT_TRUE(inFront(w));
         EXPECT_TRUE(exporting::editorState().reExport);
         shot(QString("after-re-export-%1").arg(round + 1));
 
         // "Janelas" lists it and brings it back in front of the history window.
         core::ActivateChild(h);
-        ASSERT_EQ(activeChild(), h);
+        flush();
+        ASSERT_TRUE(inFront(h));
         QAction* entry = nullptr;
         for (QAction* a : windowEntries())
             if (a->text().contains("Export Wizard"))
@@ -310,11 +320,11 @@ TEST_F(WindowLife, ReExportAnswerAndTheWindowListShowTheExportWindow)
         ASSERT_NE(entry, nullptr);
         entry->trigger();
         flush();
-        EXPECT_EQ(activeChild(), w);
+        EXPECT_TRUE(inFront(w));
         EXPECT_TRUE(w->isVisible());
 
-        // Closed by its frame's close box: hidden, and out of the list.
-        qobject_cast<QMdiSubWindow*>(w->parentWidget())->close();
+        // Closed by the window manager's close box: hidden, and out of the list.
+        w->close();
         flush();
         EXPECT_EQ(exporting::ExportWizard::shared(), w);
         EXPECT_FALSE(w->isVisible());
@@ -364,7 +374,7 @@ TEST_F(WindowLife, DeletingALayoutKeepsTheWindowOpenOnTheDefault)
     EXPECT_TRUE(shown().contains("Layout apagado com sucesso !"));
     EXPECT_EQ(exporting::ExportWizard::instance(), w);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(activeChild(), w);
+    EXPECT_TRUE(inFront(w));
     EXPECT_EQ(w->txtTemplate->text(), QString::fromUtf8("Padrão"));
     EXPECT_EQ(w->CboTemplates->findText("Outro"), -1);
     EXPECT_EQ(w->CboTemplates->count(), 1);
