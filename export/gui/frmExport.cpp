@@ -64,7 +64,8 @@ frmExport* frmExport::showWindow(const ReportSelection& selection)
             delete w;
         return nullptr;
     }
-    w->show();
+    // Shown in front with its frame, whatever child was active.
+    core::ActivateChild(w);
     return w;
 }
 
@@ -146,6 +147,9 @@ bool frmExport::Form_Load()
 {
     showLanguages(false);
     setWindowTitle(kCaption);
+    // Sized before its stored place is read: a window of fixed size never takes a stored or
+    // inherited maximised state.
+    fixSize(6670, 4860, true);
     core::LoadFormSettings(this);
 
     // The statement and its history row text are taken once: a row selected later in the history
@@ -160,8 +164,6 @@ bool frmExport::Form_Load()
     const QString last = settings::GetSetting("Settings", "LastExportedZirqFile", {});
     const qsizetype slash = last.lastIndexOf(QLatin1Char('/'));
     txtZirqFileName->setText(slash < 0 ? QString() : last.left(slash + 1));
-
-    fixSize(6670, 4860, true);
 
     lblDescription[0]->setText(
         shown("Bem-vindo ao Assistente de Exportação de Dados do Sorbela Vidariziz. \r\n\r\nEste assistente irá "

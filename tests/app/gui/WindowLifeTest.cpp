@@ -92,9 +92,19 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
         flush();
     }
+    // The user clicks into the main window.
     void activateMain()
     {
+        main->activateWindow();
         QApplication::setActiveWindow(main);
+        settle(main);
+    }
+    // Under a window manager activation comes back from the server: the window is waited for
+    // (at most a few seconds) before it is judged.
+    static void settle(QWidget* w)
+    {
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            (void)QTest::qWaitForWindowActive(w->window(), 3000);
         flush();
     }
     QList<QMdiSubWindow*> frames() const { return main->mdiArea->subWindowList(); }
@@ -499,9 +509,12 @@ TEST_F(WindowLife, DoubleClickOnAHistoryRowLeavesTheMainWindowsEntriesAlone)
 }
 
 // Every child window and every modal window of the main window opened and closed in a seeded
-// random order, while the current statement changes under them. QOR_WINDOW_STRESS_STEPS and
-// QOR_WINDOW_STRESS_SEED raise or vary the run; under the address sanitizer any use of a window
-// after it is gone fails it.
+// random order, while the current statement changes under them and children are maximised.
+// After each step the window asked for shows, is in front and is listed in "Janelas"; a window
+// of fixed size stands normal with its caption and size; a hidden window is never the area's
+// active or maximised child; a wizard's opening or an export leaves the other windows' states
+// as they were. QOR_WINDOW_STRESS_STEPS and QOR_WINDOW_STRESS_SEED raise or vary the run; under
+// the address sanitizer any use of a window after it is gone fails it.
 TEST_F(WindowLife, StressOpensAndClosesEveryWindowInAnyOrder)
 {
     core::gstrUserId = "111"; // the users window is the administrator's
@@ -515,35 +528,67 @@ TEST_F(WindowLife, StressOpensAndClosesEveryWindowInAnyOrder)
         entry->trigger();
     };
 
+    // `window`: the object name of the window the step asks for ("" when it asks for none to
+    // stay); `entry`: the menu entry the user clicks, when the step has one. `keeps`: the other
+    // windows keep their states through the step.
     struct Step {
         const char* name;
         std::function<void()> run;
+        const char* window = "";
+        QAction* entry = nullptr;
+        bool keeps = false;
+        std::function<bool()> can = {}; // the user can take the step at all
+    };
+    auto exportButton = [](QPushButton* exporting::ExportWizard::*button) {
+        return [button] {
+            exporting::ExportWizard* w = exporting::ExportWizard::instance();
+            return w && (w->*button)->isEnabled();
+        };
     };
     const std::vector<Step> openers = {
-        {"Importar", [&] { main->mnuImport->trigger(); }},
-        {"Importar LW", [&] { main->mnuImportLW->trigger(); }},
-        {"Abrir", [&] { main->mnuOpen->trigger(); }},
+        {"Importar", [&] { main->mnuImport->trigger(); }, "frmImport", main->mnuImport, true},
+        {"Importar LW", [&] { main->mnuImportLW->trigger(); }, "frmImportLW", main->mnuImportLW, true},
+        {"Abrir", [&] { main->mnuOpen->trigger(); }, "frmHistory", main->mnuOpen},
         {"Receber", [&] { main->mnu_Receber->trigger(); }},
         {"Receber LW", [&] { main->mnu_ReceberLW->trigger(); }},
-        {"Usuários", [&] { main->mnuTableUsers->trigger(); }},
-        {"Limites", [&] { main->mnuTableEmployees->trigger(); }},
-        {"Indústrias", [&] { main->mnuIndustria->trigger(); }},
-        {"Card Members", [&] { main->mnuCardMembers->trigger(); }},
-        {"Companhias", [&] { main->mnuCompanhias->trigger(); }},
+        {"Usuários", [&] { main->mnuTableUsers->trigger(); }, "frmUsers", main->mnuTableUsers},
+        {"Limites", [&] { main->mnuTableEmployees->trigger(); }, "frmEmployee", main->mnuTableEmployees},
+        {"Indústrias", [&] { main->mnuIndustria->trigger(); }, "frmIndustria", main->mnuIndustria},
+        {"Card Members", [&] { main->mnuCardMembers->trigger(); }, "frmCardMember", main->mnuCardMembers},
+        {"Companhias", [&] { main->mnuCompanhias->trigger(); }, "frmCompany", main->mnuCompanhias},
         {"Importar Dados Antigos", [&] { main->mnuOldImport->trigger(); }},
-        {"Assistente", [&] { core::router().open(core::WindowId::ExportAssistant); }},
+        {"Assistente", [&] { core::router().open(core::WindowId::ExportAssistant); }, "frmExport", nullptr, true},
         {"Export",
          [&] {
              if (history::frmHistory* h = historyOn(statements[pick(2)])) {
                  ui::testing::queueAnswer(pick(2) ? ui::Yes : ui::No);
                  click(h->cmdExportWizard);
              }
-         }},
+         },
+         "ExportWizard"},
         {"Exportar",
          [&] {
              exporting::ExportWizard* w = exporting::ExportWizard::instance();
              if (w && w->cmdExport->isEnabled())
                  click(w->cmdExport);
+         },
+         "", nullptr, true, exportButton(&exporting::ExportWizard::cmdExport)},
+        {"Cancelar o Export Wizard",
+         [&] {
+             exporting::ExportWizard* w = exporting::ExportWizard::instance();
+             if (w && w->cmdCancel->isEnabled())
+                 click(w->cmdCancel);
+         },
+         "frmHistory", nullptr, false, exportButton(&exporting::ExportWizard::cmdCancel)},
+        {"maximizar",
+         [&] {
+             // A child the user maximises by its frame.
+             QList<QMdiSubWindow*> open;
+             for (QMdiSubWindow* f : frames())
+                 if (!f->isHidden() && f->widget() && !core::IsFixedSize(f->widget()))
+                     open << f;
+             if (!open.isEmpty())
+                 open[pick(open.size())]->showMaximized();
          }},
         {"Sobre", [&] { modal(main->mnuAbout); }},
         {"Configurações", [&] { modal(main->mnuOptions); }},
@@ -574,7 +619,8 @@ TEST_F(WindowLife, StressOpensAndClosesEveryWindowInAnyOrder)
             if (!f->isHidden() && f->widget())
                 open << f->widget();
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w != main && !qobject_cast<QMenu*>(w) && w->objectName().startsWith("frm"))
+            if (w->isVisible() && w != main && !qobject_cast<QMenu*>(w) &&
+                (w->objectName().startsWith("frm") || core::OwnWindowsShown(main).contains(w)))
                 open << w;
         if (open.isEmpty())
             return "nada aberto";
@@ -598,22 +644,40 @@ TEST_F(WindowLife, StressOpensAndClosesEveryWindowInAnyOrder)
             [[fallthrough]];
         default:
             core::ActivateChild(w);
+            settle(w);
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Escape);
             flush();
             return name + " Esc";
         }
     };
+    // Each frame's maximised state, and the active one.
+    auto states = [&] {
+        QStringList out;
+        for (QMdiSubWindow* f : frames())
+            if (!f->isHidden() && f->widget())
+                out << f->widget()->objectName() + (f->isMaximized() ? " max" : "") +
+                           (f == main->mdiArea->activeSubWindow() ? " ativa" : "");
+        return out;
+    };
 
     QStringList trail;
     QSet<QString> seen; // the child windows that showed
+    int checked = 0;    // steps whose window was checked in front
     for (int i = 0; i < steps; ++i) {
         ui::testing::clear();
         const int kind = pick(10);
         QString did;
+        const Step* asked = nullptr;
+        bool entryOn = false;
+        QStringList before = states();
         if (kind < 4) {
             const Step& s = openers[pick(int(openers.size()))];
+            entryOn = (!s.entry || s.entry->isEnabled()) && (!s.can || s.can());
+            if (s.entry) // the user goes to the main window's menu
+                activateMain();
             s.run();
             did = QString::fromUtf8(s.name);
+            asked = &s;
         } else if (kind < 7) {
             did = "fecha " + closeOne();
         } else if (kind < 9) {
@@ -632,18 +696,70 @@ TEST_F(WindowLife, StressOpensAndClosesEveryWindowInAnyOrder)
         ASSERT_EQ(emptyFrames(), 0) << where;
         for (QMdiSubWindow* f : frames()) {
             ASSERT_NE(f->widget(), nullptr) << where;
-            if (!f->isHidden())
-                seen.insert(f->widget()->objectName());
+            if (f->isHidden()) {
+                ASSERT_NE(main->mdiArea->activeSubWindow(), f) << where;
+                continue;
+            }
+            seen.insert(f->widget()->objectName());
+            if (core::IsFixedSize(f->widget())) {
+                ASSERT_FALSE(f->isMaximized()) << f->widget()->objectName().toStdString() << '\n' << where;
+                ASSERT_FALSE(f->windowTitle().isEmpty()) << where;
+                ASSERT_EQ(f->widget()->size(), f->widget()->minimumSize()) << where;
+            }
         }
         ASSERT_EQ(history::frmHistory::instance() != nullptr, core::session().historyWindowOpen()) << where;
         if (exporting::ExportWizard* w = exporting::ExportWizard::instance()) {
             ASSERT_TRUE(w->isVisible()) << where;
+            ASSERT_EQ(w->parentWidget(), nullptr) << where;
         }
+        // Nothing but the run's own boxes came between the user and the window asked for.
+        bool onlyDialogs = true;
+        for (const ui::testing::Shown& box : ui::testing::shown())
+            onlyDialogs = onlyDialogs && box.kind == "dialog";
+        if (!asked || !entryOn)
+            continue;
+        if (asked->keeps && onlyDialogs) {
+            // The states of the windows that were there; the asked-for window comes in front.
+            QStringList after = states();
+            const QString mine = QString::fromUtf8(asked->window);
+            auto others = [&](QStringList l) {
+                l.removeIf([&](const QString& e) { return !mine.isEmpty() && e.startsWith(mine); });
+                for (QString& e : l)
+                    e.remove(" ativa");
+                return l;
+            };
+            if (mine.isEmpty()) // an export: the active child too
+                ASSERT_EQ(after, before) << where;
+            else
+                ASSERT_EQ(others(after), others(before)) << where;
+        }
+        if (!*asked->window || !onlyDialogs)
+            continue;
+        QWidget* w = nullptr;
+        for (QMdiSubWindow* f : frames())
+            if (!f->isHidden() && f->widget() && f->widget()->objectName() == QLatin1String(asked->window))
+                w = f->widget();
+        for (QWidget* own : core::OwnWindowsShown(main))
+            if (own->objectName() == QLatin1String(asked->window))
+                w = own;
+        ASSERT_NE(w, nullptr) << asked->window << '\n' << where;
+        settle(w);
+        ASSERT_TRUE(w->isVisible()) << where;
+        ASSERT_TRUE(inFront(w)) << asked->window << '\n' << where;
+        auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        const QString title = (frame ? static_cast<QWidget*>(frame) : w)->windowTitle();
+        bool listed = false;
+        for (QAction* a : windowEntries())
+            listed = listed || (a->text().endsWith(' ' + title) && a->isChecked());
+        ASSERT_TRUE(listed) << title.toStdString() << '\n' << where;
+        ++checked;
     }
     QStringList names = seen.values();
     names.sort();
-    std::cout << "child windows shown: " << names.join(' ').toStdString() << std::endl;
+    std::cout << "child windows shown: " << names.join(' ').toStdString() << "; windows checked in front: " << checked
+              << std::endl;
     EXPECT_GE(seen.size(), 8) << names.join(' ').toStdString();
+    EXPECT_GE(checked, steps / 20);
 }
 
 } // namespace
