@@ -24,11 +24,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStyleOptionTitleBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <iostream>
@@ -364,6 +367,84 @@ TEST_F(WindowLife, CardHoldersAfterTheStatementChangedUnderTheHistoryWindow)
     activateMain();
     EXPECT_EQ(cardMembers(), nullptr);
     EXPECT_EQ(emptyFrames(), 0);
+}
+
+// The export window is a window of its own, centred on the screen, and every load of it (after
+// Salvar, after Cancelar, from the history's "Export") starts as a new window: the default
+// layout shown and "Exportar" offered.
+TEST_F(WindowLife, TheExportWindowStandsOnItsOwnAndEveryLoadOffersExportar)
+{
+    exporting::ExportWizard* w = exportWindowOn(st);
+    ASSERT_NE(w, nullptr);
+    settle(w);
+    EXPECT_EQ(w->parentWidget(), nullptr);
+    EXPECT_TRUE(w->isWindow());
+    EXPECT_FALSE(w->isModal());
+    const QRect screen = w->screen()->geometry();
+    EXPECT_NEAR(w->frameGeometry().center().x(), screen.center().x(), 30);
+    EXPECT_NEAR(w->frameGeometry().center().y(), screen.center().y(), 30);
+    EXPECT_TRUE(inFront(w));
+    shot("export-window-own");
+
+    auto offersExportar = [&](const char* after) {
+        exporting::ExportWizard* again = exporting::ExportWizard::instance();
+        ASSERT_EQ(again, w) << after;
+        EXPECT_TRUE(w->isVisible()) << after;
+        EXPECT_EQ(w->txtTemplate->text(), QString::fromUtf8("Padrão")) << after;
+        for (QWidget* c : std::initializer_list<QWidget*>{w->cmdExport, w->cmdEditarTemplate, w->cmdNovoTemplate,
+                                                          w->cmdApagarTemplate, w->cmdCancel, w->CboTemplates})
+            EXPECT_TRUE(c->isEnabled()) << after << ' ' << c->objectName().toStdString();
+        EXPECT_FALSE(w->cmdSave->isEnabled()) << after;
+    };
+    // Editar, Salvar: saved, unloaded and loaded again.
+    click(w->cmdEditarTemplate);
+    ASSERT_FALSE(w->cmdExport->isEnabled());
+    click(w->cmdSave);
+    offersExportar("Salvar");
+    // Novo, Cancelar, then "Export" in the history window.
+    click(w->cmdNovoTemplate);
+    ASSERT_FALSE(w->cmdExport->isEnabled());
+    click(w->cmdCancel);
+    EXPECT_EQ(exporting::ExportWizard::instance(), nullptr);
+    EXPECT_EQ(exportWindowOn(st2), w);
+    offersExportar("Cancelar");
+    click(w->cmdExport);
+    EXPECT_EQ(exporting::ExportWizard::instance(), nullptr);
+}
+
+// The automatic export after an import shows the export window for its run and unloads it after
+// its box when it was not open; an open window stays.
+TEST_F(WindowLife, TheAutomaticExportShowsTheExportWindowForItsOwnRun)
+{
+    struct ShowSpy : QObject {
+        int shows = 0;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show && o->objectName() == QLatin1String("ExportWizard"))
+                ++shows;
+            return false;
+        }
+    } spy;
+    qApp->installEventFilter(&spy);
+    core::session().setStatementFile(st);
+    import::ExportNowHook();
+    flush();
+    qApp->removeEventFilter(&spy);
+    EXPECT_TRUE(shown().contains(QString::fromUtf8("Exportação concluída"))) << shown().join('|').toStdString();
+    EXPECT_EQ(spy.shows, 1);
+    ASSERT_NE(exporting::ExportWizard::shared(), nullptr);
+    EXPECT_EQ(exporting::ExportWizard::instance(), nullptr);
+    EXPECT_FALSE(exporting::ExportWizard::shared()->isVisible());
+
+    exporting::ExportWizard* w = exportWindowOn(st2);
+    ASSERT_NE(w, nullptr);
+    ui::testing::clear();
+    core::session().setStatementFile(st2);
+    import::ExportNowHook();
+    flush();
+    EXPECT_TRUE(shown().contains(QString::fromUtf8("Exportação concluída"))) << shown().join('|').toStdString();
+    EXPECT_EQ(exporting::ExportWizard::instance(), w);
+    EXPECT_TRUE(w->isVisible());
 }
 
 TEST_F(WindowLife, DeletingALayoutKeepsTheWindowOpenOnTheDefault)
@@ -760,6 +841,82 @@ TEST_F(WindowLife, StressOpensAndClosesEveryWindowInAnyOrder)
               << std::endl;
     EXPECT_GE(seen.size(), 8) << names.join(' ').toStdString();
     EXPECT_GE(checked, steps / 20);
+}
+
+} // namespace
+
+namespace {
+
+// Waits for `done`, letting the processes speak; false when `alive` stops first or after `tries`
+// seconds' worth of polls (a server that never comes up).
+bool waitFor(const std::function<bool()>& done, const std::function<bool()>& alive, int tries = 60)
+{
+    for (int i = 0; i < tries * 10; ++i) {
+        if (done())
+            return true;
+        if (!alive())
+            return false;
+        QTest::qWait(100);
+    }
+    return done();
+}
+
+// The window stress test once more on a real X server under a window manager (Xvfb and openbox,
+// which scripts/deps installs): activation and the frames' states come back from the server
+// there, which the offscreen platform does not stand for. The test starts both itself and runs
+// the stress test in a child process on that display; QOR_WINDOW_STRESS_STEPS raises its steps.
+TEST(WindowLifeOnX, StressUnderAWindowManager)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "runs from the offscreen test program only";
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    const QString openbox = QStandardPaths::findExecutable("openbox");
+    if (xvfb.isEmpty() || openbox.isEmpty())
+        GTEST_SKIP() << "Xvfb or openbox is not installed (scripts/deps installs both)";
+
+    // The server picks a free display itself and writes its number once it takes connections.
+    QProcess server;
+    server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
+    ASSERT_TRUE(server.waitForStarted());
+    QByteArray number;
+    const bool up = waitFor(
+        [&] {
+            number += server.readAllStandardOutput();
+            return number.endsWith('\n');
+        },
+        [&] { return server.state() == QProcess::Running; });
+    ASSERT_TRUE(up) << server.readAllStandardError().toStdString();
+    const QString display = ':' + QString::fromLatin1(number.trimmed());
+
+    QTemporaryDir dir;
+    const QString ready = dir.filePath("openbox-ready");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    QProcess wm;
+    wm.setProcessEnvironment(env);
+    // openbox starts its start-up command once it manages the screen.
+    wm.start(openbox, {"--startup", "touch " + ready});
+    ASSERT_TRUE(wm.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(ready); }, [&] { return wm.state() == QProcess::Running; }))
+        << wm.readAllStandardError().toStdString();
+
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    if (!env.contains("QOR_WINDOW_STRESS_STEPS"))
+        env.insert("QOR_WINDOW_STRESS_STEPS", "150");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=WindowLife.Stress*:WindowLife.*Own*"});
+    ASSERT_TRUE(child.waitForStarted());
+    child.waitForFinished(-1);
+    const QByteArray out = child.readAll();
+    wm.kill();
+    wm.waitForFinished();
+    server.kill();
+    server.waitForFinished();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ]") && !out.contains("[  FAILED  ]")) << out.toStdString();
 }
 
 } // namespace
