@@ -1,7 +1,5 @@
 #include "core/gui/HistoryRows.h"
 
-#include "core/TextHelpers.h"
-#include "platform/ui/Ui.h"
 
 #include <QTreeWidget>
 
@@ -101,12 +99,6 @@ QString HistoricoLinhaSelecionada(const QTreeWidget* list)
         if (list->topLevelItem(i)->isSelected())
             return QString::number(i + 1);
     return {};
-}
-
-QString EscolhePasta(QWidget* owner)
-{
-    const QString folder = ui::BrowseFolder(owner, QStringLiteral("Select the folder for download:"));
-    return folder.isEmpty() ? QString() : AjustaTexto(folder.trimmed());
 }
 
 } // namespace qor::core

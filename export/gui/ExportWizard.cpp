@@ -3,7 +3,6 @@
 #include "core/Globals.h"
 #include "core/Router.h"
 #include "core/Session.h"
-#include "core/gui/HistoryRows.h"
 #include "core/gui/Host.h"
 #include "core/gui/WindowPlacement.h"
 #include "export/ExportRoutines.h"
@@ -537,7 +536,7 @@ bool ExportWizard::eventFilter(QObject* watched, QEvent* event)
 
 void ExportWizard::cmdPath_Click()
 {
-    txtPath->setText(core::EscolhePasta(this));
+    txtPath->setText(ui::EscolhePasta(this));
 }
 
 void ExportWizard::ClearFields()

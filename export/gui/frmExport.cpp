@@ -1,7 +1,6 @@
 #include "export/gui/frmExport.h"
 
 #include "core/Globals.h"
-#include "core/gui/HistoryRows.h"
 #include "core/gui/Host.h"
 #include "core/gui/WindowPlacement.h"
 #include "export/CardStatements.h"
@@ -255,7 +254,7 @@ void frmExport::ExecutaExportacao()
 
 void frmExport::cmdZirqFileName_Click()
 {
-    const QString folder = core::EscolhePasta(this);
+    const QString folder = ui::EscolhePasta(this);
     // A cancelled dialog leaves the box and Next as they were.
     if (folder.isEmpty())
         return;

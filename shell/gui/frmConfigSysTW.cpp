@@ -1,6 +1,5 @@
 #include "shell/gui/frmConfigSysTW.h"
 
-#include "core/gui/HistoryRows.h"
 #include "platform/ui/Ui.h"
 #include "shell/Autostart.h"
 
@@ -373,7 +372,7 @@ void frmConfigSysTW::save()
 
 void frmConfigSysTW::pickFolder(QLineEdit* box)
 {
-    const QString folder = core::EscolhePasta(this).trimmed();
+    const QString folder = ui::EscolhePasta(this).trimmed();
     if (!folder.isEmpty())
         box->setText(folder);
     box->setToolTip(box->text());
