@@ -1,6 +1,5 @@
 #include "core/gui/HistoryRows.h"
 
-
 #include <QTreeWidget>
 
 namespace qor::core {
