@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QQueue>
+#include <QStandardPaths>
 #include <QThread>
 #include <cstdio>
 
