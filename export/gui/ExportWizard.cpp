@@ -141,6 +141,7 @@ void ExportWizard::buildControls()
     txtPath = new QLineEdit(this);
     LimitTyping(txtPath, 50);
     cmdPath = new QPushButton(QStringLiteral("..."), this);
+    cmdPath->setAccessibleName(QStringLiteral("Escolher pasta de destino"));
     cmdPath->setFixedWidth(cmdPath->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 20);
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(txtPath);

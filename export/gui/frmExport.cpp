@@ -97,6 +97,7 @@ frmExport::frmExport(const ReportSelection& selection, QWidget* parent)
     OptYes = place(new QRadioButton(QStringLiteral("Sim"), Frm), "OptYes", 240, 360, 1095, 255);
     Optno = place(new QRadioButton(QStringLiteral("Não"), Frm), "Optno", 240, 780, 1095, 255);
     frameIdioma = place(new QGroupBox(Frm), "frameIdioma", 1560, 240, 2235, 930);
+    frameIdioma->setAccessibleName(QStringLiteral("Idioma do Microsoft Office"));
     optPortugues =
         place(new QRadioButton(QStringLiteral("Português"), frameIdioma), "optPortugues", 180, 180, 1875, 255);
     optIngles = place(new QRadioButton(QStringLiteral("Inglês"), frameIdioma), "optIngles", 180, 540, 1875, 255);
@@ -110,6 +111,7 @@ frmExport::frmExport(const ReportSelection& selection, QWidget* parent)
     txtZirqFileName->setAccessibleName(QStringLiteral("Arquivo de Dados"));
     cmdZirqFileName = place(new QPushButton(QStringLiteral("..."), options), "cmdZirqFileName", 5700, 2820, 315, 315);
     cmdZirqFileName->setAutoDefault(false);
+    cmdZirqFileName->setAccessibleName(QStringLiteral("Escolher pasta de destino"));
 
     QWidget* work = picStep[2];
     lblDescrImport = place(new QLabel(QStringLiteral("Resumo do que está sendo feito..."), work), "lblDescrImport",

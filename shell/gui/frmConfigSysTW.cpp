@@ -129,6 +129,7 @@ frmConfigSysTW::frmConfigSysTW(QWidget* parent) : QDialog(parent)
     // The reception's and the backup's schedules have the same controls: each name says whose.
     for (auto [owner, schedule] : {std::pair{fra_stu, &stu_}, std::pair{fra_bkp, &bkp_}}) {
         const auto [frame, daily, weekly, monthly, period, hour, type, clear] = schedule->widgets();
+        frame->setAccessibleName(QStringLiteral("Agendamento: ") + owner->title());
         for (QWidget* w : std::initializer_list<QWidget*>{daily, weekly, monthly, period, hour, type})
             if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w))
                 w->setAccessibleName(owner->title() + QStringLiteral(": ") + a->text(QAccessible::Name));

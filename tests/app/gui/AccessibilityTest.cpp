@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -58,23 +59,36 @@ bool partOfAnother(const QWidget* w, const QWidget* window)
     return false;
 }
 
-// "<object name>: <fault>" for each control of `window` without a name of its own.
+// A name a screen reader can say something of: more than punctuation ("...").
+bool saysSomething(const QString& name)
+{
+    for (const QChar c : name)
+        if (c.isLetterOrNumber())
+            return true;
+    return false;
+}
+
+// "<object name>: <fault>" for each control of `window` without a name of its own, and each
+// frame whose name another control of the window also has.
 QStringList faults(QWidget* window)
 {
     QStringList found;
     QMap<QString, QStringList> byName;
     for (QWidget* w : window->findChildren<QWidget*>()) {
         // Qt's own extension arrows of menu and tool bars are named by Qt.
-        if (!interactive(w) || partOfAnother(w, window) || w->isWindow() ||
+        const bool frame = qobject_cast<const QGroupBox*>(w) && !partOfAnother(w, window);
+        if ((!interactive(w) && !frame) || partOfAnother(w, window) || w->isWindow() ||
             w->objectName().startsWith(QLatin1String("qt_")))
             continue;
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
         const QString name = a ? a->text(QAccessible::Name).trimmed() : QString();
         const QString id =
             w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
-        if (name.isEmpty())
+        if (name.isEmpty() && !frame)
             found << id + ": sem nome acessível";
-        else
+        else if (!name.isEmpty() && !saysSomething(name))
+            found << id + ": nome acessível só de pontuação \"" + name + "\"";
+        else if (!name.isEmpty())
             byName[name] << id;
     }
     for (auto it = byName.cbegin(); it != byName.cend(); ++it)
