@@ -810,9 +810,12 @@ void Run::closingSteps()
 {
     progress::ProgressFile(QString());
     progress::ProgressStatus(QStringLiteral("Finalizado"));
+    // The step kept to spare: the bar reaches 100 % with "Finalizado", which stays through the
+    // closing pause before the window unloads.
+    if (const progress::ProgressState& bar = progress::CurrentProgress(); bar.open)
+        progress::IncrementaProgressBar(bar.maximum - bar.value);
     progress::FinalizarProgressBar();
     ui::DoEvents();
-    ui::Pause(2000);
 }
 
 std::optional<Column> Run::calcRunTime(const QString& name, const QString& fieldType)

@@ -1,8 +1,5 @@
 #include "core/gui/HistoryRows.h"
 
-#include "core/TextHelpers.h"
-#include "platform/ui/Ui.h"
-
 #include <QTreeWidget>
 
 namespace qor::core {
@@ -101,12 +98,6 @@ QString HistoricoLinhaSelecionada(const QTreeWidget* list)
         if (list->topLevelItem(i)->isSelected())
             return QString::number(i + 1);
     return {};
-}
-
-QString EscolhePasta(QWidget* owner)
-{
-    const QString folder = ui::BrowseFolder(owner, QStringLiteral("Select the folder for download:"));
-    return folder.isEmpty() ? QString() : AjustaTexto(folder.trimmed());
 }
 
 } // namespace qor::core

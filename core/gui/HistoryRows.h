@@ -1,6 +1,5 @@
 #pragma once
-// Readers of the history window's list of imported statements, and the folder picker of the
-// folder buttons.
+// Readers of the history window's list of imported statements.
 #include "core/Session.h"
 
 #include <QString>
@@ -37,9 +36,5 @@ QString HistoricoSelecionado(const QTreeWidget* list);
 std::optional<StatementGroup> HistoricoGrupoSelecionado(const QTreeWidget* list);
 QString HistoricoMarcados(const QTreeWidget* list);
 QString HistoricoLinhaSelecionada(const QTreeWidget* list);
-
-// Folder picker owned by `owner`: the chosen folder trimmed and without a trailing separator,
-// or "" when cancelled.
-QString EscolhePasta(QWidget* owner);
 
 } // namespace qor::core

@@ -110,6 +110,7 @@ frmHistory::frmHistory(QWidget* parent) : QWidget(parent)
     lsvHistory->header()->setStretchLastSection(false);
     // The design widths cut "Data de Vencimento" in the fonts found here.
     core::KeepHeadersWhole(lsvHistory->header());
+    core::KeepRowsWhole(lsvHistory);
     core::TicksThroughAccessibility(lsvHistory);
     // After the line above: naming asks for the list's accessible interface, which is then kept.
     lsvHistory->setAccessibleName(windowTitle());

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -492,6 +493,24 @@ Database& Database::operator=(Database&& o) noexcept
 Database::~Database()
 {
     close();
+}
+
+void Database::callDuringWork(void (*call)(), int steps)
+{
+    if (!db_)
+        return;
+    if (!call) {
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        return;
+    }
+    // The function rides in the context pointer; returning 0 lets the statement go on.
+    sqlite3_progress_handler(
+        db_, std::max(1, steps),
+        [](void* context) {
+            reinterpret_cast<void (*)()>(context)();
+            return 0;
+        },
+        reinterpret_cast<void*>(call));
 }
 
 void Database::close()

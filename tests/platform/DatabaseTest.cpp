@@ -120,6 +120,31 @@ TEST(Database, FileIsEncryptedAndNeedsItsKey)
     EXPECT_EQ(d.scalar("SELECT a FROM x").toString(), QStringLiteral("conteúdo secreto"));
 }
 
+namespace {
+int gCalls = 0;
+void countCall()
+{
+    ++gCalls;
+}
+} // namespace
+
+// A long query calls what is given while it runs (the interface breathes), until it is taken back.
+TEST(Database, ALongQueryCallsBackWhileItRuns)
+{
+    TempDb t;
+    auto d = db::Database::open(t.path, t.key, db::Mode::Create);
+    const QString longQuery = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000)"
+                              " SELECT count(*) FROM n";
+    gCalls = 0;
+    d.callDuringWork(&countCall, 1000);
+    EXPECT_EQ(d.scalar(longQuery).toInt(), 200000);
+    EXPECT_GT(gCalls, 10);
+    d.callDuringWork(nullptr);
+    gCalls = 0;
+    EXPECT_EQ(d.scalar(longQuery).toInt(), 200000);
+    EXPECT_EQ(gCalls, 0);
+}
+
 TEST(Database, MissingAndCorruptFilesFailCleanly)
 {
     TempDb t;

@@ -227,8 +227,7 @@ TEST_F(WizardSectionsTest, AMoveGivesItsListTheFocusAndItsLabelsGoOff)
 {
     ExportWizard* w = compose();
     fiveInTheHeader(w);
-    host.area.show();
-    QApplication::setActiveWindow(&host.area);
+    QApplication::setActiveWindow(w); // a window of its own
     click(w->lstHeader, 2);
     ASSERT_TRUE(labelsOn(w, 0));
     // The first item up: nothing moves, the focus stays on the arrow.

@@ -56,20 +56,6 @@ TEST_F(HelpersTest, HistoryReadersOverSelectionAndTicks)
     core::SetHistoryListSource(nullptr);
 }
 
-TEST_F(HelpersTest, FolderPickerDropsTheTrailingSeparator)
-{
-    struct Case {
-        const char* picked;
-        const char* kept;
-    } cases[] = {
-        {"", ""}, {"/dados/importados", "/dados/importados"}, {"/dados/x/", "/dados/x"}, {" /dados/y/ ", "/dados/y"}};
-    for (const auto& c : cases) {
-        ui::testing::queueFile(c.picked);
-        EXPECT_EQ(core::EscolhePasta(nullptr), c.kept) << c.picked;
-    }
-    EXPECT_EQ(ui::testing::shown().last().title, "Select the folder for download:");
-}
-
 TEST_F(HelpersTest, EmailChecksStopAtTheFirstFailure)
 {
     struct Case {
