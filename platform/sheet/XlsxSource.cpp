@@ -84,50 +84,6 @@ void decodeEscapes(QString& text)
     text = out;
 }
 
-// Date formats: built-in ids, or a format text with day, month, year, hour or second codes
-// outside quotes, escapes and [colour] or [$-locale] brackets.
-bool isDateFormat(int id, const QString& code)
-{
-    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58))
-        return true;
-    if (code.isEmpty())
-        return false;
-    const QString section = code.section(';', 0, 0);
-    bool quoted = false;
-    for (qsizetype i = 0; i < section.size(); ++i) {
-        const QChar c = section[i];
-        if (quoted) {
-            quoted = c != '"';
-            continue;
-        }
-        if (c == '"') {
-            quoted = true;
-        } else if (c == '\\' || c == '_' || c == '*') {
-            ++i; // the next character is literal, or a padding character
-        } else if (c == '[') {
-            const qsizetype end = section.indexOf(']', i);
-            const QString inside = section.mid(i + 1, end - i - 1).toLower();
-            if (!inside.isEmpty() && (inside[0] == 'h' || inside[0] == 'm' || inside[0] == 's'))
-                return true; // elapsed time
-            if (end < 0)
-                break;
-            i = end;
-        } else {
-            switch (c.toLower().unicode()) {
-            case 'd':
-            case 'm':
-            case 'y':
-            case 'h':
-            case 's':
-                return true;
-            default:
-                break;
-            }
-        }
-    }
-    return false;
-}
-
 // "AB12" -> column 28, row 12; false when it is not a cell address.
 bool parseRef(const char* ref, qint32* row, int* col)
 {
@@ -258,7 +214,7 @@ public:
         // One cell as it is gathered.
         QString v, inlineText;
         QString* collect = nullptr; // text of the element being read, which may come in pieces
-        bool hasV = false, inCell = false, inInline = false;
+        bool hasV = false, hasF = false, inCell = false, inInline = false;
         int phonetic = 0;
         qint32 cr = 0;
         int cc = 0;
@@ -305,8 +261,10 @@ public:
                     sAttr = a.value(QStringLiteral("s")).toString();
                     v.clear();
                     inlineText.clear();
-                    hasV = false;
+                    hasV = hasF = false;
                     inCell = true;
+                } else if (inCell && name == u"f") {
+                    hasF = true;
                 } else if (inCell && name == u"v") {
                     hasV = true;
                     collect = &v;
@@ -332,6 +290,10 @@ public:
                     inInline = false;
                 } else if (name == u"c" && inCell) {
                     inCell = false;
+                    if (hasF && !hasV) {
+                        failure = formulaWithoutResult(path_, sheetName, cr, cc);
+                        return false;
+                    }
                     Cell cell;
                     failure = value(tAttr, sAttr, hasV ? &v : nullptr, inlineText, &cell);
                     if (!failure.isEmpty())

@@ -182,6 +182,87 @@ TEST_F(SheetReaderTest, XlsCycleCalendarInOrdinarySectors)
     EXPECT_TRUE(s.cell(60, 4).isEmpty());
 }
 
+// Workbooks a spreadsheet program saved twice, as .xls and as .xlsx: formula cells read as the
+// results the program stored, and both files read to the same cells.
+TEST_F(SheetReaderTest, OfficeWrittenXlsReadsAsItsXlsxTwin)
+{
+    for (const char* name : {"formulas", "limits-formulas", "Ciclos-formulas"}) {
+        SCOPED_TRACE(name);
+        Workbook xls, xlsx;
+        ASSERT_EQ(xls.open(sheetFixture(QString(name) + ".xls")), "");
+        ASSERT_EQ(xlsx.open(sheetFixture(QString(name) + ".xlsx")), "");
+        ASSERT_EQ(xls.sheetCount(), xlsx.sheetCount());
+        for (int i = 1; i <= xls.sheetCount(); ++i) {
+            EXPECT_EQ(xls.sheetName(i), xlsx.sheetName(i));
+            Sheet a, b;
+            ASSERT_EQ(xls.readSheet(i, &a), "");
+            ASSERT_EQ(xlsx.readSheet(i, &b), "");
+            ASSERT_EQ(a.size(), b.size());
+            ASSERT_GT(a.size(), 0);
+            for (qint32 r = 1; r <= qMax(a.rowCount(), b.rowCount()); ++r)
+                for (int c = 1; c <= qMax(a.columnCount(), b.columnCount()); ++c) {
+                    SCOPED_TRACE(QStringLiteral("sheet %1 row %2 column %3").arg(i).arg(r).arg(c).toStdString());
+                    EXPECT_EQ(int(a.cell(r, c).type), int(b.cell(r, c).type));
+                    EXPECT_DOUBLE_EQ(a.cell(r, c).number, b.cell(r, c).number);
+                    EXPECT_EQ(a.cell(r, c).text, b.cell(r, c).text);
+                }
+        }
+    }
+    Workbook wb;
+    ASSERT_EQ(wb.open(sheetFixture("formulas.xls")), "");
+    EXPECT_EQ(wb.sheetName(1), "Fórmulas");
+    Sheet s;
+    ASSERT_EQ(wb.readSheet(1, &s), "");
+    expectCells(s, {
+                       {1, 2, CellType::Number, 950, ""},
+                       {2, 2, CellType::Text, 0, "376412345678901"},
+                       {3, 2, CellType::Date, 46037, ""}, // 15/01/2026
+                       {4, 2, CellType::Number, 1, ""},   // TRUE
+                       {5, 2, CellType::Text, 0, "#DIV/0!"},
+                       {6, 2, CellType::Empty, 0, ""}, // a formula's empty text
+                       {7, 1, CellType::Text, 0, "Célula vazia"},
+                       {7, 2, CellType::Empty, 0, ""},    // a text cell with nothing in it
+                       {8, 2, CellType::Number, 958, ""}, // copied down: one shared formula
+                       {10, 2, CellType::Date, 46047, ""},
+                       {11, 2, CellType::Text, 0, "AÇÃO É"},
+                   });
+    ASSERT_EQ(wb.readSheet(2, &s), "");
+    EXPECT_EQ(s.cell(1, 1).number, 42);
+}
+
+// A formula whose file holds no result is refused by its sheet and cell, never read as empty.
+TEST_F(SheetReaderTest, FormulaWithoutAStoredResultIsRefused)
+{
+    const QString xlsx = makeZip(tmp.filePath("sem-resultado.xlsx"),
+                                 workbookParts({R"(<row r="1"><c r="A1"><v>7</v></c><c r="AB1"><f>1+1</f></c></row>)"},
+                                               kStyles, "<si><t>x</t></si>"));
+    const struct {
+        QString file, cell, sheet;
+    } cases[] = {{sheetFixture("no-result.xls"), "C2", "Dados"}, {xlsx, "AB1", "Folha1"}};
+    for (const auto& c : cases) {
+        Workbook wb;
+        ASSERT_EQ(wb.open(c.file), "");
+        Sheet s;
+        EXPECT_EQ(wb.readSheet(1, &s),
+                  QString("A célula %1 da planilha \"%2\" do arquivo \"%3\" tem uma fórmula sem resultado calculado. "
+                          "Abra o arquivo no programa de planilhas, salve-o e tente de novo.")
+                      .arg(c.cell, c.sheet, c.file));
+        EXPECT_EQ(s.size(), 0);
+    }
+}
+
+// A text of the text table that goes on in the next record, its characters widening there.
+TEST_F(SheetReaderTest, XlsTextsContinuedInTheNextRecord)
+{
+    Workbook wb;
+    ASSERT_EQ(wb.open(sheetFixture("continued.xls")), "");
+    Sheet s;
+    ASSERT_EQ(wb.readSheet(1, &s), "");
+    EXPECT_EQ(s.cell(1, 1).text, "Nome");
+    EXPECT_EQ(s.cell(1, 2).text, "Cartão");
+    EXPECT_EQ(s.cell(2, 1).text, "Ação");
+}
+
 // Workbooks this layer writes read back typed, whatever the extension says.
 TEST_F(SheetReaderTest, XlsxWrittenByTheWriter)
 {

@@ -170,6 +170,22 @@ TEST_F(CyclesTest, ImportsTheXlsWorkbookAndArchivesIt)
     EXPECT_EQ(v.files.count("Dezembro"), 10);
 }
 
+// A calendar whose dates and numbers are formulas, as a spreadsheet program saved it.
+TEST_F(CyclesTest, FormulaDatesOfAnXlsImportTheirResults)
+{
+    ASSERT_TRUE(QFile::copy(test::fixture("sheet/Ciclos-formulas.xls"), ciclos("Ciclos2026.xls")));
+    ImportaTabelaCiclos(false);
+    expectOneBox(kCyclesDone, ui::Information);
+    EXPECT_EQ(count("2026"), 120);
+    const Row jan = row("1", "1");
+    EXPECT_EQ(jan.due, "2026-01-05");
+    EXPECT_EQ(jan.payment, "2026-01-06");
+    EXPECT_EQ(jan.cutOff, "2025-12-26");
+    EXPECT_EQ(jan.posting, "2025-12-27");
+    EXPECT_EQ(jan.window, "1");
+    EXPECT_EQ(row("12", "10").due, QDate(2026, 1, 5).addDays(119 * 3).toString(Qt::ISODate));
+}
+
 TEST_F(CyclesTest, CellsAreReadByPositionAndTheLaterOfARepeatedKeyStays)
 {
     Book b;
