@@ -359,6 +359,17 @@ Error Session::Impl::authenticate(const Login& login)
     if (rc == SSH_AUTH_ERROR)
         return failure();
     int methods = ssh_userauth_list(ssh, nullptr);
+    if (!(methods & (SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE))) {
+        // No password was sent: saying it was refused would send the user after the wrong fault.
+        QStringList accepted;
+        const std::pair<int, const char*> names[] = {{SSH_AUTH_METHOD_PUBLICKEY, "publickey"},
+                                                     {SSH_AUTH_METHOD_HOSTBASED, "hostbased"},
+                                                     {SSH_AUTH_METHOD_GSSAPI_MIC, "gssapi-with-mic"}};
+        for (const auto& [bit, name] : names)
+            if (methods & bit)
+                accepted << QString::fromLatin1(name);
+        return make(Outcome::NoPasswordLogin, accepted.join(QStringLiteral(", ")));
+    }
     const QByteArray& password = login.password;
     if (methods & SSH_AUTH_METHOD_PASSWORD) {
         dog.touch();
