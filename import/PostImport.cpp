@@ -55,7 +55,7 @@ QString archive(const PostImport& work)
         paths::TempFile copy(a.target, kArchiveTag);
         if (!copy.isOpen())
             return QStringLiteral("Não foi possível copiar %1 para %2: %3")
-                .arg(a.source, a.target, QString::fromLocal8Bit(std::strerror(copy.error())));
+                .arg(a.source, a.target, SystemErrorText(copy.error()));
         QString error = copy.copyFrom(a.source);
         if (error.isEmpty())
             error = copy.commit();

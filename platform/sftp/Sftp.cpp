@@ -1,4 +1,5 @@
 #include "platform/sftp/Sftp.h"
+#include "platform/failure/Failure.h"
 
 #include "platform/paths/TempFile.h"
 
@@ -131,7 +132,7 @@ bool appendKnownHost(const QString& file, QByteArray line, QString* why)
     line = line.trimmed() + '\n';
     QFile f(file);
     if (!f.open(QIODevice::ReadWrite)) {
-        *why = f.errorString();
+        *why = FileErrorText(f);
         return false;
     }
     if (f.size() > 0) {
@@ -143,7 +144,7 @@ bool appendKnownHost(const QString& file, QByteArray line, QString* why)
     }
     f.seek(f.size());
     if (f.write(line) != line.size() || !f.flush()) {
-        *why = f.errorString();
+        *why = FileErrorText(f);
         return false;
     }
     return true;
@@ -467,7 +468,7 @@ Error Session::download(const QString& remotePath, const QString& localPath, qin
     paths::TempFile out(localPath, QStringLiteral("recebendo"));
     if (!out.isOpen()) {
         sftp_close(remote);
-        return localError(QString::fromLocal8Bit(std::strerror(out.error())));
+        return localError(SystemErrorText(out.error()));
     }
 
     // Several reads in flight, consumed in order. A short answer (the end of the file, as a rule)
@@ -514,7 +515,7 @@ Error Session::download(const QString& remotePath, const QString& localPath, qin
         if (n == 0)
             break; // end of file
         if (!out.write(buffer.constData(), n)) {
-            e = localError(QString::fromLocal8Bit(std::strerror(out.error())));
+            e = localError(SystemErrorText(out.error()));
             break;
         }
         total += n;

@@ -1,5 +1,6 @@
 #include "platform/sheet/SheetReader.h"
 
+#include "platform/failure/Failure.h"
 #include "platform/sheet/SheetReadSupport.h"
 
 #include <QFile>
@@ -161,7 +162,7 @@ QString Workbook::open(const QString& path, const ReadLimits& limits)
             .arg(detail::shown(path), detail::megabytes(limits.fileBytes));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("O arquivo \"%1\" não pode ser aberto: %2").arg(detail::shown(path), f.errorString());
+        return QStringLiteral("O arquivo \"%1\" não pode ser aberto: %2").arg(detail::shown(path), FileErrorText(f));
     const QByteArray head = f.read(8);
     f.close();
     static const QByteArray cfb("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);

@@ -1,6 +1,7 @@
 // .xls cells. The file is first walked here (compound file, then the BIFF records) to check its
 // sizes against the limits before anything is allocated for its cells: FreeXL, which reads the
 // older workbooks, loads every sheet at once as a grid of rows x columns taken from the file.
+#include "platform/failure/Failure.h"
 #include "platform/sheet/SheetReadSupport.h"
 
 #include <QFile>
@@ -445,7 +446,7 @@ public:
     {
         QFile f(path_);
         if (!f.open(QIODevice::ReadOnly))
-            return QStringLiteral("O arquivo \"%1\" não pode ser aberto: %2").arg(shown(path_), f.errorString());
+            return QStringLiteral("O arquivo \"%1\" não pode ser aberto: %2").arg(shown(path_), FileErrorText(f));
         const QByteArray bytes = f.read(limits_.fileBytes + 1);
         f.close();
         if (bytes.size() > limits_.fileBytes)

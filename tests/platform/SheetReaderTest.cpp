@@ -659,6 +659,8 @@ TEST_F(SheetReaderTest, WhatIsNotAWorkbook)
     const QString noBook = makeZip(tmp.filePath("nobook.xlsx"), {{"a.txt", "x"}});
     const QString noSheet = makeZip(tmp.filePath("nosheet.xlsx"), workbookParts({}, kStyles, ""));
     QDir().mkpath(tmp.filePath("pasta.xls"));
+    const QString notZip =
+        test::writeFile(tmp.filePath("falso.xlsx"), QByteArray("PK\x03\x04", 4) + QByteArray(600, 'x'));
     const struct {
         QString file;
         QString message;
@@ -670,6 +672,8 @@ TEST_F(SheetReaderTest, WhatIsNotAWorkbook)
         {noBook, QString("A planilha \"%1\" está corrompida ou não pode ser lida: falta a parte \"xl/workbook.xml\".")
                      .arg(noBook)},
         {noSheet, QString("O arquivo \"%1\" não tem nenhuma planilha.").arg(noSheet)},
+        {notZip, QString("A planilha \"%1\" está corrompida ou não pode ser lida: não é um arquivo compactado (zip).")
+                     .arg(notZip)},
     };
     for (const auto& c : cases) {
         Workbook wb;
