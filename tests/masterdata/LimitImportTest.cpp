@@ -121,6 +121,16 @@ TEST_F(LimitImportTest, FormulaCellsImportTheirStoredResults)
                                "376412345678903,CARLA,GER,,190|"
                                "376412345678904,DÉBORA,GER,debora@empresa.com.br,380");
     }
+    // A formula the file holds no result for: refused by its cell, nothing stored.
+    core::openIndex().exec(QStringLiteral("DELETE FROM Employee"));
+    const QString noResult = test::fixture("sheet/no-result.xls");
+    const LimitImportResult r = ImportVemlaIndex(noResult);
+    EXPECT_EQ(r.error, kLimitImportFailed + QStringLiteral("\r\n1004 A célula C2 da planilha \"Dados\" do arquivo "
+                                                           "\"%1\" tem uma fórmula sem resultado calculado. Abra o "
+                                                           "arquivo no programa de planilhas, salve-o e tente de novo.")
+                                                .arg(noResult));
+    EXPECT_EQ(r.rows, 0);
+    EXPECT_EQ(employees(), "");
 }
 
 TEST_F(LimitImportTest, ABadCellEndsTheImportKeepingTheRowsBeforeIt)
