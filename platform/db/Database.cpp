@@ -1,6 +1,6 @@
 #include "platform/db/Database.h"
-#include "platform/failure/Failure.h"
 
+#include "platform/failure/Failure.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/TempFile.h"
 

@@ -99,10 +99,10 @@ QByteArray messageId(const QString& sender)
     return '<' + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' + domain.toUtf8() + '>';
 }
 
-// What the server said last and what it was answering, for the failure text. Commands are
-// kept only by their verb: a login's command carries the credentials.
+// What the server said last and the command it answered, for the failure text. Only the
+// commands that name a refusal are kept: other lines of a login carry the credentials.
 struct Transcript {
-    QByteArray lastVerb;
+    QByteArray lastVerb; // "MAIL", "RCPT", "DATA" or empty
     QByteArray lastReply;
     bool quitting = false;
 };
@@ -110,17 +110,18 @@ struct Transcript {
 int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user)
 {
     auto* t = static_cast<Transcript*>(user);
-    const QByteArray text = QByteArray(data, qsizetype(size));
-    if (t->quitting)
+    if (t->quitting || (type != CURLINFO_HEADER_OUT && type != CURLINFO_HEADER_IN))
         return 0;
+    const QByteArray text(data, qsizetype(size));
     if (type == CURLINFO_HEADER_OUT) {
+        const QByteArray verb = text.left(4).toUpper();
         // The closing QUIT and its goodbye say nothing of the failure.
-        t->quitting = text.left(4).toUpper() == "QUIT";
-        if (!t->quitting) {
-            t->lastVerb = text.left(4).toUpper();
-            t->lastReply.clear();
-        }
-    } else if (type == CURLINFO_HEADER_IN) {
+        t->quitting = verb == "QUIT";
+        if (t->quitting)
+            return 0;
+        t->lastVerb = verb == "MAIL" || verb == "RCPT" || verb == "DATA" ? verb : QByteArray();
+        t->lastReply.clear();
+    } else {
         for (const QByteArray& line : text.split('\n'))
             if (!line.trimmed().isEmpty())
                 t->lastReply = line.trimmed();

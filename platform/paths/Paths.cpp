@@ -1,4 +1,5 @@
 #include "platform/paths/Paths.h"
+
 #include "platform/failure/Failure.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "platform/sftp/Sftp.h"
-#include "platform/failure/Failure.h"
 
+#include "platform/failure/Failure.h"
 #include "platform/paths/TempFile.h"
 
 #include <QFileInfo>

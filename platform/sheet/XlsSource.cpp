@@ -430,6 +430,7 @@ QString errorText(quint8 code)
         return QStringLiteral("#N/A");
     }
 }
+
 // Workbooks of the current format (BIFF8) are read from their records here: the library reads
 // no formula's result, and a workbook whose text table holds an empty text it does not open at
 // all. Older workbooks (BIFF5, 8-bit texts in a code page) go through the library.
@@ -622,6 +623,8 @@ private:
             const uchar* d = p + i + 4;
             const qsizetype at = i;
             i += 4 + size;
+            if (i > stream_.size()) // a sheet offset that is no record's start
+                return corrupt(path_, QStringLiteral("registro BIFF além do fim do arquivo."));
             if (type == 0x0809) {
                 ++depth;
                 continue;

@@ -652,6 +652,27 @@ TEST_F(SheetReaderTest, XlsRefusals)
     EXPECT_EQ(Workbook().open(repeated), "");
 }
 
+// A sheet entry that points anywhere but at its sheet: refused, nothing read past the stream.
+TEST_F(SheetReaderTest, XlsSheetOffsetIntoNowhere)
+{
+    const QByteArray small = test::readFile(sheetFixture("small.xls"));
+    const qsizetype name = small.indexOf(QByteArray("\x07\x01S\0e\0g\0", 8)); // "Segunda"
+    ASSERT_GT(name, 6);
+    for (const quint32 delta : {1u, 2u, 3u, 5u, 100000u}) {
+        QByteArray bytes = small;
+        quint32 offset = 0;
+        std::memcpy(&offset, bytes.constData() + name - 6, 4);
+        offset += delta;
+        std::memcpy(bytes.data() + name - 6, &offset, 4);
+        const QString file = test::writeFile(tmp.filePath(QString("desvio%1.xls").arg(delta)), bytes);
+        Workbook wb;
+        ASSERT_EQ(wb.open(file), "");
+        Sheet s;
+        EXPECT_TRUE(wb.readSheet(2, &s).startsWith(QString("A planilha \"%1\" está corrompida").arg(file))) << delta;
+        EXPECT_EQ(s.size(), 0);
+    }
+}
+
 TEST_F(SheetReaderTest, WhatIsNotAWorkbook)
 {
     const QString text = test::writeFile(tmp.filePath("Ciclos.xls"), "Planilha em texto;1;2\n");
