@@ -263,7 +263,7 @@ void surveyRecords(const QByteArray& stream, Survey* s)
                 s->error = QStringLiteral("texto de célula além do fim do registro.");
             [[fallthrough]];
         case 0x0006: // FORMULA
-            s->formulas = true;
+            s->formulas = s->formulas || type == 0x0006;
             [[fallthrough]];
         case 0x0201: // BLANK
         case 0x0203: // NUMBER

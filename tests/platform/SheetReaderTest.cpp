@@ -230,6 +230,27 @@ TEST_F(SheetReaderTest, OfficeWrittenXlsReadsAsItsXlsxTwin)
     EXPECT_EQ(s.cell(1, 1).number, 42);
 }
 
+// Workbooks of the Excel 5/95 format go through the library, which reads no formula: one that
+// holds formulas is refused rather than read with empty cells.
+TEST_F(SheetReaderTest, OlderXlsThroughTheLibraryItsFormulasRefused)
+{
+    Workbook wb;
+    ASSERT_EQ(wb.open(sheetFixture("old-plain.xls")), "");
+    EXPECT_EQ(wb.sheetName(1), "Antiga");
+    Sheet s;
+    ASSERT_EQ(wb.readSheet(1, &s), "");
+    expectCells(s, {
+                       {1, 1, CellType::Text, 0, "Cartão"},
+                       {2, 1, CellType::Text, 0, "376412345678901"},
+                       {2, 2, CellType::Number, 950, ""},
+                       {2, 3, CellType::Date, 46037, ""},
+                   });
+    const QString formulas = sheetFixture("old-formulas.xls");
+    EXPECT_EQ(wb.open(formulas), QString("O arquivo \"%1\" tem fórmulas num formato .xls antigo, cujos resultados não "
+                                         "podem ser lidos. Salve-o como .xlsx e tente de novo.")
+                                     .arg(formulas));
+}
+
 // A formula whose file holds no result is refused by its sheet and cell, never read as empty.
 TEST_F(SheetReaderTest, FormulaWithoutAStoredResultIsRefused)
 {
