@@ -466,7 +466,7 @@ public:
             return QStringLiteral("O arquivo \"%1\" está protegido por senha e não pode ser lido.").arg(shown(path_));
         if (!survey.error.isEmpty())
             return corrupt(path_, survey.error);
-        if (survey.undimensioned)
+        if (survey.undimensioned && !survey.biff8)
             return QStringLiteral("O arquivo \"%1\" tem folhas que não podem ser lidas no formato .xls (gráficos ou "
                                   "folhas sem dimensões). Salve-o como .xlsx e tente de novo.")
                 .arg(shown(path_));

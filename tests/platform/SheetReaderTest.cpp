@@ -231,8 +231,9 @@ TEST_F(SheetReaderTest, OfficeWrittenXlsReadsAsItsXlsxTwin)
 }
 
 // Workbooks of the Excel 5/95 format go through the library, which reads no formula: one that
-// holds formulas is refused rather than read with empty cells.
-TEST_F(SheetReaderTest, OlderXlsThroughTheLibraryItsFormulasRefused)
+// holds formulas is refused rather than read with empty cells, and so is one with a sheet
+// without dimensions (see XlsRefusals).
+TEST_F(SheetReaderTest, XlsOfTheOlderFormatAndChartSheets)
 {
     Workbook wb;
     ASSERT_EQ(wb.open(sheetFixture("old-plain.xls")), "");
@@ -245,6 +246,12 @@ TEST_F(SheetReaderTest, OlderXlsThroughTheLibraryItsFormulasRefused)
                        {2, 2, CellType::Number, 950, ""},
                        {2, 3, CellType::Date, 46037, ""},
                    });
+    // A chart sheet without dimensions, which the library cannot place, is no matter in the
+    // current format: it takes no position.
+    ASSERT_EQ(wb.open(sheetFixture("chart.xls")), "");
+    ASSERT_EQ(wb.sheetCount(), 1);
+    ASSERT_EQ(wb.readSheet(1, &s), "");
+    EXPECT_EQ(s.cell(1, 1).number, 1);
     const QString formulas = sheetFixture("old-formulas.xls");
     EXPECT_EQ(wb.open(formulas), QString("O arquivo \"%1\" tem fórmulas num formato .xls antigo, cujos resultados não "
                                          "podem ser lidos. Salve-o como .xlsx e tente de novo.")
@@ -638,10 +645,10 @@ TEST_F(SheetReaderTest, XlsRefusals)
          QString("O arquivo \"%1\" tem mais células que o limite de 2.000.000.").arg(sheetFixture("huge-grid.xls"))},
         {sheetFixture("protected.xls"),
          QString("O arquivo \"%1\" está protegido por senha e não pode ser lido.").arg(sheetFixture("protected.xls"))},
-        {sheetFixture("chart.xls"),
+        {sheetFixture("old-undimensioned.xls"),
          QString("O arquivo \"%1\" tem folhas que não podem ser lidas no formato .xls (gráficos ou folhas sem "
                  "dimensões). Salve-o como .xlsx e tente de novo.")
-             .arg(sheetFixture("chart.xls"))},
+             .arg(sheetFixture("old-undimensioned.xls"))},
         {truncated, QString("A planilha \"%1\" está corrompida ou não pode ser lida: tabela de alocação inválida.")
                         .arg(truncated)},
         {garbage,
