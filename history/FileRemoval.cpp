@@ -62,7 +62,7 @@ bool renameNoReplace(const QString& from, const QString& to, QString* error)
     if (rc == 0)
         return true;
     *error = errno == EEXIST ? QStringLiteral("já existe um arquivo com o nome %1").arg(QFileInfo(to).fileName())
-                             : QString::fromLocal8Bit(std::strerror(errno));
+                             : SystemErrorText(errno);
     return false;
 }
 

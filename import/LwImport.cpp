@@ -14,6 +14,7 @@
 #include "import/StatementNames.h"
 #include "import/StatementWrite.h"
 #include "platform/clock/Clock.h"
+#include "platform/failure/Failure.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/TempFile.h"
 #include "platform/progress/Progress.h"
@@ -51,11 +52,11 @@ QString copyPending(const QString& source, const QString& archive)
     paths::TempFile copy(archive, kArchiveTag);
     if (!copy.isOpen())
         throw LoopFailure(75, QStringLiteral("Não foi possível copiar %1 para %2: %3")
-                                  .arg(source, archive, QString::fromLocal8Bit(std::strerror(copy.error()))));
+                                  .arg(source, archive, SystemErrorText(copy.error())));
     QString error = copy.copyFrom(source);
     if (error.isEmpty() && !copy.closeFd())
         error = QStringLiteral("Não foi possível copiar %1 para %2: %3")
-                    .arg(source, archive, QString::fromLocal8Bit(std::strerror(copy.error())));
+                    .arg(source, archive, SystemErrorText(copy.error()));
     if (!error.isEmpty())
         throw LoopFailure(75, error);
     return copy.keep();

@@ -7,6 +7,7 @@
 #include "import/ImportRegister.h"
 #include "import/PostImport.h"
 #include "import/StatementDatabase.h"
+#include "platform/failure/Failure.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/TempFile.h"
 #include "platform/process/StageHook.h"
@@ -66,7 +67,7 @@ void StatementWrite::create(const QString& finalName)
     paths::TempFile reserved(QDir(importDir_).filePath(finalName), kPendingTag);
     if (!reserved.isOpen())
         throw Failure(75, QStringLiteral("Não foi possível criar o banco de dados %1: %2")
-                              .arg(finalName, QString::fromLocal8Bit(std::strerror(reserved.error()))));
+                              .arg(finalName, SystemErrorText(reserved.error())));
     const QString path = reserved.keep();
     if (const QString error = copyModelInto(path, finalName); !error.isEmpty()) {
         removePending(path);

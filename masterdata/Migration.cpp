@@ -205,13 +205,12 @@ QString copyAside(const QString& source, const QString& target)
 {
     paths::TempFile out(target, kMigrationTag);
     if (!out.isOpen())
-        throw qor::Failure(Failure::kPathFileAccess,
-                           QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                               .arg(target, QString::fromLocal8Bit(std::strerror(out.error()))));
+        throw qor::Failure(
+            Failure::kPathFileAccess,
+            QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, SystemErrorText(out.error())));
     QString error = out.copyFrom(source);
     if (error.isEmpty() && !out.closeFd())
-        error = QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                    .arg(target, QString::fromLocal8Bit(std::strerror(out.error())));
+        error = QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, SystemErrorText(out.error()));
     if (!error.isEmpty())
         throw qor::Failure(Failure::kPathFileAccess, error);
     return out.keep();

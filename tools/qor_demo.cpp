@@ -16,6 +16,7 @@
 #include "import/ImportRun.h"
 #include "import/LwImport.h"
 #include "platform/clock/Clock.h"
+#include "platform/failure/Failure.h"
 #include "platform/paths/Paths.h"
 #include "platform/process/Hardening.h"
 #include "platform/settings/Settings.h"
@@ -110,7 +111,7 @@ bool writeFile(const QString& path, const QString& header, const QStringList& li
     QFile f(path);
     if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
         return true;
-    *error = QStringLiteral("Não foi possível gravar %1: %2").arg(path, f.errorString());
+    *error = QStringLiteral("Não foi possível gravar %1: %2").arg(path, FileErrorText(f));
     return false;
 }
 
@@ -405,7 +406,7 @@ bool writeStatementHeadings(QString* error)
         return true;
     QFile f(setup);
     if (!f.open(QIODevice::ReadWrite)) {
-        *error = QStringLiteral("Não foi possível gravar %1: %2").arg(setup, f.errorString());
+        *error = QStringLiteral("Não foi possível gravar %1: %2").arg(setup, FileErrorText(f));
         return false;
     }
     QByteArray text = f.readAll();
@@ -418,7 +419,7 @@ bool writeStatementHeadings(QString* error)
                            "Linha4=CEP 04578-910 - TEL. (11) 3003-0000\n")
                 .toUtf8();
     if (!f.seek(0) || f.write(text) != text.size() || !f.resize(text.size())) {
-        *error = QStringLiteral("Não foi possível gravar %1: %2").arg(setup, f.errorString());
+        *error = QStringLiteral("Não foi possível gravar %1: %2").arg(setup, FileErrorText(f));
         return false;
     }
     return true;
@@ -582,7 +583,7 @@ int lwSample(const QString& received)
         const QByteArray bytes = lwStatement(kLwCompanies[k], day);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
             std::fprintf(stderr, "Não foi possível gravar %s: %s\n", qPrintable(f.fileName()),
-                         qPrintable(f.errorString()));
+                         qPrintable(FileErrorText(f)));
             return false;
         }
         return true;

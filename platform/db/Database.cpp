@@ -1,5 +1,6 @@
 #include "platform/db/Database.h"
 
+#include "platform/failure/Failure.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/TempFile.h"
 
@@ -757,9 +758,9 @@ void Database::backupTo(const QString& target, const Key& key) const
     // never followed, listings skip it and the rename stays on one file system.
     paths::TempFile temp(target, QStringLiteral("copia"));
     if (!temp.isOpen() || !temp.closeFd())
-        throw Error(QStringLiteral("Não foi possível criar a cópia de %1: %2")
-                        .arg(target, QString::fromLocal8Bit(std::strerror(temp.error()))),
-                    SQLITE_CANTOPEN);
+        throw Error(
+            QStringLiteral("Não foi possível criar a cópia de %1: %2").arg(target, SystemErrorText(temp.error())),
+            SQLITE_CANTOPEN);
     {
         Database out = Database::open(temp.path(), key, Mode::Create);
         sqlite3_backup* b = sqlite3_backup_init(out.db_, "main", db_, "main");

@@ -1,5 +1,7 @@
 #include "platform/paths/Paths.h"
 
+#include "platform/failure/Failure.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -130,7 +132,7 @@ bool copyKeepingTime(const QString& source, const QString& target, bool overwrit
     }
     if (!src.copy(target)) {
         if (error)
-            *error = "Não foi possível copiar " + source + " para " + target + ": " + src.errorString();
+            *error = "Não foi possível copiar " + source + " para " + target + ": " + FileErrorText(src);
         return false;
     }
     QFile dst(target);
@@ -172,9 +174,9 @@ bool syncFile(const QString& path)
 QString renameDurably(const QString& from, const QString& to)
 {
     if (!syncFile(from))
-        return QStringLiteral("Não foi possível gravar %1: %2").arg(from, QString::fromLocal8Bit(std::strerror(errno)));
+        return QStringLiteral("Não foi possível gravar %1: %2").arg(from, SystemErrorText(errno));
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        return QStringLiteral("Não foi possível gravar %1: %2").arg(to, QString::fromLocal8Bit(std::strerror(errno)));
+        return QStringLiteral("Não foi possível gravar %1: %2").arg(to, SystemErrorText(errno));
     // The new name itself outlives a power cut only once its folder is on the disk.
     syncFile(QFileInfo(to).absolutePath());
     return {};

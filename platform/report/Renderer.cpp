@@ -2,6 +2,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/db/Database.h"
+#include "platform/failure/Failure.h"
 #include "platform/paths/TempFile.h"
 
 #include <QFile>
@@ -548,7 +549,7 @@ QString RenderPdf(const Template& t, const QString& databasePath, const ParamVal
     paths::TempFile temp(pdfPath, QStringLiteral("gerando"));
     QFile file;
     if (!temp.isOpen() || !file.open(temp.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-        return "Não foi possível gravar " + pdfPath + ": " + QString::fromLocal8Bit(std::strerror(temp.error()));
+        return "Não foi possível gravar " + pdfPath + ": " + SystemErrorText(temp.error());
     QString err;
     {
         QPdfWriter writer(&file);
@@ -559,7 +560,7 @@ QString RenderPdf(const Template& t, const QString& databasePath, const ParamVal
     if (!err.isEmpty())
         return err; // the file is left as it was
     if (!file.flush() || file.error() != QFileDevice::NoError)
-        return "Não foi possível gravar " + pdfPath + ": " + file.errorString();
+        return "Não foi possível gravar " + pdfPath + ": " + FileErrorText(file);
     file.close();
     return temp.commit();
 }

@@ -170,6 +170,31 @@ TEST_F(CyclesTest, ImportsTheXlsWorkbookAndArchivesIt)
     EXPECT_EQ(v.files.count("Dezembro"), 10);
 }
 
+// A calendar whose dates and numbers are formulas, as a spreadsheet program saved it, imports
+// the same rows as the one of plain cells.
+TEST_F(CyclesTest, FormulaDatesOfAnXlsImportTheirResults)
+{
+    auto calendar = [] {
+        return core::openIndex(db::Mode::ReadOnly)
+            .scalar("SELECT group_concat(r, '|') FROM (SELECT behavior || cycle_year || '/' || cycle_month || '/' || "
+                    "cycle_number || ':' || due_date || payment_date || cut_off_date || posting_date || "
+                    "posting_office || \"window\" AS r FROM Cycles ORDER BY cycle_month + 0, cycle_number + 0)")
+            .toString();
+    };
+    QStringList imported;
+    for (const char* fixture : {"sheet/cycles.xls", "sheet/Ciclos-formulas.xls"}) {
+        SCOPED_TRACE(fixture);
+        core::openIndex().exec("DELETE FROM Cycles");
+        ui::testing::clear();
+        ASSERT_TRUE(QFile::copy(test::fixture(fixture), ciclos("Ciclos2026.xls")));
+        ImportaTabelaCiclos(false);
+        expectOneBox(kCyclesDone, ui::Information);
+        EXPECT_EQ(count("2026"), 120);
+        imported << calendar();
+    }
+    EXPECT_EQ(imported[0], imported[1]);
+}
+
 TEST_F(CyclesTest, CellsAreReadByPositionAndTheLaterOfARepeatedKeyStays)
 {
     Book b;

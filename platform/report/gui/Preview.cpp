@@ -2,6 +2,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/db/Database.h"
+#include "platform/failure/Failure.h"
 #include "platform/report/Renderer.h"
 #include "platform/ui/Ui.h"
 
@@ -11,6 +12,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <memory>
 
 namespace qor::report {
@@ -56,8 +58,11 @@ QString Preview(const Template& t, const QString& databasePath, const ParamValue
         return hook()(t, databasePath, params, title);
 
     auto source = std::make_unique<PreviewSource>();
-    if (!source->folder.isValid())
-        return "Não foi possível criar uma pasta temporária: " + source->folder.errorString();
+    if (!source->folder.isValid()) {
+        const int err = errno;
+        return "Não foi possível criar uma pasta temporária: " +
+               (err != 0 ? SystemErrorText(err) : source->folder.errorString());
+    }
     try {
         db::Database::open(databasePath, db::Key(), db::Mode::ReadOnly).backupTo(source->copy, db::Key());
         QFile::setPermissions(source->copy, QFile::ReadOwner | QFile::WriteOwner);
