@@ -288,8 +288,8 @@ TEST_F(TemplatesTest, LargeAmountsAndPaddedTextsReadBackWhole)
         sum.execute({10, "0012", qint64(376612345678901), "CONTA CENTRAL", "123.456.789,01", "-24.691.356,91",
                      "99.999.999.999,99", "-99.999.999.999,99", "-99.999.999.999,99", "-1.197,90", "12.345,67",
                      "1.234.567.890,12", "10"});
-        sum.execute({10, "0012", qint64(376612345678902), "ANA SOUZA", "12.730,50", "-1.197,90", "0,00",
-                     "11.532,60", "0,00", "0,00", "0,00", "0,00", "10"});
+        sum.execute({10, "0012", qint64(376612345678902), "ANA SOUZA", "12.730,50", "-1.197,90", "0,00", "11.532,60",
+                     "0,00", "0,00", "0,00", "0,00", "10"});
         d.exec("INSERT INTO DespesasDetalhadas (EMP_NumComp, CMR_NumCartaoGasto, CMR_NomePortador, TRA_DtTransa, "
                "TRA_DescTransa, TRA_ValTransa_Real, TRA_ValTransa_Dolar) VALUES (10, 376612345678901, "
                "'ANA SOUZA                     ', '2024-03-01', 'PAGAMENTO RECEBIDO                      ', "
