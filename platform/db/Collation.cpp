@@ -122,4 +122,10 @@ int CompareNames(std::string_view a, std::string_view b)
     return c != 0 ? sign(c) : sign(long(a.size()) - long(b.size()));
 }
 
+int CompareNames(const QString& a, const QString& b)
+{
+    const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+    return CompareNames(std::string_view(ua.constData(), ua.size()), std::string_view(ub.constData(), ub.size()));
+}
+
 } // namespace qor::db
