@@ -42,6 +42,12 @@ TEST(DemoStatementTest, EveryReportOfTheImportedDemoPreviews)
     {
         frmParametroTOV w;
         w.PrepareForOpening();
+        // A new statement has the model's expense types: the industry filter has its items.
+        QStringList industries;
+        for (int i = 0; i < w.lstIndustria->count(); ++i)
+            industries << w.lstIndustria->text(i);
+        EXPECT_GE(industries.size(), 7);
+        EXPECT_TRUE(industries.contains("4 - HOTÉIS")) << industries.join('|').toStdString();
         for (QCheckBox* box : {w.ChkSumario, w.chkDespesasDetalhadas, w.chkExtratoConta, w.ChkCartaoCancelado}) {
             box->setChecked(true);
             if (box == w.ChkCartaoCancelado)
