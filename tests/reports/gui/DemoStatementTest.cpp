@@ -85,6 +85,10 @@ TEST(DemoStatementTest, EveryReportOfTheImportedDemoPreviews)
         EXPECT_GE(p.pages, 1);
         const QString text = test::pdfPages(p.pdfPath).join('\n');
         EXPECT_TRUE(text.contains("Página 1 de")) << p.title.toStdString();
+        if (i == 0) { // holders by name as Portuguese readers order them
+            EXPECT_GE(text.indexOf("JOÃO PEREIRA"), 0);
+            EXPECT_LT(text.indexOf("JOÃO PEREIRA"), text.indexOf("JOSÉ DA SILVA"));
+        }
         if (const QString dir = qEnvironmentVariable("QOR_SCREENSHOT_DIR"); !dir.isEmpty())
             QFile::copy(p.pdfPath, dir + "/demo-" + QString::number(i) + ".pdf");
     }
@@ -171,6 +175,12 @@ TEST(DemoStatementTest, TheLwStatementFillsItsWorkbooksAndTheWaitingFilesImport)
         ASSERT_EQ(one.size(), 1);
         EXPECT_EQ(one[0][0], "CC02");
         w.lstCc->setAllChecked(false);
+
+        // Names listed as Portuguese readers order them.
+        QStringList names;
+        for (int i = 0; i < w.lstNome->count(); ++i)
+            names << w.lstNome->text(i);
+        EXPECT_EQ(names, (QStringList{"ALBERTO NUNES", "ÁLVARO MENDES", "JOÃO PEREIRA", "JOSÉ DA SILVA"}));
 
         // One holder ticked: that holder's card alone.
         ASSERT_GT(w.lstNome->count(), 0);
