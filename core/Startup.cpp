@@ -1,5 +1,6 @@
 #include "core/Startup.h"
 
+#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/Program.h"
@@ -114,6 +115,14 @@ StartupOutcome Main(const QString& programDir, const QString& commandLine, const
     if (hooks.importCycles)
         hooks.importCycles();
     VerificaEstruturaBancoModel(shippedModelPath(), modelDbPath(), modelKey());
+    try {
+        ConfigFolders folders;
+        db::Database index = openIndex(db::Mode::ReadOnly);
+        if (ReadConfigFolders(index, &folders))
+            UpgradeStatements(modelDbPath(), folders.importDirectory, modelKey());
+    } catch (const db::Error&) {
+        // The main window reads the configuration again and says what is wrong.
+    }
 
     QString user;
     if (!hooks.login || !hooks.login(&user))

@@ -1,5 +1,6 @@
 #include "platform/db/Database.h"
 
+#include "platform/db/Collation.h"
 #include "platform/failure/Failure.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/TempFile.h"
@@ -527,6 +528,11 @@ void Database::close()
 }
 
 namespace {
+int compareNames(void*, int na, const void* a, int nb, const void* b)
+{
+    return CompareNames({static_cast<const char*>(a), size_t(na)}, {static_cast<const char*>(b), size_t(nb)});
+}
+
 // One attempt at opening: the file, its key, then the schema, which proves both. On failure the
 // connection is closed and the engine's extended code and own message are left for the caller.
 int tryOpen(sqlite3** db, const QByteArray& path, const Key& key, int flags, int busyTimeoutMs, int* code,
@@ -544,6 +550,9 @@ int tryOpen(sqlite3** db, const QByteArray& path, const Key& key, int flags, int
     if (rc != SQLITE_OK)
         return failed(rc);
     sqlite3_busy_timeout(*db, busyTimeoutMs);
+    rc = sqlite3_create_collation_v2(*db, kNamesCollation, SQLITE_UTF8, nullptr, compareNames, nullptr);
+    if (rc != SQLITE_OK)
+        return failed(rc);
     if (!key.empty()) {
         QByteArray pragma = "PRAGMA key = " + key.pragmaLiteral() + ";";
         rc = sqlite3_exec(*db, pragma.constData(), nullptr, nullptr, nullptr);

@@ -994,10 +994,11 @@ void frmParametroTOV::chkValoreEmAtraso_Click()
     const bool ticked = chkValoreEmAtraso->isChecked();
     if (ticked) {
         chkNewReport->setChecked(false);
-        fraAgrupar->show();
-        fraIndustria->show();
+        // The other boxes first: the one unticked last hides the grouping when no main box is left.
         for (QCheckBox* b : {ChkCartaoCancelado, chkExtratoConta, ChkSumario, chkDespesasDetalhadas})
             b->setChecked(false);
+        fraAgrupar->show();
+        fraIndustria->show();
         cmdPesquisa->setEnabled(true);
     } else {
         cmdPesquisa->setEnabled(false);

@@ -345,3 +345,28 @@ TEST(Database, AColumnIsBoundIntoAnotherFileAsItIsStored)
         out << rs.text("x");
     EXPECT_EQ(out, QStringList({"integer:Integer:-1", "real:Real:-1", "text:Text:7", "blob:Blob:-1", "null:Null:-1"}));
 }
+
+TEST(Database, NamesSortAsPortugueseReadersOrderThem)
+{
+    TempDb t;
+    {
+        auto d = db::Database::open(t.path, t.key, db::Mode::Create);
+        d.exec("CREATE TABLE n (nome TEXT)");
+        for (const char* name : {"Zélia", "JOSÉ",   "ALBERTO", "JOÃO", "Álvaro", "josé",      "JOSEFA", "JOSÉ DA SILVA",
+                                 "Érica", "ELAINE", "FÁBIO",   "çá",   "CAIO",   "Ângela",    "ANA",    "ana",
+                                 "Ana",   "",       "10",      "2",    "Über",   "UBIRAJARA", "ÑANDU",  "NUNO"})
+            d.exec("INSERT INTO n VALUES (?)", {QString::fromUtf8(name)});
+    }
+    // A read-only connection has the collation too.
+    auto d = db::Database::open(t.path, t.key, db::Mode::ReadOnly);
+    QStringList order;
+    for (db::RecordSet rs = d.query("SELECT nome FROM n ORDER BY nome COLLATE PTBR"); !rs.eof(); rs.moveNext())
+        order << rs.text("nome");
+    const QStringList expected = {"",       "10",    "2",      "ALBERTO", "Álvaro",    "ana",
+                                  "Ana",    "ANA",   "Ângela", "çá",      "CAIO",      "ELAINE",
+                                  "Érica",  "FÁBIO", "JOÃO",   "josé",    "JOSÉ",      "JOSÉ DA SILVA",
+                                  "JOSEFA", "ÑANDU", "NUNO",   "Über",    "UBIRAJARA", "Zélia"};
+    EXPECT_EQ(order, expected);
+    // Equal only to itself: different texts never compare equal.
+    EXPECT_EQ(d.scalar("SELECT count(DISTINCT nome COLLATE PTBR) FROM n").toInt(), 24);
+}

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <memory>
@@ -85,6 +86,13 @@ QString Preview(const Template& t, const QString& databasePath, const ParamValue
     PreviewSource* s = source.release();
     s->setParent(dialog);
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, s, [s](QPrinter* p) { s->paint(p); });
+    // Taken out of its maximised state it is a usable window centred on the screen.
+    if (const QScreen* screen = dialog->screen()) {
+        const QRect area = screen->availableGeometry();
+        QRect normal(QPoint(), area.size() * 0.8);
+        normal.moveCenter(area.center());
+        dialog->setGeometry(normal);
+    }
     dialog->setWindowState(Qt::WindowMaximized);
     dialog->show();
     return {};
