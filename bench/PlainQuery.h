@@ -14,11 +14,12 @@ namespace qor::bench {
 
 class PlainQuery {
 public:
-    // Opens `path` read-only with `key` (a sort spilling to a temporary file, as the program's
-    // connection does) and prepares `q`; ok() false after printing the failure.
-    PlainQuery(const QString& path, const db::Key& key, const core::ReportQuery& q)
+    // Opens `path` read-only with `key` (with `tempFile`, a sort spills to a temporary file, as the
+    // export's connection does) and prepares `q`; ok() false after printing the failure.
+    PlainQuery(const QString& path, const db::Key& key, const core::ReportQuery& q, bool tempFile = true)
     {
-        const QByteArray pragma = "PRAGMA key = " + key.pragmaLiteral() + "; PRAGMA temp_store = FILE";
+        const QByteArray pragma =
+            "PRAGMA key = " + key.pragmaLiteral() + (tempFile ? "; PRAGMA temp_store = FILE" : "");
         const QByteArray sql = q.sql.toUtf8();
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK ||
