@@ -1,6 +1,6 @@
 #pragma once
-// The baselines' side of a report query: its own connection through the C API alone (the same raw
-// key), the query prepared and its values bound, nothing of ours in the loop that steps it.
+// The baselines' side of a report query: a connection of its own (the same raw key), the query
+// prepared and its values bound through the C API, nothing of ours in the loop that steps it.
 #include "core/ReportQueries.h"
 #include "platform/db/Database.h"
 
@@ -14,18 +14,24 @@ namespace qor::bench {
 
 class PlainQuery {
 public:
-    // Opens `path` read-only with `key` (with `tempFile`, a sort spills to a temporary file, as the
-    // export's connection does) and prepares `q`; ok() false after printing the failure.
+    // Opens `path` read-only with `key` through the database layer (whatever it registers on a
+    // connection, the query may use) and prepares `q` through the C API; with `tempFile` a sort
+    // spills to a temporary file, as the export's connection does. ok() false after printing the
+    // failure.
     PlainQuery(const QString& path, const db::Key& key, const core::ReportQuery& q, bool tempFile = true)
     {
-        const QByteArray pragma =
-            "PRAGMA key = " + key.pragmaLiteral() + (tempFile ? "; PRAGMA temp_store = FILE" : "");
+        try {
+            database_ =
+                db::Database::open(path, key, db::Mode::ReadOnly, db::Database::kBusyTimeoutMs, db::Threads::One);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "plain query: %s\n", e.what());
+            return;
+        }
+        sqlite3* db = database_.handle();
         const QByteArray sql = q.sql.toUtf8();
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK ||
-            sqlite3_exec(db_, pragma.constData(), nullptr, nullptr, nullptr) != SQLITE_OK ||
-            sqlite3_prepare_v2(db_, sql.constData(), -1, &s_, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "plain query: %s\n", sqlite3_errmsg(db_));
+        if ((tempFile && sqlite3_exec(db, "PRAGMA temp_store = FILE", nullptr, nullptr, nullptr) != SQLITE_OK) ||
+            sqlite3_prepare_v2(db, sql.constData(), -1, &s_, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "plain query: %s\n", sqlite3_errmsg(db));
             return;
         }
         for (int i = 0; i < q.values.size(); ++i) {
@@ -42,11 +48,7 @@ public:
             }
         }
     }
-    ~PlainQuery()
-    {
-        sqlite3_finalize(s_);
-        sqlite3_close_v2(db_);
-    }
+    ~PlainQuery() { sqlite3_finalize(s_); }
     PlainQuery(const PlainQuery&) = delete;
     PlainQuery& operator=(const PlainQuery&) = delete;
 
@@ -62,7 +64,7 @@ public:
     }
 
 private:
-    sqlite3* db_ = nullptr;
+    db::Database database_;
     sqlite3_stmt* s_ = nullptr;
     std::vector<std::string> texts_;
 };

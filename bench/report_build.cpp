@@ -16,6 +16,7 @@
 #include "platform/report/Renderer.h"
 #include "reports/Builders.h"
 #include "reports/Queries.h"
+#include "reports/Session.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -47,6 +48,25 @@ void generate(const QString& path, int transactions)
     db::Transaction tx(st);
     bench::writeReportStatement(st, transactions, cards, false);
     st.exec("INSERT INTO TAX_Juros VALUES ('01234', '00500', '00250', '00100', '00300', '00075')");
+    if (!qEnvironmentVariableIsEmpty("QOR_BENCH_DUMP")) {
+        // Values off the common path: apostrophes, accents, texts in number columns and numbers in
+        // text columns, absent signs and descriptions, other date forms.
+        const qint64 card = 376600000000000LL;
+        st.exec("UPDATE CMR_CardMember SET CMR_NomePortador = 'D''\u00C1VILA JOS\u00C9', CMR_CentroDeCusto = 12, "
+                "CMR_RegFunc = 'F''1' WHERE CMR_NumCartaoGasto = ?",
+                {card});
+        st.exec("UPDATE TRA_Transacao SET TRA_SinalTransa = NULL WHERE TRA_Id % 97 = 0");
+        st.exec("UPDATE TRA_Transacao SET TRA_DescTransa = NULL WHERE TRA_Id % 89 = 0");
+        st.exec("UPDATE TRA_Transacao SET TRA_DescTransa = 'CAF\u00C9 D''OURO' WHERE TRA_Id % 83 = 0");
+        st.exec("UPDATE TRA_Transacao SET TRA_SinalTransa = ' - ' WHERE TRA_Id % 79 = 0");
+        st.exec("UPDATE TRA_Transacao SET TRA_DtTransa = '2024-02-03T10:00' WHERE TRA_Id % 73 = 0");
+        st.exec("UPDATE TRA_Transacao SET TRA_DtTransa = '03/02/2024' WHERE TRA_Id % 71 = 0");
+        st.exec("UPDATE TRA_Transacao SET TRA_DtTransa = NULL WHERE TRA_Id % 67 = 0");
+        st.exec("UPDATE TRA_Transacao SET TRA_ValTransa = '120' WHERE TRA_Id % 61 = 0");
+        st.exec("UPDATE TRA_Transacao SET TRA_ValTransa = 130.0 WHERE TRA_Id % 59 = 0");
+        st.exec("UPDATE TRA_Transacao SET TRA_IndGasto = 99 WHERE TRA_Id % 53 = 0");
+        st.exec("UPDATE EMP_Empresa SET EMP_SaldoAntR = 12.0, EMP_NomeComp = 'EMPRESA D''\u00C9' WHERE rowid % 7 = 0");
+    }
     tx.commit();
     db::Database index = core::openIndex();
     for (int c = 1; c <= 40; ++c)
@@ -134,6 +154,26 @@ double plain(const QString& statement, const core::ReportQuery& q, const QString
     return ok ? t.elapsed() / 1000.0 : -1;
 }
 
+// The report tables as text, a line per row, for comparing two builds' rows.
+void dumpTables(const QString& reportDb, const QString& file)
+{
+    db::Database d = db::Database::open(reportDb, db::Key(), db::Mode::ReadOnly);
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    for (const char* table : {"SumarioGastos", "DespesasDetalhadas", "ExtratoConta", "ExtratoContaDetail"}) {
+        db::Statement s = d.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
+        while (s.step()) {
+            QByteArray line = table;
+            for (int i = 0; i < s.columnCount(); ++i) {
+                const QVariant v = s.column(i);
+                line += '|' + QByteArray(v.typeName() ? v.typeName() : "null") + ':' + v.toString().toUtf8();
+            }
+            f.write(line + '\n');
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -207,6 +247,8 @@ int main(int argc, char** argv)
                 t.start();
                 o = reports::BuildReport(r.kind, query, {});
                 buildS = t.elapsed() / 1000.0;
+                if (const QString dump = qEnvironmentVariable("QOR_BENCH_DUMP"); !dump.isEmpty())
+                    dumpTables(reports::ReportDatabasePath(), dump + "." + r.name);
                 if (o.kind != reports::Outcome::Preview) {
                     std::fprintf(stderr, "%s: %s\n", r.name, qPrintable(o.message));
                     return 1;

@@ -1,10 +1,13 @@
 #include "export/AssistantValues.h"
 
 #include "core/Amount.h"
+#include "core/TextHelpers.h"
 
 #include <QRegularExpression>
 
 namespace qor::exporting {
+
+using core::IsAscii;
 
 QString DatabaseFailureText(const QString& fileName)
 {
@@ -120,33 +123,9 @@ bool isDigit(char c)
 
 } // namespace
 
-bool IsAscii(std::string_view text)
-{
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 void AppendPlainDecimal(std::string& out, qint64 units, int decimals, char mark)
 {
-    quint64 scale = 1;
-    for (int i = 0; i < decimals; ++i)
-        scale *= 10;
-    const quint64 m = magnitude(units);
-    if (units < 0)
-        out += '-';
-    appendDigits(out, m / scale);
-    quint64 fraction = m % scale;
-    if (fraction == 0)
-        return;
-    int places = decimals;
-    while (fraction % 10 == 0) {
-        fraction /= 10;
-        --places;
-    }
-    out += mark;
-    appendDigits(out, fraction, places);
+    core::AppendPlainUnits(out, units, decimals, std::string_view(&mark, 1));
 }
 
 void AppendBrazilianAmount(std::string& out, qint64 tenThousandths)

@@ -43,7 +43,6 @@ QString QuoteField(const QString& value, QChar separator);
 // A text of ASCII characters only is worked on as bytes; any other goes through its QString form,
 // so that both give what the functions above give.
 
-bool IsAscii(std::string_view text);
 void AppendPlainDecimal(std::string& out, qint64 units, int decimals, char mark);
 void AppendBrazilianAmount(std::string& out, qint64 tenThousandths);
 void AppendShortDate(std::string& out, std::string_view stored, bool twoDigitYear = false);

@@ -1,6 +1,6 @@
 #include "export/TextExportFile.h"
 
-#include "export/AssistantValues.h"
+#include "core/TextHelpers.h"
 #include "import/Cp1252.h"
 
 namespace qor::exporting {
@@ -39,7 +39,7 @@ bool TextExportFile::line(const QString& text)
 
 bool TextExportFile::utf8Line(std::string_view utf8)
 {
-    if (!IsAscii(utf8))
+    if (!core::IsAscii(utf8))
         return line(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
     if (failed_ || !temp_.isOpen())
         return false;
