@@ -7,7 +7,7 @@
 // process of its own, so each peak memory figure is that run's alone; each export run finds
 // every row unexported, so it marks them all.
 //
-//   bench_export [transactions=200000]      (1000000 for the memory figures)
+//   bench_export [transactions=200000] [pairs=3]     (1000000 for the memory figures)
 //   QOR_BENCH_KEEP=<folder>: the installation and statement kept there for the next runs
 //   QOR_BENCH_ONLY=<kind>: one run alone (for a profiler)
 #include "bench/BenchSupport.h"
@@ -190,14 +190,15 @@ int runRaw(const QString& statement, const QString& path)
 // The text export's work through the C API alone: the same query stepped on a connection of its
 // own (the same raw key), each row laid out as the layout's fixed-width record (counter, card,
 // holder, date, currency by its substitution, sign, amount, establishment, description, "BR"),
-// header and trailer lines, written through a buffer to a file that is synced and renamed.
+// header and trailer lines, written through a buffer to a file that is synced; the rows marked
+// exported in one transaction committed before the file is renamed.
 int runRawText(const QString& statement, const QString& path)
 {
     sqlite3* h = nullptr;
     const QByteArray db = QFile::encodeName(QDir(paths::app("\\IMPORTADOS")).filePath(statement));
     const QByteArray key = "PRAGMA key = " + core::modelKey().pragmaLiteral();
     sqlite3_stmt* q = nullptr;
-    if (sqlite3_open_v2(db.constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+    if (sqlite3_open_v2(db.constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
         sqlite3_exec(h, key.constData(), nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(h, kSelect, -1, &q, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "raw text: %s\n", sqlite3_errmsg(h));
@@ -255,9 +256,14 @@ int runRawText(const QString& statement, const QString& path)
     line.append("\r\n");
     std::fwrite(line.data(), 1, line.size(), f);
     sqlite3_finalize(q);
-    sqlite3_close_v2(h);
-    const bool ok = std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
+    bool ok = sqlite3_exec(h,
+                           "BEGIN; UPDATE TRA_Transacao SET TRA_Export = 1 WHERE TRA_Id <= (SELECT max(TRA_Id) FROM "
+                           "TRA_Transacao) AND TRA_Export = 0",
+                           nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
     std::fclose(f);
+    ok = ok && sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close_v2(h);
     return ok && std::rename(temp.constData(), QFile::encodeName(path).constData()) == 0 ? 0 : 1;
 }
 
@@ -289,7 +295,7 @@ struct Result {
 Result child(const QString& app, const QString& statement, const QString& kind)
 {
     // Each export run finds the rows unexported and marks them all, as the first export does.
-    if (kind == "Texto" || kind == "Excel")
+    if (kind == "Texto" || kind == "Excel" || kind == "rawtext")
         core::openStatement(QDir(paths::app("\\IMPORTADOS")).filePath(statement))
             .exec("UPDATE TRA_Transacao SET TRA_Export = 0 WHERE TRA_Export <> 0");
     QProcess p;
@@ -375,12 +381,26 @@ int main(int argc, char** argv)
         std::printf("%s: %.2f s, peak %.1f MB\n", qPrintable(only), r.seconds, r.peak);
         return r.ok ? 0 : 1;
     }
+    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const Result select = child(appDir, statement, "select");
-    const Result text = child(appDir, statement, "Texto");
-    const Result rawText = child(appDir, statement, "rawtext");
+    // The text export and its baseline in alternating pairs.
+    std::vector<double> textRatios;
+    Result text, rawText;
+    for (int p = 0; p < pairs; ++p) {
+        rawText = child(appDir, statement, "rawtext");
+        text = child(appDir, statement, "Texto");
+        if (!rawText.ok || !text.ok) {
+            std::fprintf(stderr, "a run failed\n");
+            return 1;
+        }
+        textRatios.push_back(rawText.seconds / text.seconds);
+        std::printf("text pair %d: C API %.2f s (peak %.1f MB), export %.2f s (peak %.1f MB), ratio %.2f\n", p + 1,
+                    rawText.seconds, rawText.peak, text.seconds, text.peak, textRatios.back());
+    }
+    std::sort(textRatios.begin(), textRatios.end());
     const Result raw = child(appDir, statement, "raw");
     const Result book = child(appDir, statement, "Excel");
-    if (!select.ok || !text.ok || !rawText.ok || !raw.ok || !book.ok) {
+    if (!select.ok || !raw.ok || !book.ok) {
         std::fprintf(stderr, "a run failed\n");
         return 1;
     }
@@ -394,7 +414,8 @@ int main(int argc, char** argv)
     line("libxlsxwriter directly", raw);
     line("export, workbook", book);
     std::printf("text / SELECT: %.2f (target >= 0.40)\n", select.seconds / text.seconds);
-    std::printf("text / C API writing the same records: %.2f (target >= 0.70)\n", rawText.seconds / text.seconds);
+    std::printf("text / C API writing and marking the same records: median %.2f of %d pairs (target >= 0.70)\n",
+                textRatios[textRatios.size() / 2], pairs);
     std::printf("workbook / direct writer: %.2f (target >= 0.50)\n", raw.seconds / book.seconds);
     std::printf("peak: text %.1f MB, workbook %.1f MB (target < 256 at 1,000,000)\n", text.peak, book.peak);
     return 0;

@@ -24,6 +24,7 @@
 #include <QHash>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sqlite3.h>
 #include <string>
@@ -51,32 +52,41 @@ void bindText(sqlite3_stmt* st, int index, const std::string& s)
 }
 
 // Windows-1252 to UTF-8 for the baseline, written out here so its loop runs nothing of ours:
-// 0x80-0x9F by the code page's table (its five holes as U+FFFD), the rest as Latin-1.
+// runs of ASCII copied whole, 0x80-0x9F by the code page's table (its five holes as U+FFFD), the
+// rest as Latin-1.
 void plainToUtf8(std::string_view in, std::string& out)
 {
     static const char16_t high[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
                                       0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-    out.clear();
-    for (const char ch : in) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out += char(c);
-            continue;
-        }
+    out.resize(in.size() * 3);
+    char* o = out.data();
+    const char* p = in.data();
+    const char* const end = p + in.size();
+    while (p < end) {
+        const char* run = p;
+        while (p < end && static_cast<unsigned char>(*p) < 0x80)
+            ++p;
+        std::memcpy(o, run, size_t(p - run));
+        o += p - run;
+        if (p == end)
+            break;
+        const unsigned char c = static_cast<unsigned char>(*p++);
         const unsigned u = c < 0xA0 ? high[c - 0x80] : c;
         if (u < 0x800) {
-            out += char(0xC0 | (u >> 6));
+            *o++ = char(0xC0 | (u >> 6));
         } else {
-            out += char(0xE0 | (u >> 12));
-            out += char(0x80 | ((u >> 6) & 0x3F));
+            *o++ = char(0xE0 | (u >> 12));
+            *o++ = char(0x80 | ((u >> 6) & 0x3F));
         }
-        out += char(0x80 | (u & 0x3F));
+        *o++ = char(0x80 | (u & 0x3F));
     }
+    out.resize(size_t(o - out.data()));
 }
 
-// The file's lines without their line ends, read with stdio in 1 MiB blocks.
+// The file's lines without their line ends, read with stdio in 1 MiB blocks, each line end found
+// by memchr.
 template <class F> void plainLines(const QString& file, F&& f)
 {
     FILE* in = std::fopen(file.toLocal8Bit().constData(), "rb");
@@ -86,11 +96,10 @@ template <class F> void plainLines(const QString& file, F&& f)
     std::string carry;
     size_t n;
     while ((n = std::fread(block.data(), 1, block.size(), in)) > 0) {
-        size_t start = 0;
-        for (size_t i = 0; i < n; ++i) {
-            if (block[i] != '\n')
-                continue;
-            std::string_view line(block.data() + start, i - start);
+        const char* p = block.data();
+        const char* const end = p + n;
+        while (const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) {
+            std::string_view line(p, size_t(nl - p));
             if (!carry.empty()) {
                 carry.append(line);
                 line = carry;
@@ -99,9 +108,9 @@ template <class F> void plainLines(const QString& file, F&& f)
                 line.remove_suffix(1);
             f(line);
             carry.clear();
-            start = i + 1;
+            p = nl + 1;
         }
-        carry.append(block.data() + start, n - start);
+        carry.append(p, size_t(end - p));
     }
     if (!carry.empty())
         f(std::string_view(carry));

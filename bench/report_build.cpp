@@ -1,16 +1,22 @@
 // Report builds: a statement of N transactions on N/20 cards; for the spending summary, the
 // detailed expenses and the account statement, the build through the code the window calls
-// against the C API stepping the report's query and writing as many rows as the build writes (the
-// summed rows of the summary) into a scratch database in one transaction. Prints rows/s of both,
-// their ratio, the peak memory and the PDF render time of the detailed-expense report.
+// against the C API stepping the report's query and writing the rows the build writes into a
+// scratch database in one transaction: a row per query row (detailed expenses; the statement's
+// detail table), a row of sums per card (the summary; the statement's card table), or both. Runs
+// them in alternating pairs and prints rows/s of both, their ratio per pair and its median, the
+// peak memory and the PDF render time of the detailed-expense report.
 //
-//   bench_report_build [transactions=1000000]
+//   bench_report_build [transactions=1000000] [pairs=3]
+//   QOR_BENCH_ONLY=<summary|detailed|statement>[,base]: that build alone (for a profiler)
+//   QOR_BENCH_NO_PDF=1: no PDF render
 #include "bench/BenchSupport.h"
+#include "bench/PlainQuery.h"
 #include "bench/ReportGenerator.h"
 #include "core/Databases.h"
 #include "platform/report/Renderer.h"
 #include "reports/Builders.h"
 #include "reports/Queries.h"
+#include "reports/Session.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,6 +48,25 @@ void generate(const QString& path, int transactions)
     db::Transaction tx(st);
     bench::writeReportStatement(st, transactions, cards, false);
     st.exec("INSERT INTO TAX_Juros VALUES ('01234', '00500', '00250', '00100', '00300', '00075')");
+    if (!qEnvironmentVariableIsEmpty("QOR_BENCH_DUMP")) {
+        // Values off the common path: apostrophes, accents, texts in number columns and numbers in
+        // text columns, absent signs and descriptions, other date forms.
+        const qint64 card = 376600000000000LL;
+        st.exec("UPDATE CMR_CardMember SET CMR_NomePortador = 'D''\u00C1VILA JOS\u00C9', CMR_CentroDeCusto = 12, "
+                "CMR_RegFunc = 'F''1' WHERE CMR_NumCartaoGasto = ?",
+                {card});
+        st.exec("UPDATE TRA_Transacao SET TRA_SinalTransa = NULL WHERE TRA_Id % 97 = 0");
+        st.exec("UPDATE TRA_Transacao SET TRA_DescTransa = NULL WHERE TRA_Id % 89 = 0");
+        st.exec("UPDATE TRA_Transacao SET TRA_DescTransa = 'CAF\u00C9 D''OURO' WHERE TRA_Id % 83 = 0");
+        st.exec("UPDATE TRA_Transacao SET TRA_SinalTransa = ' - ' WHERE TRA_Id % 79 = 0");
+        st.exec("UPDATE TRA_Transacao SET TRA_DtTransa = '2024-02-03T10:00' WHERE TRA_Id % 73 = 0");
+        st.exec("UPDATE TRA_Transacao SET TRA_DtTransa = '03/02/2024' WHERE TRA_Id % 71 = 0");
+        st.exec("UPDATE TRA_Transacao SET TRA_DtTransa = NULL WHERE TRA_Id % 67 = 0");
+        st.exec("UPDATE TRA_Transacao SET TRA_ValTransa = '120' WHERE TRA_Id % 61 = 0");
+        st.exec("UPDATE TRA_Transacao SET TRA_ValTransa = 130.0 WHERE TRA_Id % 59 = 0");
+        st.exec("UPDATE TRA_Transacao SET TRA_IndGasto = 99 WHERE TRA_Id % 53 = 0");
+        st.exec("UPDATE EMP_Empresa SET EMP_SaldoAntR = 12.0, EMP_NomeComp = 'EMPRESA D''\u00C9' WHERE rowid % 7 = 0");
+    }
     tx.commit();
     db::Database index = core::openIndex();
     for (int c = 1; c <= 40; ++c)
@@ -50,54 +75,38 @@ void generate(const QString& path, int transactions)
 }
 
 // The floor, through the C API alone: step the query on a connection of its own (the same raw key)
-// and write what the build writes into a scratch table in one transaction: every row, or with a
-// `runColumn` one row per run of rows with the same value there (a card's rows are adjacent),
-// holding the sums of the run's integer columns. The seconds it took; the query's rows in *rows
-// and the rows written in *written.
-double plain(const QString& statement, const core::ReportQuery& q, const QString& scratch, const char* runColumn,
-             int* rows, int* written)
+// and write what the build writes into scratch tables in one transaction: with `everyRow` each row,
+// with a `runColumn` one row per run of rows with the same value there (a card's rows are
+// adjacent) holding the sums of the run's integer columns. The seconds it took; the query's rows
+// in *rows and the rows written in *written.
+double plain(const QString& statement, const core::ReportQuery& q, const QString& scratch, bool everyRow,
+             const char* runColumn, int* rows, int* written)
 {
     QElapsedTimer t;
     t.start();
-    sqlite3* src = nullptr;
-    const QByteArray key = "PRAGMA key = " + core::modelKey().pragmaLiteral();
-    const QByteArray sql = q.sql.toUtf8();
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(statement).constData(), &src, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK ||
-        sqlite3_exec(src, key.constData(), nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(src, sql.constData(), -1, &s, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(src));
+    // As the build's own connection: the engine's default temporary storage.
+    bench::PlainQuery query(statement, core::modelKey(), q, false);
+    if (!query.ok())
         return -1;
-    }
-    std::vector<QByteArray> texts; // the bound texts live until the query is done
-    for (int i = 0; i < q.values.size(); ++i) {
-        const QVariant& v = q.values[i];
-        if (v.isNull())
-            sqlite3_bind_null(s, i + 1);
-        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Bool)
-            sqlite3_bind_int64(s, i + 1, v.toLongLong());
-        else if (v.typeId() == QMetaType::Double)
-            sqlite3_bind_double(s, i + 1, v.toDouble());
-        else {
-            texts.push_back(v.toString().toUtf8());
-            sqlite3_bind_text(s, i + 1, texts.back().constData(), int(texts.back().size()), SQLITE_STATIC);
-        }
-    }
+    sqlite3_stmt* s = query.get();
     QFile::remove(scratch);
     sqlite3* out = nullptr;
     sqlite3_open_v2(QFile::encodeName(scratch).constData(), &out,
                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     const int columns = sqlite3_column_count(s);
-    std::string create = "CREATE TABLE t (", insert = "INSERT INTO t VALUES (";
+    std::string create, insert;
     for (int i = 0; i < columns; ++i) {
         create += (i ? ", c" : "c") + std::to_string(i);
         insert += i ? ", ?" : "?";
     }
-    sqlite3_exec(out, (create + ")").c_str(), nullptr, nullptr, nullptr);
+    for (const char* table : {"rows_t", "runs_t"})
+        sqlite3_exec(out, ("CREATE TABLE " + std::string(table) + " (" + create + ")").c_str(), nullptr, nullptr,
+                     nullptr);
     sqlite3_exec(out, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(out, (insert + ")").c_str(), -1, &ins, nullptr);
+    sqlite3_stmt* run = nullptr;
+    sqlite3_prepare_v2(out, ("INSERT INTO rows_t VALUES (" + insert + ")").c_str(), -1, &ins, nullptr);
+    sqlite3_prepare_v2(out, ("INSERT INTO runs_t VALUES (" + insert + ")").c_str(), -1, &run, nullptr);
     int runAt = -1;
     for (int i = 0; runColumn && i < columns; ++i)
         if (std::strcmp(sqlite3_column_name(s, i), runColumn) == 0)
@@ -105,40 +114,64 @@ double plain(const QString& statement, const core::ReportQuery& q, const QString
     std::vector<long long> sums(size_t(columns), 0);
     bool pending = false;
     long long current = 0;
-    const auto write = [&] {
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
-        std::fill(sums.begin(), sums.end(), 0);
+    const auto write = [&](sqlite3_stmt* st) {
+        sqlite3_step(st);
+        sqlite3_reset(st);
         ++*written;
     };
     *rows = *written = 0;
     while (sqlite3_step(s) == SQLITE_ROW) {
         ++*rows;
-        if (runAt >= 0 && pending && sqlite3_column_int64(s, runAt) != current)
-            write();
+        if (runAt >= 0 && pending && sqlite3_column_int64(s, runAt) != current) {
+            write(run);
+            std::fill(sums.begin(), sums.end(), 0);
+        }
         for (int i = 0; i < columns; ++i) {
+            if (everyRow)
+                sqlite3_bind_value(ins, i + 1, sqlite3_column_value(s, i));
+            if (runAt < 0)
+                continue;
             if (sqlite3_column_type(s, i) == SQLITE_INTEGER) {
                 sums[size_t(i)] += sqlite3_column_int64(s, i);
-                sqlite3_bind_int64(ins, i + 1, sums[size_t(i)]);
+                sqlite3_bind_int64(run, i + 1, sums[size_t(i)]);
             } else {
-                sqlite3_bind_value(ins, i + 1, sqlite3_column_value(s, i));
+                sqlite3_bind_value(run, i + 1, sqlite3_column_value(s, i));
             }
         }
-        if (runAt < 0) {
-            write();
-        } else {
+        if (everyRow)
+            write(ins);
+        if (runAt >= 0) {
             current = sqlite3_column_int64(s, runAt);
             pending = true;
         }
     }
     if (pending)
-        write();
+        write(run);
+    sqlite3_finalize(run);
     sqlite3_finalize(ins);
     const bool ok = sqlite3_exec(out, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close_v2(out);
-    sqlite3_finalize(s);
-    sqlite3_close_v2(src);
     return ok ? t.elapsed() / 1000.0 : -1;
+}
+
+// The report tables as text, a line per row, for comparing two builds' rows.
+void dumpTables(const QString& reportDb, const QString& file)
+{
+    db::Database d = db::Database::open(reportDb, db::Key(), db::Mode::ReadOnly);
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    for (const char* table : {"SumarioGastos", "DespesasDetalhadas", "ExtratoConta", "ExtratoContaDetail"}) {
+        db::Statement s = d.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
+        while (s.step()) {
+            QByteArray line = table;
+            for (int i = 0; i < s.columnCount(); ++i) {
+                const QVariant v = s.column(i);
+                line += '|' + QByteArray(v.typeName() ? v.typeName() : "null") + ':' + v.toString().toUtf8();
+            }
+            f.write(line + '\n');
+        }
+    }
 }
 
 } // namespace
@@ -149,6 +182,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int transactions = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     QTemporaryDir tmp;
     if (bench::makeInstallation(tmp).isEmpty())
         return 1;
@@ -170,20 +204,26 @@ int main(int argc, char** argv)
         const char* name;
         reports::ReportKind kind;
         std::function<void(reports::QueryChoices&)> set;
+        bool everyRow;
+        const char* runColumn;
     };
     const Run runs[] = {
-        {"summary", reports::ReportKind::Sumario, [](reports::QueryChoices& c) { c.sumario = true; }},
+        {"summary", reports::ReportKind::Sumario, [](reports::QueryChoices& c) { c.sumario = true; }, false,
+         "CMR_NumCartaoGasto"},
         {"detailed expenses", reports::ReportKind::Despesas,
          [](reports::QueryChoices& c) {
              c.despesas = true;
              c.order = reports::Order::Nome;
-         }},
+         },
+         true, nullptr},
         {"statement", reports::ReportKind::Extrato,
          [](reports::QueryChoices& c) {
              c.extrato = true;
              c.order = reports::Order::Cartao;
-         }},
+         },
+         true, "CMR_NumCartaoGasto"},
     };
+    const QString only = qEnvironmentVariable("QOR_BENCH_ONLY");
     for (const Run& r : runs) {
         reports::QueryChoices c;
         c.statement = file;
@@ -191,22 +231,44 @@ int main(int argc, char** argv)
         reports::BuiltQueries q;
         reports::BuildQueries(c, &q);
         const core::ReportQuery& query = q.sumario ? *q.sumario : q.despesas ? *q.despesas : *q.extrato;
-        t.start();
-        const reports::Outcome o = reports::BuildReport(r.kind, query, {});
-        const double buildS = t.elapsed() / 1000.0;
-        if (o.kind != reports::Outcome::Preview) {
-            std::fprintf(stderr, "%s: %s\n", r.name, qPrintable(o.message));
-            return 1;
+        if (!only.isEmpty() && !QString::fromLatin1(r.name).startsWith(only.section(',', 0, 0)))
+            continue;
+        std::vector<double> ratios;
+        reports::Outcome o;
+        for (int p = 0; p < pairs; ++p) {
+            int rows = 0, written = 0;
+            double floorS = 0, buildS = 0;
+            if (only.isEmpty() || only.endsWith(",base")) {
+                floorS = plain(path, query, tmp.filePath("scratch.db"), r.everyRow, r.runColumn, &rows, &written);
+                if (floorS < 0)
+                    return 1;
+            }
+            if (only.isEmpty() || !only.endsWith(",base")) {
+                t.start();
+                o = reports::BuildReport(r.kind, query, {});
+                buildS = t.elapsed() / 1000.0;
+                if (const QString dump = qEnvironmentVariable("QOR_BENCH_DUMP"); !dump.isEmpty())
+                    dumpTables(reports::ReportDatabasePath(), dump + "." + r.name);
+                if (o.kind != reports::Outcome::Preview) {
+                    std::fprintf(stderr, "%s: %s\n", r.name, qPrintable(o.message));
+                    return 1;
+                }
+            }
+            if (!only.isEmpty()) {
+                std::printf("%s: C API %.2f s, build %.2f s\n", r.name, floorS, buildS);
+                continue;
+            }
+            ratios.push_back(floorS / buildS);
+            std::printf("%-18s pair %d: C API %.1f s = %.0f rows/s (%d rows written); build %.1f s = %.0f rows/s; "
+                        "ratio %.2f; peak %ld MB\n",
+                        r.name, p + 1, floorS, rows / floorS, written, buildS, rows / buildS, ratios.back(), peakMb());
         }
-        int rows = 0, written = 0;
-        const double floorS = plain(path, query, tmp.filePath("scratch.db"),
-                                    o.rows < transactions ? "CMR_NumCartaoGasto" : nullptr, &rows, &written);
-        if (floorS < 0)
-            return 1;
-        std::printf("%-18s C API %.1f s = %.0f rows/s (%d rows written); build %.1f s = %.0f rows/s (%d rows "
-                    "written); ratio %.2f (goal >= 0.5); peak %ld MB (goal < 256)\n",
-                    r.name, floorS, rows / floorS, written, buildS, rows / buildS, o.rows, floorS / buildS, peakMb());
-        if (r.kind == reports::ReportKind::Despesas) {
+        if (!only.isEmpty())
+            continue;
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("%-18s median ratio %.2f (goal >= 0.7); peak %ld MB (goal < 256)\n", r.name,
+                    ratios[ratios.size() / 2], peakMb());
+        if (r.kind == reports::ReportKind::Despesas && qEnvironmentVariableIsEmpty("QOR_BENCH_NO_PDF")) {
             t.restart();
             int pages = 0;
             const QString err =

@@ -216,14 +216,37 @@ QString GroupedUnits(qint64 units, int decimals)
 
 QString PlainUnits(qint64 units, int decimals, const QString& separator)
 {
+    std::string out;
+    AppendPlainUnits(out, units, decimals, separator.toStdString());
+    return QString::fromStdString(out);
+}
+
+void AppendPlainUnits(std::string& out, qint64 units, int decimals, std::string_view separator)
+{
     const quint64 scale = scaleOf(decimals), m = magnitude(units);
-    QString text = QString::number(m / scale);
-    QString fractionText = decimals > 0 ? QString::number(m % scale).rightJustified(decimals, u'0') : QString();
-    while (fractionText.endsWith(u'0'))
-        fractionText.chop(1);
-    if (!fractionText.isEmpty())
-        text += separator + fractionText;
-    return units < 0 ? u'-' + text : text;
+    if (units < 0)
+        out += '-';
+    char digits[24];
+    const auto append = [&](quint64 v, int width) {
+        int n = 0;
+        do {
+            digits[n++] = char('0' + v % 10);
+            v /= 10;
+        } while (v != 0 || n < width);
+        while (n > 0)
+            out += digits[--n];
+    };
+    append(m / scale, 1);
+    quint64 fraction = m % scale;
+    if (fraction == 0)
+        return;
+    int places = decimals;
+    while (fraction % 10 == 0) {
+        fraction /= 10;
+        --places;
+    }
+    out.append(separator);
+    append(fraction, places);
 }
 
 QString GroupedWhole(qint64 whole)

@@ -166,6 +166,14 @@ QString SqlTexto(const QVariant& value)
     return TextoDoValor(value).replace('\'', ' ');
 }
 
+bool IsAscii(std::string_view bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
 QString SqlData(const QString& text)
 {
     static const QRegularExpression layout(R"(^(\d{2})/(\d{2})/(\d{4}|\d{2})(?: (\d{2}):(\d{2}):(\d{2}))?$)");

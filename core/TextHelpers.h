@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <string_view>
 
 namespace qor::core {
 
@@ -33,6 +34,9 @@ QString AjustaTexto(const QString& text);
 // A value as the text a statement binds for it: Null gives the empty text, numbers are written
 // with a decimal comma, and apostrophes become blanks (stored texts were compared that way).
 QString SqlTexto(const QVariant& value);
+// Whether the bytes are ASCII only: such a text is the same as bytes and as a QString, so the
+// row-by-row code may work on its bytes.
+bool IsAscii(std::string_view bytes);
 
 // A value as text the Brazilian way (numbers with a decimal comma, dates dd/mm/yyyy).
 QString TextoDoValor(const QVariant& value);

@@ -1,10 +1,13 @@
 #include "export/AssistantValues.h"
 
 #include "core/Amount.h"
+#include "core/TextHelpers.h"
 
 #include <QRegularExpression>
 
 namespace qor::exporting {
+
+using core::IsAscii;
 
 QString DatabaseFailureText(const QString& fileName)
 {
@@ -18,7 +21,9 @@ QString WriteFailureText(const QString& path)
 
 QString PlainDecimal(qint64 units, int decimals, QChar mark)
 {
-    return core::PlainUnits(units, decimals, QString(mark));
+    std::string out;
+    AppendPlainDecimal(out, units, decimals, char(mark.toLatin1()));
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
 QString PlainAmount(qint64 cents, bool minus, QChar mark)
@@ -36,7 +41,9 @@ qint64 RoundHalfAway(qint64 value, int from, int to)
 
 QString BrazilianAmount(qint64 tenThousandths)
 {
-    return core::Amount::fromUnits(tenThousandths, 4, core::Rounding::HalfAwayFromZero).text();
+    std::string out;
+    AppendBrazilianAmount(out, tenThousandths);
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
 QString ShortDate(const QString& stored, bool twoDigitYear)
@@ -77,6 +84,140 @@ QString QuoteField(const QString& value, QChar separator)
     QString out = value;
     out.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+namespace {
+
+quint64 magnitude(qint64 v)
+{
+    return v < 0 ? 0 - quint64(v) : quint64(v);
+}
+
+void appendDigits(std::string& out, quint64 v, int width = 1)
+{
+    char b[24];
+    int n = 0;
+    do {
+        b[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0 || n < width);
+    while (n > 0)
+        out += b[--n];
+}
+
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+void appendUtf8(std::string& out, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    out.append(bytes.constData(), size_t(bytes.size()));
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+void AppendPlainDecimal(std::string& out, qint64 units, int decimals, char mark)
+{
+    core::AppendPlainUnits(out, units, decimals, std::string_view(&mark, 1));
+}
+
+void AppendBrazilianAmount(std::string& out, qint64 tenThousandths)
+{
+    const qint64 cents = RoundHalfAway(tenThousandths, 4, 2);
+    const quint64 m = magnitude(cents);
+    if (cents < 0)
+        out += '-';
+    std::string whole;
+    appendDigits(whole, m / 100);
+    for (size_t i = 0; i < whole.size(); ++i) {
+        if (i != 0 && (whole.size() - i) % 3 == 0)
+            out += '.';
+        out += whole[i];
+    }
+    out += ',';
+    appendDigits(out, m % 100, 2);
+}
+
+void AppendShortDate(std::string& out, std::string_view t, bool twoDigitYear)
+{
+    if (!IsAscii(t)) {
+        appendUtf8(out, ShortDate(fromUtf8(t), twoDigitYear));
+        return;
+    }
+    const bool date = t.size() >= 10 && t[4] == '-' && t[7] == '-' &&
+                      (t.size() == 10 || t[10] == ' ' || t[10] == 'T') && isDigit(t[0]) && isDigit(t[1]) &&
+                      isDigit(t[2]) && isDigit(t[3]) && isDigit(t[5]) && isDigit(t[6]) && isDigit(t[8]) &&
+                      isDigit(t[9]);
+    if (!date) {
+        out.append(t);
+        return;
+    }
+    out.append(t.substr(8, 2)).append(1, '/').append(t.substr(5, 2)).append(1, '/');
+    out.append(twoDigitYear ? t.substr(2, 2) : t.substr(0, 4));
+}
+
+void AppendCleanDescription(std::string& out, std::string_view text)
+{
+    // ";" and "," are never part of a longer UTF-8 sequence.
+    for (const char c : text)
+        if (c != ';')
+            out += c == ',' ? '.' : c;
+}
+
+void QuoteFieldFrom(std::string& line, size_t from, char separator)
+{
+    const std::string_view v = std::string_view(line).substr(from);
+    const char specials[] = {separator, '"', '\r', '\n'};
+    if (v.find_first_of(std::string_view(specials, 4)) == std::string_view::npos)
+        return;
+    std::string quoted(1, '"');
+    for (const char c : v) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    quoted += '"';
+    line.replace(from, std::string::npos, quoted);
+}
+
+bool TrimmedIs(std::string_view text, std::string_view what)
+{
+    if (!IsAscii(text))
+        return fromUtf8(text).trimmed() == fromUtf8(what);
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text == what;
+}
+
+void AppendLeft(std::string& out, std::string_view text, int width)
+{
+    if (!IsAscii(text)) {
+        appendUtf8(out, fromUtf8(text).left(width).leftJustified(width, QLatin1Char(' ')));
+        return;
+    }
+    const size_t take = std::min(text.size(), size_t(width));
+    out.append(text.substr(0, take)).append(size_t(width) - take, ' ');
+}
+
+void AppendRight(std::string& out, std::string_view text, int width)
+{
+    if (!IsAscii(text)) {
+        appendUtf8(out, fromUtf8(text).rightJustified(width, QLatin1Char(' ')));
+        return;
+    }
+    if (text.size() < size_t(width))
+        out.append(size_t(width) - text.size(), ' ');
+    out.append(text);
 }
 
 QString RowTextPieces(const QString& rowText)

@@ -4,6 +4,8 @@
 // fields, and the names of the files.
 #include <QString>
 #include <QtGlobal>
+#include <string>
+#include <string_view>
 
 namespace qor::exporting {
 
@@ -36,6 +38,23 @@ QString CleanDescription(const QString& text);
 // A field quoted only when it holds the separator, a double quote or a line break (the quotes
 // in it doubled).
 QString QuoteField(const QString& value, QChar separator);
+
+// ---- The same texts appended as UTF-8 bytes, for the lines written row by row ----
+// A text of ASCII characters only is worked on as bytes; any other goes through its QString form,
+// so that both give what the functions above give.
+
+void AppendPlainDecimal(std::string& out, qint64 units, int decimals, char mark);
+void AppendBrazilianAmount(std::string& out, qint64 tenThousandths);
+void AppendShortDate(std::string& out, std::string_view stored, bool twoDigitYear = false);
+void AppendCleanDescription(std::string& out, std::string_view text);
+// QuoteField of what was appended to `line` from `from` on.
+void QuoteFieldFrom(std::string& line, size_t from, char separator);
+// Whether the text, its blanks trimmed as QString::trimmed() does, is `what` (ASCII).
+bool TrimmedIs(std::string_view text, std::string_view what);
+// The text's first `width` characters, padded with blanks to `width` (QString::left, leftJustified).
+void AppendLeft(std::string& out, std::string_view text, int width);
+// The text right-aligned in `width` characters, never cut.
+void AppendRight(std::string& out, std::string_view text, int width);
 
 // The date pieces of the delimited files' names from the history row text: "dd/mm/yy" gives
 // "yymmdd"; "dd/mm/yyyy" is read with its year's last two digits.

@@ -13,32 +13,38 @@ namespace qor::exporting {
 
 namespace {
 
-// A line of values joined by a separator; a value holding the separator is quoted.
+// A line of values joined by a separator, built as UTF-8 bytes; a value holding the separator is
+// quoted.
 class Line {
 public:
-    Line(QChar separator, const QString& joint) : separator_(separator), joint_(joint) { text_.reserve(256); }
-    Line& operator<<(const QString& value)
+    Line(std::string& text, char separator, std::string_view joint) : text_(text), separator_(separator), joint_(joint)
     {
-        if (any_)
-            text_ += joint_;
-        text_ += QuoteField(value, separator_);
-        any_ = true;
-        return *this;
+        text_.clear();
+    }
+    // The next value, appended by `append(text)`.
+    template <class Append> Line& put(Append&& append)
+    {
+        return after(any_ ? joint_ : std::string_view(), std::forward<Append>(append));
     }
     // The next value after `joint` instead of the line's own.
-    Line& after(const QString& joint, const QString& value)
+    template <class Append> Line& after(std::string_view joint, Append&& append)
     {
-        text_ += joint;
-        text_ += QuoteField(value, separator_);
+        text_.append(joint);
         any_ = true;
+        const size_t from = text_.size();
+        append(text_);
+        QuoteFieldFrom(text_, from, separator_);
         return *this;
     }
-    const QString& text() const { return text_; }
+    Line& operator<<(std::string_view value)
+    {
+        return put([value](std::string& o) { o.append(value); });
+    }
 
 private:
-    QChar separator_;
-    QString joint_;
-    QString text_;
+    std::string& text_;
+    char separator_;
+    std::string_view joint_;
     bool any_ = false;
 };
 
@@ -58,28 +64,35 @@ struct Columns {
     std::vector<int> index;
 };
 
-// A stored value as text: dates as the short date, Null as empty text.
-QString value(const ReportRows& rows, int column, bool date = false)
+// Appenders of a row's values. A stored value as text: dates as the short date, Null as empty text.
+auto value(const ReportRows& rows, int column, bool date = false)
 {
-    if (rows.isNull(column))
-        return {};
-    const QString t = rows.text(column);
-    return date ? ShortDate(t) : t;
+    return [&rows, column, date](std::string& o) {
+        if (rows.isNull(column))
+            return;
+        if (date)
+            AppendShortDate(o, rows.utf8(column));
+        else
+            o.append(rows.utf8(column));
+    };
 }
 
 bool minusSign(const ReportRows& rows, int column)
 {
-    return !rows.isNull(column) && rows.text(column).trimmed() == QLatin1String("-");
+    return !rows.isNull(column) && TrimmedIs(rows.utf8(column), "-");
 }
 
 // An amount column in cents with "-" appended for its sign; an absent amount reads 0 when
 // `zeroWhenNull`, else empty text.
-QString amount(const ReportRows& rows, int column, int signColumn, QChar mark, bool zeroWhenNull)
+auto amount(const ReportRows& rows, int column, int signColumn, char mark, bool zeroWhenNull)
 {
-    if (rows.isNull(column) && !zeroWhenNull)
-        return {};
-    const bool minus = minusSign(rows, signColumn);
-    return PlainAmount(rows.integer(column), minus, mark);
+    return [&rows, column, signColumn, mark, zeroWhenNull](std::string& o) {
+        if (rows.isNull(column) && !zeroWhenNull)
+            return;
+        AppendPlainDecimal(o, rows.integer(column), 2, mark);
+        if (minusSign(rows, signColumn))
+            o += '-';
+    };
 }
 
 qint64 signedCents(const ReportRows& rows, int column, int signColumn)
@@ -88,25 +101,38 @@ qint64 signedCents(const ReportRows& rows, int column, int signColumn)
     return minusSign(rows, signColumn) ? -cents : cents;
 }
 
+auto decimal(qint64 units, int decimals, char mark)
+{
+    return [units, decimals, mark](std::string& o) { AppendPlainDecimal(o, units, decimals, mark); };
+}
+
 // A rate in thousandths, without sign; empty text when absent.
-QString rate(const ReportRows& rows, int column, QChar mark)
+auto rate(const ReportRows& rows, int column, char mark)
 {
-    return rows.isNull(column) ? QString() : PlainDecimal(rows.integer(column), 3, mark);
+    return [&rows, column, mark](std::string& o) {
+        if (!rows.isNull(column))
+            AppendPlainDecimal(o, rows.integer(column), 3, mark);
+    };
 }
 
-QString description(const ReportRows& rows, int column)
+auto description(const ReportRows& rows, int column)
 {
-    return rows.isNull(column) ? QString() : CleanDescription(rows.text(column));
+    return [&rows, column](std::string& o) {
+        if (!rows.isNull(column))
+            AppendCleanDescription(o, rows.utf8(column));
+    };
 }
 
-// The currency column holds 0 (reais).
-bool reais(const ReportRows& rows, int column)
+// Whether the currency column, read as a number, is `code` (0 reais, 1 dollars).
+bool currencyIs(const ReportRows& rows, int column, int code)
 {
     if (rows.isNull(column))
         return false;
+    if (rows.isInteger(column))
+        return rows.integer(column) == code;
     bool ok = false;
     const double v = rows.text(column).trimmed().toDouble(&ok);
-    return ok && v == 0;
+    return ok && v == code;
 }
 
 // ---- Layouts ----
@@ -115,8 +141,10 @@ struct Writer {
     ReportRows& rows;
     TextExportFile& out;
     QChar separator;
-    QChar mark;
+    char mark;
     bool textVariant;
+    std::string line; // the row's line, its room kept from row to row
+    char sep() const { return char(separator.toLatin1()); }
 };
 
 const QStringList kCardHolderCaptions = {
@@ -135,10 +163,11 @@ public:
     bool header() { return w_.out.line(joined(kCardHolderCaptions, w_.separator)) && w_.out.emptyLine(); }
     bool row()
     {
-        Line l(w_.separator, w_.separator);
+        const char sep = w_.sep();
+        Line l(w_.line, sep, std::string_view(&sep, 1));
         for (int i = 0; i < 9; ++i)
-            l << value(w_.rows, c_[i], i == 0 || i == 1 || i == 8);
-        return w_.out.line(l.text());
+            l.put(value(w_.rows, c_[i], i == 0 || i == 1 || i == 8));
+        return w_.out.utf8Line(w_.line);
     }
     bool finish() { return true; }
 
@@ -173,23 +202,26 @@ public:
     bool header() { return w_.out.line(joined(kSummaryCaptions, w_.separator)) && w_.out.emptyLine(); }
     bool row()
     {
-        const QString key = value(w_.rows, c_[kCard]);
+        const ReportRows& r = w_.rows;
+        const std::string_view key = r.isNull(c_[kCard]) ? std::string_view() : r.utf8(c_[kCard]);
         if (started_ && key != card_ && !writeCard())
             return false;
         started_ = true;
-        const qint64 a = signedCents(w_.rows, c_[kValue], c_[kSign]);
-        const bool debit = !w_.rows.isNull(c_[kSign]) && w_.rows.text(c_[kSign]) == QLatin1String("+");
-        if (reais(w_.rows, c_[kCurrency]))
+        const qint64 a = signedCents(r, c_[kValue], c_[kSign]);
+        const bool debit = !r.isNull(c_[kSign]) && r.utf8(c_[kSign]) == "+";
+        if (currencyIs(r, c_[kCurrency], 0))
             (debit ? debitsR_ : creditsR_) += a;
         else
             (debit ? debitsUsd_ : creditsUsd_) += a;
         for (int b = 0; b < 5; ++b) {
             const int column = c_[kBalances + 2 * b], sign = c_[kBalances + 2 * b + 1];
-            balances_[b] = amount(w_.rows, column, sign, w_.mark, false);
-            signedBalances_[b] = signedCents(w_.rows, column, sign);
+            balances_[b].clear();
+            amount(r, column, sign, w_.mark, false)(balances_[b]);
+            signedBalances_[b] = signedCents(r, column, sign);
         }
-        card_ = key;
-        name_ = value(w_.rows, c_[kName]);
+        card_.assign(key);
+        name_.clear();
+        value(r, c_[kName])(name_);
         return true;
     }
     bool finish() { return !started_ || writeCard(); }
@@ -199,21 +231,23 @@ private:
     // Balances: previous R$, due R$, previous US$, due US$, US$ converted to R$.
     bool writeCard()
     {
-        const QChar m = w_.mark;
-        Line l(w_.separator, w_.separator + QStringLiteral(" "));
-        l << card_ << name_ << balances_[0] << PlainDecimal(creditsR_, 2, m) << PlainDecimal(debitsR_, 2, m)
-          << balances_[1] << balances_[2] << PlainDecimal(creditsUsd_, 2, m) << PlainDecimal(debitsUsd_, 2, m)
-          << balances_[3] << balances_[4] << PlainDecimal(signedBalances_[1] + signedBalances_[4], 2, m);
+        const char m = w_.mark, sep = w_.sep();
+        const char joint[2] = {sep, ' '};
+        Line l(w_.line, sep, std::string_view(joint, 2));
+        l << card_ << name_ << balances_[0];
+        l.put(decimal(creditsR_, 2, m)).put(decimal(debitsR_, 2, m)) << balances_[1] << balances_[2];
+        l.put(decimal(creditsUsd_, 2, m)).put(decimal(debitsUsd_, 2, m)) << balances_[3] << balances_[4];
+        l.put(decimal(signedBalances_[1] + signedBalances_[4], 2, m));
         creditsR_ = debitsR_ = creditsUsd_ = debitsUsd_ = 0;
-        return w_.out.line(l.text());
+        return w_.out.utf8Line(w_.line);
     }
 
     Writer& w_;
     Columns c_;
     bool started_ = false;
-    QString card_, name_;
+    std::string card_, name_;
     qint64 creditsR_ = 0, debitsR_ = 0, creditsUsd_ = 0, debitsUsd_ = 0;
-    QString balances_[5];
+    std::string balances_[5];
     qint64 signedBalances_[5] = {0, 0, 0, 0, 0};
 };
 
@@ -247,14 +281,15 @@ public:
     bool row()
     {
         const ReportRows& r = w_.rows;
-        const QChar m = w_.mark;
-        Line l(w_.separator, w_.separator);
-        l << value(r, c_[0]) << value(r, c_[1]) << value(r, c_[2]) << value(r, c_[3]) << value(r, c_[4])
-          << amount(r, c_[5], c_[6], m, true) << value(r, c_[7]) << description(r, c_[8]) << rate(r, c_[9], m);
+        const char m = w_.mark, sep = w_.sep();
+        Line l(w_.line, sep, std::string_view(&sep, 1));
+        l.put(value(r, c_[0])).put(value(r, c_[1])).put(value(r, c_[2])).put(value(r, c_[3])).put(value(r, c_[4]));
+        l.put(amount(r, c_[5], c_[6], m, true)).put(value(r, c_[7])).put(description(r, c_[8]));
+        l.put(rate(r, c_[9], m));
         for (int b = 10; b < 20; b += 2)
-            l << amount(r, c_[b], c_[b + 1], m, false);
-        l << value(r, c_[20], true) << value(r, c_[21], true);
-        return w_.out.line(l.text());
+            l.put(amount(r, c_[b], c_[b + 1], m, false));
+        l.put(value(r, c_[20], true)).put(value(r, c_[21], true));
+        return w_.out.utf8Line(w_.line);
     }
     bool finish() { return true; }
 
@@ -283,20 +318,24 @@ public:
     bool row()
     {
         const ReportRows& r = w_.rows;
-        const QChar m = w_.mark;
-        QString centre = value(r, c_[3]);
-        if (w_.textVariant)
-            centre += QStringLiteral(" - ") + value(r, c_[4]);
-        bool dollar = false;
-        if (!r.isNull(c_[9])) {
-            bool ok = false;
-            dollar = r.text(c_[9]).trimmed().toDouble(&ok) == 1 && ok;
-        }
-        Line l(w_.separator, w_.separator);
-        l << value(r, c_[0]) << value(r, c_[1]) << value(r, c_[2]) << centre << value(r, c_[5]) << value(r, c_[6])
-          << value(r, c_[7], true) << description(r, c_[8]) << value(r, c_[9]) << amount(r, c_[10], c_[11], m, true);
-        l.after(QStringLiteral(";"), dollar ? rate(r, c_[12], m) : QString());
-        return w_.out.line(l.text());
+        const char m = w_.mark, sep = w_.sep();
+        const bool dollar = currencyIs(r, c_[9], 1);
+        Line l(w_.line, sep, std::string_view(&sep, 1));
+        l.put(value(r, c_[0])).put(value(r, c_[1])).put(value(r, c_[2]));
+        l.put([&](std::string& o) {
+            value(r, c_[3])(o);
+            if (w_.textVariant) {
+                o.append(" - ");
+                value(r, c_[4])(o);
+            }
+        });
+        l.put(value(r, c_[5])).put(value(r, c_[6])).put(value(r, c_[7], true)).put(description(r, c_[8]));
+        l.put(value(r, c_[9])).put(amount(r, c_[10], c_[11], m, true));
+        l.after(";", [&](std::string& o) {
+            if (dollar)
+                rate(r, c_[12], m)(o);
+        });
+        return w_.out.utf8Line(w_.line);
     }
     bool finish() { return true; }
 
@@ -374,6 +413,7 @@ QString WriteDelimitedFile(const DelimitedFile& f)
         return kNoDataToExport;
     if (!rows.open(f.database, f.key, f.query, f.busyTimeoutMs, &error))
         return error;
+    rows.startCount();
     if (!rows.next(&error))
         return error.isEmpty() ? kNoDataToExport : error;
     const qint64 total = rows.count(&error);
@@ -384,7 +424,9 @@ QString WriteDelimitedFile(const DelimitedFile& f)
     TextExportFile out;
     if (!out.open(f.target))
         return WriteFailureText(f.target);
-    Writer w{rows, out, Separator(f.variant), DecimalMark(f.variant), f.variant == DelimitedVariant::Text};
+    Writer w{
+        rows, out, Separator(f.variant), char(DecimalMark(f.variant).toLatin1()), f.variant == DelimitedVariant::Text,
+        {}};
     switch (f.type) {
     case ReportType::CardHolders:
         return writeRows<CardHolders>(w, f.target, ticker);

@@ -5,7 +5,9 @@
 #include "platform/db/Database.h"
 
 #include <QString>
+#include <future>
 #include <optional>
+#include <string_view>
 
 namespace qor::exporting {
 
@@ -15,6 +17,9 @@ public:
     // the database) when the file is missing, locked, no database, or the query does not run.
     bool open(const QString& path, const db::Key& key, const core::ReportQuery& query, int busyTimeoutMs,
               QString* error);
+    // Counts the query's rows on a connection of its own while this one reads: the first row of
+    // a sorted query costs a pass over every row, and the count another.
+    void startCount();
     // The next row; false at the end, or on a failure with `error` set.
     bool next(QString* error);
     // How many rows the query yields (for the bar's maximum); -1 with `error` set on a failure.
@@ -26,10 +31,20 @@ public:
     bool isNull(int column) const { return column < 0 || statement_->columnType(column) == db::Statement::Type::Null; }
     QString text(int column) const { return column < 0 ? QString() : statement_->columnText(column); }
     qint64 integer(int column) const { return column < 0 ? 0 : statement_->columnInt64(column); }
+    // The stored UTF-8 bytes (empty for Null or an absent column), valid until the next row.
+    std::string_view utf8(int column) const { return column < 0 ? std::string_view() : statement_->columnUtf8(column); }
+    bool isInteger(int column) const
+    {
+        return column >= 0 && statement_->columnType(column) == db::Statement::Type::Integer;
+    }
 
 private:
     QString failure() const;
 
+    QString path_;
+    db::Key key_;
+    int busyTimeoutMs_ = 0;
+    std::future<qint64> count_;
     db::Database database_;
     std::optional<db::Statement> statement_;
     QString sql_;

@@ -1,5 +1,6 @@
 #include "export/TextExportFile.h"
 
+#include "core/TextHelpers.h"
 #include "import/Cp1252.h"
 
 namespace qor::exporting {
@@ -32,6 +33,17 @@ bool TextExportFile::line(const QString& text)
     if (failed_ || !temp_.isOpen())
         return false;
     buffer_ += import::cp1252::encode(text);
+    buffer_ += "\r\n";
+    return buffer_.size() < kChunk || flush();
+}
+
+bool TextExportFile::utf8Line(std::string_view utf8)
+{
+    if (!core::IsAscii(utf8))
+        return line(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    if (failed_ || !temp_.isOpen())
+        return false;
+    buffer_.append(utf8.data(), qsizetype(utf8.size()));
     buffer_ += "\r\n";
     return buffer_.size() < kChunk || flush();
 }

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <string_view>
 
 namespace qor::exporting {
 
@@ -20,6 +21,8 @@ public:
     bool open(const QString& target);
     // Each false once a write failed (the disk is full, the file too large).
     bool line(const QString& text);
+    // A line given as UTF-8 bytes: the same bytes in the file as line() of its QString.
+    bool utf8Line(std::string_view utf8);
     bool emptyLine() { return line(QString()); }
     // Everything written and the file renamed over the target.
     bool commit();

@@ -1,5 +1,6 @@
 #include "reports/Builders.h"
 
+#include "core/Amount.h"
 #include "core/Databases.h"
 #include "core/TextHelpers.h"
 #include "reports/Amounts.h"
@@ -9,8 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <optional>
 #include <sqlite3.h>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace qor::reports {
 
@@ -42,14 +47,70 @@ struct Col {
     const char* name;
 };
 
+using Type = db::Statement::Type;
+
+// A stored value of a row, kept without a QVariant (whose texts cost an allocation per value): its
+// type and number, or its UTF-8 bytes, whose room is kept from row to row.
+struct Value {
+    Type type = Type::Null;
+    qint64 integer = 0;
+    double real = 0;
+    std::string bytes; // Text and Blob
+
+    // As the database layer reads it.
+    QVariant variant() const
+    {
+        switch (type) {
+        case Type::Integer:
+            return QVariant(integer);
+        case Type::Real:
+            return QVariant(real);
+        case Type::Text:
+            return QVariant(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+        case Type::Blob:
+            return QVariant(QByteArray(bytes.data(), qsizetype(bytes.size())));
+        case Type::Null:
+            break;
+        }
+        return {};
+    }
+    // A text that reads the same as bytes and as a QString.
+    bool asciiText() const { return type == Type::Text && core::IsAscii(bytes); }
+};
+
+// The comparison of the values as QVariants.
+bool same(const Value& a, const Value& b)
+{
+    if (a.type == b.type) {
+        switch (a.type) {
+        case Type::Null:
+            return true;
+        case Type::Integer:
+            return a.integer == b.integer;
+        case Type::Text:
+        case Type::Blob:
+            if (a.bytes == b.bytes)
+                return true;
+            if (a.type == Type::Blob || (core::IsAscii(a.bytes) && core::IsAscii(b.bytes)))
+                return false;
+            break;
+        case Type::Real:
+            break;
+        }
+    }
+    return a.variant() == b.variant();
+}
+
+using Row = std::vector<Value>;
+
 // The rows of a query, streamed; the row before the current one is kept (runs end on a change).
 class Rows {
 public:
     Rows(db::Database& source, const core::ReportQuery& q) : stmt_(source.prepareSingle(q.sql))
     {
         stmt_.bindAll(q.values);
-        buf_[0].resize(stmt_.columnCount());
-        buf_[1].resize(stmt_.columnCount());
+        buf_[0].resize(size_t(stmt_.columnCount()));
+        buf_[1].resize(size_t(stmt_.columnCount()));
     }
     Col col(const char* name) const
     {
@@ -64,26 +125,66 @@ public:
         if (!stmt_.step())
             return false;
         cur_ = 1 - cur_;
-        QVector<QVariant>& row = buf_[cur_];
-        for (int i = 0; i < row.size(); ++i)
-            row[i] = stmt_.column(i);
+        Row& row = buf_[cur_];
+        for (int i = 0; i < int(row.size()); ++i) {
+            Value& v = row[size_t(i)];
+            v.type = stmt_.columnType(i);
+            switch (v.type) {
+            case Type::Integer:
+                v.integer = stmt_.columnInt64(i);
+                break;
+            case Type::Real:
+                v.real = stmt_.column(i).toDouble();
+                break;
+            case Type::Text:
+                v.bytes.assign(stmt_.columnUtf8(i));
+                break;
+            case Type::Blob: {
+                const QByteArray b = stmt_.column(i).toByteArray();
+                v.bytes.assign(b.constData(), size_t(b.size()));
+                break;
+            }
+            case Type::Null:
+                break;
+            }
+        }
         return true;
     }
-    const QVector<QVariant>& row() const { return buf_[cur_]; }
-    const QVector<QVariant>& previous() const { return buf_[1 - cur_]; }
+    const Row& row() const { return buf_[cur_]; }
+    const Row& previous() const { return buf_[1 - cur_]; }
 
 private:
     db::Statement stmt_;
-    QVector<QVariant> buf_[2];
+    Row buf_[2];
     int cur_ = 1;
 };
+
+// '-' or '+' when the text is that once trimmed, else 0; ASCII texts only (-1 for any other
+// value). With `sqlText` an apostrophe counts as a blank, as in core::SqlTexto.
+int asciiSign(const Value& v, bool sqlText)
+{
+    if (!v.asciiText())
+        return -1;
+    std::string_view t = v.bytes;
+    const auto blank = [sqlText](char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (sqlText && c == '\''); };
+    while (!t.empty() && blank(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && blank(t.back()))
+        t.remove_suffix(1);
+    return t == "-" ? '-' : t == "+" ? '+' : 0;
+}
 
 // Reads of one row.
 class Fields {
 public:
-    void on(const QVector<QVariant>& row) { row_ = &row; }
-    const QVariant& value(Col c) const { return (*row_)[c.i]; }
-    bool empty(Col c) const { return isEmpty(value(c)); }
+    void on(const Row& row) { row_ = &row; }
+    const Value& at(Col c) const { return (*row_)[size_t(c.i)]; }
+    QVariant value(Col c) const { return at(c).variant(); }
+    bool empty(Col c) const
+    {
+        const Value& v = at(c);
+        return v.type == Type::Null || ((v.type == Type::Text || v.type == Type::Blob) && v.bytes.empty());
+    }
     // A text with every apostrophe a blank; empty gives "".
     QString text(Col c) const { return core::SqlTexto(value(c)); }
     // A text as it is stored.
@@ -91,17 +192,23 @@ public:
     // A text that must be there.
     QString need(Col c) const
     {
-        if (isNull(value(c)))
-            invalidNull(QString::fromLatin1(c.name));
+        check(c);
         return core::SqlTexto(value(c));
+    }
+    // Throws when the value is Null.
+    void check(Col c) const
+    {
+        if (at(c).type == Type::Null)
+            invalidNull(QString::fromLatin1(c.name));
     }
     qint64 number(Col c) const
     {
-        const QVariant& v = value(c);
+        const Value& stored = at(c);
+        if (stored.type == Type::Integer)
+            return stored.integer;
+        const QVariant v = stored.variant();
         if (isNull(v))
             invalidNull(QString::fromLatin1(c.name));
-        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
-            return v.toLongLong();
         if (v.typeId() == QMetaType::Double && v.toDouble() == qint64(v.toDouble()))
             return qint64(v.toDouble());
         bool ok = false;
@@ -115,17 +222,32 @@ public:
     // A signed amount of a sign field and a cents field; both must be there.
     qint64 signedCents(Col sign, Col amount) const
     {
-        const QString s = need(sign);
-        return SignedCents(s, number(amount));
+        check(sign);
+        const int s = asciiSign(at(sign), true);
+        if (s < 0)
+            return SignedCents(core::SqlTexto(value(sign)), number(amount));
+        const qint64 cents = number(amount);
+        return s == '-' ? -cents : s == '+' ? cents : 0;
+    }
+    // The same of the sign as stored (SignedCents of raw(sign)).
+    qint64 signedRaw(Col sign, Col amount) const
+    {
+        const int s = asciiSign(at(sign), false);
+        if (s < 0)
+            return SignedCents(raw(sign), number(amount));
+        const qint64 cents = number(amount);
+        return s == '-' ? -cents : s == '+' ? cents : 0;
     }
     // A day as "yyyy-MM-dd"; empty gives Null.
     QVariant day(Col c) const
     {
-        const QVariant& v = value(c);
+        std::string_view iso;
+        if (isoDay(c, &iso))
+            return QString::fromLatin1(iso.data(), qsizetype(iso.size()));
+        const QVariant v = value(c);
         if (isEmpty(v))
             return {};
         if (v.typeId() == QMetaType::QString) {
-            // The stored form "yyyy-mm-dd[ hh:mm:ss]", without a parse per row.
             const QString t = v.toString();
             if (t.size() >= 10 && t[4] == '-' && t[7] == '-' && (t.size() == 10 || t[10] == ' ' || t[10] == 'T')) {
                 bool y = false, m = false, d = false;
@@ -140,22 +262,97 @@ public:
             mismatch(QString::fromLatin1(c.name), v);
         }
     }
+    // The stored form "yyyy-mm-dd[ hh:mm:ss]" of a valid day in ASCII digits, without a parse per
+    // row: its first ten bytes in *day.
+    bool isoDay(Col c, std::string_view* day) const
+    {
+        const Value& v = at(c);
+        if (v.type != Type::Text)
+            return false;
+        const std::string_view t = v.bytes;
+        if (t.size() < 10 || t[4] != '-' || t[7] != '-' || (t.size() > 10 && t[10] != ' ' && t[10] != 'T'))
+            return false;
+        int n[3] = {0, 0, 0};
+        const int from[3] = {0, 5, 8}, to[3] = {4, 7, 10};
+        for (int k = 0; k < 3; ++k)
+            for (int i = from[k]; i < to[k]; ++i) {
+                if (t[size_t(i)] < '0' || t[size_t(i)] > '9')
+                    return false;
+                n[k] = n[k] * 10 + (t[size_t(i)] - '0');
+            }
+        if (!QDate::isValid(n[0], n[1], n[2]))
+            return false;
+        *day = t.substr(0, 10);
+        return true;
+    }
 
 private:
-    const QVector<QVariant>* row_ = nullptr;
+    const Row* row_ = nullptr;
 };
 
-// A prepared insert bound value by value.
+// A prepared insert bound value by value; the typed binds bind what the QVariant ones would, without
+// a QVariant for a number or an ASCII text.
 class Insert {
 public:
     Insert(db::Database& out, const QString& table, const QStringList& columns)
-        : stmt_(out.prepare(insertText(table, columns)))
+        : stmt_(out.prepare(insertText(table, columns))), room_(size_t(columns.size()))
     {
     }
     Insert& operator<<(const QVariant& v)
     {
         stmt_.bind(++n_, v);
         return *this;
+    }
+    Insert& operator<<(const QString& v)
+    {
+        stmt_.bindText(++n_, v);
+        return *this;
+    }
+    // The value as stored (<< of its QVariant).
+    Insert& stored(const Value& v)
+    {
+        if (v.type == Type::Integer)
+            stmt_.bindInt64(++n_, v.integer);
+        else if (v.asciiText())
+            utf8(v.bytes);
+        else
+            *this << v.variant();
+        return *this;
+    }
+    // core::SqlTexto of the value (apostrophes as blanks), or core::TextoDoValor with `asStored`.
+    Insert& text(const Value& v, bool asStored = false)
+    {
+        if (v.type == Type::Integer) {
+            std::string& r = room();
+            r = std::to_string(v.integer);
+            utf8(r);
+        } else if (v.asciiText() && (asStored || v.bytes.find('\'') == std::string::npos)) {
+            utf8(v.bytes);
+        } else if (v.asciiText()) {
+            std::string& r = room();
+            r = v.bytes;
+            std::replace(r.begin(), r.end(), '\'', ' ');
+            utf8(r);
+        } else {
+            *this << (asStored ? core::TextoDoValor(v.variant()) : core::SqlTexto(v.variant()));
+        }
+        return *this;
+    }
+    // UTF-8 bytes that stay unchanged until the row is run.
+    Insert& utf8(std::string_view bytes)
+    {
+        // A null pointer would bind Null.
+        stmt_.bindUtf8(++n_, bytes.data() ? bytes : std::string_view(""));
+        return *this;
+    }
+    Insert& utf8(const QByteArray& bytes) { return utf8(std::string_view(bytes.constData(), size_t(bytes.size()))); }
+    // DecimalText of the units.
+    Insert& decimal(qint64 units, int decimals = 2)
+    {
+        std::string& r = room();
+        r.clear();
+        core::AppendPlainUnits(r, units, decimals, ",");
+        return utf8(r);
     }
     void run()
     {
@@ -165,6 +362,8 @@ public:
     }
 
 private:
+    // The next parameter's own bytes, kept until the row is run.
+    std::string& room() { return room_[size_t(n_)]; }
     static QString insertText(const QString& table, const QStringList& columns)
     {
         QStringList quoted, marks;
@@ -176,6 +375,7 @@ private:
                marks.join(QStringLiteral(", ")) + ")";
     }
     db::Statement stmt_;
+    std::vector<std::string> room_;
     int n_ = 0;
 };
 
@@ -230,11 +430,16 @@ struct Sums {
         if (f.empty(t.currency))
             return;
         const qint64 currency = f.number(t.currency);
-        const QString sign = f.raw(t.sign).trimmed();
-        if ((currency != 0 && currency != 1) || (sign != "-" && sign != "+"))
+        int s = asciiSign(f.at(t.sign), false);
+        if (s < 0) {
+            const QString sign = f.raw(t.sign).trimmed();
+            s = sign == QLatin1String("-") ? '-' : sign == QLatin1String("+") ? '+' : 0;
+        }
+        if ((currency != 0 && currency != 1) || s == 0)
             return;
-        const qint64 amount = SignedCents(sign, f.number(t.amount));
-        qint64& target = currency == 0 ? (sign == "-" ? creditR : debitR) : (sign == "-" ? creditUSD : debitUSD);
+        const qint64 cents = f.number(t.amount);
+        const qint64 amount = s == '-' ? -cents : cents;
+        qint64& target = currency == 0 ? (s == '-' ? creditR : debitR) : (s == '-' ? creditUSD : debitUSD);
         target += amount;
     }
 };
@@ -386,12 +591,23 @@ int walkExtrato(Rows& rows, db::Database& out, const QStringList& rates, const Q
         ++runs;
     };
 
+    // What every detail row binds the same: the industries' and the rates' texts.
+    const QByteArray zeroUtf8 = zero.toUtf8();
+    QHash<qint64, QByteArray> industryTexts;
+    for (auto it = industries.begin(); it != industries.end(); ++it)
+        industryTexts.insert(it.key(), it.value().isEmpty() ? zeroUtf8 : core::SqlTexto(it.value()).toUtf8());
+    std::vector<QByteArray> rateTexts;
+    for (const QString& r : rates)
+        rateTexts.push_back(r.toUtf8());
+
     bool first = true;
     do {
         if (!first) {
             // A run ends when the holder or the card changes (names compared exactly).
-            const QVector<QVariant>& prev = rows.previous();
-            if (prev[holder.i] != rows.row()[holder.i] || prev[card.i] != rows.row()[card.i]) {
+            const Row& prev = rows.previous();
+            const Row& row = rows.row();
+            if (!same(prev[size_t(holder.i)], row[size_t(holder.i)]) ||
+                !same(prev[size_t(card.i)], row[size_t(card.i)])) {
                 f.on(prev);
                 writeRun();
                 sums = {};
@@ -399,23 +615,42 @@ int walkExtrato(Rows& rows, db::Database& out, const QStringList& rates, const Q
         }
         first = false;
         f.on(rows.row());
-        f.need(holder);
+        f.check(holder);
         sums.add(f, t);
         const qint64 key = f.empty(industryCode) ? 0 : f.number(industryCode);
-        const QString industry = industries.value(key);
+        const auto industry = industryTexts.constFind(key);
         const bool noSign = f.empty(t.sign);
+        // The stored days as they are, when both are valid; else as the reads make them.
+        std::string_view dueIso, dayIso;
+        const bool isoDays = f.isoDay(due, &dueIso) && f.isoDay(date, &dayIso);
         QVariant transactionDay, dueDay;
-        dates(&transactionDay, &dueDay);
-        detail << f.value(card) << f.value(principal) << f.raw(centre) << f.orValue(t.currency, 0) << f.need(holder)
-               << (noSign ? plus : f.raw(t.sign))
-               << (noSign ? zero : DecimalText(SignedCents(f.raw(t.sign), f.number(t.amount))))
-               << (industry.isEmpty() ? zero : core::SqlTexto(industry))
-               << (f.empty(description) ? zero : f.text(description)) << f.raw(rate);
+        if (!isoDays)
+            dates(&transactionDay, &dueDay);
+        detail.stored(f.at(card)).stored(f.at(principal)).text(f.at(centre), true);
+        if (f.empty(t.currency))
+            detail << QVariant(0);
+        else
+            detail.stored(f.at(t.currency));
+        detail.text(f.at(holder));
+        if (noSign)
+            detail << plus << zero;
+        else
+            detail.text(f.at(t.sign), true).decimal(f.signedRaw(t.sign, t.amount));
+        detail.utf8(industry == industryTexts.cend() ? zeroUtf8 : *industry);
+        if (f.empty(description))
+            detail << zero;
+        else
+            detail.text(f.at(description));
+        detail.text(f.at(rate), true);
         for (int i = 0; i < 5; ++i)
-            detail << f.text(b.sign[i]) << f.value(b.amount[i]);
-        detail << transactionDay << dueDay << f.text(companyName);
-        for (const QString& r : rates)
-            detail << r;
+            detail.text(f.at(b.sign[i])).stored(f.at(b.amount[i]));
+        if (isoDays)
+            detail.utf8(dayIso).utf8(dueIso);
+        else
+            detail << transactionDay << dueDay;
+        detail.text(f.at(companyName));
+        for (const QByteArray& r : rateTexts)
+            detail.utf8(r);
         detail.run();
     } while (rows.next());
     f.on(rows.row());
@@ -515,12 +750,12 @@ int walkSumario(Rows& rows, db::Database& out, const BuildChoices& c)
         ++runs;
     };
 
-    QVariant balanceCard;
+    Value balanceCard;
     bool haveBalanceCard = false, first = true;
     do {
-        const QVariant& current = rows.row()[card.i];
+        const Value& current = rows.row()[size_t(card.i)];
         f.on(rows.row());
-        if (!first && current != rows.previous()[card.i]) {
+        if (!first && !same(current, rows.previous()[size_t(card.i)])) {
             f.on(rows.previous());
             writeRun(false);
             f.on(rows.row());
@@ -529,7 +764,7 @@ int walkSumario(Rows& rows, db::Database& out, const BuildChoices& c)
             takeBalances();
             balanceCard = current;
             haveBalanceCard = true;
-        } else if (!haveBalanceCard || current != balanceCard) {
+        } else if (!haveBalanceCard || !same(current, balanceCard)) {
             takeBalances();
             balanceCard = current;
             haveBalanceCard = true;
@@ -593,25 +828,39 @@ int walkDespesas(Rows& rows, db::Database& out, const BuildChoices& c)
         return QString();
     };
     const QString names[3] = {groupName(c.levels[0]), groupName(c.levels[1]), groupName(c.levels[2])};
-    const QString zero = QStringLiteral("0,00");
+    const QByteArray nameTexts[3] = {names[0].toUtf8(), names[1].toUtf8(), names[2].toUtf8()};
+    const std::string_view zero = "0,00";
+    std::string amount;
     int n = 0;
     do {
         f.on(rows.row());
         // A card member without transactions has no line of its own.
         if (f.empty(t.sign))
             continue;
-        const QString sign = f.raw(t.sign);
-        const QString amount = DecimalText(SignedCents(sign, f.number(t.amount)));
+        amount.clear();
+        core::AppendPlainUnits(amount, f.signedRaw(t.sign, t.amount), 2, ",");
         const bool reais = !f.empty(t.currency) && f.number(t.currency) == 0;
-        ins << f.value(company) << f.text(companyName) << f.raw(centre) << f.value(card) << f.text(holder)
-            << f.value(t.currency) << f.value(industry) << f.text(employee) << f.day(date) << core::SqlTexto(sign)
-            << amount << f.text(description);
-        for (int k = 0; k < 3; ++k)
-            ins << core::SqlTexto(groupValue(c.levels[k]));
-        for (const QString& name : names)
-            ins << name;
-        ins << (reais ? amount : zero) << (reais ? zero : amount) << f.text(centreName)
-            << (reais ? QString() : DecimalText(f.number(rate), 3));
+        ins.stored(f.at(company)).text(f.at(companyName)).text(f.at(centre), true).stored(f.at(card));
+        ins.text(f.at(holder)).stored(f.at(t.currency)).stored(f.at(industry)).text(f.at(employee));
+        if (std::string_view iso; f.isoDay(date, &iso))
+            ins.utf8(iso);
+        else
+            ins << f.day(date);
+        ins.text(f.at(t.sign)).utf8(amount).text(f.at(description));
+        for (int k = 0; k < 3; ++k) {
+            if (c.levels[k] == GroupField::None)
+                ins.utf8(std::string_view(""));
+            else
+                ins << core::SqlTexto(groupValue(c.levels[k]));
+        }
+        for (const QByteArray& name : nameTexts)
+            ins.utf8(name);
+        ins.utf8(reais ? std::string_view(amount) : zero).utf8(reais ? zero : std::string_view(amount));
+        ins.text(f.at(centreName));
+        if (reais)
+            ins.utf8(std::string_view(""));
+        else
+            ins.decimal(f.number(rate), 3);
         ins.run();
         ++n;
     } while (rows.next());

@@ -1,8 +1,12 @@
 #include "export/AssistantValues.h"
 #include "export/DelimitedExport.h"
+#include "export/TextExportFile.h"
 #include "tests/export/AssistantFixture.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace qor;
 using namespace qor::exporting;
@@ -78,6 +82,61 @@ TEST(AssistantValuesTest, DatesDescriptionsAndQuoting)
     };
     for (const Case& c : cases)
         EXPECT_EQ(QuoteField(c.value, c.separator), c.written) << c.value.toStdString();
+}
+
+// The lines written row by row are built as UTF-8 bytes: whatever the stored text (accents, blanks
+// outside ASCII, characters outside the code page, bytes that are no UTF-8), they must come out as
+// the text forms make them.
+TEST(AssistantValuesTest, ByteFormsAgreeWithTextForms)
+{
+    const std::string texts[] = {"2024-03-01 00:00:00",
+                                 "2024-03-01T10:00",
+                                 "2024-0a-01 00:00:00",
+                                 "\u0662024-03-01",
+                                 " - ",
+                                 "\u00a0-\u2003",
+                                 "JOS\u00c9 DA CONCEI\u00c7\u00c3O",
+                                 "\U0001F600 CAF\u00c9; BAR, SP",
+                                 "\xc3;\xff,x",
+                                 "HOTEL \"NY\"; A",
+                                 "x\r\ny",
+                                 "\u20acuro",
+                                 ""};
+    for (const std::string& t : texts) {
+        const QString q = QString::fromUtf8(t.data(), qsizetype(t.size()));
+        const auto text = [](const std::string& bytes) {
+            return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        };
+        std::string out = "x;";
+        AppendShortDate(out, t, true);
+        EXPECT_EQ(text(out), "x;" + ShortDate(q, true)) << t;
+        out.clear();
+        AppendCleanDescription(out, t);
+        EXPECT_EQ(text(out), CleanDescription(q)) << t;
+        for (const char separator : {';', ','}) {
+            out = "a;";
+            QuoteFieldFrom(out, 2, separator);
+            out.append(t);
+            QuoteFieldFrom(out, 2, separator);
+            EXPECT_EQ(text(out), "a;" + QuoteField(q, QLatin1Char(separator))) << t;
+        }
+        EXPECT_EQ(TrimmedIs(t, "-"), q.trimmed() == QLatin1String("-")) << t;
+        out.clear();
+        AppendLeft(out, t, 5);
+        EXPECT_EQ(text(out), q.left(5).leftJustified(5, QLatin1Char(' '))) << t;
+        out.clear();
+        AppendRight(out, t, 30);
+        EXPECT_EQ(text(out), q.rightJustified(30, QLatin1Char(' '))) << t;
+
+        // The same bytes in the file, whichever way the line was given.
+        QTemporaryDir dir;
+        TextExportFile a, b;
+        ASSERT_TRUE(a.open(dir.filePath("a.txt")) && a.utf8Line(t) && a.commit());
+        ASSERT_TRUE(b.open(dir.filePath("b.txt")) && b.line(q) && b.commit());
+        QFile fa(dir.filePath("a.txt")), fb(dir.filePath("b.txt"));
+        ASSERT_TRUE(fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly));
+        EXPECT_EQ(fa.readAll(), fb.readAll()) << t;
+    }
 }
 
 TEST(AssistantValuesTest, FileNames)
