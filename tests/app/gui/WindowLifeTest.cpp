@@ -530,6 +530,28 @@ TEST_F(WindowLife, WizardsOverAMaximisedChildKeepTheirOwnState)
     shot("maximised-history-after-export");
 }
 
+// The master-data windows, which have no menu entry, open with their keys in the main window.
+TEST_F(WindowLife, MasterDataKeysOpenTheirWindows)
+{
+    core::gstrUserId = "111"; // the users window is the administrator's
+    const std::pair<Qt::Key, const char*> keys[] = {{Qt::Key_F2, "frmEmployee"},
+                                                    {Qt::Key_F6, "frmCompany"},
+                                                    {Qt::Key_F7, "frmCardMember"},
+                                                    {Qt::Key_F8, "frmUsers"},
+                                                    {Qt::Key_F9, "frmIndustria"}};
+    for (const auto& [key, name] : keys) {
+        activateMain();
+        QTest::keyClick(main, key);
+        flush();
+        QMdiSubWindow* f = main->mdiArea->activeSubWindow();
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_EQ(f->widget()->objectName(), name);
+        EXPECT_TRUE(f->isVisible()) << name;
+        f->close();
+        flush();
+    }
+}
+
 TEST_F(WindowLife, DeletingALayoutKeepsTheWindowOpenOnTheDefault)
 {
     test::StoredLayout other = sample();
