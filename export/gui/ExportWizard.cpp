@@ -140,6 +140,14 @@ void ExportWizard::buildControls()
     form->addWidget(FraTipoExport, row++, 0, 1, 2);
     txtPath = new QLineEdit(this);
     LimitTyping(txtPath, 50);
+    // Room for a usual folder path whole; a longer one shows its end, the folder the user looks
+    // for, and whole in the tool tip.
+    txtPath->setMinimumWidth(txtPath->fontMetrics().averageCharWidth() * 40);
+    connect(txtPath, &QLineEdit::textChanged, txtPath, [this](const QString& text) {
+        txtPath->setToolTip(text);
+        if (!txtPath->hasFocus())
+            txtPath->setCursorPosition(int(text.size()));
+    });
     cmdPath = new QPushButton(QStringLiteral("..."), this);
     cmdPath->setAccessibleName(QStringLiteral("Escolher pasta de destino"));
     cmdPath->setFixedWidth(cmdPath->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 20);

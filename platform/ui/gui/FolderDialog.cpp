@@ -1,8 +1,10 @@
 #include "platform/ui/gui/FolderDialog.h"
 
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QTreeView>
 
 namespace qor::ui {
 
@@ -41,6 +43,10 @@ FolderDialog::FolderDialog(QWidget* parent, const QString& caption, const QStrin
     setFileMode(QFileDialog::Directory);
     setOption(QFileDialog::ShowDirsOnly);
     setProxyModel(new LocaleColumns(this));
+    // The kind and date columns as wide as their texts and headings.
+    if (auto* list = findChild<QTreeView*>(QStringLiteral("treeView")))
+        for (int c : {int(LocaleColumns::Kind), int(LocaleColumns::Modified)})
+            list->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
 }
 
 QString FolderDialog::pick(QWidget* parent, const QString& caption, const QString& start)

@@ -154,8 +154,12 @@ QPair<QMap<QString, QStringList>, QStringList> walkEveryWindow(const std::functi
     exporting::RegisterExportAssistant(core::router());
     exporting::RegisterExportWindows(core::router());
 
+    // Pictures of each window as walked when QOR_WINDOW_SHOTS names a folder.
+    const QString shots = qEnvironmentVariable("QOR_WINDOW_SHOTS");
     const auto walk = [&](QWidget* window) {
         QCoreApplication::processEvents();
+        if (!shots.isEmpty())
+            window->grab().save(shots + "/window-" + window->objectName() + ".png");
         walked << title(window);
         if (const QStringList f = check(window); !f.isEmpty())
             found[title(window)] << f;

@@ -33,12 +33,16 @@
 #include <QStyleOptionTitleBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <iostream>
 
 using namespace qor;
 
 namespace {
+
+// The window's own closing button, if it shows one.
+QPushButton* ownCloseButton(QWidget* w);
 
 class WindowLife : public test::ExportWizardTest {
 protected:
@@ -112,13 +116,16 @@ protected:
     }
     QList<QMdiSubWindow*> frames() const { return main->mdiArea->subWindowList(); }
     // A picture of the screen when QOR_WINDOW_SHOTS names a folder (run under a real display).
-    void shot(const QString& name)
+    // `raiseMain`: the main window first comes in front (of a window of its own too).
+    void shot(const QString& name, bool raiseMain = true)
     {
         const QString dir = qEnvironmentVariable("QOR_WINDOW_SHOTS");
         if (dir.isEmpty())
             return;
-        main->raise();
-        main->activateWindow();
+        if (raiseMain) {
+            main->raise();
+            main->activateWindow();
+        }
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents();
             QTest::qWait(25);
@@ -384,7 +391,7 @@ TEST_F(WindowLife, TheExportWindowStandsOnItsOwnAndEveryLoadOffersExportar)
     EXPECT_NEAR(w->frameGeometry().center().x(), screen.center().x(), 30);
     EXPECT_NEAR(w->frameGeometry().center().y(), screen.center().y(), 30);
     EXPECT_TRUE(inFront(w));
-    shot("export-window-own");
+    shot("export-window-own-centred", false);
 
     auto offersExportar = [&](const char* after) {
         exporting::ExportWizard* again = exporting::ExportWizard::instance();
@@ -401,15 +408,40 @@ TEST_F(WindowLife, TheExportWindowStandsOnItsOwnAndEveryLoadOffersExportar)
     ASSERT_FALSE(w->cmdExport->isEnabled());
     click(w->cmdSave);
     offersExportar("Salvar");
+    shot("export-window-reloaded-after-salvar", false);
     // Novo, Cancelar, then "Export" in the history window.
     click(w->cmdNovoTemplate);
     ASSERT_FALSE(w->cmdExport->isEnabled());
     click(w->cmdCancel);
     EXPECT_EQ(exporting::ExportWizard::instance(), nullptr);
+    // "Abrir" and the wizards come at once after the cancelled export window.
+    for (QAction* entry : {main->mnuImport, main->mnuImportLW}) {
+        activateMain();
+        entry->trigger();
+        flush();
+        QMdiSubWindow* f = main->mdiArea->activeSubWindow();
+        ASSERT_NE(f, nullptr);
+        settle(f->widget());
+        EXPECT_TRUE(f->isVisible() && inFront(f->widget())) << entry->text().toStdString();
+        shot("after-cancel-" + f->widget()->objectName());
+        click(ownCloseButton(f->widget()));
+    }
     EXPECT_EQ(exportWindowOn(st2), w);
     offersExportar("Cancelar");
+    shot("export-window-reloaded-after-cancelar", false);
     click(w->cmdExport);
     EXPECT_EQ(exporting::ExportWizard::instance(), nullptr);
+    // And after an export.
+    history::frmHistory* h = history::frmHistory::instance();
+    if (h)
+        click(h->cmdClose);
+    activateMain();
+    main->mnuOpen->trigger();
+    flush();
+    ASSERT_NE(history::frmHistory::instance(), nullptr);
+    settle(history::frmHistory::instance());
+    EXPECT_TRUE(inFront(history::frmHistory::instance()));
+    shot("abrir-after-export");
 }
 
 // The automatic export after an import shows the export window for its run and unloads it after
@@ -417,14 +449,16 @@ TEST_F(WindowLife, TheExportWindowStandsOnItsOwnAndEveryLoadOffersExportar)
 TEST_F(WindowLife, TheAutomaticExportShowsTheExportWindowForItsOwnRun)
 {
     struct ShowSpy : QObject {
+        std::function<void()> take;
         int shows = 0;
         bool eventFilter(QObject* o, QEvent* e) override
         {
-            if (e->type() == QEvent::Show && o->objectName() == QLatin1String("ExportWizard"))
-                ++shows;
+            if (e->type() == QEvent::Show && o->objectName() == QLatin1String("ExportWizard") && ++shows == 1)
+                QTimer::singleShot(0, this, [this] { take(); });
             return false;
         }
     } spy;
+    spy.take = [this] { shot("automatic-export-shows-the-window", false); };
     qApp->installEventFilter(&spy);
     core::session().setStatementFile(st);
     import::ExportNowHook();
@@ -445,6 +479,77 @@ TEST_F(WindowLife, TheAutomaticExportShowsTheExportWindowForItsOwnRun)
     EXPECT_TRUE(shown().contains(QString::fromUtf8("Exportação concluída"))) << shown().join('|').toStdString();
     EXPECT_EQ(exporting::ExportWizard::instance(), w);
     EXPECT_TRUE(w->isVisible());
+}
+
+// Over a maximised history window each wizard opens normal, with its caption and its size, in
+// front and movable; closing it, and an export, leave the history maximised and active.
+TEST_F(WindowLife, WizardsOverAMaximisedChildKeepTheirOwnState)
+{
+    history::frmHistory* h = historyOn(st);
+    ASSERT_NE(h, nullptr);
+    auto* history = qobject_cast<QMdiSubWindow*>(h->parentWidget());
+    history->showMaximized();
+    flush();
+    ASSERT_TRUE(history->isMaximized());
+    const std::pair<QAction*, const char*> wizards[] = {
+        {main->mnuImport, "frmImport"}, {main->mnuImportLW, "frmImportLW"}, {nullptr, "frmExport"}};
+    for (const auto& [entry, name] : wizards) {
+        activateMain();
+        if (entry)
+            entry->trigger();
+        else
+            core::router().open(core::WindowId::ExportAssistant);
+        flush();
+        QMdiSubWindow* f = main->mdiArea->activeSubWindow();
+        ASSERT_NE(f, nullptr) << name;
+        ASSERT_EQ(f->widget()->objectName(), name);
+        settle(f->widget());
+        EXPECT_TRUE(inFront(f->widget())) << name;
+        EXPECT_FALSE(f->isMaximized()) << name;
+        EXPECT_FALSE(f->windowTitle().isEmpty()) << name;
+        EXPECT_EQ(f->widget()->size(), f->widget()->minimumSize()) << name;
+        EXPECT_TRUE(core::IsFixedSize(f->widget())) << name;
+        // Movable by its title bar, as a normal frame is.
+        const QPoint before = f->pos();
+        f->move(before + QPoint(30, 20));
+        EXPECT_EQ(f->pos(), before + QPoint(30, 20)) << name;
+        EXPECT_TRUE(history->isMaximized()) << name;
+        shot(QString("maximised-history-then-%1").arg(name));
+        click(ownCloseButton(f->widget()));
+        EXPECT_TRUE(history->isMaximized()) << name;
+        EXPECT_EQ(main->mdiArea->activeSubWindow(), history) << name;
+    }
+    // An export through the export window: the history stays maximised and active.
+    exporting::ExportWizard* w = exportWindowOn(st);
+    ASSERT_NE(w, nullptr);
+    click(w->cmdExport);
+    EXPECT_TRUE(shown().contains(QString::fromUtf8("Exportação concluída"))) << shown().join('|').toStdString();
+    activateMain();
+    EXPECT_TRUE(history->isMaximized());
+    EXPECT_EQ(main->mdiArea->activeSubWindow(), history);
+    shot("maximised-history-after-export");
+}
+
+// The master-data windows, which have no menu entry, open with their keys in the main window.
+TEST_F(WindowLife, MasterDataKeysOpenTheirWindows)
+{
+    core::gstrUserId = "111"; // the users window is the administrator's
+    const std::pair<Qt::Key, const char*> keys[] = {{Qt::Key_F2, "frmEmployee"},
+                                                    {Qt::Key_F6, "frmCompany"},
+                                                    {Qt::Key_F7, "frmCardMember"},
+                                                    {Qt::Key_F8, "frmUsers"},
+                                                    {Qt::Key_F9, "frmIndustria"}};
+    for (const auto& [key, name] : keys) {
+        activateMain();
+        QTest::keyClick(main, key);
+        flush();
+        QMdiSubWindow* f = main->mdiArea->activeSubWindow();
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_EQ(f->widget()->objectName(), name);
+        EXPECT_TRUE(f->isVisible()) << name;
+        f->close();
+        flush();
+    }
 }
 
 TEST_F(WindowLife, DeletingALayoutKeepsTheWindowOpenOnTheDefault)
@@ -533,7 +638,6 @@ void pressCloseBox(QMdiSubWindow* f)
     QCoreApplication::processEvents();
 }
 
-// The window's own closing button, if it shows one.
 QPushButton* ownCloseButton(QWidget* w)
 {
     static const QStringList names = {"cmdClose", "cmdCancel", "cmd_cancel", "cmdCancelar", "cmdcancelar"};

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
 #include <clocale>
 #include <cstdio>
@@ -109,6 +110,18 @@ TEST_F(Translation, TheFolderDialogSpeaksPortugueseThroughout)
     EXPECT_TRUE(buttonTexts(&d).contains("Cancelar")) << buttonTexts(&d).join('|').toStdString();
     EXPECT_FALSE(buttonTexts(&d).contains("Cancel"));
     EXPECT_FALSE(buttonTexts(&d).contains("&Choose"));
+    // Neither the date nor its heading is cut.
+    auto* list = d.findChild<QTreeView*>("treeView");
+    ASSERT_NE(list, nullptr);
+    QCoreApplication::processEvents();
+    const QFontMetrics fm(list->font());
+    EXPECT_GE(list->columnWidth(3), fm.horizontalAdvance(folder.siblingAtColumn(3).data().toString()));
+    EXPECT_GE(list->columnWidth(3), fm.horizontalAdvance(headings[3]));
+    if (const QString shots = qEnvironmentVariable("QOR_WINDOW_SHOTS"); !shots.isEmpty()) {
+        d.resize(760, 460);
+        QTest::qWait(500);
+        d.grab().save(shots + "/folder-dialog-portuguese.png");
+    }
     d.reject();
 }
 
