@@ -7,6 +7,7 @@
 //   bench_export_assistant [transactions=1000000]
 #include "bench/BenchSupport.h"
 #include "bench/ReportGenerator.h"
+#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/ReportQueries.h"
 #include "export/CardStatements.h"
@@ -106,10 +107,12 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     if (bench::makeInstallation(tmp).isEmpty())
         return 1;
-    core::gstrImportDirectory = tmp.filePath("Importados");
-    QDir().mkpath(core::gstrImportDirectory);
+    core::ConfigValues folders;
+    folders.importDirectory = tmp.filePath("Importados");
+    core::config().set(folders);
+    QDir().mkpath(core::config().importDirectory());
     const QString file = QStringLiteral("Vemla0011503202410101020240310.DAT");
-    const QString path = QDir(core::gstrImportDirectory).filePath(file);
+    const QString path = QDir(core::config().importDirectory()).filePath(file);
     QFile::copy(core::modelDbPath(), path);
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     core::session().setStatementFile(file);

@@ -1,5 +1,6 @@
 #include "core/Startup.h"
 
+#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/Program.h"
@@ -98,6 +99,7 @@ StartupOutcome Main(const QString& programDir, const QString& commandLine, const
     // These steps handle no failure of their own: one ends the start with its number and text.
     try {
         SincronizaConfig();
+        config().reload(); // a failure keeps the empty values; the operations read again
         VerificaRotinaSTU();
         VerificaRotinaBKP();
         VerificaRotinaEXP();

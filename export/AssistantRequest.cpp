@@ -18,12 +18,12 @@ ReportSelection ReportSelectionFromVariant(const QVariant& value)
 
 QString StatementDatabasePath(const QString& statement)
 {
-    return paths::resolve(core::gstrImportDirectory, statement);
+    return paths::resolve(core::config().importDirectory(), statement);
 }
 
 QString RefreshConfiguration()
 {
-    if (core::ReadConfig().failure)
+    if (core::config().reload().failure)
         return DatabaseFailureText(QFileInfo(core::indexDbPath()).fileName());
     return {};
 }

@@ -260,7 +260,7 @@ void RecoverImportFolder()
 {
     QStringList failed;
     try {
-        const QString importDir = core::ReadConfig().orThrow().importDirectory;
+        const QString importDir = core::config().reload().orThrow().importDirectory;
         if (!importDir.trimmed().isEmpty())
             import::RecoverInterruptedImports(importDir);
         failed = RecoverSetAsideFiles(importDir);

@@ -47,7 +47,7 @@ QString StatementWriteResult::failurePlace() const
 StatementWrite::StatementWrite(const QJsonObject& postCommit) : postCommit_(postCommit)
 {
     core::openIndex().close();
-    importDir_ = core::ReadConfig().orThrow().importDirectory;
+    importDir_ = core::config().reload().orThrow().importDirectory;
     RecoverInterruptedImports(importDir_);
 }
 
@@ -227,10 +227,10 @@ void recoverArchives(const QString& importDir)
             QFile::remove(dir.filePath(name));
             continue;
         }
-        const QString received =
-            core::gstrReceivedDirectory.trimmed().isEmpty()
-                ? QString()
-                : ReceivedFileOfArchive(paths::resolveExisting(core::gstrReceivedDirectory), final, dir.filePath(name));
+        const QString received = core::config().receivedDirectory().trimmed().isEmpty()
+                                     ? QString()
+                                     : ReceivedFileOfArchive(paths::resolveExisting(core::config().receivedDirectory()),
+                                                             final, dir.filePath(name));
         if (!received.isEmpty()) {
             paths::setReadOnly(received, false);
             if (!QFile::remove(received))

@@ -119,7 +119,7 @@ void removePending(const QString& pendingPath);
 // its name; any other is deleted, with whatever else a killed run left under such a name. The
 // same for the archive copies under temporary names (tag kArchiveTag): one that a history row
 // names was committed (LW files), so the received file with the same bytes (in
-// gstrReceivedDirectory) is deleted and the copy named; any other is deleted. An earlier import's
+// the configured reception folder) is deleted and the copy named; any other is deleted. An earlier import's
 // archive set aside ("<archive>" + kRemovingSuffix) is named again while its history row is there,
 // else deleted. Then the work recorded by committed imports is finished (FinishPendingImports).
 // The visible pending endings of earlier versions are handled alike. The index database is

@@ -282,7 +282,7 @@ QStringList RecoverInterruptedMigration()
             core::ForgetPendingWork(index, p.id);
         failedNames << f;
     }
-    const QString importDir = core::ReadConfig().orThrow().importDirectory;
+    const QString importDir = core::config().reload().orThrow().importDirectory;
     if (!importDir.trimmed().isEmpty())
         for (const QString& left : paths::TempFile::leftovers(paths::resolveExisting(importDir), kMigrationTag))
             QFile::remove(left);
@@ -322,7 +322,7 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input)
     bool progress = false;
     try {
         // B. Where the files go, what there is to copy, the old database.
-        const QString importDir = core::ReadConfig().orThrow().importDirectory;
+        const QString importDir = core::config().reload().orThrow().importDirectory;
         const QString oldFolder = paths::resolveExisting(input.oldFolder);
         QStringList files;
         for (const QString& pattern : {QStringLiteral("Vemla*.DAT"), QStringLiteral("*tq.txt")})

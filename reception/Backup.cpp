@@ -151,7 +151,7 @@ BackupEnd backup()
 
     // 3. and 4. The folder's name (date and time read at once) and the settings.
     const QString name = BackupName(Clock::now());
-    const core::Config config = core::ReadConfig().orThrow();
+    const core::ConfigValues config = core::config().reload().orThrow();
     const QString configured = config.bkpDirectory.trimmed();
     if (configured.isEmpty() || QDir::isRelativePath(configured)) {
         refuse(kBackupNotConfigured);

@@ -173,7 +173,7 @@ void importCycles(bool automatic)
     }
 
     // The settings are read again before anything is written: a failure there writes nothing.
-    core::ReadConfig().orThrow();
+    core::config().reload().orThrow();
 
     // The rows in one transaction; the archive copy is made before the commit and dropped
     // when the commit fails, and the workbook leaves CICLOS only after it.

@@ -536,7 +536,7 @@ int tqSample(const QString& received, bool filesOnly)
         std::printf("Extrato de exemplo (EM, CU, ME e GA) gravado em %s.\n", qPrintable(received));
         return 0;
     }
-    core::ReadConfig().orThrow();
+    core::config().reload().orThrow();
     const import::ImportRunResult r = import::ImportaArquivos(import::SelecionaArquivosRecebidos(received).files);
     if (!r.descricao.isEmpty()) {
         std::fprintf(stderr, "O extrato de exemplo não foi importado: %s\n", qPrintable(r.descricao));
@@ -589,7 +589,7 @@ int lwSample(const QString& received)
     };
     if (!write(0))
         return 1;
-    core::ReadConfig().orThrow();
+    core::config().reload().orThrow();
     const import::LwBatchResult r = import::ImportaArquivosLW();
     if (!r.descricao.isEmpty()) {
         std::fprintf(stderr, "O extrato LW de exemplo não foi importado: %s\n", qPrintable(r.descricao));
@@ -618,9 +618,9 @@ int run(const QString& appDir, bool filesOnly)
     const QString exported = paths::app("\\EXPORTADOS");
 
     db::Database index = core::openIndex();
-    core::ConfigFolders current;
-    const bool hasRow = core::ReadConfigFolders(index, &current);
-    core::ConfigFolders wanted;
+    core::ConfigValues current;
+    const bool hasRow = core::ReadConfigValues(index, &current);
+    core::ConfigValues wanted;
     wanted.receivedDirectory = folder(current.receivedDirectory, received);
     wanted.importDirectory = folder(current.importDirectory, imported);
     wanted.bkpDirectory = folder(current.bkpDirectory, backup);

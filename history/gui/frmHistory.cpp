@@ -183,7 +183,7 @@ void frmHistory::RefreshHistory()
 {
     WaitCursor wait;
     QStringList errors;
-    const core::Config config = core::ReadConfig();
+    const core::ConfigRead config = core::config().reload();
     if (const auto& e = config.failure) // the folder read before still serves; told with the listing's failure
         errors << QStringLiteral("%1(%2)").arg(e->text()).arg(e->code());
     rows_.clear();
@@ -340,8 +340,8 @@ void frmHistory::cmdExportWizard_Click()
         return;
     }
     bool exported = false;
-    const QString error =
-        StatementWasExported(QDir(core::gstrImportDirectory).filePath(core::gstrArquivoSelecionado()), &exported);
+    const QString error = StatementWasExported(
+        QDir(core::config().importDirectory()).filePath(core::gstrArquivoSelecionado()), &exported);
     if (!error.isEmpty()) {
         ui::MsgBox(QStringLiteral("Erro ao Abrir o Arquivo Importado [cmdExportWizard]\n") + error, ui::Critical);
         return;
@@ -383,8 +383,8 @@ void frmHistory::cmdExcluir_Click()
         DeleteResult result;
         {
             WaitCursor wait;
-            result = row.kind == RowKind::SummaryGroup ? DeleteSummaryGroup(core::gstrImportDirectory, row.group)
-                                                       : DeleteStatement(core::gstrImportDirectory, row.file);
+            result = row.kind == RowKind::SummaryGroup ? DeleteSummaryGroup(core::config().importDirectory(), row.group)
+                                                       : DeleteStatement(core::config().importDirectory(), row.file);
         }
         if (!result.error.isEmpty()) {
             failed = true;

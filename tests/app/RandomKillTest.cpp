@@ -41,7 +41,7 @@ QOR_TEST_CHILD(RandomKillRoutine)
 {
     platform::setInstallation(qEnvironmentVariable("QOR_KILL_APP"));
     settings::resetInstallationSecrets();
-    core::ReadConfig().orThrow();
+    core::config().reload().orThrow();
     const QString routine = qEnvironmentVariable("QOR_KILL_ROUTINE");
     // Killed right after the commit, before any of the work that follows it.
     if (qEnvironmentVariable("QOR_KILL_STAGE") == "committed") {
@@ -59,7 +59,7 @@ QOR_TEST_CHILD(RandomKillRoutine)
     });
 }
 if (routine == "import") {
-    const import::AutoSelection s = import::SelecionaArquivosRecebidos(core::gstrReceivedDirectory);
+    const import::AutoSelection s = import::SelecionaArquivosRecebidos(core::config().receivedDirectory());
     return import::ImportaArquivos(s.files).descricao.isEmpty() ? 0 : 1;
 }
 if (routine == "lw")
@@ -84,7 +84,7 @@ if (routine == "migration") {
     return masterdata::MigrateOldInstallation(in).ok() ? 0 : 1;
 }
 if (routine == "delete")
-    return history::DeleteStatement(core::gstrImportDirectory, qEnvironmentVariable("QOR_KILL_STATEMENT"))
+    return history::DeleteStatement(core::config().importDirectory(), qEnvironmentVariable("QOR_KILL_STATEMENT"))
                    .error.isEmpty()
                ? 0
                : 1;
@@ -93,7 +93,8 @@ if (routine == "renaming") {
     return 0;
 }
 if (routine == "purge")
-    return history::PurgeImportedData(core::gstrImportDirectory, QDate(2000, 1, 1), QDate(2100, 1, 1)).error.isEmpty()
+    return history::PurgeImportedData(core::config().importDirectory(), QDate(2000, 1, 1), QDate(2100, 1, 1))
+                   .error.isEmpty()
                ? 0
                : 1;
 return 127;

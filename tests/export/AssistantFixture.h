@@ -4,6 +4,7 @@
 // "SILVA, ANA" with three real rows (a payment, a description with ";" and ",", a code 13) and two
 // dollar rows (a quote in the description, a credit). The query values are built as the report
 // window builds them: SQL with bound values and the statement they were built for.
+#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/ReportQueries.h"
@@ -53,7 +54,7 @@ public:
         for (const QString& f : QDir(importDir).entryList(QDir::Files))
             QFile::remove(QDir(importDir).filePath(f));
         writeFile(inst.path("DBConnect.ini"), setupFile_);
-        core::gstrImportDirectory = importDir;
+        test::setImportDirectory(importDir);
         core::session().setStatementFile(kAssistantStatement);
         core::session().setStatementIsLW(false);
         selection = {};
@@ -62,7 +63,7 @@ public:
     }
     ~AssistantInstall()
     {
-        core::gstrImportDirectory.clear();
+        test::setImportDirectory({});
         core::session().setStatementFile({});
     }
 

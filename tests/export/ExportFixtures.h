@@ -98,7 +98,7 @@ protected:
     void TearDown() override
     {
         clock_.reset();
-        core::gstrImportDirectory.clear();
+        test::setImportDirectory({});
         UiTest::TearDown();
     }
 

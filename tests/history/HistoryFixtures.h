@@ -1,6 +1,7 @@
 #pragma once
 // A throw-away installation with an import folder, and builders of statement databases and
 // index rows for the history tests.
+#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "import/StatementNames.h"
@@ -41,10 +42,10 @@ public:
     HistoryInstall() : importDir(inst.app() + "/Importados")
     {
         QDir().mkpath(importDir);
-        core::gstrImportDirectory = importDir;
+        test::setImportDirectory(importDir);
         core::session().setStatementFile({});
     }
-    ~HistoryInstall() { core::gstrImportDirectory.clear(); }
+    ~HistoryInstall() { test::setImportDirectory({}); }
 
     QString file(const QString& name) const { return QDir(importDir).filePath(name); }
     bool exists(const QString& name) const { return QFile::exists(file(name)); }

@@ -28,7 +28,7 @@ QOR_TEST_CHILD(RemovalCutShort)
     platform::setInstallation(qEnvironmentVariable("QOR_RM_APP"));
     settings::resetInstallationSecrets();
     const QString importDir = qEnvironmentVariable("QOR_RM_IMPORT");
-    core::gstrImportDirectory = importDir;
+    test::setImportDirectory(importDir);
     const QString stage = qEnvironmentVariable("QOR_RM_STAGE"), act = qEnvironmentVariable("QOR_RM_ACT");
     const QString take = qEnvironmentVariable("QOR_RM_TAKE");
     history::testing::setRemovalStageHook([=](RemovalStage s) {

@@ -30,7 +30,7 @@ TEST(ImportRunDemoTest, DemoDataIsReadyForAFirstImportAndIsNotOfferedTwice)
 {
     test::TempInstall install;
     ASSERT_EQ(runDemo(install.app(), {"--somente-arquivos"}), 0);
-    const core::Config config = core::ReadConfig().orThrow();
+    const core::ConfigValues config = core::config().reload().orThrow();
     EXPECT_EQ(QFileInfo(config.receivedDirectory).canonicalFilePath(),
               QFileInfo(install.path("\\Recebimento")).canonicalFilePath());
     EXPECT_EQ(QFileInfo(config.importDirectory).canonicalFilePath(),
@@ -66,7 +66,7 @@ TEST(ImportRunDemoTest, TheFullDemoImportsItsSamplesOnce)
     test::TempInstall install;
     for (int run = 0; run < 2; ++run) {
         ASSERT_EQ(runDemo(install.app()), 0) << run;
-        const core::Config config = core::ReadConfig().orThrow();
+        const core::ConfigValues config = core::config().reload().orThrow();
         EXPECT_EQ(paths::listFiles(config.receivedDirectory), (QStringList{"LW_DEMO_2.txt", "LW_DEMO_3.txt"}));
         EXPECT_EQ(paths::listFiles(config.importDirectory, {"*.DAT"}).size(), 2) << run;
         EXPECT_TRUE(paths::listFiles(install.path("\\CICLOS")).isEmpty());

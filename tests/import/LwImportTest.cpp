@@ -1,6 +1,7 @@
 // The LW batch import without its window: reader refusals, the LW statement database (new and
 // merged), one commit per file, the removal of an earlier import, archive names and recovery.
 #include "import/LwImport.h"
+#include "core/Config.h"
 #include "core/Session.h"
 #include "import/AutoExport.h"
 #include "import/ImportRun.h"
@@ -551,7 +552,7 @@ TEST_F(LwImportTest, AFileWithoutDueDateGoesToTheIndexOnly)
 
 TEST_F(LwImportTest, RecoveryFinishesOrRemovesInterruptedLwImports)
 {
-    core::gstrReceivedDirectory = reception.path();
+    test::setReceivedDirectory(reception.path());
     const QByteArray bytes = "conteudo";
     const auto pending = [&](const QString& name) {
         return test::writeFile(QDir(importDir).filePath(name + import::kPendingDatabaseSuffix), bytes);

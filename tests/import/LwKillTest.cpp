@@ -1,6 +1,7 @@
 // An LW import killed (SIGKILL) at each named stage, or out of room for its files (a file-size
 // limit in a child process), leaves each file whole or not at all; what was not committed then
 // imports cleanly, what was committed is finished.
+#include "core/Config.h"
 #include "core/Globals.h"
 #include "import/LwImport.h"
 #include "import/StatementDatabase.h"
@@ -119,8 +120,8 @@ protected:
     // the interrupted imports are finished or removed.
     void recover()
     {
-        core::gstrReceivedDirectory = reception.path();
-        core::gstrImportDirectory = importDir;
+        test::setReceivedDirectory(reception.path());
+        test::setImportDirectory(importDir);
         db::Database index = core::openIndex();
         EXPECT_EQ(index.scalar("PRAGMA integrity_check").toString(), "ok");
         index.close();

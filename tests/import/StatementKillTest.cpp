@@ -2,6 +2,7 @@
 // promises: before the commit nothing of the statement, after it the whole statement; a TF merge
 // into an existing statement database alike. The kill comes from the write's own stage hook, in
 // a child process of this test program.
+#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "import/StatementReaders.h"
@@ -61,7 +62,7 @@ QOR_TEST_CHILD(StatementWriteKilled)
 {
     platform::setInstallation(qEnvironmentVariable("QOR_KILL_APP"));
     settings::resetInstallationSecrets();
-    core::gstrImportDirectory = qEnvironmentVariable("QOR_KILL_IMPORT");
+    test::setImportDirectory(qEnvironmentVariable("QOR_KILL_IMPORT"));
     const QByteArray stage = qgetenv("QOR_KILL_STAGE");
     qor::import::testing::setWriteStageHook([stage](import::WriteStage s, db::Database* connection) {
         if (stage != stageName(s))
@@ -192,7 +193,7 @@ TEST(StatementKill, TqWriteKilledAtEachStageLeavesExactlyThatStage)
     }
 
     // The same statement imports cleanly after all that.
-    core::gstrImportDirectory = importDir;
+    test::setImportDirectory(importDir);
     import::ImportTables tables;
     ASSERT_EQ(import::LeArquivosImportacao(files, tables), "");
     const import::TqSaveResult r = SaveDataCorporate(tables, files);
@@ -215,7 +216,7 @@ TEST(StatementKill, TfMergeKilledAtEachStageLeavesTheStatementReadable)
     test::TempInstall install;
     QTemporaryDir src;
     const QString importDir = install.path("\\IMPORTADOS");
-    core::gstrImportDirectory = importDir;
+    test::setImportDirectory(importDir);
 
     // The statement database of the date, written by a first TF file.
     test::tf::Account account;

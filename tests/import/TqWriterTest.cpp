@@ -1,4 +1,5 @@
 #include "import/TqWriter.h"
+#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "import/CardRegister.h"
@@ -37,7 +38,7 @@ protected:
     {
         UiTest::SetUp();
         importDir = install.path("\\IMPORTADOS");
-        core::gstrImportDirectory = importDir;
+        test::setImportDirectory(importDir);
         files.empresa = src.filePath("EM___TQ.TXT");
         files.centroCusto = src.filePath("CU___TQ.TXT");
         files.cardMember = src.filePath("ME___TQ.TXT");
@@ -675,7 +676,7 @@ QOR_TEST_CHILD(TqImportOnAFullDisk)
 {
     platform::setInstallation(qEnvironmentVariable("QOR_FULL_APP"));
     settings::resetInstallationSecrets();
-    core::gstrImportDirectory = qEnvironmentVariable("QOR_FULL_IMPORT");
+    test::setImportDirectory(qEnvironmentVariable("QOR_FULL_IMPORT"));
     const QString dir = qEnvironmentVariable("QOR_FULL_FILES");
     import::ImportFiles files;
     files.empresa = dir + "/EM___TQ.TXT";

@@ -1,6 +1,7 @@
 #pragma once
 // One installation per test suite with an import folder, builders of statement databases, and
 // helpers that drive the master-data dialogs headless.
+#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "import/StatementNames.h"
@@ -62,12 +63,12 @@ protected:
         importDir = inst().app() + "/Importados";
         QDir(importDir).removeRecursively();
         QDir().mkpath(importDir);
-        core::gstrImportDirectory = importDir;
+        test::setImportDirectory(importDir);
         core::session().setStatementFile({});
     }
     void TearDown() override
     {
-        core::gstrImportDirectory.clear();
+        test::setImportDirectory({});
         core::session().setStatementFile({});
         UiTest::TearDown();
     }

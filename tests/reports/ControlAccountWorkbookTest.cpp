@@ -1,3 +1,4 @@
+#include "core/Config.h"
 #include "core/Globals.h"
 #include "platform/paths/Paths.h"
 #include "platform/settings/Settings.h"
@@ -496,7 +497,7 @@ QOR_TEST_CHILD(ControlAccountWorkbookChild)
         return 2;
     platform::setInstallation(app);
     settings::resetInstallationSecrets();
-    core::gstrImportDirectory = qEnvironmentVariable("QOR_WORKBOOK_CHILD_IMPORT");
+    test::setImportDirectory(qEnvironmentVariable("QOR_WORKBOOK_CHILD_IMPORT"));
     const WorkbookOutcome o = CentroCustoWorkbook(qEnvironmentVariable("QOR_WORKBOOK_CHILD_FILE"), {});
     std::printf("CHILD-RESULT:%d:%s\n", int(o.kind), o.message.toUtf8().constData());
     std::fflush(stdout);

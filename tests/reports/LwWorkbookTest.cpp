@@ -1,3 +1,4 @@
+#include "core/Config.h"
 #include "core/Globals.h"
 #include "platform/paths/Paths.h"
 #include "platform/progress/Progress.h"
@@ -617,7 +618,7 @@ QOR_TEST_CHILD(LwWorkbookChild)
         return 2;
     platform::setInstallation(app);
     settings::resetInstallationSecrets();
-    core::gstrImportDirectory = qEnvironmentVariable("QOR_WORKBOOK_CHILD_IMPORT");
+    test::setImportDirectory(qEnvironmentVariable("QOR_WORKBOOK_CHILD_IMPORT"));
     const QString file = qEnvironmentVariable("QOR_WORKBOOK_CHILD_FILE");
     core::ReportQuery q;
     q.sql = qEnvironmentVariable("QOR_WORKBOOK_CHILD_SQL");

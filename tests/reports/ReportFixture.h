@@ -2,6 +2,7 @@
 // A small installation for the report tests: two companies, two cards, four transactions (one in
 // dollars, one of an exception industry), rates, industries and a card register with a card
 // cancelled by its flag alone.
+#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/ReportQueries.h"
@@ -36,14 +37,14 @@ public:
     explicit ReportInstall(const QString& file = kStatement) : importDir(inst.app() + "/Importados")
     {
         QDir().mkpath(importDir);
-        core::gstrImportDirectory = importDir;
+        test::setImportDirectory(importDir);
         select(file);
         fillIndex();
         statement(kStatement);
     }
     ~ReportInstall()
     {
-        core::gstrImportDirectory.clear();
+        test::setImportDirectory({});
         core::session().setStatementFile({});
         core::session().setStatementIsLW(false);
     }

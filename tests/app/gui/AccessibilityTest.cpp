@@ -100,7 +100,7 @@ TEST_F(AccessibilityTest, EveryWindowNamesEachOfItsControlsOnce)
     ASSERT_TRUE(demo.waitForFinished(120000));
     ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
     const import::ImportRunResult imported = import::ImportaArquivos(
-        import::SelecionaArquivosRecebidos(core::ReadConfig().orThrow().receivedDirectory).files);
+        import::SelecionaArquivosRecebidos(core::config().reload().orThrow().receivedDirectory).files);
     ASSERT_EQ(imported.descricao, "");
     core::session().setStatementFile(QFileInfo(imported.databasePath).fileName());
     core::session().setStatementIsLW(false);
@@ -176,5 +176,5 @@ TEST_F(AccessibilityTest, EveryWindowNamesEachOfItsControlsOnce)
 
     core::router() = core::Router();
     core::session().setStatementFile({});
-    core::gstrImportDirectory.clear();
+    test::setImportDirectory({});
 }

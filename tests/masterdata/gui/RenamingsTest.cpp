@@ -1,4 +1,5 @@
 #include "masterdata/Renamings.h"
+#include "core/Config.h"
 #include "core/Session.h"
 #include "history/gui/frmHistory.h"
 #include "masterdata/gui/MasterDataWindows.h"
@@ -99,7 +100,7 @@ TEST_F(RenamingsTest, ListsEveryStatementOfALayoutBySequenceThenName)
                                   test::tq(5, QDate(2026, 1, 15), test::at(2026, 1, 8)),
                                   test::tq(5, QDate(2026, 1, 15), test::at(2026, 1, 9)), test::tq(1000)}));
 
-    core::gstrImportDirectory.clear();
+    test::setImportDirectory({});
     listed.clear();
     EXPECT_EQ(ListRenamingStatements(&listed, &folder), "A pasta de importação não está configurada.");
     EXPECT_TRUE(listed.isEmpty());
@@ -290,7 +291,7 @@ TEST_F(RenamingsTest, NoStatementCopiesNothingAndAnUnsetFolderIsTold)
     EXPECT_TRUE(ui::testing::shown().isEmpty());
     w->close();
 
-    core::gstrImportDirectory.clear();
+    test::setImportDirectory({});
     auto* c = open<frmCompany>(&OpenCompanies);
     EXPECT_EQ(messages(), QStringList({"A pasta de importação não está configurada."}));
     EXPECT_EQ(lastMessageStyle(), ui::Exclamation);
