@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -168,15 +169,22 @@ frmHistory::frmHistory(QWidget* parent) : QWidget(parent)
     connect(&core::session(), &core::Session::busyChanged, this, followBusy);
     followBusy(core::session().busy());
 
-    // The readers of the selection see this window while it is open, and nothing otherwise.
-    core::SetHistoryListSource([]() -> QTreeWidget* { return gHistory ? gHistory->lsvHistory : nullptr; });
+    connect(lsvHistory, &QTreeWidget::itemSelectionChanged, this, &frmHistory::publishSelection);
+    connect(lsvHistory, &QTreeWidget::itemChanged, this, &frmHistory::publishSelection);
 }
 
 frmHistory::~frmHistory()
 {
     // Deleted without being closed: gone all the same.
-    if (gHistory == this)
+    if (gHistory == this) {
+        core::session().setHistorySelection({});
         core::session().setHistoryWindowOpen(false);
+    }
+}
+
+void frmHistory::publishSelection()
+{
+    core::session().setHistorySelection(core::ReadHistorySelection(lsvHistory));
 }
 
 void frmHistory::RefreshHistory()
@@ -216,6 +224,7 @@ void frmHistory::fillList()
     lsvHistory->addTopLevelItems(items);
     lsvHistory->setCurrentItem(nullptr);
     lsvHistory->clearSelection();
+    publishSelection();
 }
 
 const HistoryRow* frmHistory::rowOf(const QTreeWidgetItem* item) const
@@ -280,6 +289,7 @@ void frmHistory::lsvHistory_ColumnClick(int column)
     }
     rows_ = sorted;
     fillList();
+    const QSignalBlocker once(lsvHistory); // one publication for the whole list
     for (int i = 0; i < lsvHistory->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = lsvHistory->topLevelItem(i);
         if (newTicked.contains(i))
@@ -289,11 +299,12 @@ void frmHistory::lsvHistory_ColumnClick(int column)
             item->setSelected(true);
         }
     }
+    publishSelection();
 }
 
 void frmHistory::cmdHistorico_Click()
 {
-    const QString selected = core::HistoricoSelecionado();
+    const QString selected = core::HistoricoSelecionado(lsvHistory);
     if (selected.trimmed().isEmpty()) {
         core::NoStatementSelected();
         return;
@@ -307,20 +318,20 @@ void frmHistory::lsvHistory_DblClick()
     // The report window works on the statement a run may be writing; asking takes nothing.
     if (core::RefusedWhileBusy())
         return;
-    core::session().setStatementFile(core::HistoricoSelecionado());
+    core::session().setStatementFile(core::HistoricoSelecionado(lsvHistory));
     if (core::gstrArquivoSelecionado().trimmed().isEmpty()) {
         core::NoStatementSelected();
         return;
     }
     if (!core::gstrArquivoSelecionado().contains(QLatin1String("VemlaIndex")))
         core::session().setStatementIsLW(core::gstrArquivoSelecionado().contains(QLatin1String("LW")));
-    core::session().setStatementGroup(core::HistoricoGrupoSelecionado());
+    core::session().setStatementGroup(core::HistoricoGrupoSelecionado(lsvHistory));
     ShowReportWindow();
 }
 
 void frmHistory::cmdUpdate_Click()
 {
-    const QString selected = core::HistoricoSelecionado();
+    const QString selected = core::HistoricoSelecionado(lsvHistory);
     if (!selected.contains(QLatin1String("_LW")) && !selected.contains(QLatin1String("VemlaIndex")))
         ApplyRenamings();
     else
@@ -329,12 +340,12 @@ void frmHistory::cmdUpdate_Click()
 
 void frmHistory::cmdExportWizard_Click()
 {
-    if (core::HistoricoSelecionado().contains(QLatin1String("VemlaIndex"))) {
+    if (core::HistoricoSelecionado(lsvHistory).contains(QLatin1String("VemlaIndex"))) {
         ui::MsgBox(QStringLiteral("Opção inválida para este tipo de arquivo."), ui::Information,
                    QStringLiteral("Atenção"));
         return;
     }
-    core::session().setStatementFile(core::HistoricoSelecionado());
+    core::session().setStatementFile(core::HistoricoSelecionado(lsvHistory));
     if (core::gstrArquivoSelecionado().trimmed().isEmpty()) {
         core::NoStatementSelected();
         return;
@@ -362,7 +373,7 @@ void frmHistory::cmdExcluir_Click()
     const auto run = core::StartRun();
     if (!run)
         return;
-    if (core::HistoricoMarcados().trimmed().isEmpty()) {
+    if (core::HistoricoMarcados(lsvHistory).trimmed().isEmpty()) {
         core::NoStatementSelected();
         return;
     }
@@ -435,7 +446,7 @@ void frmHistory::ApplyRenamings()
     const auto run = core::StartRun();
     if (!run)
         return;
-    import::AtualizaCadastros({}, [] { return core::HistoricoSelecionado();
+    import::AtualizaCadastros({}, [this] { return core::HistoricoSelecionado(lsvHistory);
 });
 } // namespace qor::history
 
@@ -455,6 +466,7 @@ void frmHistory::closeEvent(QCloseEvent* event)
     // Closed means gone for everyone who asks, even before the object itself is deleted.
     if (event->isAccepted() && gHistory == this) {
         gHistory = nullptr;
+        core::session().setHistorySelection({});
         core::session().setHistoryWindowOpen(false);
     }
 }

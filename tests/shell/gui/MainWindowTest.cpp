@@ -59,7 +59,7 @@ protected:
     }
     void TearDown() override
     {
-        core::SetHistoryListSource(nullptr);
+        core::session().setHistorySelection({});
         test::setImportDirectory({});
         test::UiTest::TearDown();
     }
@@ -300,7 +300,6 @@ TEST_F(MainWindowTest, PrintNeedsAHistoryRowAndMarksLWStatements)
     auto* lw = new QTreeWidgetItem(&list, {"10/05/2024", "ACME", "002", "Vemla002_20240510R_LW.DAT", "LW4410 - Real"});
     auto* group = new QTreeWidgetItem(&list, {"03/2024", "100 - CONTA", "100", "VemlaIndex,CONTA,3,2024,LW", "LW"});
     core::SetHistoryRowGroup(group, {"LW", "100", "CONTA", 3, 2024});
-    core::SetHistoryListSource([&] { return &list; });
     struct Case {
         QTreeWidgetItem* row;
         bool lw;
@@ -309,6 +308,7 @@ TEST_F(MainWindowTest, PrintNeedsAHistoryRowAndMarksLWStatements)
     for (const auto& c : cases) {
         list.clearSelection();
         c.row->setSelected(true);
+        core::session().setHistorySelection(core::ReadHistorySelection(&list)); // as the history window does
         w.mnuPrint_Click();
         EXPECT_EQ(core::gstrArquivoSelecionado(), c.row->text(3));
         EXPECT_EQ(core::gblnArquivoLW(), c.lw);
