@@ -11,11 +11,6 @@
 
 namespace qor::exporting {
 
-ReportSelection ReportSelectionFromVariant(const QVariant& value)
-{
-    return value.canConvert<ReportSelection>() ? value.value<ReportSelection>() : ReportSelection{};
-}
-
 QString StatementDatabasePath(const QString& statement)
 {
     return paths::resolve(core::config().importDirectory(), statement);

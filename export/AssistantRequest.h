@@ -16,9 +16,6 @@ namespace qor::exporting {
 using core::ReportSelection;
 using core::ReportTypes;
 
-// The selection a router argument carries; anything else selects nothing.
-ReportSelection ReportSelectionFromVariant(const QVariant& value);
-
 // Value and maximum of the export's bar; called when the shown percentage changes.
 using AssistantProgress = std::function<void(qint64 value, qint64 maximum)>;
 
