@@ -441,14 +441,15 @@ void frmHistory::ShowExportWizard(bool again)
 {
     core::router().open(core::WindowId::ExportLayouts, again);
 }
+
 void frmHistory::ApplyRenamings()
 {
     const auto run = core::StartRun();
     if (!run)
         return;
-    import::AtualizaCadastros({}, [this] { return core::HistoricoSelecionado(lsvHistory);
-});
-} // namespace qor::history
+    // Qualified: a statement that begins with "import" reads as a module import to the formatter.
+    qor::import::AtualizaCadastros({}, [this] { return core::HistoricoSelecionado(lsvHistory); });
+}
 
 bool frmHistory::eventFilter(QObject* watched, QEvent* event)
 {

@@ -217,7 +217,7 @@ protected:
 
 // The child: the batch of the installation named by the environment, telling each stage; at the
 // stage to stop at it waits to be killed. With a file-size limit, the limit holds from the start.
-QOR_TEST_CHILD(LwKillChild)
+static int lwKillChild()
 {
     const QString app = qEnvironmentVariable("QOR_LW_CHILD_APP");
     if (app.isEmpty())
@@ -248,6 +248,7 @@ QOR_TEST_CHILD(LwKillChild)
     std::fflush(stdout);
     return 0;
 }
+QOR_TEST_CHILD(LwKillChild, lwKillChild);
 
 TEST_F(LwKillTest, NewDatabase)
 {

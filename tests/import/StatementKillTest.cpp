@@ -58,7 +58,7 @@ return f;
 
 // The child: writes the statement named by the environment (TQ files, or a TF file) and kills
 // itself when the write reaches the stage QOR_KILL_STAGE. Exit code 3: the stage never came.
-QOR_TEST_CHILD(StatementWriteKilled)
+static int statementWriteKilled()
 {
     platform::setInstallation(qEnvironmentVariable("QOR_KILL_APP"));
     settings::resetInstallationSecrets();
@@ -87,6 +87,7 @@ QOR_TEST_CHILD(StatementWriteKilled)
     import::SaveDataCorporate(tables, files);
     return 3;
 }
+QOR_TEST_CHILD(StatementWriteKilled, statementWriteKilled);
 
 // Runs the child to its kill at `stage`; the environment names what it writes.
 void killAt(import::WriteStage stage, const test::TempInstall& install, const QString& importDir,

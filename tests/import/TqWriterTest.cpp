@@ -672,7 +672,7 @@ TEST_F(TqWriterTest, InterruptedImportsAreFinishedOrRemoved)
 namespace {
 // The child: imports the statement of QOR_FULL_FILES into the installation QOR_FULL_APP and tells
 // the outcome, one line per item.
-QOR_TEST_CHILD(TqImportOnAFullDisk)
+static int tqImportOnAFullDisk()
 {
     platform::setInstallation(qEnvironmentVariable("QOR_FULL_APP"));
     settings::resetInstallationSecrets();
@@ -694,6 +694,7 @@ QOR_TEST_CHILD(TqImportOnAFullDisk)
         std::printf("SHOWN %s\n", QString(shown.text).replace('\n', ' ').replace('\r', ' ').toUtf8().constData());
     return 0;
 }
+QOR_TEST_CHILD(TqImportOnAFullDisk, tqImportOnAFullDisk);
 } // namespace
 
 // A disk that fills up while the statement is committed (a file-size limit in a child process):

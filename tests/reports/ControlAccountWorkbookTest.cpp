@@ -490,7 +490,7 @@ TEST_F(ControlAccountTest, FolderThatCannotHoldWorkbooks)
 }
 
 // Run in a child whose files may not grow past a few kilobytes (a full disk).
-QOR_TEST_CHILD(ControlAccountWorkbookChild)
+static int controlAccountWorkbookChild()
 {
     const QString app = qEnvironmentVariable("QOR_WORKBOOK_CHILD_APP");
     if (app.isEmpty())
@@ -503,6 +503,7 @@ QOR_TEST_CHILD(ControlAccountWorkbookChild)
     std::fflush(stdout);
     return 0;
 }
+QOR_TEST_CHILD(ControlAccountWorkbookChild, controlAccountWorkbookChild);
 
 TEST_F(ControlAccountTest, DiskFullKeepsNothing)
 {

@@ -611,7 +611,7 @@ TEST_F(LwWorkbookTest, RowLimitKeepsNothing)
 }
 
 // Run in a child that the test kills while it writes.
-QOR_TEST_CHILD(LwWorkbookChild)
+static int lwWorkbookChild()
 {
     const QString app = qEnvironmentVariable("QOR_WORKBOOK_CHILD_APP");
     if (app.isEmpty())
@@ -625,6 +625,7 @@ QOR_TEST_CHILD(LwWorkbookChild)
     DespesasDetalhadasWorkbook(file, q);
     return 0;
 }
+QOR_TEST_CHILD(LwWorkbookChild, lwWorkbookChild);
 
 TEST_F(LwWorkbookTest, KilledRunLeavesNothingTheNextRunKeeps)
 {
