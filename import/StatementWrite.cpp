@@ -132,7 +132,7 @@ void StatementWrite::commit(const std::function<void()>& committed)
         committed();
     if (!created())
         return;
-    if (!QFile::rename(pendingPath_, databasePath()))
+    if (!paths::renameDurably(pendingPath_, databasePath()).isEmpty())
         throw Failure(75, QStringLiteral("Não foi possível dar o nome %1 ao banco de dados.").arg(finalName_));
     reached(WriteStage::Renamed);
 }
