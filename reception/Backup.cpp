@@ -4,6 +4,7 @@
 #include "core/Databases.h"
 #include "core/RunRows.h"
 #include "core/Session.h"
+#include "core/SetupFolders.h"
 #include "platform/clock/Clock.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/TempFile.h"
@@ -138,7 +139,7 @@ QString importFolder(const QString& configured)
 BackupEnd backup()
 {
     // 1. The folder of the older backups.
-    const QString oldBackups = paths::app(QStringLiteral("\\BKP"));
+    const QString oldBackups = core::bkpFolder();
     if (!QFileInfo(oldBackups).isDir())
         throw FileFailure(QFileInfo::exists(oldBackups) ? ENOTDIR : ENOENT, oldBackups);
 

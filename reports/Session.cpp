@@ -20,7 +20,7 @@ QString StatementPath(const QString& file)
 
 QString ReportFolderFile(const QString& name)
 {
-    return paths::app("\\RELATORIOS\\" + name);
+    return paths::resolve(core::relatoriosFolder(), name);
 }
 
 QString ReportDatabasePath()

@@ -555,7 +555,7 @@ int lwSample(const QString& received)
     const bool hasCycles =
         core::openIndex().scalar("SELECT count(*) FROM Cycles WHERE cycle_year = ?", {QString::number(year)}).toInt() >
         0;
-    const QString cycles = paths::app(QStringLiteral("\\CICLOS"));
+    const QString cycles = core::ciclosFolder();
     if (!hasCycles &&
         paths::listFiles(cycles, {QStringLiteral("Ciclos*.xls"), QStringLiteral("Ciclos*.xlsx")}).isEmpty()) {
         const QString book = cycles + QStringLiteral("/Ciclos%1.xlsx").arg(year);
@@ -570,8 +570,7 @@ int lwSample(const QString& received)
 
     // Each file once: not while one is waiting or was archived after its import.
     const QStringList waiting = paths::listFiles(received, {QStringLiteral("LW_DEMO_*.txt")});
-    const QStringList archived =
-        paths::listFiles(paths::app(QStringLiteral("\\IMPORTADOS")), {QStringLiteral("LW_DEMO_*")});
+    const QStringList archived = paths::listFiles(core::importadosFolder(), {QStringLiteral("LW_DEMO_*")});
     if (!waiting.isEmpty() || !archived.isEmpty()) {
         std::printf("Os extratos LW de exemplo já foram gravados.\n");
         return 0;
@@ -612,10 +611,10 @@ int run(const QString& appDir, bool filesOnly)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    const QString received = paths::app("\\Recebimento");
-    const QString imported = paths::app("\\IMPORTADOS");
-    const QString backup = paths::app("\\BKP");
-    const QString exported = paths::app("\\EXPORTADOS");
+    const QString received = core::recebimentoFolder();
+    const QString imported = core::importadosFolder();
+    const QString backup = core::bkpFolder();
+    const QString exported = core::exportadosFolder();
 
     db::Database index = core::openIndex();
     core::ConfigValues current;

@@ -341,7 +341,7 @@ class BackupKill : public test::ImportRunFixture {};
 
 TEST_F(BackupKill, Backup)
 {
-    const QString backups = install.path("\\BKP");
+    const QString backups = install.path("BKP");
     {
         db::Database d = core::openIndex();
         d.exec("UPDATE cfg_config SET cfg_bkp_storage_directory = ?", {backups});

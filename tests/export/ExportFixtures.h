@@ -88,7 +88,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        importDir = install.path("\\IMPORTADOS");
+        importDir = install.path("IMPORTADOS");
         destination = destinationRoot.filePath("exportados");
         QDir().mkpath(destination);
         core::session().setStatementFile({});

@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        importDir = install.path("\\IMPORTADOS");
+        importDir = install.path("IMPORTADOS");
         core::config().set({});
         test::setImportDirectory(importDir);
         core::session().setStatementFile({});

@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        test::setImportDirectory(install.path("\\IMPORTADOS"));
+        test::setImportDirectory(install.path("IMPORTADOS"));
         core::session().setStatementFile({});
         ASSERT_EQ(import::createStatementDatabase(core::config().importDirectory(), kName, &path), "");
         db::Database s = core::openStatement(path);

@@ -117,7 +117,7 @@ TEST(StatementKill, TqWriteKilledAtEachStageLeavesExactlyThatStage)
 {
     test::TempInstall install;
     QTemporaryDir src;
-    const QString importDir = install.path("\\IMPORTADOS");
+    const QString importDir = install.path("IMPORTADOS");
     test::tq::writeLargeStatement(src.path(), kTransactions, kCards);
     const import::ImportFiles files = filesIn(src.path());
 
@@ -216,7 +216,7 @@ TEST(StatementKill, TfMergeKilledAtEachStageLeavesTheStatementReadable)
 {
     test::TempInstall install;
     QTemporaryDir src;
-    const QString importDir = install.path("\\IMPORTADOS");
+    const QString importDir = install.path("IMPORTADOS");
     test::setImportDirectory(importDir);
 
     // The statement database of the date, written by a first TF file.

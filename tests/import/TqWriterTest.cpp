@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        importDir = install.path("\\IMPORTADOS");
+        importDir = install.path("IMPORTADOS");
         test::setImportDirectory(importDir);
         files.empresa = src.filePath("EM___TQ.TXT");
         files.centroCusto = src.filePath("CU___TQ.TXT");
