@@ -183,6 +183,8 @@ TEST_F(ConfigurationTest, InteractiveStartWarnsInOrderAndAppliesTheTransferFileO
                                        "A rotina automática de [Export] não executou corretamente "}));
     auto d = core::openIndex();
     EXPECT_EQ(d.scalar("SELECT cfg_stu_id FROM cfg_config").toString(), "cfg_stu_id-novo");
+    // The process starts with the row the transfer file made.
+    EXPECT_EQ(core::config().importDirectory(), "cfg_corporate_import_directory-novo");
     auto t = transfer();
     EXPECT_EQ(t.scalar("SELECT count(*) FROM cfg_config").toInt(), 0);
     EXPECT_EQ(t.scalar("SELECT count(*) FROM cff_config_files").toInt(), 0);
