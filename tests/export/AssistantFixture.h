@@ -4,7 +4,6 @@
 // "SILVA, ANA" with three real rows (a payment, a description with ";" and ",", a code 13) and two
 // dollar rows (a quote in the description, a credit). The query values are built as the report
 // window builds them: SQL with bound values and the statement they were built for.
-#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/ReportQueries.h"

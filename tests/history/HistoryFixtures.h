@@ -1,7 +1,6 @@
 #pragma once
 // A throw-away installation with an import folder, and builders of statement databases and
 // index rows for the history tests.
-#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "import/StatementNames.h"

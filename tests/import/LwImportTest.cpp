@@ -1,7 +1,6 @@
 // The LW batch import without its window: reader refusals, the LW statement database (new and
 // merged), one commit per file, the removal of an earlier import, archive names and recovery.
 #include "import/LwImport.h"
-#include "core/Config.h"
 #include "core/Session.h"
 #include "import/AutoExport.h"
 #include "import/ImportRun.h"

@@ -1,7 +1,6 @@
 // An LW import killed (SIGKILL) at each named stage, or out of room for its files (a file-size
 // limit in a child process), leaves each file whole or not at all; what was not committed then
 // imports cleanly, what was committed is finished.
-#include "core/Config.h"
 #include "core/Globals.h"
 #include "import/LwImport.h"
 #include "import/StatementDatabase.h"

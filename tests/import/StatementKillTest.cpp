@@ -2,7 +2,6 @@
 // promises: before the commit nothing of the statement, after it the whole statement; a TF merge
 // into an existing statement database alike. The kill comes from the write's own stage hook, in
 // a child process of this test program.
-#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "import/StatementReaders.h"

@@ -1,5 +1,4 @@
 #include "import/TqWriter.h"
-#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "import/CardRegister.h"

@@ -1,7 +1,6 @@
 #pragma once
 // One installation per test suite with an import folder, builders of statement databases, and
 // helpers that drive the master-data dialogs headless.
-#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "import/StatementNames.h"

@@ -2,7 +2,6 @@
 // What the tests of the limit import and the migration share: an installation per test, an older
 // installation (its index database keyed or plain, its folder of imported files), snapshots of
 // the tables a migration touches and a recorder of the progress window.
-#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/Session.h"

@@ -1,4 +1,3 @@
-#include "core/Config.h"
 #include "core/Globals.h"
 #include "platform/paths/Paths.h"
 #include "platform/progress/Progress.h"

@@ -2,7 +2,6 @@
 // A small installation for the report tests: two companies, two cards, four transactions (one in
 // dollars, one of an exception industry), rates, industries and a card register with a card
 // cancelled by its flag alone.
-#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/ReportQueries.h"

@@ -1,5 +1,4 @@
 #include "masterdata/Renamings.h"
-#include "core/Config.h"
 #include "core/Session.h"
 #include "history/gui/frmHistory.h"
 #include "masterdata/gui/MasterDataWindows.h"
