@@ -100,6 +100,7 @@ StartupOutcome Main(const QString& programDir, const QString& commandLine, const
     // These steps handle no failure of their own: one ends the start with its number and text.
     try {
         SincronizaConfig();
+        config().reload(); // a failure keeps the empty values; the operations read again
         VerificaRotinaSTU();
         VerificaRotinaBKP();
         VerificaRotinaEXP();
@@ -116,9 +117,9 @@ StartupOutcome Main(const QString& programDir, const QString& commandLine, const
         hooks.importCycles();
     VerificaEstruturaBancoModel(shippedModelPath(), modelDbPath(), modelKey());
     try {
-        ConfigFolders folders;
+        ConfigValues folders;
         db::Database index = openIndex(db::Mode::ReadOnly);
-        if (ReadConfigFolders(index, &folders))
+        if (ReadConfigValues(index, &folders))
             UpgradeStatements(modelDbPath(), folders.importDirectory, modelKey());
     } catch (const db::Error&) {
         // The main window reads the configuration again and says what is wrong.

@@ -478,7 +478,7 @@ bool Run::checks()
 bool Run::openStatement()
 {
     result_.status = ExportStatus::Failed;
-    const core::Config config = core::ReadConfig();
+    const core::ConfigRead config = core::config().reload();
     if (config.failure) {
         failureBox(*config.failure);
         return false;

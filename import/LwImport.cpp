@@ -226,7 +226,7 @@ private:
     void indexOnly()
     {
         core::openIndex().close();
-        importDir_ = core::ReadConfig().orThrow().importDirectory;
+        importDir_ = core::config().reload().orThrow().importDirectory;
         RecoverInterruptedImports(importDir_);
         db::Database index = core::openIndex();
         {
@@ -353,7 +353,7 @@ LwBatchResult ImportaArquivosLW(LwImportView* view, const LwStage& stage)
     v.setAnimation(true);
     v.setDescricao(QStringLiteral("Lendo dados do arquivo..."));
     try {
-        const QString received = core::ReadConfig().orThrow().receivedDirectory;
+        const QString received = core::config().reload().orThrow().receivedDirectory;
         const QString dir = paths::resolveExisting(received);
         QStringList names = ListaArquivosLW(received);
         if (!names.isEmpty())

@@ -48,7 +48,7 @@ QString StatementWriteResult::failurePlace() const
 StatementWrite::StatementWrite(const QJsonObject& postCommit) : postCommit_(postCommit)
 {
     core::openIndex().close();
-    importDir_ = core::ReadConfig().orThrow().importDirectory;
+    importDir_ = core::config().reload().orThrow().importDirectory;
     RecoverInterruptedImports(importDir_);
 }
 
@@ -133,7 +133,7 @@ void StatementWrite::commit(const std::function<void()>& committed)
         committed();
     if (!created())
         return;
-    if (!QFile::rename(pendingPath_, databasePath()))
+    if (!paths::renameDurably(pendingPath_, databasePath()).isEmpty())
         throw Failure(75, QStringLiteral("Não foi possível dar o nome %1 ao banco de dados.").arg(finalName_));
     reached(WriteStage::Renamed);
 }
@@ -231,10 +231,10 @@ void recoverArchives(const QString& importDir, const QSet<QString>& held)
             QFile::remove(dir.filePath(name));
             continue;
         }
-        const QString received =
-            core::gstrReceivedDirectory.trimmed().isEmpty()
-                ? QString()
-                : ReceivedFileOfArchive(paths::resolveExisting(core::gstrReceivedDirectory), final, dir.filePath(name));
+        const QString received = core::config().receivedDirectory().trimmed().isEmpty()
+                                     ? QString()
+                                     : ReceivedFileOfArchive(paths::resolveExisting(core::config().receivedDirectory()),
+                                                             final, dir.filePath(name));
         if (!received.isEmpty()) {
             paths::setReadOnly(received, false);
             if (!QFile::remove(received))

@@ -120,7 +120,7 @@ void removePending(const QString& pendingPath);
 // the work recorded by committed imports is finished (FinishPendingImports), and what no kept
 // record holds is swept: an archive copy under a temporary name (tag kArchiveTag) is deleted
 // unless a history row names it (an earlier version's LW import: the received file with the same
-// bytes, in gstrReceivedDirectory, is deleted and the copy named); an earlier import's archive set
+// bytes, in the configured reception folder, is deleted and the copy named); an earlier import's archive set
 // aside ("<archive>" + kRemovingSuffix) is named again while its history row is there, else deleted.
 // The visible pending endings of earlier versions are handled alike. The index database is
 // opened first, so its own interrupted transaction is rolled back before. Every statement write

@@ -260,7 +260,7 @@ const QStringList& MigratedTables(bool keyedOld)
 
 QStringList MigrationLeftovers(const QSet<QString>& held)
 {
-    const QString importDir = core::ReadConfig().orThrow().importDirectory;
+    const QString importDir = core::config().reload().orThrow().importDirectory;
     if (importDir.trimmed().isEmpty())
         return {};
     return paths::RemoveLeftovers(paths::resolveExisting(importDir), [&held](const QString& name) {
@@ -302,7 +302,7 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input)
     bool progress = false;
     try {
         // B. Where the files go, what there is to copy, the old database.
-        const QString importDir = core::ReadConfig().orThrow().importDirectory;
+        const QString importDir = core::config().reload().orThrow().importDirectory;
         const QString oldFolder = paths::resolveExisting(input.oldFolder);
         QStringList files;
         for (const QString& pattern : {QStringLiteral("Vemla*.DAT"), QStringLiteral("*tq.txt")})

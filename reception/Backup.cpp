@@ -4,6 +4,7 @@
 #include "core/Databases.h"
 #include "core/RunRows.h"
 #include "core/Session.h"
+#include "core/SetupFolders.h"
 #include "platform/clock/Clock.h"
 #include "platform/paths/Leftovers.h"
 #include "platform/paths/Paths.h"
@@ -108,7 +109,7 @@ QStringList removeLeftovers(const QString& folder)
 }
 
 // The configured backup folder, as the run resolves it; empty when none is set.
-QString backupFolder(const core::Config& config)
+QString backupFolder(const core::ConfigValues& config)
 {
     const QString configured = config.bkpDirectory.trimmed();
     if (configured.isEmpty() || QDir::isRelativePath(configured))
@@ -170,7 +171,7 @@ QString importFolder(const QString& configured)
 BackupEnd backup()
 {
     // 1. The folder of the older backups.
-    const QString oldBackups = paths::app(QStringLiteral("\\BKP"));
+    const QString oldBackups = core::bkpFolder();
     if (!QFileInfo(oldBackups).isDir())
         throw FileFailure(QFileInfo::exists(oldBackups) ? ENOTDIR : ENOENT, oldBackups);
 
@@ -183,7 +184,7 @@ BackupEnd backup()
 
     // 3. and 4. The folder's name (date and time read at once) and the settings.
     const QString name = BackupName(Clock::now());
-    const core::Config config = core::ReadConfig().orThrow();
+    const core::ConfigValues config = core::config().reload().orThrow();
     const QString base = backupFolder(config);
     if (base.isEmpty()) {
         refuse(kBackupNotConfigured);
@@ -296,8 +297,8 @@ BackupEnd MakeBKP()
 
 QStringList BackupLeftovers(const QSet<QString>&)
 {
-    QStringList failed = removeLeftovers(paths::app(QStringLiteral("\\BKP")));
-    if (const QString base = backupFolder(core::ReadConfig().orThrow()); !base.isEmpty())
+    QStringList failed = removeLeftovers(core::bkpFolder());
+    if (const QString base = backupFolder(core::config().reload().orThrow()); !base.isEmpty())
         failed << removeLeftovers(base);
     return failed;
 }

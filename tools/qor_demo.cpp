@@ -595,7 +595,7 @@ int tqSample(const QString& received, bool filesOnly)
         std::printf("Extrato de exemplo (EM, CU, ME e GA) gravado em %s.\n", qPrintable(received));
         return 0;
     }
-    core::ReadConfig().orThrow();
+    core::config().reload().orThrow();
     const import::ImportRunResult r = import::ImportaArquivos(import::SelecionaArquivosRecebidos(received).files);
     if (!r.descricao.isEmpty()) {
         std::fprintf(stderr, "O extrato de exemplo não foi importado: %s\n", qPrintable(r.descricao));
@@ -614,7 +614,7 @@ int lwSample(const QString& received)
     const bool hasCycles =
         core::openIndex().scalar("SELECT count(*) FROM Cycles WHERE cycle_year = ?", {QString::number(year)}).toInt() >
         0;
-    const QString cycles = paths::app(QStringLiteral("\\CICLOS"));
+    const QString cycles = core::ciclosFolder();
     if (!hasCycles &&
         paths::listFiles(cycles, {QStringLiteral("Ciclos*.xls"), QStringLiteral("Ciclos*.xlsx")}).isEmpty()) {
         const QString book = cycles + QStringLiteral("/Ciclos%1.xlsx").arg(year);
@@ -629,8 +629,7 @@ int lwSample(const QString& received)
 
     // Each file once: not while one is waiting or was archived after its import.
     const QStringList waiting = paths::listFiles(received, {QStringLiteral("LW_DEMO_*.txt")});
-    const QStringList archived =
-        paths::listFiles(paths::app(QStringLiteral("\\IMPORTADOS")), {QStringLiteral("LW_DEMO_*")});
+    const QStringList archived = paths::listFiles(core::importadosFolder(), {QStringLiteral("LW_DEMO_*")});
     if (!waiting.isEmpty() || !archived.isEmpty()) {
         std::printf("Os extratos LW de exemplo já foram gravados.\n");
         return 0;
@@ -648,7 +647,7 @@ int lwSample(const QString& received)
     };
     if (!write(0))
         return 1;
-    core::ReadConfig().orThrow();
+    core::config().reload().orThrow();
     const import::LwBatchResult r = import::ImportaArquivosLW();
     if (!r.descricao.isEmpty()) {
         std::fprintf(stderr, "O extrato LW de exemplo não foi importado: %s\n", qPrintable(r.descricao));
@@ -672,15 +671,15 @@ int run(const QString& appDir, bool filesOnly)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    const QString received = paths::app("\\Recebimento");
-    const QString imported = paths::app("\\IMPORTADOS");
-    const QString backup = paths::app("\\BKP");
-    const QString exported = paths::app("\\EXPORTADOS");
+    const QString received = core::recebimentoFolder();
+    const QString imported = core::importadosFolder();
+    const QString backup = core::bkpFolder();
+    const QString exported = core::exportadosFolder();
 
     db::Database index = core::openIndex();
-    core::ConfigFolders current;
-    const bool hasRow = core::ReadConfigFolders(index, &current);
-    core::ConfigFolders wanted;
+    core::ConfigValues current;
+    const bool hasRow = core::ReadConfigValues(index, &current);
+    core::ConfigValues wanted;
     wanted.receivedDirectory = folder(current.receivedDirectory, received);
     wanted.importDirectory = folder(current.importDirectory, imported);
     wanted.bkpDirectory = folder(current.bkpDirectory, backup);

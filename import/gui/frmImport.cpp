@@ -233,7 +233,7 @@ void frmImport::enterStep(int etapa)
 
 void frmImport::SelecaoAutomatica()
 {
-    const core::Config config = ReadConfigShown();
+    const core::ConfigRead config = ReadConfigShown();
     txtArqEmpresa->clear();
     txtArqCentroCusto->clear();
     txtArqCardMember->clear();

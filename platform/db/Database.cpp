@@ -212,9 +212,9 @@ Key Key::fromPassword(const QString& password)
     if (sodium_init() < 0)
         throw Error("libsodium could not start", -1);
     static const auto cacheKey = [] {
-        QByteArray k(crypto_generichash_KEYBYTES, Qt::Uninitialized);
-        randombytes_buf(k.data(), size_t(k.size()));
-        return k;
+        QByteArray random(crypto_generichash_KEYBYTES, Qt::Uninitialized);
+        randombytes_buf(random.data(), size_t(random.size()));
+        return random;
     }();
     QByteArray pw = password.toUtf8();
     auto hash = [&pw](const unsigned char* key, size_t keyLen) {

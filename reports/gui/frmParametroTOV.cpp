@@ -573,7 +573,7 @@ void frmParametroTOV::fill(CheckList* list, FilterList which, const Narrowing& n
 
 void frmParametroTOV::MontaListas()
 {
-    if (const auto& failure = core::ReadConfig().failure)
+    if (const auto& failure = core::config().reload().failure)
         core::MostraErro(failure->code());
     const std::pair<CheckList*, FilterList> order[] = {{lstNome, FilterList::Nome},
                                                        {lstNumCartao, FilterList::NumCartao},
@@ -591,7 +591,7 @@ namespace {
 // The configuration row again before a refill (the import folder may have changed).
 void readConfiguration()
 {
-    if (const auto& failure = core::ReadConfig().failure)
+    if (const auto& failure = core::config().reload().failure)
         core::MostraErro(failure->code());
 }
 } // namespace
@@ -1090,7 +1090,7 @@ bool frmParametroTOV::cmdPesquisa_Click()
         RelatorioCentroCustoGeral(*this);
         return true;
     }
-    if (const auto& failure = core::ReadConfig().failure) {
+    if (const auto& failure = core::config().reload().failure) {
         core::MostraErro(failure->code());
         return false;
     }

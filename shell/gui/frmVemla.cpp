@@ -3,7 +3,6 @@
 #include "core/Globals.h"
 #include "core/Program.h"
 #include "core/Session.h"
-#include "core/gui/HistoryRows.h"
 #include "core/gui/Icons.h"
 #include "core/gui/WindowPlacement.h"
 #include "platform/settings/Settings.h"
@@ -435,13 +434,14 @@ void frmVemla::mnuOpen_Click()
 
 void frmVemla::mnuPrint_Click()
 {
-    core::session().setStatementFile(core::HistoricoSelecionado());
+    const core::HistorySelection chosen = core::session().historySelection();
+    core::session().setStatementFile(chosen.file);
     if (core::gstrArquivoSelecionado().trimmed().isEmpty()) {
         core::NoStatementSelected();
         return;
     }
     core::session().setStatementIsLW(core::gstrArquivoSelecionado().contains(QLatin1String("LW"), Qt::CaseSensitive));
-    core::session().setStatementGroup(core::HistoricoGrupoSelecionado());
+    core::session().setStatementGroup(chosen.group);
     core::router().open(core::WindowId::Report);
 }
 

@@ -224,8 +224,8 @@ TEST_P(PlantedLinks, ChangeNothingOutsideTheFolder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, PlantedLinks, ::testing::Range(size_t(0), routines().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                             std::string name = routines().at(info.param).name;
+                         [](const ::testing::TestParamInfo<size_t>& p) {
+                             std::string name = routines().at(p.param).name;
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';

@@ -89,7 +89,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        importDir = install.path("\\IMPORTADOS");
+        importDir = install.path("IMPORTADOS");
         destination = destinationRoot.filePath("exportados");
         QDir().mkpath(destination);
         core::session().setStatementFile({});
@@ -99,7 +99,7 @@ protected:
     void TearDown() override
     {
         clock_.reset();
-        core::gstrImportDirectory.clear();
+        test::setImportDirectory({});
         UiTest::TearDown();
     }
 

@@ -551,7 +551,7 @@ TEST_F(LwImportTest, AFileWithoutDueDateGoesToTheIndexOnly)
 
 TEST_F(LwImportTest, RecoveryFinishesOrRemovesInterruptedLwImports)
 {
-    core::gstrReceivedDirectory = reception.path();
+    test::setReceivedDirectory(reception.path());
     const QByteArray bytes = "conteudo";
     const auto pending = [&](const QString& name) {
         return test::writeFile(QDir(importDir).filePath(name + import::kPendingDatabaseSuffix), bytes);

@@ -47,7 +47,7 @@ QString cutShortWrite(TempDb& t, int rows)
 }
 
 // Opens the database named by the environment read-only and says how it went.
-QOR_TEST_CHILD(ReadOnlyOpen)
+static int readOnlyOpen()
 {
     try {
         db::Database::open(qEnvironmentVariable("QOR_DB_CHILD_PATH"), db::Key::fromPassword("segredo-de-teste"),
@@ -58,6 +58,7 @@ QOR_TEST_CHILD(ReadOnlyOpen)
     }
     return 0;
 }
+QOR_TEST_CHILD(ReadOnlyOpen, readOnlyOpen);
 } // namespace
 
 TEST(Database, ReadOnlyOpenPlaysBackAWriteCutShortOnce)

@@ -249,7 +249,7 @@ protected:
     static QString quoted(const QString& s) { return '"' + QString(s).replace('"', "\"\"") + '"'; }
 
     // The command line as the reception writes it.
-    QStringList jobArgs(const QString& remote, int port = 0, bool ask = false) const
+    QStringList jobArgs(const QString& remoteFile, int port = 0, bool ask = false) const
     {
         QStringList a = {"/LOG=" + logFile, "/KNOWNHOSTS=" + known, "/console"};
         if (ask)
@@ -258,7 +258,7 @@ protected:
           << "option batch abort"
           << "option confirm oN"
           << "open " + sftp::OpenUrl(server->user(), QStringLiteral("127.0.0.1:%1").arg(port ? port : server->port()))
-          << "get " + quoted(remote) + " " + quoted(local + "/") << "exit";
+          << "get " + quoted(remoteFile) + " " + quoted(local + "/") << "exit";
         return a;
     }
 

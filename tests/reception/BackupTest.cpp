@@ -36,8 +36,7 @@ protected:
     void SetUp() override
     {
         test::UiTest::SetUp();
-        core::gstrBkpDirectory.clear();
-        core::gstrImportDirectory.clear();
+        core::config().set({});
         install = std::make_unique<test::TempInstall>();
         importDir = outside.filePath(QStringLiteral("importacao"));
         QDir().mkpath(importDir);

@@ -90,13 +90,13 @@ protected:
 
     QString ciclos(const QString& name = {}) const
     {
-        return install->path("\\CICLOS") + (name.isEmpty() ? QString() : '/' + name);
+        return install->path("CICLOS") + (name.isEmpty() ? QString() : '/' + name);
     }
     QStringList waiting() const { return QDir(ciclos()).entryList(QDir::Files | QDir::Hidden); }
     QStringList archived() const
     {
         static const QRegularExpression name(R"(^CycleTable_\d{14}\.rcp$)");
-        return QDir(install->path("\\IMPORTADOS")).entryList(QDir::Files | QDir::Hidden).filter(name);
+        return QDir(install->path("IMPORTADOS")).entryList(QDir::Files | QDir::Hidden).filter(name);
     }
 
     static int count(const QString& year = {})
@@ -157,7 +157,7 @@ TEST_F(CyclesTest, ImportsTheXlsWorkbookAndArchivesIt)
 
     EXPECT_TRUE(waiting().isEmpty());
     ASSERT_EQ(archived().size(), 1);
-    EXPECT_EQ(test::readFile(install->path("\\IMPORTADOS") + '/' + archived().first()),
+    EXPECT_EQ(test::readFile(install->path("IMPORTADOS") + '/' + archived().first()),
               test::readFile(test::fixture("sheet/cycles.xls")));
 
     const auto& v = progress.view;
@@ -321,10 +321,10 @@ TEST_F(CyclesTest, FailuresWriteNoRowAndLeaveTheWorkbookWaiting)
         {"IMPORTADOS is a file",
          [this](const QString& path) {
              writeBook(path, Book());
-             QDir(install->path("\\IMPORTADOS")).removeRecursively();
-             test::writeFile(install->path("\\IMPORTADOS"), "not a folder");
+             QDir(install->path("IMPORTADOS")).removeRecursively();
+             test::writeFile(install->path("IMPORTADOS"), "not a folder");
          },
-         "76 - Caminho não encontrado: " + install->path("\\IMPORTADOS")},
+         "76 - Caminho não encontrado: " + install->path("IMPORTADOS")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -346,8 +346,8 @@ TEST_F(CyclesTest, FailuresWriteNoRowAndLeaveTheWorkbookWaiting)
 
     // Corrected, the workbook imports.
     ui::testing::clear();
-    QFile::remove(install->path("\\IMPORTADOS"));
-    QDir().mkpath(install->path("\\IMPORTADOS"));
+    QFile::remove(install->path("IMPORTADOS"));
+    QDir().mkpath(install->path("IMPORTADOS"));
     writeBook(ciclos(name), Book());
     ImportaTabelaCiclos(false);
     expectOneBox(kCyclesDone, ui::Information);

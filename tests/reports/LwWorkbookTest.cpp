@@ -622,20 +622,21 @@ TEST_F(LwWorkbookTest, RowLimitKeepsNothing)
 }
 
 // Run in a child that the test kills while it writes.
-QOR_TEST_CHILD(LwWorkbookChild)
+static int lwWorkbookChild()
 {
     const QString app = qEnvironmentVariable("QOR_WORKBOOK_CHILD_APP");
     if (app.isEmpty())
         return 2;
     platform::setInstallation(app);
     settings::resetInstallationSecrets();
-    core::gstrImportDirectory = qEnvironmentVariable("QOR_WORKBOOK_CHILD_IMPORT");
+    test::setImportDirectory(qEnvironmentVariable("QOR_WORKBOOK_CHILD_IMPORT"));
     const QString file = qEnvironmentVariable("QOR_WORKBOOK_CHILD_FILE");
     core::ReportQuery q;
     q.sql = qEnvironmentVariable("QOR_WORKBOOK_CHILD_SQL");
     DespesasDetalhadasWorkbook(file, q);
     return 0;
 }
+QOR_TEST_CHILD(LwWorkbookChild, lwWorkbookChild);
 
 TEST_F(LwWorkbookTest, KilledRunLeavesNothingTheNextRunKeeps)
 {

@@ -36,14 +36,14 @@ public:
     explicit ReportInstall(const QString& file = kStatement) : importDir(inst.app() + "/Importados")
     {
         QDir().mkpath(importDir);
-        core::gstrImportDirectory = importDir;
+        test::setImportDirectory(importDir);
         select(file);
         fillIndex();
         statement(kStatement);
     }
     ~ReportInstall()
     {
-        core::gstrImportDirectory.clear();
+        test::setImportDirectory({});
         core::session().setStatementFile({});
         core::session().setStatementIsLW(false);
     }

@@ -130,7 +130,7 @@ QPair<QMap<QString, QStringList>, QStringList> walkEveryWindow(const std::functi
         return {};
     }
     const import::ImportRunResult imported = import::ImportaArquivos(
-        import::SelecionaArquivosRecebidos(core::ReadConfig().orThrow().receivedDirectory).files);
+        import::SelecionaArquivosRecebidos(core::config().reload().orThrow().receivedDirectory).files);
     if (!imported.descricao.isEmpty()) {
         ADD_FAILURE() << imported.descricao.toStdString();
         return {};
@@ -216,7 +216,7 @@ QPair<QMap<QString, QStringList>, QStringList> walkEveryWindow(const std::functi
     }
     core::router() = core::Router();
     core::session().setStatementFile({});
-    core::gstrImportDirectory.clear();
+    test::setImportDirectory({});
     return {found, walked};
 }
 

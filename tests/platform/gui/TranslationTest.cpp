@@ -91,8 +91,9 @@ TEST_F(Translation, TheFolderDialogSpeaksPortugueseThroughout)
     ASSERT_NE(files, nullptr);
     QSignalSpy loaded(files, &QFileSystemModel::directoryLoaded);
     d.show();
-    if (loaded.isEmpty())
+    if (loaded.isEmpty()) {
         ASSERT_TRUE(loaded.wait(10000));
+    }
     QAbstractProxyModel* shown = d.proxyModel();
     ASSERT_NE(shown, nullptr);
     const QModelIndex folder = shown->mapFromSource(files->index(root.filePath("EXPORTADOS")));

@@ -34,7 +34,7 @@ TEST(DemoStatementTest, EveryReportOfTheImportedDemoPreviews)
     ASSERT_TRUE(demo.waitForFinished(60000));
     ASSERT_EQ(demo.exitCode(), 0);
     const import::ImportRunResult r = import::ImportaArquivos(
-        import::SelecionaArquivosRecebidos(core::ReadConfig().orThrow().receivedDirectory).files);
+        import::SelecionaArquivosRecebidos(core::config().reload().orThrow().receivedDirectory).files);
     ASSERT_EQ(r.descricao, "") << r.descricao.toStdString();
 
     {
@@ -94,7 +94,7 @@ TEST(DemoStatementTest, EveryReportOfTheImportedDemoPreviews)
     }
     report::testing::setPreviewHook({});
     core::session().setStatementFile({});
-    core::gstrImportDirectory.clear();
+    test::setImportDirectory({});
 }
 
 // The demonstration as laid out for a first hour: its LW statement imported, with data in each
@@ -107,7 +107,7 @@ TEST(DemoStatementTest, TheLwStatementFillsItsWorkbooksAndTheWaitingFilesImport)
     demo.start(QStringLiteral(QOR_BINARY_DIR) + "/qor_demo", {install.app()});
     ASSERT_TRUE(demo.waitForFinished(60000));
     ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
-    const core::Config config = core::ReadConfig().orThrow();
+    const core::ConfigValues config = core::config().reload().orThrow();
     const QStringList lw = paths::listFiles(config.importDirectory, {"*_LW.DAT"});
     ASSERT_EQ(lw.size(), 1);
     EXPECT_EQ(paths::listFiles(config.receivedDirectory), (QStringList{"LW_DEMO_2.txt", "LW_DEMO_3.txt"}));
@@ -200,5 +200,5 @@ TEST(DemoStatementTest, TheLwStatementFillsItsWorkbooksAndTheWaitingFilesImport)
     // One file joined the imported statement; the other, due on another day, made its own.
     EXPECT_EQ(paths::listFiles(config.importDirectory, {"*_LW.DAT"}).size(), 2);
     core::session().setStatementFile({});
-    core::gstrImportDirectory.clear();
+    test::setImportDirectory({});
 }

@@ -196,16 +196,14 @@ TEST_F(WorkbookWindowTest, HistoryRowCarriesItsGroup)
     auto* groupRow = new QTreeWidgetItem({"03/2024", "100 - A,B", "100", "VemlaIndex,A,B,3,2024,LW", "LW"});
     core::SetHistoryRowGroup(groupRow, {"LW", "100", "A,B", 3, 2024});
     list.addTopLevelItems({statement, groupRow});
-    core::SetHistoryListSource([&list] { return &list; });
-    EXPECT_FALSE(core::HistoricoGrupoSelecionado().has_value());
+    EXPECT_FALSE(core::HistoricoGrupoSelecionado(&list).has_value());
     statement->setSelected(true);
-    EXPECT_FALSE(core::HistoricoGrupoSelecionado().has_value());
+    EXPECT_FALSE(core::HistoricoGrupoSelecionado(&list).has_value());
     statement->setSelected(false);
     groupRow->setSelected(true);
-    const auto g = core::HistoricoGrupoSelecionado();
+    const auto g = core::HistoricoGrupoSelecionado(&list);
     ASSERT_TRUE(g.has_value());
     EXPECT_EQ(*g, (core::StatementGroup{"LW", "100", "A,B", 3, 2024}));
-    core::SetHistoryListSource(nullptr);
 
     // A new statement drops the group of the one before.
     core::session().setStatementFile(core::HistoricoSelecionado(&list));

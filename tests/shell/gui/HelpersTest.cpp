@@ -47,13 +47,12 @@ TEST_F(HelpersTest, HistoryReadersOverSelectionAndTicks)
     list.topLevelItem(4)->setCheckState(0, Qt::Checked);
     EXPECT_EQ(core::HistoricoMarcados(&list), "A2.DAT|A5.DAT");
 
-    // The no-argument readers go to the registered history list, and see nothing without one.
-    EXPECT_EQ(core::HistoricoSelecionado(), "");
-    core::SetHistoryListSource([&] { return &list; });
-    EXPECT_EQ(core::HistoricoSelecionado(), "A3.DAT");
-    EXPECT_EQ(core::HistoricoMarcados(), "A2.DAT|A5.DAT");
-    EXPECT_EQ(core::HistoricoLinhaSelecionada(), "3");
-    core::SetHistoryListSource(nullptr);
+    // The choice as the session keeps it.
+    const core::HistorySelection chosen = core::ReadHistorySelection(&list);
+    EXPECT_EQ(chosen.file, "A3.DAT");
+    EXPECT_EQ(chosen.ticked, QStringList({"A2.DAT", "A5.DAT"}));
+    EXPECT_FALSE(chosen.group);
+    EXPECT_EQ(core::ReadHistorySelection(nullptr), core::HistorySelection{});
 }
 
 TEST_F(HelpersTest, EmailChecksStopAtTheFirstFailure)
