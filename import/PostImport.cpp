@@ -41,7 +41,9 @@ void PostImport::addSteps(core::PendingWork& work, const QString& database) cons
     // In the order the runs proved: every copy, then the received files, then the history rows,
     // which name archives that are there by then.
     for (const Archive& a : archives)
-        work.copy(a.source, a.target, kArchiveTag);
+        // An earlier version's record may outlive a received file whose copy was made.
+        if (QFileInfo::exists(a.source) || !QFileInfo(a.target).isFile())
+            work.copy(a.source, a.target, kArchiveTag);
     for (const Archive& a : archives)
         work.remove(a.source);
     if (!history)

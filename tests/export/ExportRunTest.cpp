@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 
 using namespace qor;
 using namespace qor::test;
@@ -366,6 +367,27 @@ TEST_F(ExportRunTest, ALockedStatementKeepsItsMarksAndTheOldFile)
     EXPECT_EQ(marks(st), QStringList({"0", "0", "0", "0", "0", "0", "0", "1"}));
     EXPECT_EQ(runs(), QStringList{"start/-"});
     EXPECT_EQ(QDir(destination).entryList(QDir::Files | QDir::Hidden), QStringList{"saida.txt"});
+}
+
+// While the run waits for its marks (here behind another writer's lock) the window's events go on:
+// one of them ends that writer, and the run completes. A run that blocked would keep the lock
+// until its wait for it ran out, and fail.
+TEST_F(ExportRunTest, EventsGoOnWhileTheRunWaitsForItsMarks)
+{
+    ProgressRecorder progress;
+    db::Database other = core::openStatement(path(st));
+    other.begin();
+    other.exec("UPDATE TRA_Transacao SET TRA_DescTransa = TRA_DescTransa WHERE TRA_Id = 1");
+    QTimer release;
+    QObject::connect(&release, &QTimer::timeout, [&] {
+        if (other.inTransaction() && !progress.statuses.isEmpty() &&
+            progress.statuses.last().startsWith("Gravando Arquivo Texto"))
+            other.rollback();
+    });
+    release.start(5);
+    EXPECT_EQ(run(request(st)).status, ExportStatus::Completed) << shown().join('\n').toStdString();
+    EXPECT_FALSE(other.inTransaction());
+    EXPECT_EQ(marks(st), QStringList(8, "1"));
 }
 
 TEST_F(ExportRunTest, ChecksOfTheRequest)

@@ -338,3 +338,19 @@ TEST(ImportSelectionTest, NextNeedsTheFourTqFilesOrATfFile)
     for (const Case& c : cases)
         EXPECT_EQ(import::HabilitaBtnProximo(c.s), c.next) << c.s.empresa.toStdString() << "/" << c.s.tf.toStdString();
 }
+
+TEST_F(ImportRunTest, AnEarlierVersionsRecordIsFinishedAsItsSteps)
+{
+    const QString source = test::writeFile(received("GA___TQ.TXT"), "DADOS");
+    const QString target = QDir(importDir).filePath("Ga01012024100000tq.txt");
+    core::openIndex().exec("INSERT INTO qor_pending (routine, work) VALUES ('import', ?)",
+                           {QString(R"({"archives":[{"source":"%1","target":"%2"}],"database":"Vemla001.DAT",)"
+                                    R"("history":{"due":"2024-02-10","momento":"2024-01-01T10:00:00","lines":3}})")
+                                .arg(source, target)});
+    EXPECT_EQ(import::FinishPendingImports(), QStringList());
+    EXPECT_EQ(test::readFile(target), "DADOS");
+    EXPECT_FALSE(QFileInfo::exists(source));
+    EXPECT_EQ(rows("SELECT NomeArquivo || '/' || NomeArquivoGerado || '/' || QuantidadeRegistros FROM VemlaHistory"),
+              QStringList{"Ga01012024100000tq.txt/Vemla001.DAT/3"});
+    EXPECT_EQ(rows("SELECT count(*) FROM qor_pending"), QStringList{"0"});
+}
