@@ -160,7 +160,7 @@ QString ListSummaryGroups(QVector<HistoryRow>* rows)
             "CAST(strftime('%m', DataImportacaoArquivo) AS INTEGER) AS mes, "
             "CAST(strftime('%Y', DataImportacaoArquivo) AS INTEGER) AS ano "
             "FROM TB_Account_Transactions_Summary3 "
-            "GROUP BY 1, 2, 3, mes, ano ORDER BY mes DESC, ano DESC, 1, 2, 3"));
+            "GROUP BY 1, 2, 3, mes, ano ORDER BY mes DESC, ano DESC, 1, 2, 3 COLLATE PTBR"));
         for (; !rs.eof(); rs.moveNext()) {
             HistoryRow row;
             row.kind = RowKind::SummaryGroup;

@@ -2,6 +2,8 @@
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/Session.h"
+#include "export/CardStatements.h"
+#include "import/Cp1252.h"
 #include "import/ImportRun.h"
 #include "import/LwImport.h"
 #include "platform/paths/Paths.h"
@@ -92,6 +94,36 @@ TEST(DemoStatementTest, EveryReportOfTheImportedDemoPreviews)
         if (const QString dir = qEnvironmentVariable("QOR_SCREENSHOT_DIR"); !dir.isEmpty())
             QFile::copy(p.pdfPath, dir + "/demo-" + QString::number(i) + ".pdf");
     }
+
+    // Every card's total to pay reads the same on the account statement and on its per-card text
+    // statement.
+    QStringList onPaper, inFiles;
+    for (const QString& line : test::squeezedLines(test::pdfPages(report::testing::previews()[2].pdfPath).join('\n')))
+        if (line.startsWith("Total a pagar "))
+            onPaper << line.mid(14);
+    QueryChoices c;
+    c.statement = QFileInfo(r.databasePath).fileName();
+    c.extrato = true;
+    c.order = Order::Nome;
+    BuiltQueries q;
+    ASSERT_FALSE(BuildQueries(c, &q).refused());
+    QTemporaryDir texts;
+    exporting::CardStatementFiles files;
+    files.database = r.databasePath;
+    files.key = core::modelKey();
+    files.query = *q.extrato;
+    files.folder = texts.path();
+    ASSERT_EQ(exporting::WriteCardStatements(files), "");
+    for (const QString& name : paths::listFiles(texts.path())) {
+        const QStringList lines = import::cp1252::decode(test::readFile(texts.filePath(name))).split("\r\n");
+        for (int i = 0; i + 1 < lines.size(); ++i)
+            if (lines[i].endsWith("(1+2)Tot Pag R$"))
+                inFiles << lines[i + 1].simplified().split(' ').last();
+    }
+    onPaper.sort();
+    inFiles.sort();
+    EXPECT_EQ(inFiles.size(), 7);
+    EXPECT_EQ(onPaper, inFiles);
     report::testing::setPreviewHook({});
     core::session().setStatementFile({});
     test::setImportDirectory({});
