@@ -89,7 +89,9 @@ void ActivateChild(QWidget* window)
             sub->showNormal();
         if (QMdiArea* area = sub->mdiArea())
             area->setActiveSubWindow(sub);
-        // In front of a window of its own that was in front.
+        // In front of a window of its own that was in front: the main window is raised too, as a
+        // window manager may activate a window without raising it.
+        window->window()->raise();
         window->activateWindow();
     } else {
         window->raise();

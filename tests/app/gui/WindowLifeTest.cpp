@@ -100,10 +100,21 @@ protected:
         flush();
     }
     // The user clicks into the main window.
+    // As a user's click on it does: under a window manager the request goes through the server as
+    // a user's (a pager's) own, which no focus-stealing rule refuses, as an application's may be.
     void activateMain()
     {
-        main->activateWindow();
-        QApplication::setActiveWindow(main);
+        if (QGuiApplication::platformName() == QLatin1String("xcb") &&
+            !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+            QProcess xdotool;
+            xdotool.start(QStringLiteral("xdotool"),
+                          {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(main->winId())});
+            if (!xdotool.waitForFinished(5000))
+                xdotool.kill();
+        } else {
+            main->activateWindow();
+            QApplication::setActiveWindow(main);
+        }
         settle(main);
     }
     // Under a window manager activation comes back from the server: the window is waited for
@@ -930,7 +941,13 @@ TEST_F(WindowLife, StressOpensAndClosesEveryWindowInAnyOrder)
         ASSERT_NE(w, nullptr) << asked->window << '\n' << where;
         settle(w);
         ASSERT_TRUE(w->isVisible()) << where;
-        ASSERT_TRUE(inFront(w)) << asked->window << '\n' << where;
+        ASSERT_TRUE(inFront(w)) << asked->window << " active: "
+                                << (QApplication::activeWindow()
+                                        ? QApplication::activeWindow()->objectName().toStdString()
+                                        : "none")
+                                << " sub: " << (activeChild() ? activeChild()->objectName().toStdString() : "none")
+                                << '\n'
+                                << where;
         auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
         const QString title = (frame ? static_cast<QWidget*>(frame) : w)->windowTitle();
         bool listed = false;
