@@ -36,14 +36,6 @@ private:
     ExportConditionsPanel* panel_;
 };
 
-QLabel* hiddenLabel(const char* name, QWidget* parent)
-{
-    auto* l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    l->setVisible(false);
-    return l;
-}
-
 } // namespace
 
 ExportConditionsPanel::ExportConditionsPanel(QWidget* parent) : QFrame(parent)
@@ -156,15 +148,6 @@ ExportConditionsPanel::ExportConditionsPanel(QWidget* parent) : QFrame(parent)
     buttons->addWidget(cmdIFFieldsCancel);
     body->addLayout(buttons);
 
-    lblKey = hiddenLabel("lblKey", this);
-    lblSize = hiddenLabel("lblSize", this);
-    lblNewKey = hiddenLabel("lblNewKey", this);
-    lblIndex = hiddenLabel("lblIndex", this);
-    lblListView = hiddenLabel("lblListView", this);
-    lblOriginalKey = hiddenLabel("lblOriginalKey", this);
-    lblOriginalSize = hiddenLabel("lblOriginalSize", this);
-    lblOriginalType = hiddenLabel("lblOriginalType", this);
-
     setMinimumWidth(560);
     adjustSize();
     hide();
@@ -190,9 +173,9 @@ void ExportConditionsPanel::showRules(const FieldConditions& stored)
         row->setData(0, Qt::UserRole, r.fieldId);
     }
     if (!stored.rules.isEmpty()) {
-        lblOriginalKey->setText(stored.originalKey);
-        lblOriginalSize->setText(stored.originalSize);
-        lblOriginalType->setText(stored.originalType);
+        field_.originalKey = stored.originalKey;
+        field_.originalSize = stored.originalSize;
+        field_.originalType = stored.originalType;
     }
 }
 
@@ -200,17 +183,17 @@ void ExportConditionsPanel::openOn(const QString& key, int place)
 {
     const QStringList parts = key.split(u'|');
     lblTitleIfField->setText(parts.value(5) + QStringLiteral("    ") + parts.value(3) + u'(' + parts.value(2) + u')');
-    lblKey->setText(key);
-    lblSize->setText(parts.value(2));
-    lblNewKey->setText(key);
-    lblIndex->setText(QString::number(place));
-    lblListView->setText(QStringLiteral("TRANSACTION"));
+    field_.key = key;
+    field_.size = parts.value(2);
+    field_.newKey = key;
+    field_.place = place;
+    field_.section = QStringLiteral("TRANSACTION");
     if (!key.contains(kCfg) || lstIFFieldsADD->topLevelItemCount() == 0) {
         // Unconfigured, or marked with no rules under this layout name (saved under another
         // name): the field's own key without the mark, never another field's.
-        lblOriginalKey->setText(UnmarkedKey(key));
-        lblOriginalSize->setText(parts.value(2));
-        lblOriginalType->setText(parts.value(3));
+        field_.originalKey = UnmarkedKey(key);
+        field_.originalSize = parts.value(2);
+        field_.originalType = parts.value(3);
     }
 }
 
@@ -246,12 +229,12 @@ void ExportConditionsPanel::chk_zeros_Click()
 void ExportConditionsPanel::cmdIFFieldADD_Click()
 {
     const int length = int(txtIFFieldValue->text().trimmed().size());
-    if (length > LeadingNumber(lblSize->text()))
-        lblSize->setText(QString::number(length));
-    const std::optional<QString> newKey = MarkedKey(lblKey->text(), lblSize->text());
+    if (length > LeadingNumber(field_.size))
+        field_.size = QString::number(length);
+    const std::optional<QString> newKey = MarkedKey(field_.key, field_.size);
     if (!newKey)
         return;
-    lblNewKey->setText(*newKey);
+    field_.newKey = *newKey;
     const QString value = txtIFField->text();
     const QString id = QStringLiteral("%key%") + value;
     for (int i = 0; i < lstIFFieldsADD->topLevelItemCount(); ++i)
@@ -277,11 +260,11 @@ void ExportConditionsPanel::cmdIFFieldADD_Click()
 ConditionsToStore ExportConditionsPanel::pending() const
 {
     ConditionsToStore c;
-    c.openedKey = lblKey->text();
-    c.newKey = lblNewKey->text();
-    c.originalKey = lblOriginalKey->text();
-    c.originalSize = lblOriginalSize->text();
-    c.originalType = lblOriginalType->text();
+    c.openedKey = field_.key;
+    c.newKey = field_.newKey;
+    c.originalKey = field_.originalKey;
+    c.originalSize = field_.originalSize;
+    c.originalType = field_.originalType;
     for (int i = 0; i < lstIFFieldsADD->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* r = lstIFFieldsADD->topLevelItem(i);
         c.rules.push_back({r->data(0, Qt::UserRole).toString(), r->text(0), r->text(1), r->text(2), r->text(3)});
@@ -299,7 +282,7 @@ void ExportConditionsPanel::closeEmptied()
 void ExportConditionsPanel::cmdIFFieldsClear_Click()
 {
     lstIFFieldsADD->clear();
-    lblNewKey->setText(lblOriginalKey->text());
+    field_.newKey = field_.originalKey;
     cmdIFFieldsOk->setEnabled(true);
 }
 

@@ -14,22 +14,25 @@ class QTreeWidget;
 
 namespace qor::exporting {
 
-// The panel's controls; the export window keeps the same members for its tests.
-struct ConditionsPanelControls {
-    QLabel *Label14, *Label12, *lblTitleIfField;
-    QLineEdit *txtIFField, *txtIFFieldValue, *txt_fill;
-    QRadioButton *opt_left, *opt_right;
-    QCheckBox* chk_zeros;
-    QPushButton *cmdIFFieldADD, *cmdIFFieldsOk, *cmdIFFieldsClear, *cmdIFFieldsCancel;
-    QTreeWidget* lstIFFieldsADD;
-    // The panel's working values, kept in hidden labels.
-    QLabel *lblKey, *lblSize, *lblNewKey, *lblIndex, *lblListView, *lblOriginalKey, *lblOriginalSize, *lblOriginalType;
-};
-
-class ExportConditionsPanel : public QFrame, public ConditionsPanelControls {
+class ExportConditionsPanel : public QFrame {
     Q_OBJECT
 public:
     explicit ExportConditionsPanel(QWidget* parent);
+
+    // The field the panel is opened on, as its rules change it.
+    struct Field {
+        QString key;
+        // The size, raised to the longest substitute added.
+        QString size;
+        // The key "OK" gives the field.
+        QString newKey;
+        // 1-based place in its section, and the section.
+        int place = 0;
+        QString section;
+        // The field as it was before any rule.
+        QString originalKey, originalSize, originalType;
+    };
+    const Field& field() const { return field_; }
 
     // The field's stored rules and, when there are any, the unconfigured key they keep.
     void showRules(const FieldConditions& stored);
@@ -60,6 +63,15 @@ signals:
     void okClicked();
     // The panel was hidden.
     void closed();
+
+private:
+    QLabel *Label14, *Label12, *lblTitleIfField;
+    QLineEdit *txtIFField, *txtIFFieldValue, *txt_fill;
+    QRadioButton *opt_left, *opt_right;
+    QCheckBox* chk_zeros;
+    QPushButton *cmdIFFieldADD, *cmdIFFieldsOk, *cmdIFFieldsClear, *cmdIFFieldsCancel;
+    QTreeWidget* lstIFFieldsADD;
+    Field field_;
 };
 
 } // namespace qor::exporting

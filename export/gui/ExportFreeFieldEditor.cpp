@@ -42,6 +42,7 @@ public:
 
 ExportFreeFieldEditor::ExportFreeFieldEditor(QWidget* parent) : QGroupBox(QStringLiteral("Campo Livre"), parent)
 {
+    setObjectName(QStringLiteral("fraFreeField"));
     auto* free = new QGridLayout(this);
     txtFieldFree = new QLineEdit(this);
     txtFieldFree->setValidator(new FreeTextFilter(txtFieldFree));
@@ -63,6 +64,11 @@ ExportFreeFieldEditor::ExportFreeFieldEditor(QWidget* parent) : QGroupBox(QStrin
     free->addWidget(txtObs, 2, 1, 1, 3);
     free->addWidget(cmdRefresh, 3, 3);
     free->setColumnStretch(3, 1);
+    txtFieldFree->setObjectName(QStringLiteral("txtFieldFree"));
+    txtSize->setObjectName(QStringLiteral("txtSize"));
+    cbType->setObjectName(QStringLiteral("cbType"));
+    txtObs->setObjectName(QStringLiteral("txtObs"));
+    cmdRefresh->setObjectName(QStringLiteral("cmdRefresh"));
 
     // Only the user's own changes count; the window's own fillings do not.
     connect(txtFieldFree, &QLineEdit::textEdited, this, &ExportFreeFieldEditor::compositionEdited);

@@ -12,14 +12,7 @@ class QPushButton;
 
 namespace qor::exporting {
 
-// The frame's controls; the export window keeps the same members for its tests.
-struct FreeFieldControls {
-    QLineEdit *txtFieldFree, *txtSize, *txtObs;
-    QComboBox* cbType;
-    QPushButton* cmdRefresh;
-};
-
-class ExportFreeFieldEditor : public QGroupBox, public FreeFieldControls {
+class ExportFreeFieldEditor : public QGroupBox {
     Q_OBJECT
 public:
     explicit ExportFreeFieldEditor(QWidget* parent);
@@ -51,6 +44,11 @@ signals:
     // The user changed the content or the note.
     void compositionEdited();
     void refreshClicked();
+
+private:
+    QLineEdit *txtFieldFree, *txtSize, *txtObs;
+    QComboBox* cbType;
+    QPushButton* cmdRefresh;
 };
 
 } // namespace qor::exporting

@@ -14,11 +14,15 @@ namespace qor::exporting {
 ExportSectionList::ExportSectionList(int section, QWidget* parent) : QWidget(parent)
 {
     const QString headings[] = {QStringLiteral("HEADER"), QStringLiteral("TRANSACTION"), QStringLiteral("TRAILER")};
+    const QString names[] = {QStringLiteral("Header"), QStringLiteral("Transaction"), QStringLiteral("Trailer")};
+    // The controls keep one name in every section; the section and its list tell them apart.
+    setObjectName(QStringLiteral("section") + names[section]);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     Label2 = new QLabel(headings[section], this);
     box->addWidget(Label2);
     list = FieldListView(this, false);
+    list->setObjectName(QStringLiteral("lst") + names[section]);
     list->setAccessibleName(headings[section]);
     auto* rowBox = new QHBoxLayout;
     rowBox->addWidget(list, 1);
@@ -57,6 +61,13 @@ ExportSectionList::ExportSectionList(int section, QWidget* parent) : QWidget(par
         l->setFocusProxy(list);
     links->addStretch();
     box->addLayout(links);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    cmdUp->setObjectName(QStringLiteral("cmdUp"));
+    cmdDown->setObjectName(QStringLiteral("cmdDown"));
+    lblConditional->setObjectName(QStringLiteral("lblConditional"));
+    lblEditField->setObjectName(QStringLiteral("lblEditField"));
+    lblExcluirSel->setObjectName(QStringLiteral("lblExcluirSel"));
+    lblExcluirTodos->setObjectName(QStringLiteral("lblExcluirTodos"));
 
     list->viewport()->installEventFilter(this);
     list->installEventFilter(this);
@@ -176,7 +187,7 @@ void ExportSectionList::setListEnabled(bool on)
 
 QList<QWidget*> ExportSectionList::controls() const
 {
-    return {cmdUp, cmdDown, Label2, lblConditional, lblEditField, lblExcluirSel, lblExcluirTodos};
+    return {list, cmdUp, cmdDown, Label2, lblConditional, lblEditField, lblExcluirSel, lblExcluirTodos};
 }
 
 } // namespace qor::exporting

@@ -24,11 +24,6 @@ public:
     // `section`: 0 header, 1 transactions, 2 trailer.
     ExportSectionList(int section, QWidget* parent);
 
-    QLabel* Label2;
-    QTreeWidget* list;
-    QPushButton *cmdUp, *cmdDown;
-    QLabel *lblConditional, *lblEditField, *lblExcluirSel, *lblExcluirTodos;
-
     int count() const;
     QTreeWidgetItem* row(int index) const;
     QTreeWidgetItem* selectedRow() const;
@@ -48,7 +43,7 @@ public:
     void setLinksEnabled(Links links, bool on);
     void setArrowsEnabled(bool on);
     void setListEnabled(bool on);
-    // The controls besides the list, arrows first.
+    // Every control of the section, its list first.
     QList<QWidget*> controls() const;
 
 signals:
@@ -65,6 +60,12 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLabel* Label2;
+    QTreeWidget* list;
+    QPushButton *cmdUp, *cmdDown;
+    QLabel *lblConditional, *lblEditField, *lblExcluirSel, *lblExcluirTodos;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(ExportSectionList::Links)

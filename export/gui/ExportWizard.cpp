@@ -219,9 +219,7 @@ void ExportWizard::buildControls()
     lblClearFields = EditorLink(QStringLiteral("Limpar"), this);
     middle->addWidget(lblClearFields);
     freeField_ = new ExportFreeFieldEditor(this);
-    fraFreeField = freeField_;
-    static_cast<FreeFieldControls&>(*this) = *freeField_;
-    middle->addWidget(fraFreeField);
+    middle->addWidget(freeField_);
     auto* inserts = new QHBoxLayout;
     cmdHeader = new QPushButton(QStringLiteral("Inserir no (Header)"), this);
     cmdTransactions = new QPushButton(QStringLiteral("Inserir nas (Transactions)"), this);
@@ -234,18 +232,8 @@ void ExportWizard::buildControls()
     // Sections.
     auto* right = new QVBoxLayout;
     body->addLayout(right, 2);
-    for (int s = 0; s < kSectionCount; ++s) {
-        ExportSectionList* section = sections_[s] = new ExportSectionList(s, this);
-        right->addWidget(section);
-        Label2[s] = section->Label2;
-        (s == 0 ? lstHeader : s == 1 ? lstTransaction : lstTrailer) = section->list;
-        cmdUp[s] = section->cmdUp;
-        cmdDown[s] = section->cmdDown;
-        lblConditional[s] = section->lblConditional;
-        lblEditField[s] = section->lblEditField;
-        lblExcluirSel[s] = section->lblExcluirSel;
-        lblExcluirTodos[s] = section->lblExcluirTodos;
-    }
+    for (int s = 0; s < kSectionCount; ++s)
+        right->addWidget(sections_[s] = new ExportSectionList(s, this));
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
@@ -309,11 +297,6 @@ QSize ExportWizard::sizeHint() const
 {
     // Room for the catalog's and the sections' columns side by side.
     return QWidget::sizeHint().expandedTo(QSize(1280, 760));
-}
-
-QTreeWidget* ExportWizard::sectionList(int section) const
-{
-    return sections_[section]->list;
 }
 
 QTreeWidgetItem* ExportWizard::addItem(QTreeWidget* list, const SectionItem& item)

@@ -3,15 +3,12 @@
 // schedule of the automatic export; the carrier of every interactive export. Its form-level
 // values live in exporting::editorState(), so they outlive each window.
 #include "export/LayoutEditor.h"
-#include "export/gui/ExportConditionsPanel.h"
-#include "export/gui/ExportFreeFieldEditor.h"
 
 #include <QWidget>
 #include <array>
 
 class QCheckBox;
 class QComboBox;
-class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -23,11 +20,11 @@ class QTreeWidgetItem;
 
 namespace qor::exporting {
 
+class ExportConditionsPanel;
+class ExportFreeFieldEditor;
 class ExportSectionList;
 
-// The controls of the free-field frame and of the conditions panel are the children's own, as
-// members of the window too.
-class ExportWizard : public QWidget, public FreeFieldControls, public ConditionsPanelControls {
+class ExportWizard : public QWidget {
     Q_OBJECT
 public:
     // Shows the one window of the process (loading it afresh when it is unloaded) for the current
@@ -91,8 +88,8 @@ public:
     void opt_weekly_Click();
     void opt_monthly_Click();
 
-    // Controls (the tests drive them). Those of the section lists, the free-field frame and the
-    // conditions panel belong to those child widgets; the window works through the children.
+    // The window's own controls. Those of the sections, the free-field frame and the conditions
+    // panel belong to those child widgets; the window works through the children.
     QComboBox *CboTemplates, *CboDate, *CboNumber, *cbo_period;
     QLineEdit *txtTemplate, *txtPath, *txtFile, *txt_hour, *txt_exp_type;
     QCheckBox* ChkDefault;
@@ -100,18 +97,15 @@ public:
     std::array<QRadioButton*, 2> OptTipoExport;
     QPushButton *cmdPath, *cmdNovoTemplate, *cmdEditarTemplate, *cmdApagarTemplate, *cmdSave, *cmdExport, *cmdCancel;
     QPushButton *cmdHeader, *cmdTransactions, *cmdTrailer;
-    std::array<QPushButton*, 3> cmdUp, cmdDown;
-    QTreeWidget *lstFields, *lstHeader, *lstTransaction, *lstTrailer;
+    QTreeWidget* lstFields;
     QLabel* lblClearFields;
-    std::array<QLabel*, 3> lblConditional, lblEditField, lblExcluirSel, lblExcluirTodos, Label2;
-    QGroupBox *fraFreeField, *fra_scheduler;
+    QGroupBox* fra_scheduler;
     QRadioButton *opt_daily, *opt_weekly, *opt_monthly;
     QLabel* lbl_exp_clear;
     QStatusBar* StatusBar1;
     std::array<QLabel*, 2> panels;
     QString mstrTipoExport;
 
-    QTreeWidget* sectionList(int section) const;
     // A section item added to a list, drawn by its colour.
     static QTreeWidgetItem* addItem(QTreeWidget* list, const SectionItem& item);
     // The shown section item of a list row.
@@ -151,8 +145,6 @@ public:
     void cmdIFFieldsClear_Click();
     void cmdIFFieldsCancel_Click();
     void Label12_Click();
-
-    QFrame* picIFFields;
 
 private:
     void buildConditionsPanel();

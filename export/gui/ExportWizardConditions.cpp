@@ -24,8 +24,6 @@ const QString kCfg = QStringLiteral("(CFG)");
 void ExportWizard::buildConditionsPanel()
 {
     conditions_ = new ExportConditionsPanel(this);
-    picIFFields = conditions_;
-    static_cast<ConditionsPanelControls&>(*this) = *conditions_;
 
     for (int s = 0; s < kSectionCount; ++s)
         connect(sections_[s], &ExportSectionList::conditionalClicked, this, [this, s] { lblConditional_Click(s); });
@@ -79,8 +77,6 @@ void ExportWizard::lblConditional_Click(int)
     // While the panel is shown the sections stay as they are, so "OK" finds its field.
     if (blockedByPanel_.isEmpty()) {
         QList<QWidget*> section;
-        for (ExportSectionList* s : sections_)
-            section << s->list;
         for (ExportSectionList* s : sections_)
             section << s->controls();
         for (QWidget* w : section) {

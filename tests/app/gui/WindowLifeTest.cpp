@@ -585,7 +585,7 @@ TEST_F(WindowLife, DeletingALayoutKeepsTheWindowOpenOnTheDefault)
     EXPECT_EQ(w->txtTemplate->text(), QString::fromUtf8("Padrão"));
     EXPECT_EQ(w->CboTemplates->findText("Outro"), -1);
     EXPECT_EQ(w->CboTemplates->count(), 1);
-    EXPECT_EQ(w->lstTransaction->topLevelItemCount(), 2);
+    EXPECT_EQ(ui(w).lstTransaction->topLevelItemCount(), 2);
     EXPECT_EQ(emptyFrames(), 0);
 }
 
@@ -594,22 +594,22 @@ TEST_F(WindowLife, APlacedFieldIsRemovedAndResizedWithTheMouse)
     exporting::ExportWizard* w = exportWindowOn(st);
     ASSERT_NE(w, nullptr);
     click(w->cmdEditarTemplate);
-    QTreeWidget* list = w->lstTransaction;
+    QTreeWidget* list = ui(w).lstTransaction;
     ASSERT_EQ(list->topLevelItemCount(), 2);
     clickRow(list, list->topLevelItem(0));
-    ASSERT_TRUE(w->lblExcluirSel[1]->isEnabled());
-    click(w->lblExcluirSel[1]);
+    ASSERT_TRUE(ui(w).lblExcluirSel[1]->isEnabled());
+    click(ui(w).lblExcluirSel[1]);
     ASSERT_EQ(list->topLevelItemCount(), 1);
     EXPECT_TRUE(exporting::ExportWizard::itemOf(list->topLevelItem(0)).key.contains("TRA_ValTransa"));
 
     clickRow(list, list->topLevelItem(0));
-    ASSERT_TRUE(w->lblEditField[1]->isEnabled());
-    click(w->lblEditField[1]);
-    EXPECT_EQ(w->fraFreeField->title(), QString::fromUtf8("Edição de Campo"));
-    ASSERT_TRUE(w->txtSize->isEnabled());
-    EXPECT_EQ(w->txtSize->text(), "12");
-    w->txtSize->setText("15");
-    click(w->cmdRefresh);
+    ASSERT_TRUE(ui(w).lblEditField[1]->isEnabled());
+    click(ui(w).lblEditField[1]);
+    EXPECT_EQ(ui(w).fraFreeField->title(), QString::fromUtf8("Edição de Campo"));
+    ASSERT_TRUE(ui(w).txtSize->isEnabled());
+    EXPECT_EQ(ui(w).txtSize->text(), "12");
+    ui(w).txtSize->setText("15");
+    click(ui(w).cmdRefresh);
     EXPECT_EQ(list->topLevelItem(0)->text(2), "15");
     EXPECT_TRUE(exporting::ExportWizard::itemOf(list->topLevelItem(0)).key.contains("|15|"));
 }

@@ -69,8 +69,8 @@ protected:
     }
     static void select(ExportWizard* w, int row)
     {
-        w->lstTransaction->clearSelection();
-        w->lstTransaction->topLevelItem(row)->setSelected(true);
+        ui(w).lstTransaction->clearSelection();
+        ui(w).lstTransaction->topLevelItem(row)->setSelected(true);
     }
     // Typed text: the box's key release follows.
     static void type(QLineEdit* box, const QString& text)
@@ -81,19 +81,19 @@ protected:
     }
     static void addRule(ExportWizard* w, const QString& valueIf, const QString& valueThen, const QString& fill = {})
     {
-        type(w->txtIFField, valueIf);
-        type(w->txtIFFieldValue, valueThen);
-        w->txt_fill->setText(fill);
-        w->cmdIFFieldADD->click();
+        type(ui(w).txtIFField, valueIf);
+        type(ui(w).txtIFFieldValue, valueThen);
+        ui(w).txt_fill->setText(fill);
+        ui(w).cmdIFFieldADD->click();
     }
-    static bool shownPanel(const ExportWizard* w) { return !w->picIFFields->isHidden(); }
+    static bool shownPanel(const ExportWizard* w) { return !ui(w).picIFFields->isHidden(); }
     static QString keyAt(const ExportWizard* w, int row)
     {
-        return ExportWizard::itemOf(w->lstTransaction->topLevelItem(row)).key;
+        return ExportWizard::itemOf(ui(w).lstTransaction->topLevelItem(row)).key;
     }
     static QStringList itemAt(const ExportWizard* w, int row)
     {
-        const QTreeWidgetItem* i = w->lstTransaction->topLevelItem(row);
+        const QTreeWidgetItem* i = ui(w).lstTransaction->topLevelItem(row);
         return {i->data(0, Qt::UserRole).toString(), i->text(0), i->text(1), i->text(2), i->text(3)};
     }
     static QStringList table(const char* sql)
@@ -119,30 +119,30 @@ TEST_F(ExportWizardConditionsTest, OpensOnASavedLayoutsTransactionFieldAndBlocks
     w->lblConditional_Click(1);
     ASSERT_TRUE(shownPanel(w));
     EXPECT_TRUE(shown().isEmpty()) << shown().join('|').toStdString();
-    EXPECT_EQ(w->Label14->text(), QString::fromUtf8(" Configurações para Campo"));
-    EXPECT_EQ(w->lblTitleIfField->text(), kSignAlias + "    texto(1)");
-    EXPECT_EQ(w->lblKey->text(), keyOf(sign));
-    EXPECT_EQ(w->lblSize->text(), "1");
-    EXPECT_EQ(w->lblIndex->text(), "2");
-    EXPECT_EQ(w->lblListView->text(), "TRANSACTION");
-    EXPECT_EQ(w->lblOriginalKey->text(), keyOf(sign));
-    EXPECT_EQ(w->lblOriginalSize->text(), "1");
-    EXPECT_EQ(w->lblOriginalType->text(), "texto");
-    EXPECT_TRUE(w->opt_right->isChecked());
-    EXPECT_FALSE(w->opt_left->isChecked() || w->chk_zeros->isChecked());
-    EXPECT_FALSE(w->cmdIFFieldsOk->isEnabled() || w->cmdIFFieldADD->isEnabled());
+    EXPECT_EQ(ui(w).Label14->text(), QString::fromUtf8(" Configurações para Campo"));
+    EXPECT_EQ(ui(w).lblTitleIfField->text(), kSignAlias + "    texto(1)");
+    EXPECT_EQ(ui(w).field().key, keyOf(sign));
+    EXPECT_EQ(ui(w).field().size, "1");
+    EXPECT_EQ(ui(w).field().place, 2);
+    EXPECT_EQ(ui(w).field().section, "TRANSACTION");
+    EXPECT_EQ(ui(w).field().originalKey, keyOf(sign));
+    EXPECT_EQ(ui(w).field().originalSize, "1");
+    EXPECT_EQ(ui(w).field().originalType, "texto");
+    EXPECT_TRUE(ui(w).opt_right->isChecked());
+    EXPECT_FALSE(ui(w).opt_left->isChecked() || ui(w).chk_zeros->isChecked());
+    EXPECT_FALSE(ui(w).cmdIFFieldsOk->isEnabled() || ui(w).cmdIFFieldADD->isEnabled());
     for (int s = 0; s < 3; ++s) {
-        EXPECT_FALSE(w->sectionList(s)->isEnabled()) << s;
+        EXPECT_FALSE(ui(w).lists[s]->isEnabled()) << s;
         for (QWidget* c :
-             std::initializer_list<QWidget*>{w->cmdUp[s], w->cmdDown[s], w->Label2[s], w->lblConditional[s],
-                                             w->lblEditField[s], w->lblExcluirSel[s], w->lblExcluirTodos[s]})
+             std::initializer_list<QWidget*>{ui(w).cmdUp[s], ui(w).cmdDown[s], ui(w).Label2[s], ui(w).lblConditional[s],
+                                             ui(w).lblEditField[s], ui(w).lblExcluirSel[s], ui(w).lblExcluirTodos[s]})
             EXPECT_FALSE(c->isEnabled()) << s;
     }
     shot(w, "conditions");
     w->cmdIFFieldsCancel_Click();
     EXPECT_FALSE(shownPanel(w));
-    EXPECT_TRUE(w->lstTransaction->isEnabled() && w->lblConditional[1]->isEnabled() && w->Label2[1]->isEnabled());
-    EXPECT_FALSE(w->cmdUp[1]->isEnabled()); // as it was before the panel
+    EXPECT_TRUE(ui(w).lstTransaction->isEnabled() && ui(w).lblConditional[1]->isEnabled() && ui(w).Label2[1]->isEnabled());
+    EXPECT_FALSE(ui(w).cmdUp[1]->isEnabled()); // as it was before the panel
 }
 
 TEST_F(ExportWizardConditionsTest, NoPanelWithoutASavedLayoutOrASelectedField)
@@ -161,15 +161,15 @@ TEST_F(ExportWizardConditionsTest, NoPanelWithoutASavedLayoutOrASelectedField)
          [](ExportWizard* w) {
              w->cmdNovoTemplate_Click();
              w->txtTemplate->setText("Novo");
-             ExportWizard::addItem(w->lstTransaction, {"%key%FixedValue|A|1|texto|n|A|", "A", "texto", "1", "n"});
+             ExportWizard::addItem(ui(w).lstTransaction, {"%key%FixedValue|A|1|texto|n|A|", "A", "texto", "1", "n"});
              select(w, 0);
          },
          {unsaved}},
         {"index database missing",
          [&](ExportWizard*) { QFile::rename(index, index + ".x"); },
          {QString::fromUtf8("Ocorreu um erro na função CheckLayOutSave\r\n3024 - "), unsaved}},
-        {"empty transaction list", [](ExportWizard* w) { w->lstTransaction->clear(); }, {}},
-        {"no field selected", [](ExportWizard* w) { w->lstTransaction->clearSelection(); }, {}},
+        {"empty transaction list", [](ExportWizard* w) { ui(w).lstTransaction->clear(); }, {}},
+        {"no field selected", [](ExportWizard* w) { ui(w).lstTransaction->clearSelection(); }, {}},
     };
     store(sample());
     for (const Case& c : cases) {
@@ -197,19 +197,19 @@ TEST_F(ExportWizardConditionsTest, AddingRaisesTheSizeMarksOnceAndOkStoresWithTh
     ExportWizard* w = editing();
     w->lblConditional_Click(1);
     addRule(w, "+", "DEB", "*");
-    EXPECT_EQ(w->lblSize->text(), "3");
-    EXPECT_EQ(w->lblNewKey->text(), keyOf(marked("3")));
-    EXPECT_TRUE(w->cmdIFFieldsOk->isEnabled());
-    EXPECT_FALSE(w->cmdIFFieldADD->isEnabled());
-    EXPECT_TRUE(w->txtIFField->text().isEmpty() && w->txtIFFieldValue->text().isEmpty());
-    EXPECT_EQ(w->txt_fill->text(), "*"); // the fill and the side stay for the next rule
+    EXPECT_EQ(ui(w).field().size, "3");
+    EXPECT_EQ(ui(w).field().newKey, keyOf(marked("3")));
+    EXPECT_TRUE(ui(w).cmdIFFieldsOk->isEnabled());
+    EXPECT_FALSE(ui(w).cmdIFFieldADD->isEnabled());
+    EXPECT_TRUE(ui(w).txtIFField->text().isEmpty() && ui(w).txtIFFieldValue->text().isEmpty());
+    EXPECT_EQ(ui(w).txt_fill->text(), "*"); // the fill and the side stay for the next rule
     addRule(w, "-", "CR", "*");
-    EXPECT_EQ(w->lblSize->text(), "3");
-    ASSERT_EQ(w->lstIFFieldsADD->topLevelItemCount(), 2);
-    EXPECT_EQ(w->lstIFFieldsADD->topLevelItem(1)->text(3), "Dir");
+    EXPECT_EQ(ui(w).field().size, "3");
+    ASSERT_EQ(ui(w).lstIFFieldsADD->topLevelItemCount(), 2);
+    EXPECT_EQ(ui(w).lstIFFieldsADD->topLevelItem(1)->text(3), "Dir");
     w->cmdIFFieldsOk_Click();
     EXPECT_FALSE(shownPanel(w));
-    EXPECT_FALSE(w->cmdIFFieldsOk->isEnabled());
+    EXPECT_FALSE(ui(w).cmdIFFieldsOk->isEnabled());
     EXPECT_EQ(itemAt(w, 1), QStringList({keyOf(marked("3")), "(CFG) " + kSignAlias, "texto", "3", "Sinal"}));
     const QString layout = QString::fromUtf8("Padrão");
     const QString stored = layout + '/' + keyOf(marked("3")) + '/' + keyOf(sign) + "/1/texto/";
@@ -219,11 +219,11 @@ TEST_F(ExportWizardConditionsTest, AddingRaisesTheSizeMarksOnceAndOkStoresWithTh
     // Reopened: its rules come back; a longer replacement raises the size again, one mark.
     select(w, 1);
     w->lblConditional_Click(1);
-    ASSERT_EQ(w->lstIFFieldsADD->topLevelItemCount(), 2);
-    EXPECT_EQ(w->lblOriginalKey->text(), keyOf(sign));
+    ASSERT_EQ(ui(w).lstIFFieldsADD->topLevelItemCount(), 2);
+    EXPECT_EQ(ui(w).field().originalKey, keyOf(sign));
     addRule(w, "0", "ZERO");
-    EXPECT_EQ(w->lblNewKey->text(), keyOf(marked("4")));
-    EXPECT_EQ(w->lblNewKey->text().count("(CFG)"), 1);
+    EXPECT_EQ(ui(w).field().newKey, keyOf(marked("4")));
+    EXPECT_EQ(ui(w).field().newKey.count("(CFG)"), 1);
     w->cmdIFFieldsOk_Click();
     EXPECT_EQ(itemAt(w, 1)[0], keyOf(marked("4")));
     EXPECT_EQ(itemAt(w, 1)[3], "4");
@@ -245,23 +245,23 @@ TEST_F(ExportWizardConditionsTest, SideOptionsFollowTheUsersClicks)
     };
     const Case cases[] = {
         {"as the window opens", [] {}, false, true, false, "Dir"},
-        {"Zeros clears both sides", [&] { w->chk_zeros->click(); }, false, false, true, "zeros"},
-        {"Esq clears Zeros", [&] { w->chk_zeros->click(), w->opt_left->click(); }, true, false, false, "Esq"},
-        {"Zeros cleared again leaves none", [&] { w->chk_zeros->click(), w->chk_zeros->click(); }, false, false, false,
+        {"Zeros clears both sides", [&] { ui(w).chk_zeros->click(); }, false, false, true, "zeros"},
+        {"Esq clears Zeros", [&] { ui(w).chk_zeros->click(), ui(w).opt_left->click(); }, true, false, false, "Esq"},
+        {"Zeros cleared again leaves none", [&] { ui(w).chk_zeros->click(), ui(w).chk_zeros->click(); }, false, false, false,
          ""},
-        {"Dir after Zeros", [&] { w->chk_zeros->click(), w->opt_right->click(); }, false, true, false, "Dir"},
-        {"a side set by code clears nothing", [&] { w->chk_zeros->click(), w->opt_left->setChecked(true); }, true,
+        {"Dir after Zeros", [&] { ui(w).chk_zeros->click(), ui(w).opt_right->click(); }, false, true, false, "Dir"},
+        {"a side set by code clears nothing", [&] { ui(w).chk_zeros->click(), ui(w).opt_left->setChecked(true); }, true,
          false, true, "Esqzeros"},
     };
     int n = 0;
     for (const Case& c : cases) {
-        w->opt_right->click(); // the window's start
+        ui(w).opt_right->click(); // the window's start
         c.clicks();
-        EXPECT_EQ(w->opt_left->isChecked(), c.left) << c.name;
-        EXPECT_EQ(w->opt_right->isChecked(), c.right) << c.name;
-        EXPECT_EQ(w->chk_zeros->isChecked(), c.zeros) << c.name;
+        EXPECT_EQ(ui(w).opt_left->isChecked(), c.left) << c.name;
+        EXPECT_EQ(ui(w).opt_right->isChecked(), c.right) << c.name;
+        EXPECT_EQ(ui(w).chk_zeros->isChecked(), c.zeros) << c.name;
         addRule(w, QString::number(++n), "x");
-        EXPECT_EQ(w->lstIFFieldsADD->topLevelItem(n - 1)->text(3), c.side) << c.name;
+        EXPECT_EQ(ui(w).lstIFFieldsADD->topLevelItem(n - 1)->text(3), c.side) << c.name;
     }
     w->cmdIFFieldsOk_Click();
     EXPECT_TRUE(rules()[2].endsWith("/Esq"));
@@ -285,9 +285,9 @@ TEST_F(ExportWizardConditionsTest, LimparThenOkUnconfiguresCancelAndXStoreNothin
         if (QLatin1String(close) == QLatin1String("X "))
             w->Label12_Click();
         else
-            w->cmdIFFieldsCancel->click();
+            ui(w).cmdIFFieldsCancel->click();
         EXPECT_FALSE(shownPanel(w)) << close;
-        EXPECT_FALSE(w->cmdIFFieldsOk->isEnabled()) << close;
+        EXPECT_FALSE(ui(w).cmdIFFieldsOk->isEnabled()) << close;
         EXPECT_EQ(itemAt(w, 1), configured) << close;
         EXPECT_EQ(rules(), storedRules) << close;
         EXPECT_EQ(rows(), storedRows) << close;
@@ -297,18 +297,18 @@ TEST_F(ExportWizardConditionsTest, LimparThenOkUnconfiguresCancelAndXStoreNothin
     select(w, 1);
     w->lblConditional_Click(1);
     w->cmdIFFieldsClear_Click();
-    EXPECT_TRUE(w->cmdIFFieldsOk->isEnabled());
+    EXPECT_TRUE(ui(w).cmdIFFieldsOk->isEnabled());
     w->Label12_Click();
     select(w, 1);
     w->lblConditional_Click(1);
-    EXPECT_FALSE(w->cmdIFFieldsOk->isEnabled());
-    EXPECT_EQ(w->lstIFFieldsADD->topLevelItemCount(), 1);
+    EXPECT_FALSE(ui(w).cmdIFFieldsOk->isEnabled());
+    EXPECT_EQ(ui(w).lstIFFieldsADD->topLevelItemCount(), 1);
 
     // "Limpar" then "OK": no rules left, the field as it was before it was configured.
-    w->cmdIFFieldsClear->click();
-    EXPECT_EQ(w->lstIFFieldsADD->topLevelItemCount(), 0);
-    EXPECT_EQ(w->lblNewKey->text(), keyOf(sign));
-    w->cmdIFFieldsOk->click();
+    ui(w).cmdIFFieldsClear->click();
+    EXPECT_EQ(ui(w).lstIFFieldsADD->topLevelItemCount(), 0);
+    EXPECT_EQ(ui(w).field().newKey, keyOf(sign));
+    ui(w).cmdIFFieldsOk->click();
     EXPECT_EQ(itemAt(w, 1), QStringList({keyOf(sign), kSignAlias, "texto", "1", "Sinal"}));
     EXPECT_TRUE(rules().isEmpty());
     EXPECT_EQ(rows()[2], QString::fromUtf8("Padrão/transaction/TRA_SinalTransa/1/") + kSignAlias);
@@ -326,12 +326,12 @@ TEST_F(ExportWizardConditionsTest, ADuplicateConditionIsRefusedAndKeepsTheBoxes)
     EXPECT_EQ(ui::testing::shown()[0].text, QString::fromUtf8("A condição \"+\" já existe."));
     EXPECT_EQ(ui::testing::shown()[0].style, ui::Exclamation);
     EXPECT_EQ(ui::testing::shown()[0].title, ui::kAppTitle);
-    EXPECT_EQ(w->lstIFFieldsADD->topLevelItemCount(), 1);
-    EXPECT_EQ(w->txtIFField->text(), "+");
-    EXPECT_EQ(w->txtIFFieldValue->text(), "DEBITO");
-    EXPECT_TRUE(w->cmdIFFieldADD->isEnabled());
-    EXPECT_EQ(w->lblSize->text(), "6"); // raised before the refusal
-    EXPECT_EQ(w->lblNewKey->text(), keyOf(marked("6")));
+    EXPECT_EQ(ui(w).lstIFFieldsADD->topLevelItemCount(), 1);
+    EXPECT_EQ(ui(w).txtIFField->text(), "+");
+    EXPECT_EQ(ui(w).txtIFFieldValue->text(), "DEBITO");
+    EXPECT_TRUE(ui(w).cmdIFFieldADD->isEnabled());
+    EXPECT_EQ(ui(w).field().size, "6"); // raised before the refusal
+    EXPECT_EQ(ui(w).field().newKey, keyOf(marked("6")));
 
     // Also against a rule read back from the table; "+ " is another condition.
     w->cmdIFFieldsOk_Click();
@@ -341,7 +341,7 @@ TEST_F(ExportWizardConditionsTest, ADuplicateConditionIsRefusedAndKeepsTheBoxes)
     addRule(w, "+", "X");
     EXPECT_EQ(ui::testing::shownTexts(), QStringList({QString::fromUtf8("A condição \"+\" já existe.")}));
     addRule(w, "+ ", "X");
-    EXPECT_EQ(w->lstIFFieldsADD->topLevelItemCount(), 2);
+    EXPECT_EQ(ui(w).lstIFFieldsADD->topLevelItemCount(), 2);
 }
 
 TEST_F(ExportWizardConditionsTest, AFailedOkKeepsThePanelOpenAndChangesNothing)
@@ -382,7 +382,7 @@ TEST_F(ExportWizardConditionsTest, AFailedOkKeepsThePanelOpenAndChangesNothing)
             << c.name << ": " << m.text.toStdString();
         EXPECT_EQ(m.style, ui::Critical) << c.name;
         EXPECT_TRUE(shownPanel(w)) << c.name;
-        EXPECT_TRUE(w->cmdIFFieldsOk->isEnabled()) << c.name;
+        EXPECT_TRUE(ui(w).cmdIFFieldsOk->isEnabled()) << c.name;
         EXPECT_EQ(itemAt(w, 1), item) << c.name;
         EXPECT_EQ(rules(), storedRules) << c.name;
         EXPECT_EQ(rows(), storedRows) << c.name;
@@ -407,10 +407,10 @@ TEST_F(ExportWizardConditionsTest, AMarkedFieldWithoutRulesFallsBackToItsOwnKeyO
     rule("Velho", marked("3"), "+", "DEB"); // saved under another name
     ExportWizard* w = editing();
     w->lblConditional_Click(1);
-    EXPECT_EQ(w->lstIFFieldsADD->topLevelItemCount(), 0);
+    EXPECT_EQ(ui(w).lstIFFieldsADD->topLevelItemCount(), 0);
     const QString unmarked = keyOf(marked("3")).remove("(CFG) ");
-    EXPECT_EQ(w->lblOriginalKey->text(), unmarked);
-    EXPECT_EQ(w->lblOriginalSize->text(), "3");
+    EXPECT_EQ(ui(w).field().originalKey, unmarked);
+    EXPECT_EQ(ui(w).field().originalSize, "3");
     w->cmdIFFieldsClear_Click();
     w->cmdIFFieldsOk_Click();
     EXPECT_EQ(itemAt(w, 1), QStringList({unmarked, kSignAlias, "texto", "3", "Sinal"}));
@@ -418,7 +418,7 @@ TEST_F(ExportWizardConditionsTest, AMarkedFieldWithoutRulesFallsBackToItsOwnKeyO
     EXPECT_EQ(rules().size(), 1);
 
     // An item never takes another field's key: the list, then the stored rows, refuse it.
-    ExportWizard::addItem(w->lstTransaction, {keyOf(marked("3")), "x", "texto", "3", "Sinal"});
+    ExportWizard::addItem(ui(w).lstTransaction, {keyOf(marked("3")), "x", "texto", "3", "Sinal"});
     select(w, 3);
     w->lblConditional_Click(1);
     ui::testing::clear();
@@ -441,20 +441,20 @@ TEST_F(ExportWizardConditionsTest, KeyReleasesSwitchAddAndTheInsertButtons)
     auto inserts = [&] {
         return w->cmdHeader->isEnabled() && w->cmdTransactions->isEnabled() && w->cmdTrailer->isEnabled();
     };
-    type(w->txtIFField, "+");
-    EXPECT_FALSE(w->cmdIFFieldADD->isEnabled());
+    type(ui(w).txtIFField, "+");
+    EXPECT_FALSE(ui(w).cmdIFFieldADD->isEnabled());
     EXPECT_TRUE(inserts());
-    w->txtIFFieldValue->setText("pasted"); // no key release: nothing changes
-    EXPECT_FALSE(w->cmdIFFieldADD->isEnabled());
-    type(w->txtIFFieldValue, "D");
-    EXPECT_TRUE(w->cmdIFFieldADD->isEnabled());
+    ui(w).txtIFFieldValue->setText("pasted"); // no key release: nothing changes
+    EXPECT_FALSE(ui(w).cmdIFFieldADD->isEnabled());
+    type(ui(w).txtIFFieldValue, "D");
+    EXPECT_TRUE(ui(w).cmdIFFieldADD->isEnabled());
     EXPECT_FALSE(w->cmdHeader->isEnabled() || w->cmdTransactions->isEnabled() || w->cmdTrailer->isEnabled());
     exporting::editorState().editandoCampo = true;
-    type(w->txtIFFieldValue, "");
-    EXPECT_FALSE(w->cmdIFFieldADD->isEnabled());
+    type(ui(w).txtIFFieldValue, "");
+    EXPECT_FALSE(ui(w).cmdIFFieldADD->isEnabled());
     EXPECT_FALSE(w->cmdTransactions->isEnabled()); // an edit is open: no write-back through them
     exporting::editorState().editandoCampo = false;
-    type(w->txtIFFieldValue, "");
+    type(ui(w).txtIFFieldValue, "");
     EXPECT_TRUE(inserts());
 }
 
@@ -471,24 +471,24 @@ TEST_F(ExportWizardConditionsTest, ThePanelWorksWithMouseAndKeys)
         QTest::mouseClick(c, Qt::LeftButton);
         QCoreApplication::processEvents();
     };
-    press(w->lblConditional[1]);
+    press(ui(w).lblConditional[1]);
     ASSERT_TRUE(shownPanel(w));
-    EXPECT_FALSE(w->lstTransaction->isEnabled());
-    press(w->Label12);
+    EXPECT_FALSE(ui(w).lstTransaction->isEnabled());
+    press(ui(w).Label12);
     EXPECT_FALSE(shownPanel(w));
-    EXPECT_TRUE(w->lstTransaction->isEnabled());
+    EXPECT_TRUE(ui(w).lstTransaction->isEnabled());
 
     select(w, 1);
-    press(w->lblConditional[1]);
+    press(ui(w).lblConditional[1]);
     ASSERT_TRUE(shownPanel(w));
-    QTest::keyClicks(w->txtIFField, "+");
-    QTest::keyClicks(w->txtIFFieldValue, "DEB");
-    ASSERT_TRUE(w->cmdIFFieldADD->isEnabled());
+    QTest::keyClicks(ui(w).txtIFField, "+");
+    QTest::keyClicks(ui(w).txtIFFieldValue, "DEB");
+    ASSERT_TRUE(ui(w).cmdIFFieldADD->isEnabled());
     EXPECT_FALSE(w->cmdTransactions->isEnabled());
-    press(w->cmdIFFieldADD);
-    press(w->cmdIFFieldsOk);
+    press(ui(w).cmdIFFieldADD);
+    press(ui(w).cmdIFFieldsOk);
     EXPECT_FALSE(shownPanel(w));
-    EXPECT_TRUE(w->lstTransaction->isEnabled());
+    EXPECT_TRUE(ui(w).lstTransaction->isEnabled());
     EXPECT_EQ(itemAt(w, 1)[0], keyOf(marked("3")));
     EXPECT_EQ(rules().size(), 1);
 }
@@ -497,14 +497,14 @@ TEST_F(ExportWizardConditionsTest, ANewLayoutClosesThePanel)
 {
     store(sample());
     ExportWizard* w = editing();
-    w->cmdUp[1]->setEnabled(true);
+    ui(w).cmdUp[1]->setEnabled(true);
     w->lblConditional_Click(1);
     addRule(w, "+", "DEB");
     w->cmdNovoTemplate_Click();
     EXPECT_FALSE(shownPanel(w));
     EXPECT_TRUE(rules().isEmpty());
-    EXPECT_TRUE(w->lstTransaction->isEnabled() && w->lblEditField[0]->isEnabled() && w->Label2[0]->isEnabled() &&
-                w->cmdUp[1]->isEnabled());
+    EXPECT_TRUE(ui(w).lstTransaction->isEnabled() && ui(w).lblEditField[0]->isEnabled() && ui(w).Label2[0]->isEnabled() &&
+                ui(w).cmdUp[1]->isEnabled());
 }
 
 TEST_F(ExportWizardConditionsTest, AFieldConfiguredInTheWindowExportsWithItsSubstitution)
@@ -530,7 +530,7 @@ TEST_F(ExportWizardConditionsTest, AFieldConfiguredInTheWindowExportsWithItsSubs
     w->cmdIFFieldsOk_Click();
     // Not saved again: the stored layout already carries the marked field.
     w->CboTemplates_Click(w->CboTemplates->findText(QString::fromUtf8("Padrão")));
-    EXPECT_EQ(w->lstTransaction->topLevelItem(1)->text(0), "(CFG) " + kSignAlias);
+    EXPECT_EQ(ui(w).lstTransaction->topLevelItem(1)->text(0), "(CFG) " + kSignAlias);
     w->cmdExport_Click();
     EXPECT_TRUE(shown().contains(QString::fromUtf8("Exportação concluída"))) << shown().join('|').toStdString();
     EXPECT_EQ(readFile(output()), expected);

@@ -39,11 +39,11 @@ TEST_F(ExportWizardTest, LoadsTheDefaultLayoutReadOnly)
     EXPECT_TRUE(w->OptTipoExport[0]->isChecked());
     EXPECT_EQ(w->CboTemplates->count(), 2);
     EXPECT_EQ(w->CboTemplates->currentIndex(), -1);
-    EXPECT_EQ(texts(w->lstHeader), QStringList({"H", QString::fromUtf8("Número da Companhia")}));
-    EXPECT_EQ(texts(w->lstHeader, 3), QStringList({"Nota", QString::fromUtf8("Número da Companhia")}));
-    EXPECT_EQ(texts(w->lstTransaction, 3), QStringList({"Nota", QString::fromUtf8("Descrição")}));
-    EXPECT_EQ(w->lstHeader->topLevelItem(0)->foreground(0).color(), QColor(0, 192, 0));
-    EXPECT_EQ(w->lstHeader->topLevelItem(1)->foreground(3).color(), QColor(255, 128, 0));
+    EXPECT_EQ(texts(ui(w).lstHeader), QStringList({"H", QString::fromUtf8("Número da Companhia")}));
+    EXPECT_EQ(texts(ui(w).lstHeader, 3), QStringList({"Nota", QString::fromUtf8("Número da Companhia")}));
+    EXPECT_EQ(texts(ui(w).lstTransaction, 3), QStringList({"Nota", QString::fromUtf8("Descrição")}));
+    EXPECT_EQ(ui(w).lstHeader->topLevelItem(0)->foreground(0).color(), QColor(0, 192, 0));
+    EXPECT_EQ(ui(w).lstHeader->topLevelItem(1)->foreground(3).color(), QColor(255, 128, 0));
     EXPECT_TRUE(w->opt_monthly->isChecked());
     EXPECT_EQ(w->cbo_period->currentText(), "15");
     EXPECT_EQ(w->txt_exp_type->text(), "monthly");
@@ -83,7 +83,7 @@ TEST_F(ExportWizardTest, TwoDefaultsLoadOnlyTheFirst)
     b.transaction = {freeField("X", 1)};
     store(b);
     ExportWizard* w = open();
-    EXPECT_EQ(texts(w->lstTransaction), QStringList({"T", QString::fromUtf8("Valor da Transação")}));
+    EXPECT_EQ(texts(ui(w).lstTransaction), QStringList({"T", QString::fromUtf8("Valor da Transação")}));
 }
 
 TEST_F(ExportWizardTest, DuplicateKeysLeaveTheSafeState)
@@ -95,7 +95,7 @@ TEST_F(ExportWizardTest, DuplicateKeysLeaveTheSafeState)
     ASSERT_FALSE(shown().isEmpty());
     EXPECT_TRUE(shown().last().startsWith(
         "Ocorreu um erro ao Acessar os dados na tabela exp_export [GetExportData]\r\n35602 - "));
-    EXPECT_EQ(w->lstTransaction->topLevelItemCount(), 0);
+    EXPECT_EQ(ui(w).lstTransaction->topLevelItemCount(), 0);
     EXPECT_FALSE(w->cmdEditarTemplate->isEnabled() || w->cmdExport->isEnabled());
     EXPECT_TRUE(w->cmdApagarTemplate->isEnabled());
 
@@ -103,7 +103,7 @@ TEST_F(ExportWizardTest, DuplicateKeysLeaveTheSafeState)
     w->CboTemplates_Click(0);
     ASSERT_EQ(shown().size(), 1);
     EXPECT_TRUE(shown()[0].startsWith("Arquivo Inconsistente. Verifique os Campos e/ou Layout do Arquivo \r\n35602"));
-    EXPECT_EQ(w->lstTransaction->topLevelItemCount(), 0);
+    EXPECT_EQ(ui(w).lstTransaction->topLevelItemCount(), 0);
     EXPECT_FALSE(w->cmdExport->isEnabled());
 }
 
@@ -124,7 +124,7 @@ TEST_F(ExportWizardTest, OpeningALayoutKeepsFolderAndSchedule)
     EXPECT_FALSE(w->ChkDefault->isChecked());
     EXPECT_EQ(w->CboDate->currentText(), "DD/MM/AAAA");
     EXPECT_TRUE(w->OptTipoExport[1]->isChecked());
-    EXPECT_EQ(w->lstHeader->topLevelItemCount(), 0);
+    EXPECT_EQ(ui(w).lstHeader->topLevelItemCount(), 0);
     EXPECT_EQ(w->txt_hour->text(), "10:00");
     EXPECT_EQ(w->txtPath->text(), destination);
     EXPECT_FALSE(w->cmdSave->isEnabled());
@@ -208,9 +208,9 @@ TEST_F(ExportWizardTest, NewLayoutNamedLikeAStoredOneIsRefused)
     w->cmdNovoTemplate_Click();
     w->txtTemplate->setText(QString::fromUtf8("  padrão "));
     w->txtPath->setText(destination);
-    ExportWizard::addItem(w->lstTransaction,
+    ExportWizard::addItem(ui(w).lstTransaction,
                           exporting::ExportWizard::itemOf(ExportWizard::addItem(
-                              w->lstHeader, {"%key%FixedValue|A|1|texto|n|A|", "A", "texto", "1", "n"})));
+                              ui(w).lstHeader, {"%key%FixedValue|A|1|texto|n|A|", "A", "texto", "1", "n"})));
     const QStringList before = rows();
     w->cmdSave_Click();
     EXPECT_EQ(shown(), QStringList({"Layout Já Cadastrado"}));
@@ -278,20 +278,20 @@ TEST_F(ExportWizardTest, NewLayoutComposedSavedAndReloaded)
     w->InsertInto(1);
     w->InsertInto(1);
     w->InsertInto(0); // not a header field: passed over
-    EXPECT_EQ(w->lstHeader->topLevelItemCount(), 0);
-    ASSERT_EQ(w->lstTransaction->topLevelItemCount(), 2);
-    EXPECT_EQ(ExportWizard::itemOf(w->lstTransaction->topLevelItem(1)).key,
+    EXPECT_EQ(ui(w).lstHeader->topLevelItemCount(), 0);
+    ASSERT_EQ(ui(w).lstTransaction->topLevelItemCount(), 2);
+    EXPECT_EQ(ExportWizard::itemOf(ui(w).lstTransaction->topLevelItem(1)).key,
               QString::fromUtf8("%key%TRA_Transacao|TRA_ValTransa|17|moeda|Valor da Transação1|Valor da Transação|"));
     w->lstFields->topLevelItem(14)->setCheckState(0, Qt::Unchecked);
-    w->txtFieldFree->setText("X");
+    ui(w).txtFieldFree->setText("X");
     w->InsertInto(2);
     EXPECT_EQ(shown(), QStringList({"Por favor informe o [Tamanho]!"}));
-    w->txtSize->setText("3");
-    w->cbType->setCurrentIndex(2);
-    w->txtObs->setText("nota");
+    ui(w).txtSize->setText("3");
+    ui(w).cbType->setCurrentIndex(2);
+    ui(w).txtObs->setText("nota");
     w->InsertInto(2);
-    ASSERT_EQ(w->lstTrailer->topLevelItemCount(), 1);
-    EXPECT_EQ(ExportWizard::itemOf(w->lstTrailer->topLevelItem(0)).key, "%key%FixedValue|X|3|texto|nota|X|");
+    ASSERT_EQ(ui(w).lstTrailer->topLevelItemCount(), 1);
+    EXPECT_EQ(ExportWizard::itemOf(ui(w).lstTrailer->topLevelItem(0)).key, "%key%FixedValue|X|3|texto|nota|X|");
     shot(w, "composing");
     ui::testing::clear();
     w->cmdSave_Click();
@@ -299,9 +299,9 @@ TEST_F(ExportWizardTest, NewLayoutComposedSavedAndReloaded)
     ExportWizard* again = ExportWizard::instance();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->txtTemplate->text(), "Composto");
-    EXPECT_EQ(texts(again->lstTransaction, 3),
+    EXPECT_EQ(texts(ui(again).lstTransaction, 3),
               QStringList({QString::fromUtf8("Valor da Transação"), QString::fromUtf8("Valor da Transação1")}));
-    EXPECT_EQ(again->lstTrailer->topLevelItem(0)->foreground(0).color(), QColor(0, 192, 0));
+    EXPECT_EQ(ui(again).lstTrailer->topLevelItem(0)->foreground(0).color(), QColor(0, 192, 0));
 }
 
 } // namespace
@@ -313,14 +313,14 @@ TEST_F(ExportWizardTest, CheckingACatalogEntryLeavesOnlyItAndEmptiesTheFreeField
     ExportWizard* w = open();
     w->cmdNovoTemplate_Click();
     w->lstFields->topLevelItem(11)->setCheckState(0, Qt::Checked);
-    w->txtFieldFree->setText("abc");
+    ui(w).txtFieldFree->setText("abc");
     w->lstFields->topLevelItem(4)->setCheckState(0, Qt::Checked);
     int checked = 0;
     for (int i = 0; i < w->lstFields->topLevelItemCount(); ++i)
         checked += w->lstFields->topLevelItem(i)->checkState(0) == Qt::Checked;
     EXPECT_EQ(checked, 1);
     EXPECT_EQ(w->lstFields->topLevelItem(4)->checkState(0), Qt::Checked);
-    EXPECT_TRUE(w->txtFieldFree->text().isEmpty());
+    EXPECT_TRUE(ui(w).txtFieldFree->text().isEmpty());
     w->lblClearFields_Click();
     EXPECT_EQ(w->lstFields->topLevelItem(4)->checkState(0), Qt::Unchecked);
 }

@@ -181,24 +181,24 @@ TEST_F(WizardReliabilityTest, AFailingIndexDatabaseChangesNothingAndLeavesTheWin
         switch (c.step) {
         case Step::Load:
         case Step::Open:
-            EXPECT_EQ(w->lstHeader->topLevelItemCount() + w->lstTransaction->topLevelItemCount() +
-                          w->lstTrailer->topLevelItemCount(),
+            EXPECT_EQ(ui(w).lstHeader->topLevelItemCount() + ui(w).lstTransaction->topLevelItemCount() +
+                          ui(w).lstTrailer->topLevelItemCount(),
                       0);
             EXPECT_FALSE(w->cmdEditarTemplate->isEnabled() || w->cmdExport->isEnabled() || w->cmdSave->isEnabled());
             break;
         case Step::Editar:
             EXPECT_FALSE(exporting::editorState().editaLayout);
             EXPECT_FALSE(w->cmdSave->isEnabled() || w->txtPath->isEnabled());
-            EXPECT_EQ(w->lstTransaction->topLevelItemCount(), 2);
+            EXPECT_EQ(ui(w).lstTransaction->topLevelItemCount(), 2);
             break;
         case Step::Delete:
             EXPECT_EQ(w->txtTemplate->text(), QString::fromUtf8("Padrão"));
-            EXPECT_EQ(w->lstTransaction->topLevelItemCount(), 2);
+            EXPECT_EQ(ui(w).lstTransaction->topLevelItemCount(), 2);
             break;
         case Step::Save:
         case Step::SaveData:
             EXPECT_TRUE(w->cmdSave->isEnabled() && w->lstFields->isEnabled());
-            EXPECT_EQ(w->lstTransaction->topLevelItemCount(), 2);
+            EXPECT_EQ(ui(w).lstTransaction->topLevelItemCount(), 2);
             break;
         }
 
@@ -209,7 +209,7 @@ TEST_F(WizardReliabilityTest, AFailingIndexDatabaseChangesNothingAndLeavesTheWin
             w->cmdCancel_Click();
             w = open();
             EXPECT_EQ(w->txtTemplate->text(), QString::fromUtf8("Padrão"));
-            EXPECT_EQ(w->lstTransaction->topLevelItemCount(), 2);
+            EXPECT_EQ(ui(w).lstTransaction->topLevelItemCount(), 2);
             break;
         case Step::Open:
             take(c.step, w);
@@ -268,7 +268,7 @@ TEST_F(WizardReliabilityTest, ASaveFailingAfterItsDeletionsLeavesBothTablesAsThe
         w->txtTemplate->setText("Novo");
         w->txtPath->setText("/saida");
         w->ChkDefault->setChecked(true);
-        ExportWizard::addItem(w->lstTransaction, {"%key%FixedValue|N|1|texto|n|N|", "N", "texto", "1", "n"});
+        ExportWizard::addItem(ui(w).lstTransaction, {"%key%FixedValue|N|1|texto|n|N|", "N", "texto", "1", "n"});
     };
     struct Case {
         const char* name;
@@ -290,7 +290,7 @@ TEST_F(WizardReliabilityTest, ASaveFailingAfterItsDeletionsLeavesBothTablesAsThe
         {"a key of too few parts in the trailer",
          [](ExportWizard* w) {
              w->cmdEditarTemplate_Click();
-             ExportWizard::addItem(w->lstTrailer, {"%key%FixedValue|Z|1", "Z", "texto", "1", ""});
+             ExportWizard::addItem(ui(w).lstTrailer, {"%key%FixedValue|Z|1", "Z", "texto", "1", ""});
          },
          [] {}, failed + "9 - ", false},
     };
@@ -304,7 +304,7 @@ TEST_F(WizardReliabilityTest, ASaveFailingAfterItsDeletionsLeavesBothTablesAsThe
         ui::testing::clear();
         const QStringList layouts = dump("exp_export"), configuration = dump("cfg_config");
         const QString name = w->txtTemplate->text();
-        const int items = w->lstTransaction->topLevelItemCount() + w->lstTrailer->topLevelItemCount();
+        const int items = ui(w).lstTransaction->topLevelItemCount() + ui(w).lstTrailer->topLevelItemCount();
         w->cmdSave_Click();
         ASSERT_EQ(shown().size(), 1) << shown().join('|').toStdString();
         if (c.exact)
@@ -315,7 +315,7 @@ TEST_F(WizardReliabilityTest, ASaveFailingAfterItsDeletionsLeavesBothTablesAsThe
         EXPECT_EQ(dump("cfg_config"), configuration);
         ASSERT_EQ(ExportWizard::instance(), w);
         EXPECT_EQ(w->txtTemplate->text(), name);
-        EXPECT_EQ(w->lstTransaction->topLevelItemCount() + w->lstTrailer->topLevelItemCount(), items);
+        EXPECT_EQ(ui(w).lstTransaction->topLevelItemCount() + ui(w).lstTrailer->topLevelItemCount(), items);
         EXPECT_TRUE(w->cmdSave->isEnabled());
     }
     core::openIndex().exec("DROP TRIGGER IF EXISTS falha");

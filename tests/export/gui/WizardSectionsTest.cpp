@@ -52,10 +52,10 @@ protected:
     static void check(ExportWizard* w, int entry) { w->lstFields->topLevelItem(entry)->setCheckState(0, Qt::Checked); }
     static void freeField(ExportWizard* w, const QString& content, const QString& size, int type, const QString& note)
     {
-        w->txtFieldFree->setText(content);
-        w->txtSize->setText(size);
-        w->cbType->setCurrentIndex(type);
-        w->txtObs->setText(note);
+        ui(w).txtFieldFree->setText(content);
+        ui(w).txtSize->setText(size);
+        ui(w).cbType->setCurrentIndex(type);
+        ui(w).txtObs->setText(note);
     }
     static QString key(const QTreeWidget* list, int row) { return ExportWizard::itemOf(list->topLevelItem(row)).key; }
     static QStringList keys(const QTreeWidget* list)
@@ -72,14 +72,14 @@ protected:
     }
     static bool labelsOn(ExportWizard* w, int s)
     {
-        return w->lblEditField[s]->isEnabled() && w->lblExcluirSel[s]->isEnabled() &&
-               w->lblExcluirTodos[s]->isEnabled();
+        return ui(w).lblEditField[s]->isEnabled() && ui(w).lblExcluirSel[s]->isEnabled() &&
+               ui(w).lblExcluirTodos[s]->isEnabled();
     }
     static bool anyLabelOn(ExportWizard* w)
     {
         for (int s = 0; s < 3; ++s)
-            if (w->lblEditField[s]->isEnabled() || w->lblExcluirSel[s]->isEnabled() ||
-                w->lblExcluirTodos[s]->isEnabled())
+            if (ui(w).lblEditField[s]->isEnabled() || ui(w).lblExcluirSel[s]->isEnabled() ||
+                ui(w).lblExcluirTodos[s]->isEnabled())
                 return true;
         return false;
     }
@@ -96,7 +96,7 @@ protected:
         w->InsertInto(0);
         freeField(w, "E", "3", 4, "ne");
         w->InsertInto(0);
-        ASSERT_EQ(w->lstHeader->topLevelItemCount(), 5);
+        ASSERT_EQ(ui(w).lstHeader->topLevelItemCount(), 5);
         ASSERT_TRUE(shown().isEmpty()) << shown().join('|').toStdString();
     }
 };
@@ -105,34 +105,34 @@ TEST_F(WizardSectionsTest, ClicksSetTheSectionAndItsLabels)
 {
     ExportWizard* w = compose();
     for (int s = 0; s < 3; ++s) // link labels never take the focus from a list
-        EXPECT_EQ(w->lblExcluirSel[s]->focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(ui(w).lblExcluirSel[s]->focusPolicy(), Qt::NoFocus);
     freeField(w, "T", "1", 2, "n");
     w->InsertInto(1);
-    click(w->lstTrailer);
+    click(ui(w).lstTrailer);
     EXPECT_EQ(exporting::editorState().secaoAtual, "Trailer");
     EXPECT_FALSE(anyLabelOn(w));
-    EXPECT_TRUE(w->lblConditional[1]->isEnabled()); // only the transactions' click touches it
+    EXPECT_TRUE(ui(w).lblConditional[1]->isEnabled()); // only the transactions' click touches it
 
-    click(w->lstTransaction, 0);
+    click(ui(w).lstTransaction, 0);
     EXPECT_EQ(exporting::editorState().secaoAtual, "Transaction");
-    EXPECT_TRUE(labelsOn(w, 1) && w->lblConditional[1]->isEnabled());
+    EXPECT_TRUE(labelsOn(w, 1) && ui(w).lblConditional[1]->isEnabled());
     EXPECT_FALSE(labelsOn(w, 0) || labelsOn(w, 2));
 
     // Receiving the focus (by keyboard, or back after a move) switches two of them off.
-    focusIn(w->lstTransaction);
-    EXPECT_FALSE(w->lblEditField[1]->isEnabled() || w->lblExcluirSel[1]->isEnabled());
-    EXPECT_TRUE(w->lblExcluirTodos[1]->isEnabled());
+    focusIn(ui(w).lstTransaction);
+    EXPECT_FALSE(ui(w).lblEditField[1]->isEnabled() || ui(w).lblExcluirSel[1]->isEnabled());
+    EXPECT_TRUE(ui(w).lblExcluirTodos[1]->isEnabled());
 
-    click(w->lstHeader);
+    click(ui(w).lstHeader);
     EXPECT_EQ(exporting::editorState().secaoAtual, "Header");
     EXPECT_FALSE(anyLabelOn(w));
-    EXPECT_TRUE(w->lblConditional[1]->isEnabled());
-    click(w->lstTransaction);
+    EXPECT_TRUE(ui(w).lblConditional[1]->isEnabled());
+    click(ui(w).lstTransaction);
     EXPECT_TRUE(labelsOn(w, 1));
 
     // A disabled list takes no click.
-    w->lstTrailer->setEnabled(false);
-    click(w->lstTrailer);
+    ui(w).lstTrailer->setEnabled(false);
+    click(ui(w).lstTrailer);
     EXPECT_EQ(exporting::editorState().secaoAtual, "Transaction");
 }
 
@@ -144,12 +144,12 @@ TEST_F(WizardSectionsTest, DoubleClicksSwitchTheArrowsAndShowTheHeaderKey)
     freeField(w, "T", "1", 2, "n");
     w->InsertInto(1);
     ui::testing::clear();
-    doubleClick(w->lstTransaction, 0);
-    EXPECT_TRUE(w->cmdUp[1]->isEnabled() && w->cmdDown[1]->isEnabled());
+    doubleClick(ui(w).lstTransaction, 0);
+    EXPECT_TRUE(ui(w).cmdUp[1]->isEnabled() && ui(w).cmdDown[1]->isEnabled());
     EXPECT_TRUE(shown().isEmpty());
-    doubleClick(w->lstHeader, 0);
-    EXPECT_TRUE(w->cmdUp[0]->isEnabled() && w->cmdDown[0]->isEnabled());
-    EXPECT_FALSE(w->cmdUp[1]->isEnabled() || w->cmdDown[1]->isEnabled());
+    doubleClick(ui(w).lstHeader, 0);
+    EXPECT_TRUE(ui(w).cmdUp[0]->isEnabled() && ui(w).cmdDown[0]->isEnabled());
+    EXPECT_FALSE(ui(w).cmdUp[1]->isEnabled() || ui(w).cmdDown[1]->isEnabled());
     ASSERT_EQ(ui::testing::shown().size(), 1);
     EXPECT_EQ(ui::testing::shown()[0].text,
               QString::fromUtf8("%key%EMP_Empresa|EMP_NumComp|4|número|Número da Companhia|Número da Companhia|HT"));
@@ -157,69 +157,69 @@ TEST_F(WizardSectionsTest, DoubleClicksSwitchTheArrowsAndShowTheHeaderKey)
     EXPECT_EQ(ui::testing::shown()[0].title, ui::kAppTitle);
     // An empty list switches its own arrows off and leaves the others'.
     ui::testing::clear();
-    doubleClick(w->lstTrailer);
-    EXPECT_FALSE(w->cmdUp[2]->isEnabled() || w->cmdDown[2]->isEnabled());
-    EXPECT_TRUE(w->cmdUp[0]->isEnabled());
+    doubleClick(ui(w).lstTrailer);
+    EXPECT_FALSE(ui(w).cmdUp[2]->isEnabled() || ui(w).cmdDown[2]->isEnabled());
+    EXPECT_TRUE(ui(w).cmdUp[0]->isEnabled());
     EXPECT_TRUE(shown().isEmpty());
-    EXPECT_EQ(w->cmdUp[0]->toolTip(), "Mover o item selecionado para cima...");
-    EXPECT_TRUE(w->cmdUp[1]->toolTip().isEmpty());
+    EXPECT_EQ(ui(w).cmdUp[0]->toolTip(), "Mover o item selecionado para cima...");
+    EXPECT_TRUE(ui(w).cmdUp[1]->toolTip().isEmpty());
 }
 
 TEST_F(WizardSectionsTest, MovesRebuildTheItemsFromTheirKeys)
 {
     ExportWizard* w = compose();
     fiveInTheHeader(w);
-    EXPECT_EQ(texts(w->lstHeader, 0)[1], "Data Atual");
-    EXPECT_EQ(texts(w->lstHeader, 3)[1], "Data Atual");
-    const QStringList before = keys(w->lstHeader);
+    EXPECT_EQ(texts(ui(w).lstHeader, 0)[1], "Data Atual");
+    EXPECT_EQ(texts(ui(w).lstHeader, 3)[1], "Data Atual");
+    const QStringList before = keys(ui(w).lstHeader);
 
     // Up on the third of five: the second and third trade places, the moved one selected.
-    w->lstHeader->setCurrentItem(w->lstHeader->topLevelItem(2));
+    ui(w).lstHeader->setCurrentItem(ui(w).lstHeader->topLevelItem(2));
     w->cmdUp_Click(0);
-    EXPECT_EQ(keys(w->lstHeader), QStringList({before[0], before[2], before[1], before[3], before[4]}));
-    EXPECT_EQ(selectedRow(w->lstHeader), 1);
+    EXPECT_EQ(keys(ui(w).lstHeader), QStringList({before[0], before[2], before[1], before[3], before[4]}));
+    EXPECT_EQ(selectedRow(ui(w).lstHeader), 1);
     // Every item is rebuilt by the move's rule: catalog fields show their alias twice.
-    EXPECT_EQ(texts(w->lstHeader),
+    EXPECT_EQ(texts(ui(w).lstHeader),
               QStringList({"A", "Hora Atual Formato HHMMSS", "Data Atual Formato DDMMAAAA", "D", "E"}));
     shot(w, "moved");
-    EXPECT_EQ(texts(w->lstHeader, 3),
+    EXPECT_EQ(texts(ui(w).lstHeader, 3),
               QStringList({"na", "Hora Atual Formato HHMMSS", "Data Atual Formato DDMMAAAA", "nd", "ne"}));
     // Free fields keep content, type, size, note and green.
-    EXPECT_EQ(texts(w->lstHeader, 1), QStringList({"texto", kNumero, "data", kNumero, "moeda"}));
-    EXPECT_EQ(texts(w->lstHeader, 2), QStringList({"1", "6", "10", "2", "3"}));
-    EXPECT_EQ(w->lstHeader->topLevelItem(4)->foreground(3).color(), QColor(0, 192, 0));
-    EXPECT_EQ(w->lstHeader->topLevelItem(1)->foreground(2).color(), QColor(255, 128, 0));
+    EXPECT_EQ(texts(ui(w).lstHeader, 1), QStringList({"texto", kNumero, "data", kNumero, "moeda"}));
+    EXPECT_EQ(texts(ui(w).lstHeader, 2), QStringList({"1", "6", "10", "2", "3"}));
+    EXPECT_EQ(ui(w).lstHeader->topLevelItem(4)->foreground(3).color(), QColor(0, 192, 0));
+    EXPECT_EQ(ui(w).lstHeader->topLevelItem(1)->foreground(2).color(), QColor(255, 128, 0));
 
     w->cmdDown_Click(0);
-    EXPECT_EQ(keys(w->lstHeader), before);
-    EXPECT_EQ(selectedRow(w->lstHeader), 2);
+    EXPECT_EQ(keys(ui(w).lstHeader), before);
+    EXPECT_EQ(selectedRow(ui(w).lstHeader), 2);
 
     // First up, last down: nothing.
-    w->lstHeader->setCurrentItem(w->lstHeader->topLevelItem(0));
+    ui(w).lstHeader->setCurrentItem(ui(w).lstHeader->topLevelItem(0));
     w->cmdUp_Click(0);
-    w->lstHeader->setCurrentItem(w->lstHeader->topLevelItem(4));
+    ui(w).lstHeader->setCurrentItem(ui(w).lstHeader->topLevelItem(4));
     w->cmdDown_Click(0);
-    EXPECT_EQ(keys(w->lstHeader), before);
-    EXPECT_EQ(selectedRow(w->lstHeader), 4);
+    EXPECT_EQ(keys(ui(w).lstHeader), before);
+    EXPECT_EQ(selectedRow(ui(w).lstHeader), 4);
     EXPECT_TRUE(shown().isEmpty());
 
     // Two or more items and none selected: the failure, the list untouched.
-    w->lstHeader->clearSelection();
+    ui(w).lstHeader->clearSelection();
     w->cmdDown_Click(0);
     ASSERT_EQ(shown().size(), 1);
     EXPECT_TRUE(shown()[0].startsWith("Erro ao Mover Itens da Lista\r\n91 ")) << shown()[0].toStdString();
     EXPECT_EQ(ui::testing::shown()[0].style, ui::Critical);
     EXPECT_EQ(ui::testing::shown()[0].title, ui::kAppTitle);
-    EXPECT_EQ(keys(w->lstHeader), before);
+    EXPECT_EQ(keys(ui(w).lstHeader), before);
 
     // One item: nothing, not even a message.
     ui::testing::clear();
     freeField(w, "T", "1", 2, "n");
     w->InsertInto(2);
-    w->lstTrailer->clearSelection();
+    ui(w).lstTrailer->clearSelection();
     w->cmdUp_Click(2);
     w->cmdDown_Click(2);
-    EXPECT_EQ(texts(w->lstTrailer), QStringList{"T"});
+    EXPECT_EQ(texts(ui(w).lstTrailer), QStringList{"T"});
     EXPECT_TRUE(shown().isEmpty());
 }
 
@@ -228,22 +228,22 @@ TEST_F(WizardSectionsTest, AMoveGivesItsListTheFocusAndItsLabelsGoOff)
     ExportWizard* w = compose();
     fiveInTheHeader(w);
     QApplication::setActiveWindow(w); // a window of its own
-    click(w->lstHeader, 2);
+    click(ui(w).lstHeader, 2);
     ASSERT_TRUE(labelsOn(w, 0));
     // The first item up: nothing moves, the focus stays on the arrow.
-    w->lstHeader->setCurrentItem(w->lstHeader->topLevelItem(0));
-    w->cmdUp[0]->setEnabled(true);
-    w->cmdUp[0]->setFocus();
+    ui(w).lstHeader->setCurrentItem(ui(w).lstHeader->topLevelItem(0));
+    ui(w).cmdUp[0]->setEnabled(true);
+    ui(w).cmdUp[0]->setFocus();
     w->cmdUp_Click(0);
-    EXPECT_TRUE(w->cmdUp[0]->hasFocus());
+    EXPECT_TRUE(ui(w).cmdUp[0]->hasFocus());
     EXPECT_TRUE(labelsOn(w, 0));
     // A move hands the focus back to the list, whose focus handler switches two labels off.
-    w->cmdDown[0]->setEnabled(true);
-    w->cmdDown[0]->setFocus();
+    ui(w).cmdDown[0]->setEnabled(true);
+    ui(w).cmdDown[0]->setFocus();
     w->cmdDown_Click(0);
-    EXPECT_TRUE(w->lstHeader->hasFocus());
-    EXPECT_FALSE(w->lblEditField[0]->isEnabled() || w->lblExcluirSel[0]->isEnabled());
-    EXPECT_TRUE(w->lblExcluirTodos[0]->isEnabled());
+    EXPECT_TRUE(ui(w).lstHeader->hasFocus());
+    EXPECT_FALSE(ui(w).lblEditField[0]->isEnabled() || ui(w).lblExcluirSel[0]->isEnabled());
+    EXPECT_TRUE(ui(w).lblExcluirTodos[0]->isEnabled());
 }
 
 TEST_F(WizardSectionsTest, MovedOrderIsTheSavedOrder)
@@ -257,14 +257,14 @@ TEST_F(WizardSectionsTest, MovedOrderIsTheSavedOrder)
     fiveInTheHeader(w);
     freeField(w, "T", "1", 2, "n");
     w->InsertInto(1);
-    w->lstHeader->setCurrentItem(w->lstHeader->topLevelItem(2));
+    ui(w).lstHeader->setCurrentItem(ui(w).lstHeader->topLevelItem(2));
     w->cmdUp_Click(0);
-    const QStringList moved = keys(w->lstHeader);
+    const QStringList moved = keys(ui(w).lstHeader);
     w->cmdSave_Click();
     ASSERT_TRUE(shown().isEmpty()) << shown().join('|').toStdString();
     ExportWizard* again = ExportWizard::instance();
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(keys(again->lstHeader), moved);
+    EXPECT_EQ(keys(ui(again).lstHeader), moved);
     const db::RecordSet rs = core::openIndex(db::Mode::ReadOnly)
                                  .query("SELECT exp_order, exp_field FROM exp_export WHERE exp_type = 'header'"
                                         " ORDER BY rowid");
@@ -278,18 +278,18 @@ TEST_F(WizardSectionsTest, RemovingOneOrAllFields)
 {
     ExportWizard* w = compose();
     fiveInTheHeader(w);
-    const QStringList before = keys(w->lstHeader);
+    const QStringList before = keys(ui(w).lstHeader);
     exporting::EditorState& editor = exporting::editorState();
 
     // Nothing selected: nothing removed.
-    w->lstHeader->clearSelection();
+    ui(w).lstHeader->clearSelection();
     w->lblExcluirSel_Click(0);
-    EXPECT_EQ(w->lstHeader->topLevelItemCount(), 5);
+    EXPECT_EQ(ui(w).lstHeader->topLevelItemCount(), 5);
     // "Excluir Selecionado" asks nothing; the others keep their order; the texts stay recorded.
     editor.editandoCampo = true;
-    w->lstHeader->setCurrentItem(w->lstHeader->topLevelItem(1));
+    ui(w).lstHeader->setCurrentItem(ui(w).lstHeader->topLevelItem(1));
     w->lblExcluirSel_Click(0);
-    EXPECT_EQ(keys(w->lstHeader), QStringList({before[0], before[2], before[3], before[4]}));
+    EXPECT_EQ(keys(ui(w).lstHeader), QStringList({before[0], before[2], before[3], before[4]}));
     EXPECT_TRUE(shown().isEmpty());
     EXPECT_FALSE(editor.editandoCampo);
     EXPECT_EQ(editor.arrays[0].size(), 5);
@@ -302,13 +302,13 @@ TEST_F(WizardSectionsTest, RemovingOneOrAllFields)
     EXPECT_EQ(ui::testing::shown()[0].text, "Confirma Excluir todos os Registros do Header?");
     EXPECT_EQ(ui::testing::shown()[0].title, QString::fromUtf8("Atenção !"));
     EXPECT_EQ(ui::testing::shown()[0].style, ui::YesNo | ui::Question);
-    EXPECT_EQ(w->lstHeader->topLevelItemCount(), 4);
+    EXPECT_EQ(ui(w).lstHeader->topLevelItemCount(), 4);
     EXPECT_EQ(editor.arrays[0].size(), 5);
     EXPECT_TRUE(editor.editandoCampo);
     // Yes empties the list and rebuilds the texts from the lists.
     ui::testing::queueAnswer(ui::Yes);
     w->lblExcluirTodos_Click(0);
-    EXPECT_EQ(w->lstHeader->topLevelItemCount(), 0);
+    EXPECT_EQ(ui(w).lstHeader->topLevelItemCount(), 0);
     EXPECT_TRUE(editor.arrays[0].isEmpty());
     EXPECT_FALSE(editor.editandoCampo);
     // An empty list asks nothing.
@@ -332,7 +332,7 @@ TEST_F(WizardSectionsTest, SectionAndFreeFieldControlsWorkWithMouseAndKeys)
     host.area.show();
     QCoreApplication::processEvents();
     fiveInTheHeader(w);
-    const QStringList before = keys(w->lstHeader);
+    const QStringList before = keys(ui(w).lstHeader);
     auto press = [](QWidget* c) {
         QTest::mouseClick(c, Qt::LeftButton);
         QCoreApplication::processEvents();
@@ -346,50 +346,50 @@ TEST_F(WizardSectionsTest, SectionAndFreeFieldControlsWorkWithMouseAndKeys)
     };
 
     // A double click switches the header's arrows on (and shows the key); the arrows move.
-    pressRow(w->lstHeader, 2, true);
+    pressRow(ui(w).lstHeader, 2, true);
     EXPECT_EQ(shown(), QStringList{before[2]});
-    ASSERT_TRUE(w->cmdUp[0]->isEnabled() && w->cmdDown[0]->isEnabled());
-    press(w->cmdUp[0]);
-    EXPECT_EQ(keys(w->lstHeader), QStringList({before[0], before[2], before[1], before[3], before[4]}));
-    EXPECT_EQ(selectedRow(w->lstHeader), 1);
-    press(w->cmdDown[0]);
-    EXPECT_EQ(keys(w->lstHeader), before);
+    ASSERT_TRUE(ui(w).cmdUp[0]->isEnabled() && ui(w).cmdDown[0]->isEnabled());
+    press(ui(w).cmdUp[0]);
+    EXPECT_EQ(keys(ui(w).lstHeader), QStringList({before[0], before[2], before[1], before[3], before[4]}));
+    EXPECT_EQ(selectedRow(ui(w).lstHeader), 1);
+    press(ui(w).cmdDown[0]);
+    EXPECT_EQ(keys(ui(w).lstHeader), before);
 
     // A click switches the links on; "Excluir Selecionado", then "Limpar" after its question.
-    pressRow(w->lstHeader, 0);
+    pressRow(ui(w).lstHeader, 0);
     ASSERT_TRUE(labelsOn(w, 0));
-    press(w->lblExcluirSel[0]);
-    EXPECT_EQ(keys(w->lstHeader), before.mid(1));
+    press(ui(w).lblExcluirSel[0]);
+    EXPECT_EQ(keys(ui(w).lstHeader), before.mid(1));
     ui::testing::clear();
     ui::testing::queueAnswer(ui::Yes);
-    press(w->lblExcluirTodos[0]);
+    press(ui(w).lblExcluirTodos[0]);
     EXPECT_EQ(shown(), QStringList{"Confirma Excluir todos os Registros do Header?"});
-    EXPECT_EQ(w->lstHeader->topLevelItemCount(), 0);
+    EXPECT_EQ(ui(w).lstHeader->topLevelItemCount(), 0);
 
     // Typing a free field unchecks the catalog; the size box takes digits only.
     check(w, 21);
-    w->txtFieldFree->setFocus();
-    QTest::keyClicks(w->txtFieldFree, "Livre");
+    ui(w).txtFieldFree->setFocus();
+    QTest::keyClicks(ui(w).txtFieldFree, "Livre");
     EXPECT_EQ(w->lstFields->topLevelItem(21)->checkState(0), Qt::Unchecked);
-    QTest::keyClicks(w->txtSize, "x7");
-    EXPECT_EQ(w->txtSize->text(), "7");
-    w->cbType->setCurrentIndex(2);
-    QTest::keyClicks(w->txtObs, "nota");
+    QTest::keyClicks(ui(w).txtSize, "x7");
+    EXPECT_EQ(ui(w).txtSize->text(), "7");
+    ui(w).cbType->setCurrentIndex(2);
+    QTest::keyClicks(ui(w).txtObs, "nota");
     press(w->cmdTransactions);
-    ASSERT_EQ(w->lstTransaction->topLevelItemCount(), 1);
-    EXPECT_EQ(w->lstTransaction->topLevelItem(0)->text(2), "7");
+    ASSERT_EQ(ui(w).lstTransaction->topLevelItemCount(), 1);
+    EXPECT_EQ(ui(w).lstTransaction->topLevelItem(0)->text(2), "7");
 
     // "Editar Campo" opens the field's size, "Atualizar" writes it back.
-    pressRow(w->lstTransaction, 0);
-    press(w->lblEditField[1]);
-    EXPECT_EQ(w->fraFreeField->title(), QString::fromUtf8("Edição de Campo"));
-    EXPECT_EQ(w->txtSize->text(), "7");
-    w->txtSize->clear();
-    QTest::keyClicks(w->txtSize, "9");
-    press(w->cmdRefresh);
-    EXPECT_EQ(w->fraFreeField->title(), "Campo Livre");
-    EXPECT_EQ(w->lstTransaction->topLevelItem(0)->text(2), "9");
-    EXPECT_TRUE(key(w->lstTransaction, 0).contains("|9|"));
+    pressRow(ui(w).lstTransaction, 0);
+    press(ui(w).lblEditField[1]);
+    EXPECT_EQ(ui(w).fraFreeField->title(), QString::fromUtf8("Edição de Campo"));
+    EXPECT_EQ(ui(w).txtSize->text(), "7");
+    ui(w).txtSize->clear();
+    QTest::keyClicks(ui(w).txtSize, "9");
+    press(ui(w).cmdRefresh);
+    EXPECT_EQ(ui(w).fraFreeField->title(), "Campo Livre");
+    EXPECT_EQ(ui(w).lstTransaction->topLevelItem(0)->text(2), "9");
+    EXPECT_TRUE(key(ui(w).lstTransaction, 0).contains("|9|"));
 }
 
 TEST_F(WizardSectionsTest, PlacingAgainAKeyTheListHoldsIsRefused)
@@ -412,7 +412,7 @@ TEST_F(WizardSectionsTest, PlacingAgainAKeyTheListHoldsIsRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section);
-        QTreeWidget* list = w->sectionList(c.section);
+        QTreeWidget* list = ui(w).lists[c.section];
         const int start = list->topLevelItemCount();
         auto place = [&] {
             if (c.entry >= 0) {
@@ -440,7 +440,7 @@ TEST_F(WizardSectionsTest, PlacingAgainAKeyTheListHoldsIsRefused)
         EXPECT_EQ(ui::testing::shown()[0].title, "Export Wizard");
         ui::testing::clear();
         w->lblClearFields_Click();
-        w->txtFieldFree->clear();
+        ui(w).txtFieldFree->clear();
     }
 }
 
@@ -453,22 +453,22 @@ TEST_F(WizardSectionsTest, TheSizeOfACatalogFieldIsEditedAndWrittenBack)
     check(w, 0);
     w->InsertInto(0);
     w->lblClearFields_Click();
-    const QString original = key(w->lstTransaction, 0);
+    const QString original = key(ui(w).lstTransaction, 0);
     exporting::EditorState& editor = exporting::editorState();
 
-    click(w->lstHeader, 0); // the header clicked last, the transactions' field edited
-    w->lstTransaction->setCurrentItem(w->lstTransaction->topLevelItem(0));
+    click(ui(w).lstHeader, 0); // the header clicked last, the transactions' field edited
+    ui(w).lstTransaction->setCurrentItem(ui(w).lstTransaction->topLevelItem(0));
     w->lblEditField_Click(1);
-    EXPECT_EQ(w->fraFreeField->title(), QString::fromUtf8("Edição de Campo"));
-    EXPECT_EQ(w->txtFieldFree->text(), QString::fromUtf8("Registro Funcional - Matrícula"));
-    EXPECT_EQ(w->txtObs->text(), QString::fromUtf8("Matrícula"));
-    EXPECT_EQ(w->txtSize->text(), "10");
-    EXPECT_EQ(w->cbType->currentIndex(), 1);
-    EXPECT_FALSE(w->txtFieldFree->isEnabled() || w->txtObs->isEnabled() || w->cbType->isEnabled());
-    EXPECT_TRUE(w->txtSize->isEnabled() && w->cmdRefresh->isEnabled());
-    EXPECT_FALSE(w->lstFields->isEnabled() || w->lstHeader->isEnabled() || w->lstTransaction->isEnabled());
+    EXPECT_EQ(ui(w).fraFreeField->title(), QString::fromUtf8("Edição de Campo"));
+    EXPECT_EQ(ui(w).txtFieldFree->text(), QString::fromUtf8("Registro Funcional - Matrícula"));
+    EXPECT_EQ(ui(w).txtObs->text(), QString::fromUtf8("Matrícula"));
+    EXPECT_EQ(ui(w).txtSize->text(), "10");
+    EXPECT_EQ(ui(w).cbType->currentIndex(), 1);
+    EXPECT_FALSE(ui(w).txtFieldFree->isEnabled() || ui(w).txtObs->isEnabled() || ui(w).cbType->isEnabled());
+    EXPECT_TRUE(ui(w).txtSize->isEnabled() && ui(w).cmdRefresh->isEnabled());
+    EXPECT_FALSE(w->lstFields->isEnabled() || ui(w).lstHeader->isEnabled() || ui(w).lstTransaction->isEnabled());
     EXPECT_FALSE(w->cmdHeader->isEnabled() || w->cmdTransactions->isEnabled() || w->cmdTrailer->isEnabled());
-    EXPECT_FALSE(w->lblExcluirSel[0]->isEnabled() || w->lblExcluirTodos[2]->isEnabled());
+    EXPECT_FALSE(ui(w).lblExcluirSel[0]->isEnabled() || ui(w).lblExcluirTodos[2]->isEnabled());
     EXPECT_TRUE(editor.editandoCampo && editor.insereTransaction && !editor.insereHeader && !editor.insereTrailer);
     EXPECT_EQ(editor.indiceCampo, 1);
     EXPECT_EQ(editor.secaoAtual, "Transaction");
@@ -479,41 +479,41 @@ TEST_F(WizardSectionsTest, TheSizeOfACatalogFieldIsEditedAndWrittenBack)
     EXPECT_FALSE(w->cmdTransactions->isEnabled());
 
     // An empty size is refused and changes nothing.
-    w->txtSize->clear();
+    ui(w).txtSize->clear();
     w->cmdRefresh_Click();
     EXPECT_EQ(shown(), QStringList{"Por favor informe o [Tamanho]!"});
     EXPECT_TRUE(editor.editandoCampo);
-    EXPECT_EQ(key(w->lstTransaction, 0), original);
-    EXPECT_EQ(w->fraFreeField->title(), QString::fromUtf8("Edição de Campo"));
+    EXPECT_EQ(key(ui(w).lstTransaction, 0), original);
+    EXPECT_EQ(ui(w).fraFreeField->title(), QString::fromUtf8("Edição de Campo"));
 
     ui::testing::clear();
-    w->txtSize->setText("12");
+    ui(w).txtSize->setText("12");
     w->cmdRefresh_Click();
     EXPECT_TRUE(shown().isEmpty());
-    EXPECT_EQ(key(w->lstTransaction, 0),
+    EXPECT_EQ(key(ui(w).lstTransaction, 0),
               QString::fromUtf8("%key%CMR_CardMember|CMR_RegFunc|12|número|Matrícula|Registro Funcional - "
                                 "Matrícula|"));
-    EXPECT_EQ(w->lstTransaction->topLevelItem(0)->text(2), "12");
-    EXPECT_EQ(w->lstTransaction->topLevelItem(0)->text(0), QString::fromUtf8("Registro Funcional - Matrícula"));
-    EXPECT_EQ(w->fraFreeField->title(), "Campo Livre");
-    EXPECT_TRUE(w->txtFieldFree->text().isEmpty() && w->txtObs->text().isEmpty() && w->txtSize->text().isEmpty());
-    EXPECT_EQ(w->cbType->currentIndex(), -1);
-    EXPECT_FALSE(editor.editandoCampo || w->cmdRefresh->isEnabled() || w->lblEditField[1]->isEnabled());
+    EXPECT_EQ(ui(w).lstTransaction->topLevelItem(0)->text(2), "12");
+    EXPECT_EQ(ui(w).lstTransaction->topLevelItem(0)->text(0), QString::fromUtf8("Registro Funcional - Matrícula"));
+    EXPECT_EQ(ui(w).fraFreeField->title(), "Campo Livre");
+    EXPECT_TRUE(ui(w).txtFieldFree->text().isEmpty() && ui(w).txtObs->text().isEmpty() && ui(w).txtSize->text().isEmpty());
+    EXPECT_EQ(ui(w).cbType->currentIndex(), -1);
+    EXPECT_FALSE(editor.editandoCampo || ui(w).cmdRefresh->isEnabled() || ui(w).lblEditField[1]->isEnabled());
     EXPECT_TRUE(editor.insereHeader && editor.insereTransaction && editor.insereTrailer);
     EXPECT_TRUE(w->cmdHeader->isEnabled() && w->cmdTrailer->isEnabled() && w->lstFields->isEnabled());
-    EXPECT_TRUE(w->lstHeader->isEnabled() && w->txtFieldFree->isEnabled() && w->cbType->isEnabled());
-    EXPECT_TRUE(w->lblExcluirSel[1]->isEnabled() && w->lblExcluirTodos[0]->isEnabled());
+    EXPECT_TRUE(ui(w).lstHeader->isEnabled() && ui(w).txtFieldFree->isEnabled() && ui(w).cbType->isEnabled());
+    EXPECT_TRUE(ui(w).lblExcluirSel[1]->isEnabled() && ui(w).lblExcluirTodos[0]->isEnabled());
 
     // The header works again after the edit.
     check(w, 1);
     w->InsertInto(0);
-    EXPECT_EQ(w->lstHeader->topLevelItemCount(), 2);
+    EXPECT_EQ(ui(w).lstHeader->topLevelItemCount(), 2);
 
     // "Editar Campo" under an empty list only enables "Atualizar".
     w->lblEditField_Click(2);
-    EXPECT_TRUE(w->cmdRefresh->isEnabled());
+    EXPECT_TRUE(ui(w).cmdRefresh->isEnabled());
     EXPECT_FALSE(editor.editandoCampo);
-    EXPECT_EQ(w->fraFreeField->title(), "Campo Livre");
+    EXPECT_EQ(ui(w).fraFreeField->title(), "Campo Livre");
 }
 
 TEST_F(WizardSectionsTest, AFreeFieldKeepsEveryPartButItsSize)
@@ -521,16 +521,16 @@ TEST_F(WizardSectionsTest, AFreeFieldKeepsEveryPartButItsSize)
     ExportWizard* w = compose();
     freeField(w, "8", "8", 2, "8");
     w->InsertInto(2);
-    w->lstTrailer->setCurrentItem(w->lstTrailer->topLevelItem(0));
+    ui(w).lstTrailer->setCurrentItem(ui(w).lstTrailer->topLevelItem(0));
     w->lblEditField_Click(2);
     // A free field's boxes stay as the window's state left them.
-    EXPECT_TRUE(w->txtFieldFree->isEnabled() && w->txtObs->isEnabled() && w->cbType->isEnabled());
-    EXPECT_EQ(w->cbType->currentIndex(), 2);
-    w->txtFieldFree->setText("outro"); // discarded: only the size goes back
-    w->txtSize->setText("12");
+    EXPECT_TRUE(ui(w).txtFieldFree->isEnabled() && ui(w).txtObs->isEnabled() && ui(w).cbType->isEnabled());
+    EXPECT_EQ(ui(w).cbType->currentIndex(), 2);
+    ui(w).txtFieldFree->setText("outro"); // discarded: only the size goes back
+    ui(w).txtSize->setText("12");
     w->cmdRefresh_Click();
-    EXPECT_EQ(key(w->lstTrailer, 0), "%key%FixedValue|8|12|texto|8|8|");
-    EXPECT_EQ(w->lstTrailer->topLevelItem(0)->text(0), "8");
+    EXPECT_EQ(key(ui(w).lstTrailer, 0), "%key%FixedValue|8|12|texto|8|8|");
+    EXPECT_EQ(ui(w).lstTrailer->topLevelItem(0)->text(0), "8");
 }
 
 TEST_F(WizardSectionsTest, AWriteBackGoesOnlyIntoAFreeField)
@@ -543,24 +543,24 @@ TEST_F(WizardSectionsTest, AWriteBackGoesOnlyIntoAFreeField)
     w->InsertInto(1);
     freeField(w, "B", "1", 2, "nb");
     w->InsertInto(1);
-    const QString amount = key(w->lstTransaction, 0);
+    const QString amount = key(ui(w).lstTransaction, 0);
     exporting::EditorState& editor = exporting::editorState();
 
     // The catalog field under edit, the buttons on again (as Editar does): nothing is written.
-    w->lstTransaction->setCurrentItem(w->lstTransaction->topLevelItem(0));
+    ui(w).lstTransaction->setCurrentItem(ui(w).lstTransaction->topLevelItem(0));
     w->lblEditField_Click(1);
     w->EnableFields("EditLayout");
-    for (QWidget* box : std::initializer_list<QWidget*>{w->txtFieldFree, w->txtObs, w->cbType})
+    for (QWidget* box : std::initializer_list<QWidget*>{ui(w).txtFieldFree, ui(w).txtObs, ui(w).cbType})
         box->setEnabled(true);
     freeField(w, "1234", "3", 4, "nota");
     w->InsertInto(1);
-    EXPECT_EQ(key(w->lstTransaction, 0), amount);
-    EXPECT_EQ(w->lstTransaction->topLevelItemCount(), 3);
+    EXPECT_EQ(key(ui(w).lstTransaction, 0), amount);
+    EXPECT_EQ(ui(w).lstTransaction->topLevelItemCount(), 3);
     EXPECT_TRUE(shown().isEmpty());
     w->cmdRefresh_Click();
 
     // A free field in third place: its key takes the place as alias; an amount gets room.
-    w->lstTransaction->setCurrentItem(w->lstTransaction->topLevelItem(2));
+    ui(w).lstTransaction->setCurrentItem(ui(w).lstTransaction->topLevelItem(2));
     w->lblEditField_Click(1);
     w->EnableFields("EditLayout");
     freeField(w, "1234", "3", 4, "nota");
@@ -570,12 +570,12 @@ TEST_F(WizardSectionsTest, AWriteBackGoesOnlyIntoAFreeField)
               QString::fromUtf8(" O Tamanho dos campos dos tipos moeda e data devem ser duas unidades maiores "
                                 "que\r\n o número de dígitos para permitir a formatação "));
     EXPECT_EQ(ui::testing::shown()[0].style, ui::Information);
-    EXPECT_EQ(key(w->lstTransaction, 2), "%key%FixedValue|1234|6|moeda|nota|3|");
-    EXPECT_EQ(texts(w->lstTransaction, 2)[2], "6");
-    EXPECT_EQ(w->lstTransaction->topLevelItem(2)->foreground(0).color(), QColor(0, 192, 0));
-    EXPECT_EQ(w->lstTransaction->topLevelItemCount(), 3);
+    EXPECT_EQ(key(ui(w).lstTransaction, 2), "%key%FixedValue|1234|6|moeda|nota|3|");
+    EXPECT_EQ(texts(ui(w).lstTransaction, 2)[2], "6");
+    EXPECT_EQ(ui(w).lstTransaction->topLevelItem(2)->foreground(0).color(), QColor(0, 192, 0));
+    EXPECT_EQ(ui(w).lstTransaction->topLevelItemCount(), 3);
     EXPECT_FALSE(editor.editandoCampo);
-    EXPECT_TRUE(w->txtFieldFree->text().isEmpty() && w->txtSize->text().isEmpty());
+    EXPECT_TRUE(ui(w).txtFieldFree->text().isEmpty() && ui(w).txtSize->text().isEmpty());
     EXPECT_EQ(editor.arrays[1], QStringList({QString::fromUtf8("Valor da Transação"), "A", "B"}));
 }
 
@@ -586,39 +586,39 @@ TEST_F(WizardSectionsTest, FiltersJudgeTheResultingText)
         QApplication::clipboard()->setText(text);
         box->paste();
     };
-    w->txtFieldFree->setText("ab");
-    w->txtFieldFree->setCursorPosition(1);
-    paste(w->txtFieldFree, "x|y");
-    EXPECT_EQ(w->txtFieldFree->text(), "ab");
-    w->txtObs->setText("n");
-    paste(w->txtObs, "|");
-    EXPECT_EQ(w->txtObs->text(), "n");
+    ui(w).txtFieldFree->setText("ab");
+    ui(w).txtFieldFree->setCursorPosition(1);
+    paste(ui(w).txtFieldFree, "x|y");
+    EXPECT_EQ(ui(w).txtFieldFree->text(), "ab");
+    ui(w).txtObs->setText("n");
+    paste(ui(w).txtObs, "|");
+    EXPECT_EQ(ui(w).txtObs->text(), "n");
     QKeyEvent bar(QEvent::KeyPress, Qt::Key_Bar, Qt::NoModifier, "|");
-    QCoreApplication::sendEvent(w->txtObs, &bar);
-    EXPECT_EQ(w->txtObs->text(), "n");
-    paste(w->txtObs, "ota");
-    EXPECT_EQ(w->txtObs->text(), "nota");
+    QCoreApplication::sendEvent(ui(w).txtObs, &bar);
+    EXPECT_EQ(ui(w).txtObs->text(), "n");
+    paste(ui(w).txtObs, "ota");
+    EXPECT_EQ(ui(w).txtObs->text(), "nota");
 
-    w->txtSize->clear();
-    paste(w->txtSize, "1a");
-    EXPECT_EQ(w->txtSize->text(), "");
-    paste(w->txtSize, QString::fromUtf8("١٢")); // digits of another script
-    EXPECT_EQ(w->txtSize->text(), "");
-    paste(w->txtSize, "123");
-    paste(w->txtSize, "45");
-    EXPECT_EQ(w->txtSize->text(), "123");
-    paste(w->txtSize, "4");
-    EXPECT_EQ(w->txtSize->text(), "1234");
+    ui(w).txtSize->clear();
+    paste(ui(w).txtSize, "1a");
+    EXPECT_EQ(ui(w).txtSize->text(), "");
+    paste(ui(w).txtSize, QString::fromUtf8("١٢")); // digits of another script
+    EXPECT_EQ(ui(w).txtSize->text(), "");
+    paste(ui(w).txtSize, "123");
+    paste(ui(w).txtSize, "45");
+    EXPECT_EQ(ui(w).txtSize->text(), "123");
+    paste(ui(w).txtSize, "4");
+    EXPECT_EQ(ui(w).txtSize->text(), "1234");
 
     // The user's typing unchecks the catalog; the window's own filling does not.
     check(w, 4);
-    w->txtFieldFree->setText("por código");
+    ui(w).txtFieldFree->setText("por código");
     EXPECT_EQ(w->lstFields->topLevelItem(4)->checkState(0), Qt::Checked);
     QKeyEvent typed(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
-    QCoreApplication::sendEvent(w->txtObs, &typed);
+    QCoreApplication::sendEvent(ui(w).txtObs, &typed);
     EXPECT_EQ(w->lstFields->topLevelItem(4)->checkState(0), Qt::Unchecked);
     check(w, 4);
-    paste(w->txtFieldFree, "z");
+    paste(ui(w).txtFieldFree, "z");
     EXPECT_EQ(w->lstFields->topLevelItem(4)->checkState(0), Qt::Unchecked);
 
     // The empty first type entry is no type.
@@ -627,8 +627,8 @@ TEST_F(WizardSectionsTest, FiltersJudgeTheResultingText)
         freeField(w, "X", "1", type, "n");
         w->InsertInto(0);
         EXPECT_EQ(shown(), QStringList{"Por favor informe o [Tipo]!"});
-        EXPECT_EQ(w->lstHeader->topLevelItemCount(), 0);
-        EXPECT_EQ(w->txtFieldFree->text(), "X");
+        EXPECT_EQ(ui(w).lstHeader->topLevelItemCount(), 0);
+        EXPECT_EQ(ui(w).txtFieldFree->text(), "X");
     }
 }
 
@@ -644,16 +644,16 @@ TEST_F(WizardSectionsTest, TwoHundredFieldsPlaceMoveAndSave)
     }
     check(w, 14);
     w->InsertInto(1);
-    ASSERT_EQ(w->lstTransaction->topLevelItemCount(), 201);
+    ASSERT_EQ(ui(w).lstTransaction->topLevelItemCount(), 201);
     ASSERT_TRUE(shown().isEmpty()) << shown().join('|').toStdString();
     EXPECT_EQ(exporting::editorState().arrays[1].size(), 201);
     EXPECT_EQ(exporting::editorState().arrays[1][199], "F200");
 
-    w->lstTransaction->setCurrentItem(w->lstTransaction->topLevelItem(200));
+    ui(w).lstTransaction->setCurrentItem(ui(w).lstTransaction->topLevelItem(200));
     w->cmdUp_Click(1);
-    w->lstTransaction->setCurrentItem(w->lstTransaction->topLevelItem(0));
+    ui(w).lstTransaction->setCurrentItem(ui(w).lstTransaction->topLevelItem(0));
     w->cmdDown_Click(1);
-    const QStringList order = texts(w->lstTransaction);
+    const QStringList order = texts(ui(w).lstTransaction);
     EXPECT_EQ(order[0], "F002");
     EXPECT_EQ(order[1], "F001");
     EXPECT_EQ(order[199], QString::fromUtf8("Valor da Transação"));
@@ -663,7 +663,7 @@ TEST_F(WizardSectionsTest, TwoHundredFieldsPlaceMoveAndSave)
     ASSERT_TRUE(shown().isEmpty()) << shown().join('|').toStdString();
     ExportWizard* again = ExportWizard::instance();
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(texts(again->lstTransaction), order);
+    EXPECT_EQ(texts(ui(again).lstTransaction), order);
     const db::RecordSet rs = core::openIndex(db::Mode::ReadOnly)
                                  .query("SELECT exp_order FROM exp_export WHERE exp_type = 'transaction'"
                                         " ORDER BY exp_order");
