@@ -141,7 +141,8 @@ TEST_F(ExportWizardConditionsTest, OpensOnASavedLayoutsTransactionFieldAndBlocks
     shot(w, "conditions");
     w->cmdIFFieldsCancel_Click();
     EXPECT_FALSE(shownPanel(w));
-    EXPECT_TRUE(ui(w).lstTransaction->isEnabled() && ui(w).lblConditional[1]->isEnabled() && ui(w).Label2[1]->isEnabled());
+    EXPECT_TRUE(ui(w).lstTransaction->isEnabled() && ui(w).lblConditional[1]->isEnabled() &&
+                ui(w).Label2[1]->isEnabled());
     EXPECT_FALSE(ui(w).cmdUp[1]->isEnabled()); // as it was before the panel
 }
 
@@ -247,8 +248,8 @@ TEST_F(ExportWizardConditionsTest, SideOptionsFollowTheUsersClicks)
         {"as the window opens", [] {}, false, true, false, "Dir"},
         {"Zeros clears both sides", [&] { ui(w).chk_zeros->click(); }, false, false, true, "zeros"},
         {"Esq clears Zeros", [&] { ui(w).chk_zeros->click(), ui(w).opt_left->click(); }, true, false, false, "Esq"},
-        {"Zeros cleared again leaves none", [&] { ui(w).chk_zeros->click(), ui(w).chk_zeros->click(); }, false, false, false,
-         ""},
+        {"Zeros cleared again leaves none", [&] { ui(w).chk_zeros->click(), ui(w).chk_zeros->click(); }, false, false,
+         false, ""},
         {"Dir after Zeros", [&] { ui(w).chk_zeros->click(), ui(w).opt_right->click(); }, false, true, false, "Dir"},
         {"a side set by code clears nothing", [&] { ui(w).chk_zeros->click(), ui(w).opt_left->setChecked(true); }, true,
          false, true, "Esqzeros"},
@@ -503,8 +504,8 @@ TEST_F(ExportWizardConditionsTest, ANewLayoutClosesThePanel)
     w->cmdNovoTemplate_Click();
     EXPECT_FALSE(shownPanel(w));
     EXPECT_TRUE(rules().isEmpty());
-    EXPECT_TRUE(ui(w).lstTransaction->isEnabled() && ui(w).lblEditField[0]->isEnabled() && ui(w).Label2[0]->isEnabled() &&
-                ui(w).cmdUp[1]->isEnabled());
+    EXPECT_TRUE(ui(w).lstTransaction->isEnabled() && ui(w).lblEditField[0]->isEnabled() &&
+                ui(w).Label2[0]->isEnabled() && ui(w).cmdUp[1]->isEnabled());
 }
 
 TEST_F(ExportWizardConditionsTest, AFieldConfiguredInTheWindowExportsWithItsSubstitution)

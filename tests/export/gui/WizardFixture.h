@@ -26,8 +26,7 @@ using exporting::ExportWizard;
 inline const QString kNumero = QStringLiteral("número");
 
 // A control of a window found by its name, as a user's tools find it.
-template <class T>
-T* named(const QObject* in, const QString& name)
+template <class T> T* named(const QObject* in, const QString& name)
 {
     T* c = in->findChild<T*>(name);
     if (!c)

@@ -496,7 +496,8 @@ TEST_F(WizardSectionsTest, TheSizeOfACatalogFieldIsEditedAndWrittenBack)
     EXPECT_EQ(ui(w).lstTransaction->topLevelItem(0)->text(2), "12");
     EXPECT_EQ(ui(w).lstTransaction->topLevelItem(0)->text(0), QString::fromUtf8("Registro Funcional - Matrícula"));
     EXPECT_EQ(ui(w).fraFreeField->title(), "Campo Livre");
-    EXPECT_TRUE(ui(w).txtFieldFree->text().isEmpty() && ui(w).txtObs->text().isEmpty() && ui(w).txtSize->text().isEmpty());
+    EXPECT_TRUE(ui(w).txtFieldFree->text().isEmpty() && ui(w).txtObs->text().isEmpty() &&
+                ui(w).txtSize->text().isEmpty());
     EXPECT_EQ(ui(w).cbType->currentIndex(), -1);
     EXPECT_FALSE(editor.editandoCampo || ui(w).cmdRefresh->isEnabled() || ui(w).lblEditField[1]->isEnabled());
     EXPECT_TRUE(editor.insereHeader && editor.insereTransaction && editor.insereTrailer);
