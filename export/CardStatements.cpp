@@ -126,6 +126,17 @@ public:
     // From the first row (already read) to the end.
     QString run(qint64 total)
     {
+        const QString result = writeAll(total);
+        // The renamed files' entries reach the disk once for the run, a failed run's finished
+        // files included.
+        if (committed_)
+            paths::syncFile(in_.folder);
+        return result;
+    }
+
+private:
+    QString writeAll(qint64 total)
+    {
         ProgressTicker ticker(in_.progress, total);
         counter_ = in_.folder.isEmpty() ? 0 : int(paths::listFiles(in_.folder, {QStringLiteral("*.txt")}).size());
         QString error;
@@ -166,7 +177,6 @@ public:
         return {};
     }
 
-private:
     bool openCard(const QString& name, const QString& card)
     {
         ++counter_;
@@ -324,7 +334,11 @@ private:
             if (!out_.line(l))
                 return false;
         sums_ = Running();
-        return out_.commit();
+        // Each file flushed once; the folder's entries once per run (run()).
+        if (!out_.commit(paths::FolderSync::Later))
+            return false;
+        committed_ = true;
+        return true;
     }
 
     const CardStatementFiles& in_;
@@ -334,6 +348,7 @@ private:
     TextExportFile out_;
     QString target_;
     int counter_ = 0;
+    bool committed_ = false;             // a file was renamed: the folder is flushed at the end
     std::string name_, card_, currency_; // trimmed, as UTF-8
     std::string line_, piece_;
     Running sums_;

@@ -196,7 +196,8 @@ void ExportOutput::checkTarget() const
 
 void ExportOutput::publish()
 {
-    if (const QString e = paths::renameDurably(temp_, target_); !e.isEmpty())
+    // finish() flushed the file.
+    if (const QString e = paths::renameDurably(temp_, target_, paths::FolderSync::Now, true); !e.isEmpty())
         throw Failure(Failure::kPathFileAccess, e);
     temp_.clear();
 }

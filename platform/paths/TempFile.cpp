@@ -125,7 +125,10 @@ bool TempFile::closeFd()
     if (fd_ < 0)
         return true;
     const int fd = std::exchange(fd_, -1);
-    bool ok = ::fsync(fd) == 0;
+    // An empty file has no data to flush (a name reserved for a writer that opens it itself): a
+    // flush would only wait for the disk.
+    struct stat st {};
+    bool ok = (::fstat(fd, &st) == 0 && st.st_size == 0) || syncDescriptor(fd);
     if (!ok)
         error_ = errno;
     if (::close(fd) != 0 && ok) {
@@ -135,16 +138,19 @@ bool TempFile::closeFd()
     return ok;
 }
 
-QString TempFile::commit()
+QString TempFile::commit(FolderSync folder)
 {
     if (!isOpen())
         return writeError(target_, error_);
+    // Our own descriptor's flush is the file's; a library that wrote the name itself is flushed
+    // by the rename.
+    const bool ownDescriptor = fd_ >= 0;
     if (!closeFd()) {
         const QString e = writeError(target_, error_);
         discard();
         return e;
     }
-    const QString e = renameDurably(path_, target_);
+    const QString e = renameDurably(path_, target_, folder, ownDescriptor);
     if (!e.isEmpty()) {
         error_ = errno;
         discard();

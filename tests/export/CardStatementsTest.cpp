@@ -135,6 +135,16 @@ TEST_F(CardStatementsTest, OneFilePerCardByteForByte)
     EXPECT_EQ(joao.count("\r\n"), joao.count('\n'));
 }
 
+// Each file reaches the disk once before its rename, and the folder's entries once for the run: a
+// thousand cards are not three thousand flushes.
+TEST_F(CardStatementsTest, EachFileFlushedOnceAndTheFolderOncePerRun)
+{
+    const int before = paths::testing::syncs();
+    ASSERT_EQ(WriteCardStatements(files()), "");
+    EXPECT_EQ(outFiles().size(), 3);
+    EXPECT_EQ(paths::testing::syncs() - before, 3 + 1);
+}
+
 TEST_F(CardStatementsTest, NumberedAfterTheTextFilesInTheFolder)
 {
     for (const char* name : {"a.txt", "B.TXT", "c.Txt", "antigo.TXT"})
