@@ -280,7 +280,8 @@ private:
                                       .arg(file_.nomeArquivo));
         context_.reached("received-deleted");
         const QString archive = QDir(importDir_).filePath(result_.archiveName);
-        if (!paths::renameDurably(pending_, archive).isEmpty())
+        // The copy was flushed when it was made (copyPending).
+        if (!paths::renameDurably(pending_, archive, paths::FolderSync::Now, true).isEmpty())
             result_.avisos << QStringLiteral("A cópia de %1 não pôde receber o nome %2; a próxima importação o "
                                              "fará.")
                                   .arg(file_.nomeArquivo, result_.archiveName);

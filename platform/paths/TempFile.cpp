@@ -100,8 +100,27 @@ QString TempFile::copyFrom(const QString& source)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(source, in.errorString());
-    QByteArray buffer(1 << 16, Qt::Uninitialized);
-    for (;;) {
+    // In the kernel, without passing the bytes through this process, where the file systems allow.
+    bool copied = false;
+    for (bool first = true;; first = false) {
+        const ssize_t n = ::copy_file_range(in.handle(), nullptr, fd_, nullptr, size_t(1) << 30, 0);
+        if (n > 0)
+            continue;
+        if (n == 0) {
+            // Nothing at all from a file that has bytes: a file system that copies none this way.
+            copied = !first || in.size() == 0;
+            break;
+        }
+        if (errno == EINTR)
+            continue;
+        if (!first || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)) {
+            error_ = errno;
+            return writeError(target_, error_);
+        }
+        break; // not supported here: through a buffer
+    }
+    QByteArray buffer(copied ? 0 : 1 << 16, Qt::Uninitialized);
+    while (!copied) {
         const qint64 n = in.read(buffer.data(), buffer.size());
         if (n < 0)
             return QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(source, in.errorString());
