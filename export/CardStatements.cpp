@@ -373,6 +373,7 @@ QString WriteCardStatements(const CardStatementFiles& in)
     QString error;
     if (!rows.open(in.database, in.key, in.query, in.busyTimeoutMs, &error))
         return error;
+    rows.startCount();
     if (!rows.next(&error))
         return error.isEmpty() ? kNoDataToExport : error;
     // The conversion rate, read once for every card.
