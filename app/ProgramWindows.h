@@ -5,6 +5,7 @@
 #include "export/ExportRoutines.h"
 #include "export/gui/ExportAssistantWindows.h"
 #include "export/gui/ExportWindows.h"
+#include "export/gui/ExportWizard.h"
 #include "history/gui/HistoryWindows.h"
 #include "import/gui/ImportWindows.h"
 #include "masterdata/gui/MasterDataWindows.h"
@@ -27,11 +28,11 @@ inline void RegisterProgramWindows(core::Router& router)
 }
 
 // The windows and the one automatic export after a TF or LW import: the stored default layout,
-// whatever an open export window holds.
+// whatever an open export window holds, run with the export window shown.
 inline void InstallProgram(core::Router& router)
 {
     RegisterProgramWindows(router);
-    exporting::InstallAutomaticExport();
+    exporting::ExportWizard::InstallAutomaticExport();
 }
 
 } // namespace qor::app

@@ -1,4 +1,5 @@
 #include "app/ProgramWindows.h"
+#include "app/Recovery.h"
 #include "core/Router.h"
 #include "core/Startup.h"
 #include "export/ExportRoutines.h"
@@ -37,14 +38,7 @@ qor::core::StartupOutcome runUnattended(const QString& word)
 // What runs cut short by a crash left: finished where their commit recorded it, else removed.
 void recoverInterrupted()
 {
-    qor::history::RecoverImportFolder();
-    QStringList failed;
-    try {
-        failed << qor::exporting::RecoverInterruptedExports() << qor::masterdata::RecoverInterruptedMigration();
-    } catch (const std::exception& e) {
-        failed << qor::FormatFailure(e, qor::FailureLayout::TextNumber);
-    }
-    if (!failed.isEmpty())
+    if (const QStringList failed = qor::app::RecoverAtStart(); !failed.isEmpty())
         qor::ui::MsgBox(QStringLiteral("Não foi possível concluir a recuperação de uma rotina interrompida:\n") +
                             failed.join('\n'),
                         qor::ui::Exclamation);

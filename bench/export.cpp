@@ -13,6 +13,7 @@
 #include "bench/BenchSupport.h"
 #include "core/Config.h"
 #include "core/Databases.h"
+#include "core/SetupFolders.h"
 #include "export/ExportRun.h"
 #include "import/StatementNames.h"
 #include "platform/paths/Paths.h"
@@ -61,8 +62,8 @@ const char* kSelect =
 
 QString prepare(const QString& app, int transactions)
 {
-    const QString importDir = paths::app("\\IMPORTADOS");
-    const QString exportDir = paths::app("\\EXPORTADOS");
+    const QString importDir = core::importadosFolder();
+    const QString exportDir = core::exportadosFolder();
     db::Database index = core::openIndex();
     index.exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_corporate_import_directory,"
                " cfg_exp_storage_directory) VALUES (?, ?, ?)",
@@ -149,7 +150,7 @@ QString prepare(const QString& app, int transactions)
 
 int runSelect(const QString& statement)
 {
-    db::Database st = core::openStatement(QDir(paths::app("\\IMPORTADOS")).filePath(statement), db::Mode::ReadOnly);
+    db::Database st = core::openStatement(QDir(core::importadosFolder()).filePath(statement), db::Mode::ReadOnly);
     db::Statement q = st.prepare(QString::fromLatin1(kSelect));
     qint64 rows = 0, chars = 0;
     while (q.step()) {
@@ -163,7 +164,7 @@ int runSelect(const QString& statement)
 
 int runRaw(const QString& statement, const QString& path)
 {
-    db::Database st = core::openStatement(QDir(paths::app("\\IMPORTADOS")).filePath(statement), db::Mode::ReadOnly);
+    db::Database st = core::openStatement(QDir(core::importadosFolder()).filePath(statement), db::Mode::ReadOnly);
     db::Statement q = st.prepare(QString::fromLatin1(kSelect));
     const QByteArray file = QFile::encodeName(path);
     const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
@@ -195,7 +196,7 @@ int runRaw(const QString& statement, const QString& path)
 int runRawText(const QString& statement, const QString& path)
 {
     sqlite3* h = nullptr;
-    const QByteArray db = QFile::encodeName(QDir(paths::app("\\IMPORTADOS")).filePath(statement));
+    const QByteArray db = QFile::encodeName(QDir(core::importadosFolder()).filePath(statement));
     const QByteArray key = "PRAGMA key = " + core::modelKey().pragmaLiteral();
     sqlite3_stmt* q = nullptr;
     if (sqlite3_open_v2(db.constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
@@ -271,7 +272,7 @@ int runExport(const QString& statement, const QString& kind)
 {
     exporting::ExportRequest r;
     r.layout = kLayout + kind;
-    r.folder = paths::app("\\EXPORTADOS");
+    r.folder = core::exportadosFolder();
     r.fileName = "saida-" + kind.toLower();
     r.dateFormat = 1;
     r.currencyFormat = 1;
@@ -296,7 +297,7 @@ Result child(const QString& app, const QString& statement, const QString& kind)
 {
     // Each export run finds the rows unexported and marks them all, as the first export does.
     if (kind == "Texto" || kind == "Excel" || kind == "rawtext")
-        core::openStatement(QDir(paths::app("\\IMPORTADOS")).filePath(statement))
+        core::openStatement(QDir(core::importadosFolder()).filePath(statement))
             .exec("UPDATE TRA_Transacao SET TRA_Export = 0 WHERE TRA_Export <> 0");
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -326,7 +327,7 @@ int main(int argc, char** argv)
         platform::setInstallation(args[3]);
         settings::resetInstallationSecrets();
         const QString& kind = args[2];
-        const QString out = paths::app("\\EXPORTADOS") + "/saida-" + kind.toLower() +
+        const QString out = core::exportadosFolder() + "/saida-" + kind.toLower() +
                             (kind == "Excel" || kind == "raw" ? ".xlsx"
                              : kind == "rawtext"              ? ".txt"
                                                               : "");

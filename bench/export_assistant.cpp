@@ -11,6 +11,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/PlainQuery.h"
 #include "bench/ReportGenerator.h"
+#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/ReportQueries.h"
 #include "export/CardStatements.h"
@@ -383,11 +384,11 @@ bool plainDelimited(ReportType type, const QString& database, const db::Key& key
             creditsR = debitsR = creditsUsd = debitsUsd = 0;
             out.line(line);
         };
-        std::string key;
+        std::string cardKey;
         while (sqlite3_step(s) == SQLITE_ROW) {
             ++*rows;
-            key.assign(r.null(card) ? std::string_view() : r.text(card));
-            if (started && key != cardText)
+            cardKey.assign(r.null(card) ? std::string_view() : r.text(card));
+            if (started && cardKey != cardText)
                 writeCard();
             started = true;
             const long long a = signedCents(r, val, sign);
@@ -403,7 +404,7 @@ bool plainDelimited(ReportType type, const QString& database, const db::Key& key
                 amount(b[2 * k], b[2 * k + 1], false)(balances[k]);
                 signedBalances[k] = signedCents(r, b[2 * k], b[2 * k + 1]);
             }
-            cardText = key;
+            cardText = cardKey;
             nameText.assign(r.null(name) ? std::string_view() : r.text(name));
         }
         if (started)
@@ -698,10 +699,12 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     if (bench::makeInstallation(tmp).isEmpty())
         return 1;
-    core::gstrImportDirectory = tmp.filePath("Importados");
-    QDir().mkpath(core::gstrImportDirectory);
+    core::ConfigValues folders;
+    folders.importDirectory = tmp.filePath("Importados");
+    core::config().set(folders);
+    QDir().mkpath(core::config().importDirectory());
     const QString file = QStringLiteral("Vemla0011503202410101020240310.DAT");
-    const QString path = QDir(core::gstrImportDirectory).filePath(file);
+    const QString path = QDir(core::config().importDirectory()).filePath(file);
     QFile::copy(core::modelDbPath(), path);
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     core::session().setStatementFile(file);

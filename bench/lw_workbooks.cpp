@@ -7,6 +7,7 @@
 //
 //   bench_lw_workbooks [transactions=1000000]
 #include "bench/BenchSupport.h"
+#include "core/Config.h"
 #include "core/Databases.h"
 #include "reports/Queries.h"
 #include "reports/Workbooks.h"
@@ -404,7 +405,9 @@ int runChild(const QStringList& args)
     platform::setInstallation(args[5]);
     settings::resetInstallationSecrets();
     ui::testing::enable();
-    core::gstrImportDirectory = QFileInfo(statement).absolutePath();
+    core::ConfigValues folders;
+    folders.importDirectory = QFileInfo(statement).absolutePath();
+    core::config().set(folders);
     const QString file = QFileInfo(statement).fileName();
     const QString out = dir + '/' + kind + ".xlsx";
     QElapsedTimer t;

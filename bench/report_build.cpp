@@ -12,6 +12,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/PlainQuery.h"
 #include "bench/ReportGenerator.h"
+#include "core/Config.h"
 #include "core/Databases.h"
 #include "platform/report/Renderer.h"
 #include "reports/Builders.h"
@@ -186,10 +187,12 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     if (bench::makeInstallation(tmp).isEmpty())
         return 1;
-    core::gstrImportDirectory = tmp.filePath("Importados");
-    QDir().mkpath(core::gstrImportDirectory);
+    core::ConfigValues folders;
+    folders.importDirectory = tmp.filePath("Importados");
+    core::config().set(folders);
+    QDir().mkpath(core::config().importDirectory());
     const QString file = QStringLiteral("Vemla001_20240310_20240315101010.DAT");
-    const QString path = QDir(core::gstrImportDirectory).filePath(file);
+    const QString path = QDir(core::config().importDirectory()).filePath(file);
     QFile::copy(core::modelDbPath(), path);
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     core::session().setStatementFile(file);

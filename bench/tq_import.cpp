@@ -6,6 +6,7 @@
 //   bench_tq_import [transactions=200000] [card members=20000] [rounds=3]
 #include "bench/BenchSupport.h"
 #include "bench/TqGenerator.h"
+#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "import/StatementDatabase.h"
@@ -86,7 +87,8 @@ double importOnce(const bench::tq::Paths& p, double* readSeconds)
 double rawOnce(const bench::tq::Paths& p, const QString& name)
 {
     QString rawPath;
-    if (const QString e = import::createStatementDatabase(core::gstrImportDirectory, name, &rawPath); !e.isEmpty()) {
+    if (const QString e = import::createStatementDatabase(core::config().importDirectory(), name, &rawPath);
+        !e.isEmpty()) {
         std::fprintf(stderr, "raw: %s\n", qPrintable(e));
         return -1;
     }
@@ -205,7 +207,9 @@ int main(int argc, char** argv)
         QTemporaryDir installation;
         if (bench::makeInstallation(installation).isEmpty())
             return 1;
-        core::gstrImportDirectory = installation.filePath("Qor_Corp/IMPORTADOS");
+        core::ConfigValues folders;
+        folders.importDirectory = installation.filePath("Qor_Corp/IMPORTADOS");
+        core::config().set(folders);
         QElapsedTimer t;
         t.start();
         const bench::tq::Paths p = bench::tq::writeLargeStatement(installation.filePath("files"), transactions, cards);

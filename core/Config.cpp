@@ -1,7 +1,6 @@
 #include "core/Config.h"
 
 #include "core/Databases.h"
-#include "core/Globals.h"
 
 namespace qor::core {
 
@@ -54,7 +53,7 @@ bool IsConfigSwitch(const QString& column)
            column.compare("cfg_export_auto", Qt::CaseInsensitive) == 0;
 }
 
-bool ReadConfigFolders(db::Database& index, ConfigFolders* out)
+bool ReadConfigValues(db::Database& index, ConfigValues* out)
 {
     db::RecordSet rs = index.query("SELECT cfg_corporate_received_directory, cfg_corporate_import_directory,"
                                    " cfg_bkp_storage_directory, cfg_export_auto FROM cfg_config"
@@ -69,33 +68,40 @@ bool ReadConfigFolders(db::Database& index, ConfigFolders* out)
     return true;
 }
 
-const Config& Config::orThrow() const
+const ConfigValues& ConfigRead::orThrow() const
 {
     if (failure)
         throw *failure;
     return *this;
 }
 
-Config ReadConfig()
+Config& Config::instance()
 {
-    Config c;
+    static Config config;
+    return config;
+}
+
+ConfigRead Config::reload()
+{
+    ConfigRead read;
     try {
         db::Database index = openIndex(db::Mode::ReadOnly);
-        ConfigFolders f;
-        if (ReadConfigFolders(index, &f)) {
-            gstrReceivedDirectory = f.receivedDirectory;
-            gstrImportDirectory = f.importDirectory;
-            gstrBkpDirectory = f.bkpDirectory;
-            gblnExportaAuto = f.exportaAuto;
-        }
+        ConfigValues fresh;
+        if (ReadConfigValues(index, &fresh))
+            set(fresh);
     } catch (const db::Error& e) {
-        c.failure = e;
+        read.failure = e;
     }
-    c.receivedDirectory = gstrReceivedDirectory;
-    c.importDirectory = gstrImportDirectory;
-    c.bkpDirectory = gstrBkpDirectory;
-    c.exportaAuto = gblnExportaAuto;
-    return c;
+    static_cast<ConfigValues&>(read) = values_;
+    return read;
+}
+
+void Config::set(const ConfigValues& values)
+{
+    if (values == values_)
+        return;
+    values_ = values;
+    emit changed();
 }
 
 } // namespace qor::core

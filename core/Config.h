@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/db/Database.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -18,34 +19,58 @@ inline constexpr int kTransferInsertColumns = 31;
 bool IsConfigSwitch(const QString& column);
 
 // The four values the process takes from the configuration row.
-struct ConfigFolders {
+struct ConfigValues {
     QString receivedDirectory;
     QString importDirectory;
     QString bkpDirectory;
     bool exportaAuto = false;
+    bool operator==(const ConfigValues&) const = default;
 };
 
 // Reads them from an open index database: false (and *out untouched) when there is no
 // configuration row. Database failures are thrown (db::Error).
-bool ReadConfigFolders(db::Database& index, ConfigFolders* out);
+bool ReadConfigValues(db::Database& index, ConfigValues* out);
 
-// The configuration the process works with: the folders and the automatic-export switch of the
-// configuration row as last read (the process-wide values of core/Globals.h keep them).
-struct Config {
-    QString receivedDirectory;
-    QString importDirectory;
-    QString bkpDirectory;
-    bool exportaAuto = false;
-    // The index database could not be read: the values above are those read before.
+// What one read of the configuration row hands back: the values the process works with after it
+// and, when the index database could not be read, its failure (the values are then those read
+// before).
+struct ConfigRead : ConfigValues {
     std::optional<db::Error> failure;
 
     // The values, or the failure thrown: for a caller that cannot go on without a fresh read.
-    const Config& orThrow() const;
+    const ConfigValues& orThrow() const;
 };
 
-// Reads the configuration row again. One policy for every caller: without a row the values read
-// before stay; a failure to read the index database is handed back in `failure`, never thrown,
-// and the caller decides whether the values read before serve.
-Config ReadConfig();
+// The configuration the process works with: read at start, after the settings window saves and
+// wherever an operation must see the row as it is now. Nothing else holds these values.
+class Config : public QObject {
+    Q_OBJECT
+public:
+    static Config& instance();
+
+    const ConfigValues& values() const { return values_; }
+    const QString& receivedDirectory() const { return values_.receivedDirectory; }
+    const QString& importDirectory() const { return values_.importDirectory; }
+    const QString& bkpDirectory() const { return values_.bkpDirectory; }
+    bool exportaAuto() const { return values_.exportaAuto; }
+
+    // Reads the configuration row again. One policy for every caller: without a row the values
+    // read before stay; a failure to read the index database is handed back, never thrown, and
+    // the caller decides whether the values read before serve.
+    ConfigRead reload();
+    // Takes values known otherwise (a tool that wrote the row itself, a test).
+    void set(const ConfigValues& values);
+
+signals:
+    void changed();
+
+private:
+    ConfigValues values_;
+};
+
+inline Config& config()
+{
+    return Config::instance();
+}
 
 } // namespace qor::core

@@ -1,5 +1,6 @@
 #include "core/Databases.h"
 
+#include "core/SetupFolders.h"
 #include "platform/paths/Paths.h"
 #include "platform/settings/Settings.h"
 
@@ -20,19 +21,19 @@ db::Key transferKey()
 
 QString indexDbPath()
 {
-    return paths::app("\\BD\\VemlaIndex.DAT");
+    return paths::resolve(bdFolder(), QStringLiteral("VemlaIndex.DAT"));
 }
 QString modelDbPath()
 {
-    return paths::app("\\BD\\VemlaModelCorporate.DAT");
+    return paths::resolve(bdFolder(), QStringLiteral("VemlaModelCorporate.DAT"));
 }
 QString shippedIndexPath()
 {
-    return paths::app("\\VemlaIndex.DAT");
+    return paths::app(QStringLiteral("VemlaIndex.DAT"));
 }
 QString shippedModelPath()
 {
-    return paths::app("\\VemlaModelCorporate.DAT");
+    return paths::app(QStringLiteral("VemlaModelCorporate.DAT"));
 }
 
 db::Database openIndex(db::Mode mode)

@@ -15,12 +15,6 @@ inline const QString& gstrAppPath()
 }
 inline QString gstrUserId; // user typed at the login; empty when unattended
 
-// Configuration row as last read (refreshed by ReadConfig)
-inline QString gstrReceivedDirectory;
-inline QString gstrImportDirectory;
-inline QString gstrBkpDirectory;
-inline bool gblnExportaAuto = false;
-
 // Current statement and the history and cancel flags: session values (core/Session.h), changed
 // through session().
 inline QString gstrArquivoSelecionado()

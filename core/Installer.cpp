@@ -154,9 +154,9 @@ InstallResult Install(const InstallOptions& o)
         });
         // The transfer file is the installation's to fill; the program only applies and empties it.
         if (!QFileInfo::exists(paths::resolve(app, kTransferFileName))) {
-            db::Database schema = db::Database::open(shippedIndex, indexKey, db::Mode::ReadOnly);
+            db::Database shipped = db::Database::open(shippedIndex, indexKey, db::Mode::ReadOnly);
             CreateTransferFile(QDir(app).filePath(kTransferFileName),
-                               db::Key::fromPassword(secrets.value(settings::kTransferPassword)), schema);
+                               db::Key::fromPassword(secrets.value(settings::kTransferPassword)), shipped);
         }
         const QString shippedModel = paths::resolve(app, "VemlaModelCorporate.DAT");
         buildDatabase(shippedModel, QDir(schema).filePath("model.sql"), modelKey);

@@ -2,6 +2,7 @@
 
 #include "core/Databases.h"
 #include "core/TextHelpers.h"
+#include "platform/db/Collation.h"
 #include "platform/ui/Ui.h"
 
 #include <QHash>
@@ -93,7 +94,7 @@ QString BuildListQuery(ListKind kind, const QString& key, const QString& display
     if (!where.isEmpty())
         sql += " WHERE " + where.join(" AND ");
     if (kind != ListKind::Tabela)
-        sql += " ORDER BY " + d1;
+        sql += " ORDER BY " + d1 + " COLLATE " + db::kNamesCollation;
     return sql;
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/ui/Ui.h"
 
+#include <cassert>
+
 namespace qor::core {
 
 void Router::add(WindowId id, Opener opener)
@@ -42,6 +44,13 @@ bool Router::open(WindowId id, const QVariant& argument) const
     const Opener opener = it->second;
     opener(argument);
     return true;
+}
+
+void WrongPayload(WindowId id, const QVariant& argument, const char* expected)
+{
+    qCritical("Router: window %d opened with a payload of type %s where it takes %s", int(id), argument.typeName(),
+              expected);
+    assert(!"router payload of the wrong type");
 }
 
 Router& router()

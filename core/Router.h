@@ -56,4 +56,20 @@ private:
 // The router of this process.
 Router& router();
 
+// A payload of another type than the opener takes: a fault of the caller, never the user's. It
+// stops a debug build and is logged in a release build.
+void WrongPayload(WindowId id, const QVariant& argument, const char* expected);
+
+// The payload of an opener that takes a `T`: no argument gives T{}, and so does one of another
+// type, after WrongPayload.
+template <class T> T Payload(WindowId id, const QVariant& argument)
+{
+    if (!argument.isValid())
+        return T{};
+    if (argument.metaType() == QMetaType::fromType<T>())
+        return argument.value<T>();
+    WrongPayload(id, argument, QMetaType::fromType<T>().name());
+    return T{};
+}
+
 } // namespace qor::core

@@ -1,7 +1,9 @@
 #include "core/SchemaUpgrade.h"
 
+#include "platform/paths/Paths.h"
 #include "platform/ui/Ui.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 namespace qor::core {
@@ -127,6 +129,34 @@ void FillFieldProperties(db::Database& d)
     }
 }
 
+namespace {
+
+// Tables shipped with rows that no operation writes: an empty one gets the shipped rows.
+const QStringList kShippedRows = {QStringLiteral("IGA_IndGasto")};
+
+void fillShippedRows(db::Database& work, db::Database& shipped)
+{
+    for (const QString& table : kShippedRows) {
+        if (!work.hasTable(table) || !shipped.hasTable(table))
+            continue;
+        const QString t = db::quoteIdentifier(table);
+        if (work.scalar("SELECT count(*) FROM " + t).toLongLong() > 0)
+            continue;
+        const db::RecordSet rows = shipped.query("SELECT * FROM " + t);
+        QStringList columns, marks;
+        for (const QString& f : rows.fields()) {
+            columns << db::quoteIdentifier(f);
+            marks << QStringLiteral("?");
+        }
+        db::Statement insert =
+            work.prepare("INSERT INTO " + t + " (" + columns.join(", ") + ") VALUES (" + marks.join(", ") + ")");
+        for (int r = 0; r < rows.count(); ++r)
+            insert.execute(rows.row(r));
+    }
+}
+
+} // namespace
+
 QString UpgradeSchema(const QString& shippedPath, const QString& workingPath, const db::Key& key)
 {
     try {
@@ -173,10 +203,31 @@ QString UpgradeSchema(const QString& shippedPath, const QString& workingPath, co
                     copyProperties(work, shipped, st, wt, f.name, findNoCase(workFields, f.name));
             }
         }
+        fillShippedRows(work, shipped);
         tx.commit();
         return {};
     } catch (const db::Error& e) {
         return e.text();
+    }
+}
+
+void UpgradeStatements(const QString& modelPath, const QString& importDir, const db::Key& key)
+{
+    if (importDir.trimmed().isEmpty())
+        return;
+    const QString dir = paths::resolveExisting(importDir);
+    try {
+        db::Database model = db::Database::open(modelPath, key, db::Mode::ReadOnly);
+        for (const QString& name : paths::listFiles(dir, {QStringLiteral("*.DAT")})) {
+            try {
+                db::Database statement = db::Database::open(QDir(dir).filePath(name), key, db::Mode::ReadWrite);
+                db::Transaction tx(statement);
+                fillShippedRows(statement, model);
+                tx.commit();
+            } catch (const db::Error&) {
+            }
+        }
+    } catch (const db::Error&) {
     }
 }
 

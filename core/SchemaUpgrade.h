@@ -11,6 +11,11 @@ namespace qor::core {
 // success.
 QString UpgradeSchema(const QString& shippedPath, const QString& workingPath, const db::Key& key);
 
+// Statement databases of the import folder (copies of the model) made before the model shipped
+// the rows of its reference tables get them. A file that cannot be opened is left as it is: the
+// windows that read it say so.
+void UpgradeStatements(const QString& modelPath, const QString& importDir, const db::Key& key);
+
 // Start-up entry points: they show their own failure message and never stop the program.
 void VerificaEstruturaBanco(const QString& shippedPath, const QString& workingPath, const db::Key& key);
 void VerificaEstruturaBancoModel(const QString& shippedPath, const QString& workingPath, const db::Key& key);

@@ -29,6 +29,14 @@ void Session::setStatementIsLW(bool lw)
     emit statementChanged();
 }
 
+void Session::setHistorySelection(const HistorySelection& selection)
+{
+    if (selection == historySelection_)
+        return;
+    historySelection_ = selection;
+    emit historySelectionChanged();
+}
+
 void Session::setHistoryOpened(bool opened)
 {
     if (opened == historyOpened_)
@@ -74,6 +82,7 @@ void Session::reset()
     setStatementFile({});
     setStatementGroup(std::nullopt);
     setStatementIsLW(false);
+    setHistorySelection({});
     setHistoryOpened(false);
     setHistoryWindowOpen(false);
     setCancelled(false);

@@ -4,6 +4,7 @@
 // bar follow them without any window reaching into the main window.
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,16 @@ struct StatementGroup {
     bool operator==(const StatementGroup&) const = default;
 };
 
+// What the history window's list has chosen, as the window publishes it on every change: the
+// selected row's statement file ("" for none) and, for an account-summary row, its group; the
+// ticked rows' files in list order. Empty while the window is not open.
+struct HistorySelection {
+    QString file;
+    std::optional<StatementGroup> group;
+    QStringList ticked;
+    bool operator==(const HistorySelection&) const = default;
+};
+
 class Session : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +45,9 @@ public:
     // A new statement file drops it; the opener sets it after the file.
     const std::optional<StatementGroup>& statementGroup() const { return statementGroup_; }
     void setStatementGroup(const std::optional<StatementGroup>& group);
+
+    const HistorySelection& historySelection() const { return historySelection_; }
+    void setHistorySelection(const HistorySelection& selection);
 
     // Open has shown the history window (the program never sets it back).
     bool historyOpened() const { return historyOpened_; }
@@ -61,6 +75,7 @@ public:
 
 signals:
     void statementChanged();
+    void historySelectionChanged();
     void historyOpenedChanged(bool opened);
     void historyWindowOpenChanged(bool open);
     void cancelledChanged(bool cancelled);
@@ -77,6 +92,7 @@ private:
     QString statementFile_;
     bool statementIsLW_ = false;
     std::optional<StatementGroup> statementGroup_;
+    HistorySelection historySelection_;
     bool historyOpened_ = false;
     bool historyWindowOpen_ = false;
     bool cancelled_ = false;

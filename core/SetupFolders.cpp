@@ -48,24 +48,57 @@ const QStringList& reportFiles()
     return files;
 }
 
-namespace {
-void ensureFolder(const QString& tail)
+QString bdFolder()
 {
-    QString path = paths::app(tail);
+    return paths::app(QStringLiteral("BD"));
+}
+QString ciclosFolder()
+{
+    return paths::app(QStringLiteral("CICLOS"));
+}
+QString importadosFolder()
+{
+    return paths::app(QStringLiteral("IMPORTADOS"));
+}
+QString exportadosFolder()
+{
+    return paths::app(QStringLiteral("EXPORTADOS"));
+}
+QString envioFolder()
+{
+    return paths::app(QStringLiteral("Envio"));
+}
+QString recebimentoFolder()
+{
+    return paths::app(QStringLiteral("Recebimento"));
+}
+QString bkpFolder()
+{
+    return paths::app(QStringLiteral("BKP"));
+}
+QString relatoriosFolder()
+{
+    return paths::app(QStringLiteral("RELATORIOS"));
+}
+
+namespace {
+void ensureFolder(const QString& path)
+{
     if (QFileInfo::exists(path))
         return;
     if (!QDir().mkpath(path))
         throw Failure(0, "Não foi possível criar a pasta " + path);
 }
 
-void copyShipped(const QString& shippedTail, const QString& workingTail)
+// A shipped database of the application folder copied into BD.
+void copyShipped(const QString& name)
 {
-    QString src = paths::app(shippedTail);
+    QString src = paths::app(name);
     if (!QFileInfo::exists(src))
         throw Failure(0, "Arquivo não encontrado: " + src);
     paths::setReadOnly(src, false);
     QString err;
-    bool ok = paths::copyKeepingTime(src, paths::app(workingTail), false, &err);
+    bool ok = paths::copyKeepingTime(src, paths::resolve(bdFolder(), name), false, &err);
     paths::setReadOnly(src, true);
     if (!ok)
         throw Failure(0, err);
@@ -74,8 +107,8 @@ void copyShipped(const QString& shippedTail, const QString& workingTail)
 
 QString CopiaModeloRelatorio(const QString& name)
 {
-    QString source = paths::app("\\" + name);
-    QString target = paths::app("\\RELATORIOS\\" + name);
+    QString source = paths::app(name);
+    QString target = paths::resolve(relatoriosFolder(), name);
     if (!QFileInfo::exists(source))
         return "Arquivo não encontrado: " + source;
     QString err;
@@ -91,18 +124,18 @@ QString CopiaModeloRelatorio(const QString& name)
 bool PreparaPastas()
 {
     try {
-        if (!QFileInfo::exists(paths::app("\\BD"))) {
-            ensureFolder("\\BD");
-            copyShipped("\\VemlaIndex.dat", "\\BD\\VemlaIndex.dat");
-            copyShipped("\\VemlaModelCorporate.dat", "\\BD\\VemlaModelCorporate.dat");
+        if (!QFileInfo::exists(bdFolder())) {
+            ensureFolder(bdFolder());
+            copyShipped(QStringLiteral("VemlaIndex.dat"));
+            copyShipped(QStringLiteral("VemlaModelCorporate.dat"));
         }
-        ensureFolder("\\CICLOS");
-        if (!QFileInfo::exists(paths::app("\\BD\\VemlaIndex.dat")))
-            copyShipped("\\VemlaIndex.dat", "\\BD\\VemlaIndex.dat");
-        if (!QFileInfo::exists(paths::app("\\BD\\VemlaModelCorporate.dat")))
-            copyShipped("\\VemlaModelCorporate.dat", "\\BD\\VemlaModelCorporate.dat");
-        for (const char* f : {"\\IMPORTADOS", "\\EXPORTADOS", "\\Envio", "\\Recebimento", "\\BKP", "\\RELATORIOS"})
-            ensureFolder(QString::fromUtf8(f));
+        ensureFolder(ciclosFolder());
+        for (const QString& name : {QStringLiteral("VemlaIndex.dat"), QStringLiteral("VemlaModelCorporate.dat")})
+            if (!QFileInfo::exists(paths::resolve(bdFolder(), name)))
+                copyShipped(name);
+        for (const QString& folder : {importadosFolder(), exportadosFolder(), envioFolder(), recebimentoFolder(),
+                                      bkpFolder(), relatoriosFolder()})
+            ensureFolder(folder);
         for (const QString& name : reportFiles()) {
             QString err = CopiaModeloRelatorio(name);
             if (!err.isEmpty())

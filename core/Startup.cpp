@@ -1,5 +1,6 @@
 #include "core/Startup.h"
 
+#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/Program.h"
@@ -49,8 +50,9 @@ void ReleaseInstanceLock()
 
 bool InstallationAccepted(const QString& setting, const QString& programDir)
 {
-    // An empty setting would root every path at "/".
-    if (setting.isEmpty())
+    // An empty setting would root every path at "/", a relative one at the folder the program
+    // was started from.
+    if (setting.isEmpty() || QDir::isRelativePath(setting))
         return false;
     const QString upperProgram = programDir.toUpper();
     if (setting.toUpper() == upperProgram)
@@ -98,6 +100,7 @@ StartupOutcome Main(const QString& programDir, const QString& commandLine, const
     // These steps handle no failure of their own: one ends the start with its number and text.
     try {
         SincronizaConfig();
+        config().reload(); // a failure keeps the empty values; the operations read again
         VerificaRotinaSTU();
         VerificaRotinaBKP();
         VerificaRotinaEXP();
@@ -113,6 +116,14 @@ StartupOutcome Main(const QString& programDir, const QString& commandLine, const
     if (hooks.importCycles)
         hooks.importCycles();
     VerificaEstruturaBancoModel(shippedModelPath(), modelDbPath(), modelKey());
+    try {
+        ConfigValues folders;
+        db::Database index = openIndex(db::Mode::ReadOnly);
+        if (ReadConfigValues(index, &folders))
+            UpgradeStatements(modelDbPath(), folders.importDirectory, modelKey());
+    } catch (const db::Error&) {
+        // The main window reads the configuration again and says what is wrong.
+    }
 
     QString user;
     if (!hooks.login || !hooks.login(&user))

@@ -60,12 +60,12 @@ QDateTime LeData(const QVariant& value)
     static const QRegularExpression iso(
         R"(^(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T]+(\d{1,2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?)?$)");
     QDateTime dt;
-    if (auto m = dayFirst.match(text); m.hasMatch())
-        dt = build(fullYear(m.captured(4)), m.captured(3).toInt(), m.captured(1).toInt(), m.captured(5), m.captured(6),
-                   m.captured(7));
-    else if (auto m = iso.match(text); m.hasMatch())
-        dt = build(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4), m.captured(5),
-                   m.captured(6));
+    if (auto d = dayFirst.match(text); d.hasMatch())
+        dt = build(fullYear(d.captured(4)), d.captured(3).toInt(), d.captured(1).toInt(), d.captured(5), d.captured(6),
+                   d.captured(7));
+    else if (auto i = iso.match(text); i.hasMatch())
+        dt = build(i.captured(1).toInt(), i.captured(2).toInt(), i.captured(3).toInt(), i.captured(4), i.captured(5),
+                   i.captured(6));
     if (!dt.isValid())
         notADate(value);
     return dt;

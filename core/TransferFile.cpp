@@ -92,7 +92,7 @@ void updateConfigRow(db::Database& index, const db::RecordSet& current, const db
 
 QString transferFilePath()
 {
-    return paths::app("\\" + kTransferFileName);
+    return paths::app(kTransferFileName);
 }
 
 void CreateTransferFile(const QString& path, const db::Key& key, db::Database& schemaSource)

@@ -11,19 +11,14 @@
 
 namespace qor::exporting {
 
-ReportSelection ReportSelectionFromVariant(const QVariant& value)
-{
-    return value.canConvert<ReportSelection>() ? value.value<ReportSelection>() : ReportSelection{};
-}
-
 QString StatementDatabasePath(const QString& statement)
 {
-    return paths::resolve(core::gstrImportDirectory, statement);
+    return paths::resolve(core::config().importDirectory(), statement);
 }
 
 QString RefreshConfiguration()
 {
-    if (core::ReadConfig().failure)
+    if (core::config().reload().failure)
         return DatabaseFailureText(QFileInfo(core::indexDbPath()).fileName());
     return {};
 }

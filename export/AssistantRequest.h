@@ -16,9 +16,6 @@ namespace qor::exporting {
 using core::ReportSelection;
 using core::ReportTypes;
 
-// The selection a router argument carries; anything else selects nothing.
-ReportSelection ReportSelectionFromVariant(const QVariant& value);
-
 // Value and maximum of the export's bar; called when the shown percentage changes.
 using AssistantProgress = std::function<void(qint64 value, qint64 maximum)>;
 
@@ -41,7 +38,7 @@ using core::NoStatementSelected;
 // The current statement's database: the import folder and the name (letter case blind).
 QString StatementDatabasePath(const QString& statement);
 
-// ReadConfig for the export operations: an error text when the index database fails.
+// The configuration read again for the export operations: an error text when the index database fails.
 QString RefreshConfiguration();
 
 } // namespace qor::exporting

@@ -2,6 +2,7 @@
 
 #include "export/ExportFailure.h"
 #include "import/Cp1252.h"
+#include "platform/paths/Leftovers.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/TempFile.h"
 #include "platform/sheet/SheetWriter.h"
@@ -194,14 +195,6 @@ void ExportOutput::checkTarget() const
         throw FileFailure(EISDIR, target_);
 }
 
-void ExportOutput::publish()
-{
-    // finish() flushed the file.
-    if (const QString e = paths::renameDurably(temp_, target_, paths::FolderSync::Now, true); !e.isEmpty())
-        throw Failure(Failure::kPathFileAccess, e);
-    temp_.clear();
-}
-
 void ExportOutput::discard() noexcept
 {
     if (held_ || temp_.isEmpty())
@@ -210,19 +203,20 @@ void ExportOutput::discard() noexcept
     temp_.clear();
 }
 
-void RemoveExportLeftovers(const QString& folder, const QString& name)
+QStringList RemoveExportLeftovers(const QString& folder, const QSet<QString>& held, const QString& name)
 {
-    if (folder.isEmpty())
-        return;
-    const QDir dir(folder);
-    for (const QString& left : paths::TempFile::leftovers(folder, kExportTag))
-        if (name.isEmpty() || paths::TempFile::targetName(QFileInfo(left).fileName(), kExportTag) == name)
-            QFile::remove(left);
-    // The names earlier versions used.
-    for (const QString& f : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+    return paths::RemoveLeftovers(folder, [&](const QString& f) {
+        if (held.contains(f))
+            return false;
+        const QString target = paths::TempFile::targetName(f, kExportTag);
+        if (!target.isEmpty())
+            return name.isEmpty() || target == name;
+        // The names earlier versions used.
         for (const char* ending : {".exportando", ".anterior"})
-            if (name.isEmpty() ? f.startsWith('.') && f.endsWith(ending) : f == '.' + name + ending)
-                QFile::remove(dir.filePath(f));
+            if (name.isEmpty() ? f.startsWith('.') && f.endsWith(QLatin1String(ending)) : f == '.' + name + ending)
+                return true;
+        return false;
+    });
 }
 
 std::unique_ptr<ExportOutput> OpenTextOutput(const QString& target)

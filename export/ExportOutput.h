@@ -1,8 +1,9 @@
 #pragma once
 // The export file: a fixed-width text file (Windows-1252, CR LF) or a workbook of text cells.
 // Both are written and flushed under a hidden temporary name beside the target (tag kExportTag);
-// the run commits its marks with a record of the rename, then publish() gives the file the
-// target's name. RecoverInterruptedExports finishes the rename after a crash.
+// the run commits its marks with a record of the rename, which gives the file the target's name
+// then or, after a crash, at the next start.
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -27,9 +28,6 @@ public:
     // Throws Failure when the target's name cannot be given to the file (a folder stands there):
     // checked before the marks' commit.
     void checkTarget() const;
-    // The finished file takes the target's name, replacing the old one (throws Failure; the file
-    // then stays under its temporary name).
-    void publish();
     // The marks and the record of the rename are committed: the file is never dropped any more.
     void hold() { held_ = true; }
     // Drops the temporary file (after a failure before the marks' commit).
@@ -47,8 +45,9 @@ private:
 };
 
 // Removes what killed runs left in `folder` under temporary names for the file `name` (for every
-// file when empty), the names of earlier versions included.
-void RemoveExportLeftovers(const QString& folder, const QString& name = {});
+// file when empty), the names of earlier versions included, but the names in `held` (kept records).
+// Returns a line per name that could not be removed.
+QStringList RemoveExportLeftovers(const QString& folder, const QSet<QString>& held, const QString& name = {});
 
 // A text file at `target` (created under a temporary name beside it).
 std::unique_ptr<ExportOutput> OpenTextOutput(const QString& target);

@@ -107,7 +107,7 @@ int RunUnattendedExport()
         return 1;
     ExportRequest request;
     try {
-        request = DefaultExportRequest(OldestStatementToExport(core::ReadConfig().orThrow().importDirectory));
+        request = DefaultExportRequest(OldestStatementToExport(core::config().reload().orThrow().importDirectory));
     } catch (const std::exception& e) {
         ui::MsgBox(QStringLiteral("Erro ao Salvar Arquivo [SaveFile].\r\n") +
                        FormatFailure(AsFailure(e), FailureLayout::NumberDashText),

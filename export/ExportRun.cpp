@@ -25,6 +25,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <optional>
 
@@ -49,23 +50,6 @@ void reachStage(ExportStage s)
 }
 
 const QString kIndexSchema = QStringLiteral("idx");
-
-// The renames of the exports whose marks were committed; a line per file that could not be named.
-QStringList finishRecordedExports(db::Database& index)
-{
-    QStringList failed;
-    for (const core::PendingWork& p : core::ListPendingWork(index, kExportRoutine)) {
-        const QString temp = p.work.value("temp").toString(), target = p.work.value("target").toString();
-        // Without its temporary file the rename was done.
-        if (QFileInfo::exists(temp))
-            if (const QString e = paths::renameDurably(temp, target); !e.isEmpty()) {
-                failed << e;
-                continue;
-            }
-        core::ForgetPendingWork(index, p.id);
-    }
-    return failed;
-}
 
 QString two(int n)
 {
@@ -352,6 +336,7 @@ private:
     SectionRow readSectionRow(Section s, const QVector<LayoutField>& fields, const QString& company);
     void formatSectionRow(Section s, const SectionRow& r, QString* line, QStringList* cells);
     void startMarks();
+    void takeMarks();
     void dropMarks() noexcept;
     void commitRun(ExportOutput* out);
     void closingSteps();
@@ -383,8 +368,9 @@ private:
     std::optional<db::Statement> transactions_;
     SortedRows rows_; // the transaction section's records, read before the file is written
     // The marks, made on the statement's connection by another thread while the file is written
-    // (in a transaction the run commits with the record of the file's rename).
-    std::future<void> marks_;
+    // (in a transaction the run commits with the record of the file's rename). The connection is
+    // moved into their task and taken back from its result.
+    std::future<db::Database> marks_;
     Plan transactionPlan_;
     QHash<QString, QString> tables_;                  // lower-case name -> stored name
     QHash<QString, QHash<QString, QString>> columns_; // stored table -> lower-case column -> stored
@@ -492,7 +478,7 @@ bool Run::checks()
 bool Run::openStatement()
 {
     result_.status = ExportStatus::Failed;
-    const core::Config config = core::ReadConfig();
+    const core::ConfigRead config = core::config().reload();
     if (config.failure) {
         failureBox(*config.failure);
         return false;
@@ -681,13 +667,14 @@ void Run::fullRun()
 
     const bool workbook = layout_.fileType != QLatin1String("Texto");
     const QString target = ExportTarget(req_, workbook);
-    // An earlier run's file whose marks were committed takes its name before this one is written.
-    {
-        db::Database index = core::openIndex();
-        if (const QStringList failed = finishRecordedExports(index); !failed.isEmpty())
-            throw Failure(Failure::kPathFileAccess, failed.join(kCrLf));
-    }
-    RemoveExportLeftovers(QFileInfo(target).absolutePath(), QFileInfo(target).fileName());
+    // An earlier run's file whose marks were committed takes its name before this one is written;
+    // what runs cut short before their commit left for this file goes.
+    const QStringList failed = core::RecoverInterruptedWork(
+        kExportRoutine, {[&target](const QSet<QString>& held) {
+            return RemoveExportLeftovers(QFileInfo(target).absolutePath(), held, QFileInfo(target).fileName());
+        }});
+    if (!failed.isEmpty())
+        throw Failure(Failure::kPathFileAccess, failed.join(kCrLf));
     std::unique_ptr<ExportOutput> out = workbook ? OpenWorkbookOutput(target) : OpenTextOutput(target);
     try {
         out->header(headerLine, headerCells);
@@ -742,19 +729,20 @@ void Run::fullRun()
     closingSteps();
 }
 
+// The marks and the record of the file's rename in one commit, then the rename. A crash in between,
+// or a rename that cannot be done now (a folder at the target's name, the folder away), keeps the
+// record: every start tries again and says so until the file has its name.
 void Run::commitRun(ExportOutput* out)
 {
-    // The marks and the record of the file's rename in one commit, then the rename: a crash in
-    // between is finished by the next start (RecoverInterruptedExports).
-    if (!statement_.isOpen()) {
+    if (!statement_.isOpen() && !marks_.valid()) {
         db::Database index = core::openIndex();
         core::EndRun(index, core::Routine::Export, runKey_);
         return;
     }
-    qint64 pending = 0;
+    core::PendingWork work(kExportRoutine);
     const bool marked = marks_.valid();
     if (marked)
-        marks_.get(); // the marks' transaction is open (its failure: dropMarks() by the caller)
+        takeMarks(); // the marks' transaction is open (its failure: dropMarks() by the caller)
     else
         statement_.exec(QStringLiteral("BEGIN EXCLUSIVE"));
     try {
@@ -762,9 +750,10 @@ void Run::commitRun(ExportOutput* out)
             out->checkTarget();
         if (!marked)
             statement_.exec(kMarkExported, {maxId_});
-        if (out)
-            pending = core::RecordPendingWork(statement_, kExportRoutine,
-                                              {{"temp", out->tempPath()}, {"target", out->target()}}, kIndexSchema);
+        if (out) {
+            work.rename(out->tempPath(), out->target());
+            work.record(statement_, kIndexSchema);
+        }
         reachStage(ExportStage::Marked);
         statement_.commit();
     } catch (...) {
@@ -775,30 +764,40 @@ void Run::commitRun(ExportOutput* out)
     if (out) {
         out->hold();
         reachStage(ExportStage::Committed);
-        out->publish();
-        core::ForgetPendingWork(index, pending);
+        if (const QStringList failed = work.finish(index); !failed.isEmpty())
+            throw Failure(Failure::kPathFileAccess, failed.join(kCrLf));
     }
     core::EndRun(index, core::Routine::Export, runKey_);
 }
 
-// The marks begin on the statement's connection in another thread; the file is written
-// meanwhile (the connection is not used by this thread until commitRun takes the result).
+// The marks begin in another thread on the statement's connection, moved into their task: this
+// thread cannot touch it until takeMarks() has it back. The file is written meanwhile.
 void Run::startMarks()
 {
-    marks_ = std::async(std::launch::async, [this] {
+    marks_ = std::async(std::launch::async, [conn = std::move(statement_), maxId = maxId_]() mutable {
         // Deferred: the index database is locked only by the commit's own record.
-        statement_.exec(QStringLiteral("BEGIN"));
-        statement_.exec(kMarkExported, {maxId_});
+        conn.exec(QStringLiteral("BEGIN"));
+        conn.exec(kMarkExported, {maxId});
+        return std::move(conn);
     });
 }
 
-// After a failure: the marks' thread is waited for and their transaction undone.
+// The connection back from the marks' task; the progress window is repainted while they run.
+void Run::takeMarks()
+{
+    while (marks_.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        ui::DoEvents();
+    statement_ = marks_.get();
+}
+
+// After a failure: the marks' task is waited for and their transaction undone.
 void Run::dropMarks() noexcept
 {
     try {
         if (marks_.valid())
-            marks_.get();
+            statement_ = marks_.get();
     } catch (...) {
+        // The task's connection went with its failure, its transaction rolled back.
     }
     try {
         if (statement_.isOpen() && statement_.inTransaction())
@@ -811,9 +810,12 @@ void Run::closingSteps()
 {
     progress::ProgressFile(QString());
     progress::ProgressStatus(QStringLiteral("Finalizado"));
+    // The step kept to spare: the bar reaches 100 % with "Finalizado", which stays through the
+    // closing pause before the window unloads.
+    if (const progress::ProgressState& bar = progress::CurrentProgress(); bar.open)
+        progress::IncrementaProgressBar(bar.maximum - bar.value);
     progress::FinalizarProgressBar();
     ui::DoEvents();
-    ui::Pause(2000);
 }
 
 std::optional<Column> Run::calcRunTime(const QString& name, const QString& fieldType)
@@ -1230,16 +1232,15 @@ QString CheckExportSchedule(const QString& hour, const QString& kind, int period
     return {};
 }
 
-QStringList RecoverInterruptedExports()
+QStringList ExportLeftovers(const QSet<QString>& held)
 {
-    db::Database index = core::openIndex();
-    const QStringList failed = finishRecordedExports(index);
+    db::Database index = core::openIndex(db::Mode::ReadOnly);
     const db::RecordSet cfg = index.query("SELECT cfg_exp_storage_directory FROM cfg_config"
                                           " WHERE cfg_project_nickname = ? ORDER BY rowid LIMIT 1",
                                           {core::kProjectNickname});
-    if (cfg.count() > 0 && !cfg.text("cfg_exp_storage_directory").trimmed().isEmpty())
-        RemoveExportLeftovers(paths::resolveExisting(cfg.text("cfg_exp_storage_directory")));
-    return failed;
+    if (cfg.count() == 0 || cfg.text("cfg_exp_storage_directory").trimmed().isEmpty())
+        return {};
+    return RemoveExportLeftovers(paths::resolveExisting(cfg.text("cfg_exp_storage_directory")), held);
 }
 
 QString ExportTarget(const ExportRequest& request, bool workbook)

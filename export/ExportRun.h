@@ -5,6 +5,7 @@
 // progress go through the ui and progress layers; the export window fills the request from its
 // controls.
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -70,10 +71,9 @@ QString ExportTarget(const ExportRequest& request, bool workbook);
 // The routine of the export's pending-work records: the finished file's rename.
 inline const QString kExportRoutine = QStringLiteral("export");
 
-// Finishes the renames of exports whose marks were committed, and removes the temporary files of
-// exports cut short before their commit (in the configured export folder). Returns a line per
-// file it could not name.
-QStringList RecoverInterruptedExports();
+// The sweep of the start-up's recovery: the temporary files of exports cut short before their
+// commit, in the configured export folder, but those `held` by a kept record.
+QStringList ExportLeftovers(const QSet<QString>& held);
 
 // Points of a run with a file: the marks written (not committed), the marks committed (the
 // file not yet named).

@@ -3,6 +3,7 @@
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
+#include "core/PendingWork.h"
 #include "import/StatementWrite.h"
 #include "platform/failure/Failure.h"
 #include "platform/process/StageHook.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUuid>
+#include <utility>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,7 +24,6 @@
 namespace qor::history {
 
 namespace {
-const QString kTable = QString::fromLatin1(kAsideTable);
 
 // ".<name>.<tag>-<12 hex digits>" beside the file: listings skip it, and it keeps the name.
 QString asideName(const QString& path, const char* tag)
@@ -40,25 +41,9 @@ QString originalOf(const QString& asideFileName)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-void ensureTable(db::Database& index)
-{
-    index.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (path TEXT PRIMARY KEY, target TEXT)").arg(kTable));
-}
-
-void record(db::Database& index, const QString& aside, const QString& target)
-{
-    index.exec(QStringLiteral("INSERT OR REPLACE INTO %1 (path, target) VALUES (?, ?)").arg(kTable),
-               {aside, target.isEmpty() ? QVariant() : QVariant(target)});
-}
-
-void forget(db::Database& index, const QString& aside)
-{
-    try {
-        index.exec(QStringLiteral("DELETE FROM %1 WHERE path = ?").arg(kTable), {aside});
-    } catch (const db::Error&) {
-        // The record of a finished file only makes the next start look at a file that is gone.
-    }
-}
+// The table of an earlier version's records: the aside path and the path it goes to (empty:
+// deleted).
+constexpr const char* kEarlierTable = "qor_aside";
 
 // rename(2) without replacing an existing target.
 bool renameNoReplace(const QString& from, const QString& to, QString* error)
@@ -77,7 +62,7 @@ bool renameNoReplace(const QString& from, const QString& to, QString* error)
     if (rc == 0)
         return true;
     *error = errno == EEXIST ? QStringLiteral("já existe um arquivo com o nome %1").arg(QFileInfo(to).fileName())
-                             : QString::fromLocal8Bit(std::strerror(errno));
+                             : SystemErrorText(errno);
     return false;
 }
 
@@ -105,10 +90,7 @@ void setRemovalStageHook(std::function<void(RemovalStage)> hook)
 }
 } // namespace testing
 
-FileRemoval::FileRemoval(db::Database& index) : index_(index)
-{
-    ensureTable(index_);
-}
+FileRemoval::FileRemoval(db::Database& index) : index_(index), work_(kRemovalRoutine) {}
 
 FileRemoval::~FileRemoval()
 {
@@ -122,8 +104,14 @@ QString FileRemoval::setAside(const QString& path)
     if (!renameNoReplace(path, aside, &error))
         return QStringLiteral("Não foi possível excluir o arquivo %1: %2").arg(QFileInfo(path).fileName(), error);
     moved_.append({path, aside});
-    record(index_, aside, {});
+    work_.remove(aside);
     return {};
+}
+
+void FileRemoval::record()
+{
+    if (!work_.isEmpty())
+        work_.record(index_);
 }
 
 QStringList FileRemoval::restore()
@@ -138,21 +126,13 @@ QStringList FileRemoval::restore()
 
 QStringList FileRemoval::finish()
 {
-    QStringList failed;
-    for (const Moved& m : moved_) {
-        if (!QFile::remove(m.aside) && QFileInfo::exists(m.aside))
-            failed << QStringLiteral("Não foi possível excluir o arquivo %1.").arg(QFileInfo(m.original).fileName());
-        else
-            forget(index_, m.aside);
-    }
     moved_.clear();
-    return failed;
+    if (work_.id() == 0)
+        return {};
+    return std::exchange(work_, core::PendingWork(kRemovalRoutine)).finish(index_);
 }
 
-FileRenames::FileRenames(db::Database& index) : index_(index)
-{
-    ensureTable(index_);
-}
+FileRenames::FileRenames(db::Database& index) : index_(index), work_(kRemovalRoutine) {}
 
 FileRenames::~FileRenames()
 {
@@ -169,7 +149,6 @@ QString FileRenames::apply()
             failedName = QFileInfo(s.from).fileName();
             break;
         }
-        record(index_, s.temp, s.to);
     }
     // With every file aside, a new name still taken belongs to a file outside the plan.
     if (failedName.isEmpty()) {
@@ -180,8 +159,13 @@ QString FileRenames::apply()
                 break;
             }
     }
-    if (failedName.isEmpty())
+    if (failedName.isEmpty()) {
+        for (const Step& s : plan_)
+            work_.rename(s.temp, s.to, false);
+        if (!work_.isEmpty())
+            work_.record(index_);
         return {};
+    }
     QStringList lines{QStringLiteral("Não foi possível renomear o arquivo %1: %2").arg(failedName, error)};
     lines << undo();
     return lines.join('\n');
@@ -189,18 +173,11 @@ QString FileRenames::apply()
 
 QStringList FileRenames::finish()
 {
-    QStringList failed;
-    for (int i = 0; i < temped_; ++i) {
-        QString error;
-        if (renameNoReplace(plan_[i].temp, plan_[i].to, &error))
-            forget(index_, plan_[i].temp);
-        else
-            failed << QStringLiteral("Não foi possível dar o nome %1 ao arquivo %2: %3")
-                          .arg(QFileInfo(plan_[i].to).fileName(), QFileInfo(plan_[i].from).fileName(), error);
-    }
     temped_ = 0;
     plan_.clear();
-    return failed;
+    if (work_.id() == 0)
+        return {};
+    return std::exchange(work_, core::PendingWork(kRemovalRoutine)).finish(index_);
 }
 
 QStringList FileRenames::undo()
@@ -214,63 +191,76 @@ QStringList FileRenames::undo()
     return failed;
 }
 
-QStringList RecoverSetAsideFiles(const QString& importDir)
+namespace {
+// Records an earlier version kept in a table of its own, taken over as one record of the
+// routine. A file no longer set aside was handled then.
+void adoptEarlierRecords(db::Database& index)
 {
-    QStringList failed;
-    // Opened for writing first: a change cut short before its commit is rolled back, records and all.
-    db::Database index = core::openIndex();
-    ensureTable(index);
-
-    // Committed: each file to its end.
-    QStringList recorded;
-    db::RecordSet rs = index.query(QStringLiteral("SELECT path, target FROM %1 ORDER BY rowid").arg(kTable));
+    if (!index.hasTable(QString::fromLatin1(kEarlierTable)))
+        return;
+    db::Transaction tx(index);
+    core::PendingWork work(kRemovalRoutine);
+    db::RecordSet rs = index.query(
+        QStringLiteral("SELECT path, target FROM %1 ORDER BY rowid").arg(QString::fromLatin1(kEarlierTable)));
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         const QString aside = rs.text("path"), target = rs.text("target");
-        recorded << QFileInfo(aside).absoluteFilePath();
-        if (!QFileInfo::exists(aside)) {
-            forget(index, aside);
+        if (!QFileInfo::exists(aside))
             continue;
-        }
-        QString error;
-        if (target.isEmpty() ? QFile::remove(aside) : renameNoReplace(aside, target, &error)) {
-            forget(index, aside);
-            continue;
-        }
-        const QString name = originalOf(QFileInfo(aside).fileName());
-        failed << (target.isEmpty() ? QStringLiteral("Não foi possível excluir o arquivo %1.").arg(name)
-                                    : QStringLiteral("Não foi possível dar o nome %1 ao arquivo %2: %3")
-                                          .arg(QFileInfo(target).fileName(), name, error));
+        if (target.isEmpty())
+            work.remove(aside);
+        else
+            work.rename(aside, target, false);
     }
+    if (!work.isEmpty())
+        work.record(index);
+    index.exec(QStringLiteral("DROP TABLE %1").arg(QString::fromLatin1(kEarlierTable)));
+    tx.commit();
+}
 
-    // Never committed: back under the name it keeps.
+QStringList putBackUnrecorded(const QString& importDir, const QSet<QString>& held)
+{
+    QStringList failed;
     const QDir dir(importDir);
     if (importDir.isEmpty() || !dir.exists())
         return failed;
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
         const QString original = originalOf(name);
-        if (original.isEmpty() || recorded.contains(QFileInfo(dir.filePath(name)).absoluteFilePath()))
+        if (original.isEmpty() || held.contains(name))
             continue;
         if (const QString e = putBack(dir.filePath(name), dir.filePath(original)); !e.isEmpty())
             failed << e;
     }
     return failed;
 }
+} // namespace
 
-void RecoverImportFolder()
+QStringList SetAsideLeftovers(const QSet<QString>& held)
 {
-    QStringList failed;
+    return putBackUnrecorded(core::config().reload().orThrow().importDirectory, held);
+}
+
+QStringList RecoverSetAsideFiles(const QString& importDir)
+{
+    {
+        db::Database index = core::openIndex();
+        adoptEarlierRecords(index);
+    }
+    return core::RecoverInterruptedWork(
+        kRemovalRoutine, {[&importDir](const QSet<QString>& held) { return putBackUnrecorded(importDir, held); }});
+}
+
+QStringList RecoverImportFolder()
+{
     try {
-        const QString importDir = core::ReadConfig().orThrow().importDirectory;
+        const QString importDir = core::config().reload().orThrow().importDirectory;
         if (!importDir.trimmed().isEmpty())
             import::RecoverInterruptedImports(importDir);
-        failed = RecoverSetAsideFiles(importDir);
+        db::Database index = core::openIndex();
+        adoptEarlierRecords(index);
     } catch (const std::exception& e) {
-        failed << FormatFailure(e, FailureLayout::TextNumber);
+        return {FormatFailure(e, FailureLayout::TextNumber)};
     }
-    if (!failed.isEmpty())
-        ui::MsgBox(QStringLiteral("Não foi possível concluir a recuperação da pasta de importação:\n") +
-                       failed.join('\n'),
-                   ui::Exclamation);
+    return {};
 }
 
 } // namespace qor::history

@@ -4,6 +4,7 @@
 // in the same transaction what becomes of it; only after the commit is it deleted or given its new
 // name. A crash before the commit leaves files that the next start puts back; one after it leaves
 // records that the next start finishes (RecoverSetAsideFiles).
+#include "core/PendingWork.h"
 #include "platform/db/Database.h"
 
 #include <QString>
@@ -13,9 +14,8 @@
 
 namespace qor::history {
 
-// The index database's record of the files set aside by committed changes: the aside path and
-// the path it goes to (empty: deleted).
-inline constexpr const char* kAsideTable = "qor_aside";
+// The routine of the records of the files set aside by committed changes.
+inline const QString kRemovalRoutine = QStringLiteral("history");
 
 class FileRemoval {
 public:
@@ -26,9 +26,10 @@ public:
     // Puts back whatever was moved aside and not finished.
     ~FileRemoval();
 
-    // Moves `path` aside and records its deletion in the open transaction. Returns an error text,
-    // empty on success.
+    // Moves `path` aside for its deletion. Returns an error text, empty on success.
     QString setAside(const QString& path);
+    // Records the deletions in the open transaction, just before its commit.
+    void record();
     // Before the commit: puts every file moved aside back under its name. Returns a line for each
     // one that could not go back.
     QStringList restore();
@@ -44,6 +45,7 @@ private:
     };
     db::Database& index_;
     QVector<Moved> moved_;
+    core::PendingWork work_;
 };
 
 // Renames files to new names in the same folder without overwriting anything; all or none.
@@ -74,16 +76,21 @@ private:
     db::Database& index_;
     QVector<Step> plan_;
     int temped_ = 0; // steps whose file is under its temporary name
+    core::PendingWork work_;
 };
 
-// At start-up, before anything else touches the import folder: gives the files that committed
-// changes set aside their end (deleted, or their new name), and puts back under their own names
-// the files set aside by changes that never committed. Returns a line per file it could not handle.
+// The recovery of the removals and renames alone: gives the files that committed changes set
+// aside their end (deleted, or their new name), and puts back under their own names the files set
+// aside by changes that never committed. Returns a line per file it could not handle.
 QStringList RecoverSetAsideFiles(const QString& importDir);
 
-// The start-up's recovery of the configured import folder: the imports cut short, then the files
-// set aside. What it cannot handle is told to the user.
-void RecoverImportFolder();
+// The sweep of the start-up's recovery: the files set aside by changes that never committed, in
+// the configured import folder, back under their own names (those `held` by a record excepted).
+QStringList SetAsideLeftovers(const QSet<QString>& held);
+
+// What the start-up does first in the configured import folder: the imports cut short, and the
+// records of an earlier version taken over. Returns a line per failure.
+QStringList RecoverImportFolder();
 
 // Points of a deletion or purge: every file set aside, and the commit done.
 enum class RemovalStage { SetAside, Committed };

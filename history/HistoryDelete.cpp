@@ -212,6 +212,7 @@ DeleteResult DeleteStatement(const QString& importDir, const QString& rawName)
 
             if (const QString e = removeExpected(removal, dir, name, &r.notes); !e.isEmpty())
                 return failedWith(r, removal, e);
+            removal.record();
             ReachRemovalStage(RemovalStage::SetAside);
             t.commit();
         } catch (const db::Error& e) {
@@ -251,6 +252,7 @@ DeleteResult DeleteSummaryGroup(const QString& importDir, const SummaryGroup& gr
                     return failedWith(r, removal, e);
             }
             index.exec(QStringLiteral("DELETE FROM TB_Account_Transactions_Summary3 WHERE ") + where, params);
+            removal.record();
             ReachRemovalStage(RemovalStage::SetAside);
             t.commit();
         } catch (const db::Error& e) {

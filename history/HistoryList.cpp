@@ -2,6 +2,7 @@
 
 #include "core/Databases.h"
 #include "import/StatementNames.h"
+#include "platform/db/Collation.h"
 #include "platform/failure/Failure.h"
 #include "platform/paths/Paths.h"
 
@@ -40,7 +41,7 @@ QString GroupKey(const SummaryGroup& g)
 
 bool TextLess(const QString& a, const QString& b)
 {
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    return db::CompareNames(a, b) < 0;
 }
 
 void SortRows(QVector<HistoryRow>& rows, int column, bool ascending)

@@ -156,6 +156,7 @@ PurgeResult PurgeImportedData(const QString& importDir, const QDate& start, cons
             if (const QString e = renames.apply(); !e.isEmpty())
                 return failed(e);
             renameReferences(index, renamed);
+            removal.record();
             ReachRemovalStage(RemovalStage::SetAside);
             t.commit();
         } catch (const db::Error& e) {

@@ -29,7 +29,7 @@ void ExportNowHook()
 void ExportAfterImport(const QString& database)
 {
     try {
-        if (core::ReadConfig().orThrow().exportaAuto) {
+        if (core::config().reload().orThrow().exportaAuto) {
             core::session().setStatementFile(database);
             ExportNowHook();
         }

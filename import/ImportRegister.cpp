@@ -61,15 +61,24 @@ void add(db::Database& index, const QString& numero, const QString& data, const 
                 day(dataExpurgo), tipoArquivo, arquivoGerado});
 }
 
+std::pair<QString, QVariantList> historyRow(const QString& nomeArquivo, const QString& arquivoGerado,
+                                            const QDate& vencimento, const QDateTime& momento, int quantidadeRegistros,
+                                            bool semRegistros, const QString& tipoArquivo, const QString& schema)
+{
+    return {"INSERT INTO " + table(schema, "VemlaHistory") +
+                " (NomeArquivo, NomeArquivoGerado, DateVencimento, DataImportacao, QuantidadeRegistros,"
+                " ArquivoSemRegistros, TipoArquivo) VALUES (?, ?, ?, ?, ?, ?, ?)",
+            {nomeArquivo, arquivoGerado, day(vencimento), day(momento.date()), quantidadeRegistros,
+             semRegistros ? 1 : 0, tipoArquivo}};
+}
+
 void addHistory(db::Database& index, const QString& nomeArquivo, const QString& arquivoGerado, const QDate& vencimento,
                 const QDateTime& momento, int quantidadeRegistros, bool semRegistros, const QString& tipoArquivo,
                 const QString& schema)
 {
-    index.exec("INSERT INTO " + table(schema, "VemlaHistory") +
-                   " (NomeArquivo, NomeArquivoGerado, DateVencimento, DataImportacao, QuantidadeRegistros,"
-                   " ArquivoSemRegistros, TipoArquivo) VALUES (?, ?, ?, ?, ?, ?, ?)",
-               {nomeArquivo, arquivoGerado, day(vencimento), day(momento.date()), quantidadeRegistros,
-                semRegistros ? 1 : 0, tipoArquivo});
+    const auto [sql, params] = historyRow(nomeArquivo, arquivoGerado, vencimento, momento, quantidadeRegistros,
+                                          semRegistros, tipoArquivo, schema);
+    index.exec(sql, db::Params(params.cbegin(), params.cend()));
 }
 
 } // namespace registry

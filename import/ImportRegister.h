@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QVariantList>
+#include <utility>
 
 namespace qor::import {
 
@@ -42,6 +44,11 @@ void add(db::Database& index, const QString& numero, const QString& data, const 
 void addHistory(db::Database& index, const QString& nomeArquivo, const QString& arquivoGerado, const QDate& vencimento,
                 const QDateTime& momento, int quantidadeRegistros, bool semRegistros, const QString& tipoArquivo,
                 const QString& schema = "main");
+// The statement and values addHistory runs (on the index database itself).
+std::pair<QString, QVariantList> historyRow(const QString& nomeArquivo, const QString& arquivoGerado,
+                                            const QDate& vencimento, const QDateTime& momento, int quantidadeRegistros,
+                                            bool semRegistros, const QString& tipoArquivo,
+                                            const QString& schema = "main");
 } // namespace registry
 
 } // namespace qor::import

@@ -51,7 +51,7 @@ PostImport postCommit(const ImportSelection& sel, const ImportTables& tables, co
 {
     PostImport work;
     // On a failure the folder read when the writer ran still holds.
-    const QDir importDir(core::ReadConfig().importDirectory);
+    const QDir importDir(core::config().reload().importDirectory);
     if (!sel.tf.trimmed().isEmpty()) {
         // A TF file imported within the same second as the one before takes the next free second.
         QDateTime at = Clock::now();

@@ -3,6 +3,7 @@
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
+#include "core/PendingWork.h"
 #include "import/AutoExport.h"
 #include "import/ImportRegister.h"
 #include "import/ImportRun.h"
@@ -13,6 +14,7 @@
 #include "import/StatementNames.h"
 #include "import/StatementWrite.h"
 #include "platform/clock/Clock.h"
+#include "platform/failure/Failure.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/TempFile.h"
 #include "platform/progress/Progress.h"
@@ -50,11 +52,11 @@ QString copyPending(const QString& source, const QString& archive)
     paths::TempFile copy(archive, kArchiveTag);
     if (!copy.isOpen())
         throw LoopFailure(75, QStringLiteral("Não foi possível copiar %1 para %2: %3")
-                                  .arg(source, archive, QString::fromLocal8Bit(std::strerror(copy.error()))));
+                                  .arg(source, archive, SystemErrorText(copy.error())));
     QString error = copy.copyFrom(source);
     if (error.isEmpty() && !copy.closeFd())
         error = QStringLiteral("Não foi possível copiar %1 para %2: %3")
-                    .arg(source, archive, QString::fromLocal8Bit(std::strerror(copy.error())));
+                    .arg(source, archive, SystemErrorText(copy.error()));
     if (!error.isEmpty())
         throw LoopFailure(75, error);
     return copy.keep();
@@ -196,7 +198,7 @@ private:
         registry::addHistory(conn, result_.archiveName, write->finalName(), file_.dataArquivoDate, momento_,
                              file_.qtdRegistros, false, typeName_, StatementWrite::kIndexSchema);
         context_.reached("history-written");
-        archivePending();
+        archivePending(conn, StatementWrite::kIndexSchema);
 
         try {
             write->commit([this] {
@@ -224,7 +226,7 @@ private:
     void indexOnly()
     {
         core::openIndex().close();
-        importDir_ = core::ReadConfig().orThrow().importDirectory;
+        importDir_ = core::config().reload().orThrow().importDirectory;
         RecoverInterruptedImports(importDir_);
         db::Database index = core::openIndex();
         {
@@ -241,7 +243,7 @@ private:
             registry::addHistory(index, result_.archiveName, QString(), file_.dataArquivoDate, momento_,
                                  file_.qtdRegistros, false, typeName_);
             context_.reached("history-written");
-            archivePending();
+            archivePending(index, QStringLiteral("main"));
             tx.commit();
         }
         result_.committed = true;
@@ -249,7 +251,9 @@ private:
         afterCommit();
     }
 
-    void archivePending()
+    // The archive copied under a temporary name, the earlier import's archives set aside, and
+    // what follows the commit recorded in it on `conn` (the index database attached as `schema`).
+    void archivePending(db::Database& conn, const QString& schema)
     {
         if (importDir_.trimmed().isEmpty() || !QFileInfo(importDir_).isDir())
             throw LoopFailure(76, QStringLiteral("A pasta de importação não existe: ") + importDir_);
@@ -266,29 +270,37 @@ private:
             setAside_ << file + kRemovingSuffix;
         }
         pending_ = copyPending(path_, QDir(importDir_).filePath(result_.archiveName));
+        // In order: the received file goes, the copy gets its name, the earlier import's archives go.
+        work_.remove(path_);
+        work_.rename(pending_, QDir(importDir_).filePath(result_.archiveName));
+        for (const QString& aside : setAside_)
+            work_.remove(aside);
+        work_.record(conn, schema);
         context_.reached("archive-copied");
     }
 
-    // In order: the received file goes, the copy gets its name (till then it marks the import
-    // unfinished), the earlier import's archives go. A received file left behind ends the batch.
+    // The recorded steps done; what cannot be done now stays recorded for the next start. A
+    // received file left behind ends the batch.
     void afterCommit()
     {
-        paths::setReadOnly(path_, false);
-        if (!QFile::remove(path_))
+        const char* stages[] = {"received-deleted", "archive-named"};
+        db::Database index = core::openIndex();
+        work_.finish(index, [this, &stages](int step) {
+            if (step < 2)
+                context_.reached(stages[step]);
+        });
+        index.close();
+        if (QFileInfo::exists(path_))
             throw LoopFailure(75, QStringLiteral("O arquivo %1 foi importado, mas não foi possível apagá-lo da pasta "
                                                  "de recebimento.")
                                       .arg(file_.nomeArquivo));
-        context_.reached("received-deleted");
-        const QString archive = QDir(importDir_).filePath(result_.archiveName);
-        // The copy was flushed when it was made (copyPending).
-        if (!paths::renameDurably(pending_, archive, paths::FolderSync::Now, true).isEmpty())
+        if (!QFileInfo(QDir(importDir_).filePath(result_.archiveName)).isFile())
             result_.avisos << QStringLiteral("A cópia de %1 não pôde receber o nome %2; a próxima importação o "
                                              "fará.")
                                   .arg(file_.nomeArquivo, result_.archiveName);
-        context_.reached("archive-named");
         QStringList kept;
         for (const QString& aside : setAside_)
-            if (!QFile::remove(aside))
+            if (QFileInfo::exists(aside))
                 kept << QFileInfo(aside).fileName();
         if (!kept.isEmpty())
             result_.avisos << QStringLiteral("Não foi possível apagar os arquivos da importação anterior: %1.")
@@ -304,6 +316,7 @@ private:
     LwFileResult result_;
     QString typeName_, importDir_, pending_;
     QStringList earlier_, setAside_;
+    core::PendingWork work_{kPostImportRoutine};
 };
 
 } // namespace
@@ -340,7 +353,7 @@ LwBatchResult ImportaArquivosLW(LwImportView* view, const LwStage& stage)
     v.setAnimation(true);
     v.setDescricao(QStringLiteral("Lendo dados do arquivo..."));
     try {
-        const QString received = core::ReadConfig().orThrow().receivedDirectory;
+        const QString received = core::config().reload().orThrow().receivedDirectory;
         const QString dir = paths::resolveExisting(received);
         QStringList names = ListaArquivosLW(received);
         if (!names.isEmpty())

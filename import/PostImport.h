@@ -1,8 +1,10 @@
 #pragma once
 // What an import run does after its commit: the received files copied into the import folder
-// (archives), the history rows of a TQ import, and the received files removed once every copy
-// is there. The run records this work in its commit (StatementWriteOptions::postCommit) and
-// finishes it right after; the next start finishes it after a crash. Each step can run again.
+// (archives), the received files removed once every copy is there, and the history rows of a TQ
+// import. The run records these steps in its commit (StatementWriteOptions::postCommit) and does
+// them right after; the next start does them after a crash, or while one cannot be done.
+#include "core/PendingWork.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QJsonObject>
@@ -32,12 +34,14 @@ struct PostImport {
 
     QJsonObject toJson() const;
     static PostImport fromJson(const QJsonObject& work);
+    // The steps, for the record of the statement database `database`.
+    void addSteps(core::PendingWork& work, const QString& database) const;
 };
 
-// Finishes the work every committed import recorded (a copy cut short is made again; the recovery
-// removed its temporary name before). Returns the notices for the user:
-// archives that could not be made, received files that could not be removed, history rows not
-// written (those stay recorded for the next start).
-QStringList FinishPendingImports();
+// Finishes the work every committed import recorded (LW archives named, TQ and TF archives copied,
+// received files removed, history rows), then runs `sweep`. Returns the notices for the user:
+// archives that could not be made, received files that could not be removed (their records stay
+// for the next start).
+QStringList FinishPendingImports(const core::LeftoverSweep& sweep = {});
 
 } // namespace qor::import

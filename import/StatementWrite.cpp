@@ -7,6 +7,7 @@
 #include "import/ImportRegister.h"
 #include "import/PostImport.h"
 #include "import/StatementDatabase.h"
+#include "platform/failure/Failure.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/TempFile.h"
 #include "platform/process/StageHook.h"
@@ -47,7 +48,7 @@ QString StatementWriteResult::failurePlace() const
 StatementWrite::StatementWrite(const QJsonObject& postCommit) : postCommit_(postCommit)
 {
     core::openIndex().close();
-    importDir_ = core::ReadConfig().orThrow().importDirectory;
+    importDir_ = core::config().reload().orThrow().importDirectory;
     RecoverInterruptedImports(importDir_);
 }
 
@@ -66,7 +67,7 @@ void StatementWrite::create(const QString& finalName)
     paths::TempFile reserved(QDir(importDir_).filePath(finalName), kPendingTag);
     if (!reserved.isOpen())
         throw Failure(75, QStringLiteral("Não foi possível criar o banco de dados %1: %2")
-                              .arg(finalName, QString::fromLocal8Bit(std::strerror(reserved.error()))));
+                              .arg(finalName, SystemErrorText(reserved.error())));
     const QString path = reserved.keep();
     if (const QString error = copyModelInto(path, finalName); !error.isEmpty()) {
         removePending(path);
@@ -123,9 +124,9 @@ void StatementWrite::registerImport(const ImportKey& key, const QDateTime& momen
 void StatementWrite::commit(const std::function<void()>& committed)
 {
     if (!postCommit_.isEmpty()) {
-        QJsonObject work = postCommit_;
-        work.insert(QStringLiteral("database"), finalName_);
-        core::RecordPendingWork(conn_, kPostImportRoutine, work, kIndexSchema);
+        core::PendingWork work(kPostImportRoutine);
+        PostImport::fromJson(postCommit_).addSteps(work, finalName_);
+        work.record(conn_, kIndexSchema);
     }
     conn_.commit();
     committed_ = true;
@@ -135,7 +136,7 @@ void StatementWrite::commit(const std::function<void()>& committed)
         committed();
     if (!created())
         return;
-    if (!QFile::rename(pendingPath_, databasePath()))
+    if (!paths::renameDurably(pendingPath_, databasePath()).isEmpty())
         throw Failure(75, QStringLiteral("Não foi possível dar o nome %1 ao banco de dados.").arg(finalName_));
     reached(WriteStage::Renamed);
 }
@@ -198,14 +199,17 @@ QVector<Pending> pendingFiles(const QString& importDir, const QString& tag, cons
     return out;
 }
 
-// Pending archive copies: finished when their history row was committed (LW files), else removed; the
-// earlier import's archives they replace, deleted or named again likewise.
-void recoverArchives(const QString& importDir)
+// Archive copies under temporary names and earlier imports' archives set aside, that no kept
+// record holds: those of an import cut short before its commit (removed, and named again) or of
+// an earlier version, which recorded nothing (finished when their history row was committed).
+void recoverArchives(const QString& importDir, const QSet<QString>& held)
 {
     if (importDir.trimmed().isEmpty())
         return;
-    const QVector<Pending> pending = pendingFiles(importDir, kArchiveTag, "*.txt");
-    const QStringList aside = paths::listFiles(importDir, {"*.txt" + kRemovingSuffix});
+    QVector<Pending> pending = pendingFiles(importDir, kArchiveTag, "*.txt");
+    pending.removeIf([&held](const Pending& p) { return held.contains(p.name); });
+    QStringList aside = paths::listFiles(importDir, {"*.txt" + kRemovingSuffix});
+    aside.removeIf([&held](const QString& name) { return held.contains(name); });
     if (pending.isEmpty() && aside.isEmpty())
         return;
     db::Database index = core::openIndex();
@@ -230,10 +234,10 @@ void recoverArchives(const QString& importDir)
             QFile::remove(dir.filePath(name));
             continue;
         }
-        const QString received =
-            core::gstrReceivedDirectory.trimmed().isEmpty()
-                ? QString()
-                : ReceivedFileOfArchive(paths::resolveExisting(core::gstrReceivedDirectory), final, dir.filePath(name));
+        const QString received = core::config().receivedDirectory().trimmed().isEmpty()
+                                     ? QString()
+                                     : ReceivedFileOfArchive(paths::resolveExisting(core::config().receivedDirectory()),
+                                                             final, dir.filePath(name));
         if (!received.isEmpty()) {
             paths::setReadOnly(received, false);
             if (!QFile::remove(received))
@@ -264,7 +268,6 @@ QString ReceivedFileOfArchive(const QString& receivedDir, const QString& archive
 
 void RecoverInterruptedImports(const QString& importDir)
 {
-    recoverArchives(importDir);
     // A statement whose write failed without a rollback (a full disk) is rolled back by opening it
     // for writing: the windows that only read it could not.
     if (!importDir.trimmed().isEmpty())
@@ -309,7 +312,10 @@ void RecoverInterruptedImports(const QString& importDir)
             std::none_of(kept.cbegin(), kept.cend(), [&name](const QString& k) { return name.startsWith(k); }))
             QFile::remove(dir.filePath(name));
     index.close();
-    FinishPendingImports();
+    FinishPendingImports([&importDir](const QSet<QString>& held) {
+        recoverArchives(importDir, held);
+        return QStringList();
+    });
 }
 
 } // namespace qor::import

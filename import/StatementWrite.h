@@ -116,12 +116,12 @@ void removePending(const QString& pendingPath);
 
 // Statement databases left behind by an import that was cut short (power loss, a killed
 // process; hidden temporary names of tag kPendingTag): one whose import was registered is given
-// its name; any other is deleted, with whatever else a killed run left under such a name. The
-// same for the archive copies under temporary names (tag kArchiveTag): one that a history row
-// names was committed (LW files), so the received file with the same bytes (in
-// gstrReceivedDirectory) is deleted and the copy named; any other is deleted. An earlier import's
-// archive set aside ("<archive>" + kRemovingSuffix) is named again while its history row is there,
-// else deleted. Then the work recorded by committed imports is finished (FinishPendingImports).
+// its name; any other is deleted, with whatever else a killed run left under such a name. Then
+// the work recorded by committed imports is finished (FinishPendingImports), and what no kept
+// record holds is swept: an archive copy under a temporary name (tag kArchiveTag) is deleted
+// unless a history row names it (an earlier version's LW import: the received file with the same
+// bytes, in the configured reception folder, is deleted and the copy named); an earlier import's archive set
+// aside ("<archive>" + kRemovingSuffix) is named again while its history row is there, else deleted.
 // The visible pending endings of earlier versions are handled alike. The index database is
 // opened first, so its own interrupted transaction is rolled back before. Every statement write
 // starts with it.

@@ -1,5 +1,6 @@
 #include "import/TqWriter.h"
 
+#include "core/SetupFolders.h"
 #include "import/CardRegister.h"
 #include "import/LineFeed.h"
 #include "import/ReaderSupport.h"
@@ -505,7 +506,7 @@ TqSaveResult SaveDataCorporate(const ImportTables& tables, const ImportFiles& fi
         if (FailureNumber(e) != 9)
             ui::MsgBox(FormatFailure(e, FailureLayout::TextNumber));
         ui::MsgBox("Verifique se o arquivo informado está correto ou se existe no diretório [" +
-                       paths::app("\\IMPORTADOS") + "].\r\n\r\n" + FormatFailure(e, FailureLayout::NumberText),
+                       core::importadosFolder() + "].\r\n\r\n" + FormatFailure(e, FailureLayout::NumberText),
                    ui::Critical);
         if (!committed) {
             result.transactions = result.unmatched = 0;

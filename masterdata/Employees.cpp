@@ -119,7 +119,7 @@ QString ReadNewestCardHolders(QVector<CardHolderChoice>* rows)
 {
     try {
         QString error;
-        const QString folder = history::ImportFolder(core::ReadConfig().orThrow().importDirectory, &error);
+        const QString folder = history::ImportFolder(core::config().reload().orThrow().importDirectory, &error);
         if (folder.isEmpty())
             return {};
         const QString newest = NewestStatement(folder);
@@ -127,7 +127,7 @@ QString ReadNewestCardHolders(QVector<CardHolderChoice>* rows)
             return {};
         db::Database statement = core::openStatement(QDir(folder).filePath(newest), db::Mode::ReadOnly);
         db::RecordSet rs = statement.query(
-            "SELECT CMR_NumCartaoGasto, CMR_NomePortador FROM CMR_CardMember ORDER BY CMR_NomePortador");
+            "SELECT CMR_NumCartaoGasto, CMR_NomePortador FROM CMR_CardMember ORDER BY CMR_NomePortador COLLATE PTBR");
         rows->reserve(rows->size() + rs.count());
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
             rows->push_back({rs.text("CMR_NumCartaoGasto"), rs.text("CMR_NomePortador")});

@@ -7,6 +7,7 @@
 #include "history/HistoryList.h"
 #include "platform/db/Database.h"
 #include "platform/failure/Failure.h"
+#include "platform/paths/Leftovers.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/TempFile.h"
 #include "platform/process/StageHook.h"
@@ -204,30 +205,15 @@ QString copyAside(const QString& source, const QString& target)
 {
     paths::TempFile out(target, kMigrationTag);
     if (!out.isOpen())
-        throw qor::Failure(Failure::kPathFileAccess,
-                           QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                               .arg(target, QString::fromLocal8Bit(std::strerror(out.error()))));
+        throw qor::Failure(
+            Failure::kPathFileAccess,
+            QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, SystemErrorText(out.error())));
     QString error = out.copyFrom(source);
     if (error.isEmpty() && !out.closeFd())
-        error = QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                    .arg(target, QString::fromLocal8Bit(std::strerror(out.error())));
+        error = QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(target, SystemErrorText(out.error()));
     if (!error.isEmpty())
         throw qor::Failure(Failure::kPathFileAccess, error);
     return out.keep();
-}
-
-// Gives the copies of a committed migration their names. Returns a line per copy that could not
-// take its name (its record stays for the next start).
-QStringList nameCopies(const QJsonArray& copies)
-{
-    QStringList failed;
-    for (const QJsonValue& c : copies) {
-        const QString temp = c["temp"].toString(), target = c["target"].toString();
-        if (QFileInfo::exists(temp))
-            if (const QString e = paths::renameDurably(temp, target); !e.isEmpty())
-                failed << e;
-    }
-    return failed;
 }
 
 // This installation's administrator row, taken over only when the old table has one of its own.
@@ -272,21 +258,14 @@ const QStringList& MigratedTables(bool keyedOld)
     return keyedOld ? all : always;
 }
 
-QStringList RecoverInterruptedMigration()
+QStringList MigrationLeftovers(const QSet<QString>& held)
 {
-    QStringList failedNames;
-    db::Database index = core::openIndex();
-    for (const core::PendingWork& p : core::ListPendingWork(index, kMigrationRoutine)) {
-        const QStringList f = nameCopies(p.work.value("copies").toArray());
-        if (f.isEmpty())
-            core::ForgetPendingWork(index, p.id);
-        failedNames << f;
-    }
-    const QString importDir = core::ReadConfig().orThrow().importDirectory;
-    if (!importDir.trimmed().isEmpty())
-        for (const QString& left : paths::TempFile::leftovers(paths::resolveExisting(importDir), kMigrationTag))
-            QFile::remove(left);
-    return failedNames;
+    const QString importDir = core::config().reload().orThrow().importDirectory;
+    if (importDir.trimmed().isEmpty())
+        return {};
+    return paths::RemoveLeftovers(paths::resolveExisting(importDir), [&held](const QString& name) {
+        return !held.contains(name) && !paths::TempFile::targetName(name, kMigrationTag).isEmpty();
+    });
 }
 
 namespace testing {
@@ -301,7 +280,8 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input)
     // A. The checks, in order; a run that was cut short after its commit is finished first.
     db::Database current;
     try {
-        if (const QStringList failedNames = RecoverInterruptedMigration(); !failedNames.isEmpty())
+        if (const QStringList failedNames = core::RecoverInterruptedWork(kMigrationRoutine, {&MigrationLeftovers});
+            !failedNames.isEmpty())
             return failed(failedNames.join(QStringLiteral("\r\n")));
         current = core::openIndex();
         if (current.scalar(QStringLiteral("SELECT 1 FROM AIM_ArquivosImportados LIMIT 1")).isValid())
@@ -322,7 +302,7 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input)
     bool progress = false;
     try {
         // B. Where the files go, what there is to copy, the old database.
-        const QString importDir = core::ReadConfig().orThrow().importDirectory;
+        const QString importDir = core::config().reload().orThrow().importDirectory;
         const QString oldFolder = paths::resolveExisting(input.oldFolder);
         QStringList files;
         for (const QString& pattern : {QStringLiteral("Vemla*.DAT"), QStringLiteral("*tq.txt")})
@@ -341,8 +321,8 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input)
         // before its commit, which records their renames; a larger cache keeps a big table's
         // pages from spilling to the file before the commit.
         current.exec(QStringLiteral("PRAGMA main.cache_size = -65536"));
-        QJsonArray copies;
-        qint64 pending = 0;
+        core::PendingWork copies(kMigrationRoutine);
+        QStringList temps;
         {
             db::Transaction transaction(current);
             const std::optional<AdministratorRow> admin = administrator(current);
@@ -371,25 +351,23 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input)
                     }
                     step(QStringLiteral("Copiando Arquivos"), name);
                     const QString to = QDir(target).filePath(name);
-                    copies.append(QJsonObject{{"temp", copyAside(QDir(oldFolder).filePath(name), to)}, {"target", to}});
+                    temps << copyAside(QDir(oldFolder).filePath(name), to);
+                    copies.rename(temps.last(), to);
                 }
                 if (!copies.isEmpty())
-                    pending = core::RecordPendingWork(current, kMigrationRoutine, {{"copies", copies}});
+                    copies.record(current);
                 reachMigrationStage(MigrationStage::CopiedAside);
                 transaction.commit();
             } catch (...) {
-                for (const QJsonValue& c : copies)
-                    QFile::remove(c["temp"].toString());
+                for (const QString& t : temps)
+                    QFile::remove(t);
                 throw;
             }
         }
         reachMigrationStage(MigrationStage::Committed);
-        if (!copies.isEmpty()) {
-            const QStringList failed = nameCopies(copies);
-            if (!failed.isEmpty())
+        if (!copies.isEmpty())
+            if (const QStringList failed = copies.finish(current); !failed.isEmpty())
                 throw qor::Failure(Failure::kPathFileAccess, failed.join(QStringLiteral("\r\n")));
-            core::ForgetPendingWork(current, pending);
-        }
 
         // G.
         step(QStringLiteral("Finalizando"), QString());

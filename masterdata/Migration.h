@@ -3,6 +3,7 @@
 // this installation's index key, or a plain unkeyed file) replaces the rows of up to eleven tables
 // of the current index database, then its statement databases and card files are copied into the
 // import folder. The old database is opened read-only; its files are copied unopened.
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -52,9 +53,9 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input);
 // The routine of the migration's pending-work records: the copies' renames.
 inline const QString kMigrationRoutine = QStringLiteral("migration");
 
-// Finishes the renames of a committed migration and removes the copies of one cut short before
-// its commit. Returns a line per copy that could not take its name. Throws on a database failure.
-QStringList RecoverInterruptedMigration();
+// The sweep of the recovery: the copies of a migration cut short before its commit, but those
+// `held` by a kept record. Returns a line per copy that could not be removed.
+QStringList MigrationLeftovers(const QSet<QString>& held);
 
 // Points of a run: every copy made under its temporary name (not committed); the commit done
 // (the copies not yet named).

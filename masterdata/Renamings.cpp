@@ -64,7 +64,7 @@ QString StatementItemText(const QString& fileName)
 QString ListRenamingStatements(QVector<RenamingStatement>* rows, QString* folder)
 {
     folder->clear();
-    const core::Config config = core::ReadConfig();
+    const core::ConfigRead config = core::config().reload();
     if (config.failure)
         return FormatFailure(*config.failure, FailureLayout::TextNumber);
     QString error;

@@ -4,7 +4,9 @@
 #include "core/Databases.h"
 #include "core/RunRows.h"
 #include "core/Session.h"
+#include "core/SetupFolders.h"
 #include "platform/clock/Clock.h"
+#include "platform/paths/Leftovers.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/TempFile.h"
 #include "platform/progress/Progress.h"
@@ -96,13 +98,44 @@ bool hasImportedEntry(const QString& folder)
     return false;
 }
 
-// What killed runs left in `folder`: a backup being written, an older one being removed.
-void removeLeftovers(const QString& folder)
+// What killed runs left in `folder`: a backup being written, an older one being removed. The
+// folder may be shared with other accounts: nothing there is followed.
+QStringList removeLeftovers(const QString& folder)
 {
-    for (const QString& tag : {kBackupTag, kRemovingTag})
-        for (const QString& left : paths::TempFile::leftoverFolders(folder, tag))
-            QDir(left).removeRecursively();
+    return paths::RemoveLeftovers(folder, [](const QString& name) {
+        return !paths::TempFile::targetName(name, kBackupTag).isEmpty() ||
+               !paths::TempFile::targetName(name, kRemovingTag).isEmpty();
+    });
 }
+
+// The configured backup folder, as the run resolves it; empty when none is set.
+QString backupFolder(const core::ConfigValues& config)
+{
+    const QString configured = config.bkpDirectory.trimmed();
+    if (configured.isEmpty() || QDir::isRelativePath(configured))
+        return {};
+    QString base = paths::resolveExisting(QDir::cleanPath(configured));
+    if (base.endsWith('/'))
+        base.chop(1);
+    return base;
+}
+
+// Removes the hidden folder a backup was being written to unless the run let it go.
+class Building {
+public:
+    explicit Building(QString path) : path_(std::move(path)) {}
+    ~Building()
+    {
+        if (!path_.isEmpty())
+            paths::RemoveLeftover(QFileInfo(path_).absolutePath(), QFileInfo(path_).fileName());
+    }
+    Building(const Building&) = delete;
+    Building& operator=(const Building&) = delete;
+    void release() { path_.clear(); }
+
+private:
+    QString path_;
+};
 
 // Every backup folder of the application's BKP folder but the new one. Links are never
 // followed: only real folders lying there go. Each first leaves its dated name in one step (a
@@ -122,7 +155,7 @@ void removeOlderBackups(const QString& root, const QString& keep)
             QDir().rmdir(gone);
             continue;
         }
-        QDir(gone).removeRecursively();
+        paths::RemoveLeftover(root, QFileInfo(gone).fileName());
     }
 }
 
@@ -138,7 +171,7 @@ QString importFolder(const QString& configured)
 BackupEnd backup()
 {
     // 1. The folder of the older backups.
-    const QString oldBackups = paths::app(QStringLiteral("\\BKP"));
+    const QString oldBackups = core::bkpFolder();
     if (!QFileInfo(oldBackups).isDir())
         throw FileFailure(QFileInfo::exists(oldBackups) ? ENOTDIR : ENOENT, oldBackups);
 
@@ -151,9 +184,9 @@ BackupEnd backup()
 
     // 3. and 4. The folder's name (date and time read at once) and the settings.
     const QString name = BackupName(Clock::now());
-    const core::Config config = core::ReadConfig().orThrow();
-    const QString configured = config.bkpDirectory.trimmed();
-    if (configured.isEmpty() || QDir::isRelativePath(configured)) {
+    const core::ConfigValues config = core::config().reload().orThrow();
+    const QString base = backupFolder(config);
+    if (base.isEmpty()) {
         refuse(kBackupNotConfigured);
         return BackupEnd::Refused;
     }
@@ -165,9 +198,6 @@ BackupEnd backup()
     }
 
     // 6. and 7. The dated folder and its IMPORTADOS.
-    QString base = paths::resolveExisting(QDir::cleanPath(configured));
-    if (base.endsWith('/'))
-        base.chop(1);
     const QString folder = base + '/' + name;
     if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink()) {
         refuse(QStringLiteral("Impossível continuar BACKUP. A pasta [") + folder + QStringLiteral("] Já existe."));
@@ -181,6 +211,8 @@ BackupEnd backup()
     const QString building = paths::TempFile::makeFolder(folder, kBackupTag, &error);
     if (building.isEmpty())
         throw FileFailure(error, folder);
+    // A failure from here on takes the partial copy with it.
+    Building partial(building);
     const QString imported = building + QStringLiteral("/IMPORTADOS");
     makeFolder(imported);
 
@@ -219,6 +251,7 @@ BackupEnd backup()
         throw FileFailure(errno, imported);
     if (const QString e = paths::renameDurably(building, folder); !e.isEmpty())
         throw Failure(Failure::kPathFileAccess, e);
+    partial.release();
 
     // 14. and 15. The older backups.
     step(QStringLiteral("Apagando BKP Antigo"), QString());
@@ -260,6 +293,14 @@ BackupEnd MakeBKP()
     // The progress window, when shown, stays as it was.
     refuse(failure + kBackupFailureTail);
     return BackupEnd::Failed;
+}
+
+QStringList BackupLeftovers(const QSet<QString>&)
+{
+    QStringList failed = removeLeftovers(core::bkpFolder());
+    if (const QString base = backupFolder(core::config().reload().orThrow()); !base.isEmpty())
+        failed << removeLeftovers(base);
+    return failed;
 }
 
 void RunBackup()

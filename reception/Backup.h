@@ -3,7 +3,9 @@
 // dated folder under the configured backup folder, the older backups of the application's BKP
 // folder removed, and the run stamped in bkp_bkp. From the menu or unattended (command word BKP).
 #include <QDateTime>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace qor::reception {
 
@@ -26,6 +28,10 @@ BackupEnd MakeBKP();
 
 // The menu entry "BACKUP".
 void RunBackup();
+
+// The sweep of the start-up's recovery: the hidden folders of backups cut short (being written or
+// being removed), in the configured backup folder and the application's BKP folder.
+QStringList BackupLeftovers(const QSet<QString>& held);
 // The command word BKP: runs the backup and returns the program's exit code, 0 when the backup
 // ran to its end.
 int RunUnattendedBackup();

@@ -3,6 +3,7 @@
 #include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Session.h"
+#include "core/SetupFolders.h"
 #include "core/TextHelpers.h"
 #include "platform/clock/Clock.h"
 #include "platform/paths/Paths.h"
@@ -99,7 +100,7 @@ void say(const QString& text, int icon)
 void importCycles(bool automatic)
 {
     // 1. The first waiting workbook; none, nothing at all.
-    const QString folder = paths::app(QStringLiteral("\\CICLOS"));
+    const QString folder = core::ciclosFolder();
     const QStringList books = paths::listFiles(folder, {QStringLiteral("Ciclos*.xls"), QStringLiteral("Ciclos*.xlsx")});
     if (books.isEmpty())
         return;
@@ -173,11 +174,11 @@ void importCycles(bool automatic)
     }
 
     // The settings are read again before anything is written: a failure there writes nothing.
-    core::ReadConfig().orThrow();
+    core::config().reload().orThrow();
 
     // The rows in one transaction; the archive copy is made before the commit and dropped
     // when the commit fails, and the workbook leaves CICLOS only after it.
-    const QString archive = paths::app(QStringLiteral("\\IMPORTADOS")) + QStringLiteral("/CycleTable_") +
+    const QString archive = core::importadosFolder() + QStringLiteral("/CycleTable_") +
                             core::FormataData(Clock::now(), QStringLiteral("ddmmaaaahhmmss")) + QStringLiteral(".rcp");
     {
         db::Transaction tx(index);

@@ -256,7 +256,7 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
         // Automatic import: the folder decides, not what this run received. Unattended, no window
         // holds the wizard.
         if (importAuto && !o.unattended) {
-            if (HasTextFiles(core::ReadConfig().orThrow().receivedDirectory))
+            if (HasTextFiles(core::config().reload().orThrow().receivedDirectory))
                 result.importOpened = core::router().open(core::WindowId::Import);
         }
         result.end = RunEnd::Finished;

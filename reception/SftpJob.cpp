@@ -211,7 +211,10 @@ bool WinInet::StartProccess(const QString& jobName, const QByteArray& password)
     client.start();
     if (!client.waitForStarted(30000))
         return runnerFailed(jobName, kClientNotStarted,
-                            QStringLiteral("O cliente SFTP não pôde ser iniciado: %1").arg(client.errorString()));
+                            QStringLiteral("O cliente SFTP não pôde ser iniciado: %1")
+                                .arg(client.error() == QProcess::FailedToStart
+                                         ? QStringLiteral("o interpretador de comandos não pôde ser executado.")
+                                         : client.errorString()));
     QByteArray line = password + '\n';
     client.write(line);
     line.fill('\0');

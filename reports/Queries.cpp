@@ -1,5 +1,6 @@
 #include "reports/Queries.h"
 
+#include "platform/db/Collation.h"
 #include "platform/ui/Ui.h"
 #include "reports/Mode.h"
 
@@ -159,6 +160,13 @@ Refusal checkGroupsB(const std::array<QString, 3>& s)
     if (((!s[1].isEmpty() || !s[2].isEmpty()) && s[0].isEmpty()) || (!s[2].isEmpty() && s[1].isEmpty()))
         return groupOrder(kSequence);
     return {};
+}
+
+// Holders' names are ordered as Portuguese readers order them.
+QString namesCollated(QString order)
+{
+    static const QRegularExpression name(QStringLiteral("\\b((CMR_CardMember\\.)?CMR_NomePortador)\\b"));
+    return order.replace(name, QStringLiteral("\\1 COLLATE ") + QLatin1String(db::kNamesCollation));
 }
 
 // " ORDER BY " and the filled sortColumns as the levels give them.
@@ -330,7 +338,8 @@ Refusal BuildQueries(const QueryChoices& c, BuiltQueries* out)
         else if (c.status == StatusFilter::Cancelados)
             s.add(kCancelado);
         built.portadores =
-            query(portadoresSelect() + s.text() + " ORDER BY CMR_NumComp, Status, CMR_NomePortador, CMR_CentroDeCusto",
+            query(portadoresSelect() + s.text() +
+                      namesCollated(" ORDER BY CMR_NumComp, Status, CMR_NomePortador, CMR_CentroDeCusto"),
                   s.values);
     }
 
@@ -350,7 +359,7 @@ Refusal BuildQueries(const QueryChoices& c, BuiltQueries* out)
                                                    "CMR_NumCartaoGasto, TRA_Transacao.TRA_Id");
         if (Refusal r = checkGroupsB(built.sortColumns); r.refused())
             return r;
-        built.sumario = query(sumarioSelect() + w.text() + order, w.values);
+        built.sumario = query(sumarioSelect() + w.text() + namesCollated(order), w.values);
     }
 
     if (c.despesas) {
@@ -373,6 +382,7 @@ Refusal BuildQueries(const QueryChoices& c, BuiltQueries* out)
             order += QStringLiteral(", CMR_NomePortador, TRA_CodMoeda");
         if (Refusal r = checkGroupsB(built.sortColumns); r.refused())
             return r;
+        order = namesCollated(order);
         built.despesas =
             query(despesasSelect() + w.text() + order + (order.isEmpty() ? "" : ", TRA_Transacao.TRA_Id"), w.values);
         built.despesasLW = query(despesasLwSelect() + w.text() + despesasLwGroup() + order, w.values);
@@ -389,7 +399,7 @@ Refusal BuildQueries(const QueryChoices& c, BuiltQueries* out)
                                    "CMR_CardMember.CMR_NumCartaoPrinc, TRA_Transacao.TRA_CodMoeda, "
                                    "CMR_CardMember.CMR_CentroDeCusto, TRA_Transacao.TRA_DtTransa, "
                                    "TRA_Transacao.TRA_Id");
-        built.extrato = query(extratoSelect() + w.text() + order, w.values);
+        built.extrato = query(extratoSelect() + w.text() + namesCollated(order), w.values);
     }
 
     *out = built;

@@ -1,5 +1,6 @@
 #include "reports/Session.h"
 
+#include "core/Config.h"
 #include "core/Globals.h"
 #include "core/Session.h"
 #include "core/SetupFolders.h"
@@ -14,12 +15,12 @@ Selection CurrentSelection()
 
 QString StatementPath(const QString& file)
 {
-    return paths::resolve(core::gstrImportDirectory, file);
+    return paths::resolve(core::config().importDirectory(), file);
 }
 
 QString ReportFolderFile(const QString& name)
 {
-    return paths::app("\\RELATORIOS\\" + name);
+    return paths::resolve(core::relatoriosFolder(), name);
 }
 
 QString ReportDatabasePath()

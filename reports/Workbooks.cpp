@@ -2,6 +2,7 @@
 
 #include "core/Amount.h"
 #include "core/Databases.h"
+#include "platform/progress/Progress.h"
 #include "platform/ui/Ui.h"
 
 #include <array>
@@ -157,18 +158,33 @@ struct Source {
 };
 
 // Opens read-only and steps to the first row; false when there is none.
-bool openAt(Source& s, const QString& path, const db::Key& key, const QString& sql, const db::Params& values,
-            const WorkbookOptions& o)
+// The progress window shows from the start: while the query runs it says so and its bar keeps
+// moving; the writer then counts the rows on it. It closes here when nothing comes to write.
+bool openAt(Source& s, const QString& title, const QString& path, const db::Key& key, const QString& sql,
+            const db::Params& values, const WorkbookOptions& o)
 {
-    s.database = db::Database::open(path, key, db::Mode::ReadOnly, o.busyTimeoutMs);
-    QString counted = sql.trimmed();
-    while (counted.endsWith(QLatin1Char(';')))
-        counted.chop(1);
-    s.rows = s.database.scalar(QStringLiteral("SELECT count(*) FROM (") + counted + QStringLiteral(")"), values)
-                 .toLongLong();
-    s.statement.emplace(s.database.prepareSingle(sql));
-    s.statement->bindAll(values);
-    return s.statement->step();
+    progress::IniciaProgressBar(0, 0);
+    progress::ProgressStatus(QStringLiteral("Gerando Planilha ") + title);
+    progress::ProgressFile(QStringLiteral("Lendo os dados... AGUARDE..."));
+    bool rows = false;
+    try {
+        s.database = db::Database::open(path, key, db::Mode::ReadOnly, o.busyTimeoutMs);
+        s.database.callDuringWork(&progress::Breathe);
+        QString counted = sql.trimmed();
+        while (counted.endsWith(QLatin1Char(';')))
+            counted.chop(1);
+        s.rows = s.database.scalar(QStringLiteral("SELECT count(*) FROM (") + counted + QStringLiteral(")"), values)
+                     .toLongLong();
+        s.statement.emplace(s.database.prepareSingle(sql));
+        s.statement->bindAll(values);
+        rows = s.statement->step();
+    } catch (...) {
+        progress::FinalizarProgressBar();
+        throw;
+    }
+    if (!rows)
+        progress::FinalizarProgressBar();
+    return rows;
 }
 
 // A day of "yyyy-mm-dd[ time]" or "dd/mm/yyyy" the sheet can hold; nothing for any other text.
@@ -240,7 +256,7 @@ WorkbookOutcome controlAccountSheet(const QString& path, const db::Key& key, con
 {
     try {
         Source s;
-        if (!openAt(s, path, key, sql, values, o))
+        if (!openAt(s, CentroCustoFrame().title, path, key, sql, values, o))
             return NoDataOutcome();
         db::Statement& st = *s.statement;
         Fields f(st);
@@ -516,7 +532,7 @@ WorkbookOutcome ValoresEmAtrasoWorkbook(const QString& file, const LwChoices& ch
     const Where where = summaryFilters(choices);
     try {
         Source s;
-        if (!openAt(s, path, core::modelKey(),
+        if (!openAt(s, ValoresEmAtrasoFrame().title, path, core::modelKey(),
                     QStringLiteral("SELECT A.* FROM TB_Transactions_Summary2 AS A") + where.text(), where.values,
                     options))
             return NoDataOutcome();
@@ -568,7 +584,7 @@ WorkbookOutcome SumarioGastosWorkbook(const QString& file, const LwChoices& choi
                   db::JsonList(choices.companies));
     try {
         Source s;
-        if (!openAt(s, path, core::modelKey(),
+        if (!openAt(s, SumarioGastosFrame().title, path, core::modelKey(),
                     QStringLiteral("SELECT A.* FROM TB_Transactions_Summary2 AS A") + where.text(), where.values,
                     options))
             return NoDataOutcome();
@@ -651,7 +667,7 @@ WorkbookOutcome DespesasDetalhadasWorkbook(const QString& file, const core::Repo
     const QString path = StatementPath(file);
     try {
         Source s;
-        if (!openAt(s, path, core::modelKey(), query.sql, query.values, options))
+        if (!openAt(s, DespesasDetalhadasFrame().title, path, core::modelKey(), query.sql, query.values, options))
             return NoDataOutcome();
         db::Statement& st = *s.statement;
         Fields f(st);

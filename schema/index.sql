@@ -294,3 +294,11 @@ CREATE TABLE iff_iffield (
     iff_right_left  TEXT
 );
 CREATE INDEX iff_iffield_field ON iff_iffield (iff_exp_layout, iff_exp_new_key);
+
+-- Work that follows a commit, recorded in that commit: each record's steps (JSON) are done right
+-- after it, or by the next start.
+CREATE TABLE qor_pending (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    routine TEXT NOT NULL,
+    work TEXT NOT NULL
+);

@@ -85,6 +85,27 @@ CREATE TABLE IGA_IndGasto (
     IGA_Codigo INTEGER PRIMARY KEY,
     IGA_Nome   TEXT COLLATE NOCASE
 );
+-- The expense types the statements' TRA_IndGasto use (the TF category map gives 1, 2, 3, 4, 14,
+-- 16 and 99), named as the industries of the index database name them. A statement database
+-- made before these rows were shipped gets them from the schema upgrade.
+INSERT INTO IGA_IndGasto (IGA_Codigo, IGA_Nome) VALUES
+    (1, 'COMPANHIAS AÉREAS'),
+    (2, 'AGÊNCIAS DE VIAGEM'),
+    (3, 'LOCADORAS DE VEÍCULOS'),
+    (4, 'HOTÉIS'),
+    (5, 'RESTAURANTES'),
+    (6, 'ENTRETENIMENTO'),
+    (7, 'POSTOS E ESTACIONAMENTOS'),
+    (8, 'TRANSPORTE'),
+    (9, 'TELECOMUNICAÇÕES'),
+    (10, 'VAREJO'),
+    (11, 'PAGAMENTOS'),
+    (12, 'LIVRARIAS E PAPELARIAS'),
+    (13, 'ENCARGOS'),
+    (14, 'TARIFAS'),
+    (15, 'SERVIÇOS'),
+    (16, 'SAQUES'),
+    (99, 'OUTROS');
 
 -- LW summary tables, filled only in LW statements; every value is the file's text.
 CREATE TABLE TB_Transactions_Summary2 (

@@ -41,8 +41,8 @@ bool VerificaPastaImportacao(const QString& caption, const std::function<void()>
 {
     int shown = 0;
     try {
-        while (core::gstrImportDirectory.isEmpty()) {
-            if (!core::ReadConfig().orThrow().importDirectory.isEmpty())
+        while (core::config().importDirectory().isEmpty()) {
+            if (!core::config().reload().orThrow().importDirectory.isEmpty())
                 break;
             if (shown == 3) {
                 ui::MsgBox(QStringLiteral("Sistema não configurado. Impossível continuar."), ui::Critical, caption);

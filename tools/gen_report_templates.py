@@ -21,15 +21,20 @@ def text(t, x, w, y=0, h=ROW, align="left", **font):
     return item
 
 
-def field(f, x, w, fmt=None, y=0, h=ROW, align="left"):
+def field(f, x, w, fmt=None, y=0, h=ROW, align="left", size=None):
     item = {"type": "field", "field": f, "x": x, "y": y, "w": w, "h": h, "align": align}
     if fmt:
         item["format"] = fmt
+    if size:
+        item["font"] = {"size": size}
     return item
 
 
-def total(f, x, w, y=0, h=ROW):
-    return {"type": "sum", "field": f, "format": "#,##0.00", "x": x, "y": y, "w": w, "h": h, "align": "right"}
+def total(f, x, w, y=0, h=ROW, size=None):
+    item = {"type": "sum", "field": f, "format": "#,##0.00", "x": x, "y": y, "w": w, "h": h, "align": "right"}
+    if size:
+        item["font"] = {"size": size}
+    return item
 
 
 def line(y, x=0, x2=WIDTH):
@@ -41,10 +46,10 @@ def columns_row(cols, y):
     return [text(c, x, w, y=y, align=a, bold=True) for c, x, w, a, *_ in cols]
 
 
-def detail_items(cols):
+def detail_items(cols, amount_size=None):
     items = []
     for _, x, w, a, f, fmt in cols:
-        items.append(field(f, x, w, fmt, align=a))
+        items.append(field(f, x, w, fmt, align=a, size=amount_size if fmt == "#,##0.00" else None))
     return items
 
 
@@ -65,7 +70,8 @@ def page_footer():
                                              "align": "right"}]}
 
 
-def template(title, query, cols, groups=(), report_footer=None, subtitle=None, parameters=None, font_size=7):
+def template(title, query, cols, groups=(), report_footer=None, subtitle=None, parameters=None, font_size=7,
+             amount_size=None):
     t = {
         "format": "qor-report",
         "version": 1,
@@ -80,7 +86,7 @@ def template(title, query, cols, groups=(), report_footer=None, subtitle=None, p
         t["groups"] = list(groups)
     t["bands"] = {
         "pageHeader": page_header(title, cols, subtitle),
-        "detail": {"height": ROW, "items": detail_items(cols)},
+        "detail": {"height": ROW, "items": detail_items(cols, amount_size)},
         "pageFooter": page_footer(),
     }
     if report_footer:
@@ -88,13 +94,12 @@ def template(title, query, cols, groups=(), report_footer=None, subtitle=None, p
     return t
 
 
-def totals_band(label, amount_cols, count=False, indent=0, height=ROW + 2):
+def totals_band(label, amount_cols, indent=0, height=ROW + 2, amount_size=None):
+    """The label stops short of the first amount column."""
     items = [line(0.4, x=indent)]
-    items.append(text(label, indent, 120, y=1))
-    if count:
-        items.append({"type": "count", "format": "0", "x": indent + 122, "y": 1, "w": 20, "h": ROW, "align": "right"})
+    items.append(text(label, indent, min(120, amount_cols[0][1] - 1 - indent), y=1))
     for f, x, w in amount_cols:
-        items.append(total(f, x, w, y=1))
+        items.append(total(f, x, w, y=1, size=amount_size))
     return {"height": height, "items": items}
 
 
@@ -201,29 +206,34 @@ def extrato():
 
 # ---- Grouped families ----
 
-def level_groups(levels, page_break, amount_cols):
+def level_groups(levels, page_break, amount_cols, amount_size=None):
     groups = []
     for k in range(1, levels + 1):
         indent = (k - 1) * 4
         g = {"field": str(k),
              "header": {"height": ROW + 1.5, "items": [text("{field:NomeGrupo%d}: {field:%d}" % (k, k), indent, 200,
                                                                 y=1, bold=True)]},
-             "footer": totals_band("Subtotal {field:NomeGrupo%d}: {field:%d}" % (k, k), amount_cols, indent=indent)}
+             "footer": totals_band("Subtotal {field:NomeGrupo%d}: {field:%d}" % (k, k), amount_cols, indent=indent,
+                                   amount_size=amount_size)}
         if k == 1 and page_break:
             g["pageBreak"] = True
         groups.append(g)
     return groups
 
 
+SUMMARY_AMOUNTS = 6
+
+
 def sumario(levels=0, page_break=False):
     money = [("Anterior R$", "EMP_SaldoAntR"), ("Créditos R$", "CreditosR"), ("Débitos R$", "DebitosR"),
              ("A pagar R$", "EMP_SaldoPagarR"), ("Anterior US$", "EMP_SaldoAntUSD"),
              ("Créditos US$", "CreditosUSD"), ("Débitos US$", "DebitosUSD"), ("A pagar US$", "EMP_SaldoPagarUSD")]
-    cols = [("Cartão", 0, 26, "left", "CMR_NumCartaoGasto", None),
-            ("Portador", 27, 52, "left", "CMR_NomePortador", None),
-            ("Centro", 80, 18, "left", "CMR_CentroDeCusto", None),
-            ("Companhia", 99, 18, "left", "EMP_NumComp", None)]
-    x = 118
+    # Eight amount columns, each wide enough for -99.999.999.999,99 in a smaller font.
+    cols = [("Cartão", 0, 24, "left", "CMR_NumCartaoGasto", None),
+            ("Portador", 25, 36, "left", "CMR_NomePortador", None),
+            ("Centro", 62, 18, "left", "CMR_CentroDeCusto", None),
+            ("Companhia", 81, 18, "left", "EMP_NumComp", None)]
+    x = 100
     w = (WIDTH - x) / len(money)
     amount_cols = []
     for caption, f in money:
@@ -231,23 +241,24 @@ def sumario(levels=0, page_break=False):
         amount_cols.append((f, round(x, 2), round(w - 1, 2)))
         x += w
     query = "SELECT * FROM SumarioGastos ORDER BY rowid"
-    footer = totals_band("Total geral", amount_cols)
-    return template("Relatório Sumário de Gastos", query, cols, level_groups(levels, page_break, amount_cols), footer)
+    footer = totals_band("Total geral", amount_cols, amount_size=SUMMARY_AMOUNTS)
+    return template("Relatório Sumário de Gastos", query, cols,
+                    level_groups(levels, page_break, amount_cols, SUMMARY_AMOUNTS), footer, amount_size=SUMMARY_AMOUNTS)
 
 
 def despesas(levels=0, page_break=False, order=None):
     cols = [("Data", 0, 17, "left", "TRA_DtTransa", "dd/mm/yyyy"),
-            ("Cartão", 18, 26, "left", "CMR_NumCartaoGasto", None),
-            ("Portador", 45, 45, "left", "CMR_NomePortador", None),
-            ("Matrícula", 91, 16, "left", "CMR_RegFunc", None),
-            ("Centro", 108, 16, "left", "CMR_CentroDeCusto", None),
-            ("Nome do centro", 125, 30, "left", "CMR_NomeCC", None),
-            ("Indústria", 156, 12, "right", "TRA_IndGasto", None),
-            ("Descrição", 170, 52, "left", "TRA_DescTransa", None),
-            ("Valor R$", 223, 19, "right", "TRA_ValTransa_Real", "#,##0.00"),
-            ("Valor US$", 243, 19, "right", "TRA_ValTransa_Dolar", "#,##0.00"),
-            ("Taxa", 263, 14, "right", "EMP_TxConvUSDpR", None)]
-    amount_cols = [("TRA_ValTransa_Real", 223, 19), ("TRA_ValTransa_Dolar", 243, 19)]
+            ("Cartão", 18, 25, "left", "CMR_NumCartaoGasto", None),
+            ("Portador", 44, 40, "left", "CMR_NomePortador", None),
+            ("Matrícula", 85, 16, "left", "CMR_RegFunc", None),
+            ("Centro", 102, 16, "left", "CMR_CentroDeCusto", None),
+            ("Nome do centro", 119, 29, "left", "CMR_NomeCC", None),
+            ("Indústria", 149, 12, "right", "TRA_IndGasto", None),
+            ("Descrição", 162, 49, "left", "TRA_DescTransa", None),
+            ("Valor R$", 212, 23, "right", "TRA_ValTransa_Real", "#,##0.00"),
+            ("Valor US$", 236, 23, "right", "TRA_ValTransa_Dolar", "#,##0.00"),
+            ("Taxa", 260, 17, "right", "EMP_TxConvUSDpR", None)]
+    amount_cols = [("TRA_ValTransa_Real", 212, 23), ("TRA_ValTransa_Dolar", 236, 23)]
     groups = level_groups(levels, page_break, amount_cols)
     if order == "Cartao":
         groups = [{"field": "CMR_NumCartaoGasto",

@@ -16,6 +16,7 @@
 #include "import/ImportRun.h"
 #include "import/LwImport.h"
 #include "platform/clock/Clock.h"
+#include "platform/failure/Failure.h"
 #include "platform/paths/Paths.h"
 #include "platform/process/Hardening.h"
 #include "platform/settings/Settings.h"
@@ -110,7 +111,7 @@ bool writeFile(const QString& path, const QString& header, const QStringList& li
     QFile f(path);
     if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
         return true;
-    *error = QStringLiteral("Não foi possível gravar %1: %2").arg(path, f.errorString());
+    *error = QStringLiteral("Não foi possível gravar %1: %2").arg(path, FileErrorText(f));
     return false;
 }
 
@@ -121,10 +122,12 @@ bool writeStatement(const QString& dir, const QDate& reference, const QDate& due
 {
     const QString header = yymmdd(reference);
     const auto amount = [](qint64 cents) { return QString::number(cents).rightJustified(13, '0'); };
+    // The rate in thousandths; the converted balance the issuer informs beside it.
+    const qint64 rate = 5432;
     const auto account = [&](const QString& card, qint64 previous, qint64 dueReais, qint64 dueDollars) {
         return kCompany + card + fit(QStringLiteral("DEMONSTRAÇÃO COMERCIAL"), 24) + "01" + "0" + "00" + "00" +
-               yymmdd(due) + "00005432" + "+" + amount(0) + "+" + amount(previous) + "+" + amount(dueReais) + "+" +
-               amount(0) + "+" + amount(dueDollars) + amount(0);
+               yymmdd(due) + QString::number(rate).rightJustified(8, '0') + "+" + amount(dueDollars * rate / 1000) +
+               "+" + amount(previous) + "+" + amount(dueReais) + "+" + amount(0) + "+" + amount(dueDollars) + amount(0);
     };
     const auto spend = [&](const QString& card, bool dollars, const QDate& day, qint64 cents, int industry,
                            const QString& description) {
@@ -138,7 +141,8 @@ bool writeStatement(const QString& dir, const QDate& reference, const QDate& due
         const QString card = cardOf(h, h.renewed ? 2 : 1);
         const QString name = QString::fromUtf8(h.name);
         const QString renewal = h.renewed ? yymmdd(reference.addDays(-20)) : QStringLiteral("000000");
-        const QString cancellation = h.cancelled ? yymmdd(reference.addDays(-12)) : QStringLiteral("000000");
+        const QDate cancelled = reference.addDays(-12);
+        const QString cancellation = h.cancelled ? yymmdd(cancelled) : QStringLiteral("000000");
         if (h.renewed) {
             const QString old = cardOf(h, 1);
             members << kCompany + kMainCard + h.centre + old + fit(name, 24) + h.registration + "000000" + "000000";
@@ -154,12 +158,14 @@ bool writeStatement(const QString& dir, const QDate& reference, const QDate& due
             const Spend& s = kSpends[(k * 5 + i * 7) % std::size(kSpends)];
             const bool refund = n % 17 == 16;
             const qint64 cents = (s.cents + n * 13) * (refund ? -1 : 1);
-            spends << spend(card, false, reference.addDays(-28 + (n * 7) % 27), cents, s.industry,
-                            QString::fromUtf8(s.description));
+            // A cancelled card buys nothing after its cancellation.
+            const QDate day = reference.addDays(-28 + (n * 7) % (h.cancelled ? 16 : 27));
+            Q_ASSERT(!h.cancelled || day <= cancelled);
+            spends << spend(card, false, day, cents, s.industry, QString::fromUtf8(s.description));
             reais += cents;
         }
-        if (k % 2 == 0) { // a purchase abroad, in dollars
-            const qint64 cents = 4990 + 1250 * k;
+        if (k % 2 == 0) { // a purchase abroad, in dollars: a whole number of cents in reais at the rate
+            const qint64 cents = 5000 + 1250 * k;
             spends << spend(card, true, reference.addDays(-15 + k), cents, 4,
                             QStringLiteral("HOTEL DOWNTOWN NEW YORK"));
             dollars += cents;
@@ -196,38 +202,81 @@ std::string latin(const QString& text)
     return import::cp1252::encode(text).toStdString();
 }
 
+struct LwHolder {
+    const char* name;
+    const char* registration;
+    bool cancelled = false;
+};
+
 struct LwCompany {
     const char* number; // 9 digits
     const char* name;
-    int firstCard;
+    char cycle; // the billing cycle of its cards: the due date of its statement
+    LwHolder holders[4];
 };
-const LwCompany kLwCompanies[] = {{"321000101", "DEMONSTRAÇÃO LW INDÚSTRIA", 100},
-                                  {"321000102", "DEMONSTRAÇÃO LW SERVIÇOS", 200},
-                                  {"321000103", "DEMONSTRAÇÃO LW COMÉRCIO", 300}};
+// Holders of their own in each company; the third company's cards close in another cycle, so
+// its file is due on another day and makes a statement of its own.
+const LwCompany kLwCompanies[] = {
+    {"321000101",
+     "DEMONSTRAÇÃO LW INDÚSTRIA",
+     '5',
+     {{"JOSÉ DA SILVA", "0000020101"},
+      {"JOÃO PEREIRA", "0000020102"},
+      {"ÁLVARO MENDES", "0000020103"},
+      {"ALBERTO NUNES", "0000020104"}}},
+    {"321000102",
+     "DEMONSTRAÇÃO LW SERVIÇOS",
+     '5',
+     {{"ZÉLIA MARTINS", "0000020201"},
+      {"ÉRICA CAMPOS", "0000020202"},
+      {"FERNANDA GONÇALVES", "0000020203", true},
+      {"CAIO RIBEIRO", "0000020204"}}},
+    {"321000103",
+     "DEMONSTRAÇÃO LW COMÉRCIO",
+     '3',
+     {{"MARIA CONCEIÇÃO SOUZA", "0000020301"},
+      {"ÂNGELA BARROS", "0000020302"},
+      {"OTÁVIO LIMA", "0000020303"},
+      {"ÍRIS DUARTE", "0000020304"}}},
+};
 
-// One LW4410 statement file of `company` dated `day`: per card its transactions (layout 1) and
-// its summary (layout 2) with the balance the transactions give and some overdue amounts.
-QByteArray lwStatement(const LwCompany& company, const QDate& day)
+// An LW account: "37661", an account of four digits (each holder's own), the billing cycle as
+// the tenth character, then a serial.
+std::string lwAccount(int account, char cycle, int serial)
 {
+    return "37661" + digits(account, 4) + cycle + "0" + digits(serial, 5);
+}
+
+// One LW4410 statement file of company `k` dated `day`: per card its transactions (layout 1) and
+// its summary (layout 2) with the balance the transactions give and some overdue amounts; per
+// cost centre its control account (layout 3) adding up its cards.
+QByteArray lwStatement(int k, const QDate& day)
+{
+    const LwCompany& company = kLwCompanies[k];
     const QString date = day.toString(QStringLiteral("yyyyMMdd"));
     std::vector<std::string> lines = {line('0', {{3, company.number}, {43, date.toStdString()}, {86, "L"}}, 100)};
     std::vector<std::string> summaries;
-    qint64 centreDebits[2] = {0, 0};
+    struct CentreSums {
+        qint64 debits = 0, credits = 0, late30 = 0, late60 = 0;
+        int debitCount = 0, creditCount = 0, inForce = 0;
+    } centres[2];
     int n = 0;
     for (int h = 0; h < 4; ++h) {
-        const Holder& holder = kHolders[(h + company.firstCard / 100) % std::size(kHolders)];
-        // The tenth character is the billing cycle: 5, which closes on the 10th.
-        const std::string card = "3766100005" + digits(company.firstCard + h, 6);
-        const std::string centre = h % 2 ? "CC02" : "CC01";
+        const LwHolder& holder = company.holders[h];
+        const std::string card = lwAccount(1000 + 10 * (k + 1) + h, company.cycle, 100 * (k + 1) + h);
+        CentreSums& sums = centres[h % 2];
+        // Each company's two cost centres of its own; the control accounts bear their codes.
+        const std::string centre = "CC" + digits(2 * k + h % 2 + 1, 2);
         const std::string centreText = h % 2 ? "COMERCIAL" : "ADMINISTRATIVO";
         qint64 debits = 0, credits = 0;
         for (int i = 0; i < 5; ++i, ++n) {
-            const Spend& s = kSpends[(h * 5 + i * 7 + company.firstCard) % std::size(kSpends)];
+            const Spend& s = kSpends[(h * 5 + i * 7 + k) % std::size(kSpends)];
             const bool payment = i == 4 && h % 2 == 0;
             const qint64 cents = payment ? 15000 * (h + 1) : s.cents + n * 11;
             (payment ? credits : debits) += cents;
+            ++(payment ? sums.creditCount : sums.debitCount);
             lines.push_back(line('1',
-                                 {{2, "0000000000000000001"},
+                                 {{2, centre},
                                   {21, latin(QString::fromUtf8(company.name))},
                                   {56, centre},
                                   {75, centreText},
@@ -238,20 +287,24 @@ QByteArray lwStatement(const LwCompany& company, const QDate& day)
                                   {245, payment ? "-" : "+"},
                                   {246, digits(cents, 15)},
                                   {276, "986"},
-                                  {375, "TX" + digits(n + 1, 4)},
+                                  {375, "TX" + digits(100 * (k + 1) + n + 1, 4)},
                                   {390, day.addDays(-25 + i * 5).toString(QStringLiteral("yyyyMMdd")).toStdString()},
                                   {431, digits(payment ? 0 : s.industry, 2)},
                                   {446, payment ? "PAGAMENTO RECEBIDO - OBRIGADO" : s.description},
                                   {840, payment ? "" : s.description}},
                                  1098));
         }
-        centreDebits[h % 2] += debits;
         const qint64 previous = 20000 * (h + 1);
         const qint64 balance = previous + debits - credits;
-        // The second and fourth holders owe part of earlier statements.
-        const qint64 late30 = h % 2 ? 12345 * h : 0, late60 = h == 3 ? 6789 : 0;
+        // Three holders owe part of earlier statements.
+        const qint64 late30 = 12345 * h, late60 = h == 3 ? 6789 : 0;
+        sums.debits += debits;
+        sums.credits += credits;
+        sums.late30 += late30;
+        sums.late60 += late60;
+        sums.inForce += holder.cancelled ? 0 : 1;
         summaries.push_back(line('2',
-                                 {{2, "CONTA" + digits(company.firstCard + h, 4)},
+                                 {{2, centre},
                                   {21, card},
                                   {40, "+"},
                                   {41, digits(debits, 15)},
@@ -273,40 +326,42 @@ QByteArray lwStatement(const LwCompany& company, const QDate& day)
                                   {254, digits(0, 15)},
                                   {270, "+"},
                                   {271, digits(0, 15)},
-                                  {287, "AT"},
+                                  {287, holder.cancelled ? "C2" : "A2"},
                                   {289, "00"},
                                   {714, "986"},
-                                  {717, digits(52000, 13)},
+                                  // Reais per dollar in hundredths: 5,43.
+                                  {717, digits(543, 13)},
                                   {730, digits(0, 15)}},
                                  1932));
     }
     lines.insert(lines.end(), summaries.begin(), summaries.end());
     // The control account of each cost centre (layout 3) and the file's requesting account
     // (layout 4): the account-summary group of the month.
-    for (int c = 0; c < 2; ++c)
+    for (int c = 0; c < 2; ++c) {
+        const CentreSums& sums = centres[c];
         lines.push_back(line('3',
-                             {{2, "CC0" + digits(c + 1, 1) + "-" + std::string(company.number)},
-                              {21, "3766100005" + digits(company.firstCard + 90 + c, 6)},
+                             {{2, "CC" + digits(2 * k + c + 1, 2)},
+                              {21, lwAccount(9000 + 10 * (k + 1) + c, company.cycle, 100 * (k + 1) + 90 + c)},
                               {40, "+"},
-                              {41, digits(centreDebits[c], 15)},
-                              {56, "0000010"},
+                              {41, digits(sums.debits, 15)},
+                              {56, digits(sums.debitCount, 7)},
                               {63, "-"},
-                              {64, digits(0, 15)},
-                              {79, "0000000"},
+                              {64, digits(sums.credits, 15)},
+                              {79, digits(sums.creditCount, 7)},
                               {90, "2"},
                               {91, "2"},
                               {92, c ? "CONTROLE COMERCIAL" : "CONTROLE ADMINISTRATIVO"},
                               {127, "+"},
-                              {128, digits(centreDebits[c], 15)},
+                              {128, digits(sums.debits, 15)},
                               {143, "2"},
                               {151, "-"},
-                              {152, digits(0, 15)},
+                              {152, digits(sums.credits, 15)},
                               {167, "2"},
                               {175, "+"},
-                              {176, digits(0, 15)},
+                              {176, digits(sums.late30, 15)},
                               {191, "2"},
                               {192, "+"},
-                              {193, digits(0, 15)},
+                              {193, digits(sums.late60, 15)},
                               {208, "2"},
                               {209, "+"},
                               {210, digits(0, 15)},
@@ -314,36 +369,40 @@ QByteArray lwStatement(const LwCompany& company, const QDate& day)
                               {226, "+"},
                               {227, digits(0, 15)},
                               {242, "2"},
-                              {243, "00002"},
+                              {243, digits(sums.inForce, 5)},
                               {343, "986"}},
                              400));
+    }
+    const qint64 debits = centres[0].debits + centres[1].debits, credits = centres[0].credits + centres[1].credits;
+    const int debitCount = centres[0].debitCount + centres[1].debitCount;
+    const int creditCount = centres[0].creditCount + centres[1].creditCount;
     lines.push_back(line('4',
                          {{40, "+"},
-                          {41, digits(centreDebits[0] + centreDebits[1], 15)},
-                          {56, "0000020"},
+                          {41, digits(debits, 15)},
+                          {56, digits(debitCount, 7)},
                           {63, "-"},
-                          {64, digits(0, 15)},
-                          {79, "0000000"},
+                          {64, digits(credits, 15)},
+                          {79, digits(creditCount, 7)},
                           {86, "2"},
                           {87, "2"},
                           {90, date.toStdString()},
                           {98, "-"},
-                          {99, digits(0, 15)},
-                          {114, "0000000"},
+                          {99, digits(credits, 15)},
+                          {114, digits(creditCount, 7)},
                           {121, "2"},
                           {122, "RCA" + std::string(company.number)},
                           {141, latin(QString::fromUtf8(company.name))},
                           {176, "+"},
-                          {177, digits(centreDebits[0] + centreDebits[1], 15)},
+                          {177, digits(debits, 15)},
                           {192, "2"},
                           {200, "-"},
-                          {201, digits(0, 15)},
+                          {201, digits(credits, 15)},
                           {216, "2"},
                           {224, "+"},
-                          {225, digits(0, 15)},
+                          {225, digits(centres[0].late30 + centres[1].late30, 15)},
                           {240, "2"},
                           {241, "+"},
-                          {242, digits(0, 15)},
+                          {242, digits(centres[0].late60 + centres[1].late60, 15)},
                           {257, "2"},
                           {258, "+"},
                           {259, digits(0, 15)},
@@ -351,7 +410,7 @@ QByteArray lwStatement(const LwCompany& company, const QDate& day)
                           {275, "+"},
                           {276, digits(0, 15)},
                           {291, "2"},
-                          {292, "00004"},
+                          {292, digits(centres[0].inForce + centres[1].inForce, 5)},
                           {408, "986"}},
                          420));
     QByteArray out;
@@ -405,7 +464,7 @@ bool writeStatementHeadings(QString* error)
         return true;
     QFile f(setup);
     if (!f.open(QIODevice::ReadWrite)) {
-        *error = QStringLiteral("Não foi possível gravar %1: %2").arg(setup, f.errorString());
+        *error = QStringLiteral("Não foi possível gravar %1: %2").arg(setup, FileErrorText(f));
         return false;
     }
     QByteArray text = f.readAll();
@@ -418,7 +477,7 @@ bool writeStatementHeadings(QString* error)
                            "Linha4=CEP 04578-910 - TEL. (11) 3003-0000\n")
                 .toUtf8();
     if (!f.seek(0) || f.write(text) != text.size() || !f.resize(text.size())) {
-        *error = QStringLiteral("Não foi possível gravar %1: %2").arg(setup, f.errorString());
+        *error = QStringLiteral("Não foi possível gravar %1: %2").arg(setup, FileErrorText(f));
         return false;
     }
     return true;
@@ -536,7 +595,7 @@ int tqSample(const QString& received, bool filesOnly)
         std::printf("Extrato de exemplo (EM, CU, ME e GA) gravado em %s.\n", qPrintable(received));
         return 0;
     }
-    core::ReadConfig().orThrow();
+    core::config().reload().orThrow();
     const import::ImportRunResult r = import::ImportaArquivos(import::SelecionaArquivosRecebidos(received).files);
     if (!r.descricao.isEmpty()) {
         std::fprintf(stderr, "O extrato de exemplo não foi importado: %s\n", qPrintable(r.descricao));
@@ -555,7 +614,7 @@ int lwSample(const QString& received)
     const bool hasCycles =
         core::openIndex().scalar("SELECT count(*) FROM Cycles WHERE cycle_year = ?", {QString::number(year)}).toInt() >
         0;
-    const QString cycles = paths::app(QStringLiteral("\\CICLOS"));
+    const QString cycles = core::ciclosFolder();
     if (!hasCycles &&
         paths::listFiles(cycles, {QStringLiteral("Ciclos*.xls"), QStringLiteral("Ciclos*.xlsx")}).isEmpty()) {
         const QString book = cycles + QStringLiteral("/Ciclos%1.xlsx").arg(year);
@@ -570,8 +629,7 @@ int lwSample(const QString& received)
 
     // Each file once: not while one is waiting or was archived after its import.
     const QStringList waiting = paths::listFiles(received, {QStringLiteral("LW_DEMO_*.txt")});
-    const QStringList archived =
-        paths::listFiles(paths::app(QStringLiteral("\\IMPORTADOS")), {QStringLiteral("LW_DEMO_*")});
+    const QStringList archived = paths::listFiles(core::importadosFolder(), {QStringLiteral("LW_DEMO_*")});
     if (!waiting.isEmpty() || !archived.isEmpty()) {
         std::printf("Os extratos LW de exemplo já foram gravados.\n");
         return 0;
@@ -579,17 +637,17 @@ int lwSample(const QString& received)
     const QDate day(year, today.month(), 1);
     const auto write = [&](int k) {
         QFile f(received + QStringLiteral("/LW_DEMO_%1.txt").arg(k + 1));
-        const QByteArray bytes = lwStatement(kLwCompanies[k], day);
+        const QByteArray bytes = lwStatement(k, day);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
             std::fprintf(stderr, "Não foi possível gravar %s: %s\n", qPrintable(f.fileName()),
-                         qPrintable(f.errorString()));
+                         qPrintable(FileErrorText(f)));
             return false;
         }
         return true;
     };
     if (!write(0))
         return 1;
-    core::ReadConfig().orThrow();
+    core::config().reload().orThrow();
     const import::LwBatchResult r = import::ImportaArquivosLW();
     if (!r.descricao.isEmpty()) {
         std::fprintf(stderr, "O extrato LW de exemplo não foi importado: %s\n", qPrintable(r.descricao));
@@ -598,6 +656,7 @@ int lwSample(const QString& received)
     std::printf("Extrato LW de exemplo importado.\n");
     if (!write(1) || !write(2))
         return 1;
+    // The second joins the imported statement (the same due date); the third is due on another day.
     std::printf("Dois extratos LW aguardam em %s: use \"Importar LW4410\".\n", qPrintable(received));
     return 0;
 }
@@ -612,15 +671,15 @@ int run(const QString& appDir, bool filesOnly)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    const QString received = paths::app("\\Recebimento");
-    const QString imported = paths::app("\\IMPORTADOS");
-    const QString backup = paths::app("\\BKP");
-    const QString exported = paths::app("\\EXPORTADOS");
+    const QString received = core::recebimentoFolder();
+    const QString imported = core::importadosFolder();
+    const QString backup = core::bkpFolder();
+    const QString exported = core::exportadosFolder();
 
     db::Database index = core::openIndex();
-    core::ConfigFolders current;
-    const bool hasRow = core::ReadConfigFolders(index, &current);
-    core::ConfigFolders wanted;
+    core::ConfigValues current;
+    const bool hasRow = core::ReadConfigValues(index, &current);
+    core::ConfigValues wanted;
     wanted.receivedDirectory = folder(current.receivedDirectory, received);
     wanted.importDirectory = folder(current.importDirectory, imported);
     wanted.bkpDirectory = folder(current.bkpDirectory, backup);

@@ -5,6 +5,7 @@
 //   bench_renaming_copy [transactions=1000000] [card members=50000] [companies=500]
 #include "bench/BenchSupport.h"
 #include "bench/TqGenerator.h"
+#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "import/StatementReaders.h"
@@ -82,7 +83,9 @@ int main(int argc, char** argv)
     const QString appDir = bench::makeInstallation(tmp);
     if (appDir.isEmpty())
         return 1;
-    core::gstrImportDirectory = appDir + "/IMPORTADOS";
+    core::ConfigValues folders;
+    folders.importDirectory = appDir + "/IMPORTADOS";
+    core::config().set(folders);
 
     // The statement, written by the import's own writer.
     QElapsedTimer t;
@@ -162,7 +165,7 @@ int main(int argc, char** argv)
 
     // The copy alone, then the window's first and second choice.
     t.restart();
-    const QString copied = masterdata::CopyCardHolders(core::gstrImportDirectory, name);
+    const QString copied = masterdata::CopyCardHolders(core::config().importDirectory(), name);
     const double firstCopy = seconds(t);
     if (!copied.isEmpty()) {
         std::fprintf(stderr, "copy: %s\n", qPrintable(copied));

@@ -5,6 +5,7 @@
 //
 //   bench_report_render [rows=1000000] [cards=50000]     (0 skips a part)
 #include "bench/BenchSupport.h"
+#include "core/Config.h"
 #include "core/Databases.h"
 #include "platform/db/Database.h"
 #include "platform/report/Format.h"
@@ -156,10 +157,12 @@ int listRefill(int cards)
     QTemporaryDir tmp;
     if (bench::makeInstallation(tmp).isEmpty())
         return 1;
-    core::gstrImportDirectory = tmp.filePath("Importados");
-    QDir().mkpath(core::gstrImportDirectory);
+    core::ConfigValues folders;
+    folders.importDirectory = tmp.filePath("Importados");
+    core::config().set(folders);
+    QDir().mkpath(core::config().importDirectory());
     const QString file = QStringLiteral("Vemla001_20240310_20240315101010.DAT");
-    const QString path = QDir(core::gstrImportDirectory).filePath(file);
+    const QString path = QDir(core::config().importDirectory()).filePath(file);
     QFile::copy(core::modelDbPath(), path);
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     {

@@ -7,6 +7,7 @@
 //   bench_tq_wizard [transactions=1000000] [card members=100000]
 #include "bench/BenchSupport.h"
 #include "bench/TqGenerator.h"
+#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/gui/Host.h"
@@ -60,7 +61,9 @@ int main(int argc, char** argv)
     const QString received = installation.filePath("recebidos");
     const QString importDir = installation.filePath("Qor_Corp/IMPORTADOS");
     bench::configureImport(received, importDir);
-    core::gstrImportDirectory = importDir;
+    core::ConfigValues folders;
+    folders.importDirectory = importDir;
+    core::config().set(folders);
     settings::SaveSetting("Settings", "ShowFirstScreen", "0");
     // Two statements of other companies, so that neither is refused as imported already.
     const bench::tq::Paths wizardFiles = bench::tq::writeLargeStatement(received, transactions, cards, "000777");

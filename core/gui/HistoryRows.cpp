@@ -1,41 +1,13 @@
 #include "core/gui/HistoryRows.h"
 
-#include "core/TextHelpers.h"
-#include "platform/ui/Ui.h"
-
 #include <QTreeWidget>
 
 namespace qor::core {
 
 namespace {
-std::function<QTreeWidget*()>& source()
-{
-    static std::function<QTreeWidget*()> s;
-    return s;
-}
-
-const QTreeWidget* historyList()
-{
-    return source() ? source()() : nullptr;
-}
-
 // A group row carries its values in this role of its first column.
 constexpr int kGroupRole = Qt::UserRole + 2;
 } // namespace
-
-void SetHistoryListSource(std::function<QTreeWidget*()> s)
-{
-    source() = std::move(s);
-}
-
-QString HistoricoSelecionado()
-{
-    return HistoricoSelecionado(historyList());
-}
-std::optional<StatementGroup> HistoricoGrupoSelecionado()
-{
-    return HistoricoGrupoSelecionado(historyList());
-}
 
 void SetHistoryRowGroup(QTreeWidgetItem* item, const StatementGroup& g)
 {
@@ -58,15 +30,6 @@ std::optional<StatementGroup> HistoricoGrupoSelecionado(const QTreeWidget* list)
     return StatementGroup{v[0].toString(), v[1].toString(), v[2].toString(), v[3].toInt(), v[4].toInt()};
 }
 
-QString HistoricoMarcados()
-{
-    return HistoricoMarcados(historyList());
-}
-QString HistoricoLinhaSelecionada()
-{
-    return HistoricoLinhaSelecionada(historyList());
-}
-
 QString HistoricoSelecionado(const QTreeWidget* list)
 {
     QString name;
@@ -82,15 +45,7 @@ QString HistoricoSelecionado(const QTreeWidget* list)
 
 QString HistoricoMarcados(const QTreeWidget* list)
 {
-    QStringList names;
-    if (!list)
-        return {};
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = list->topLevelItem(i);
-        if (item->checkState(0) == Qt::Checked)
-            names << item->text(kHistoryFileColumn);
-    }
-    return names.join('|');
+    return ReadHistorySelection(list).ticked.join('|');
 }
 
 QString HistoricoLinhaSelecionada(const QTreeWidget* list)
@@ -103,10 +58,15 @@ QString HistoricoLinhaSelecionada(const QTreeWidget* list)
     return {};
 }
 
-QString EscolhePasta(QWidget* owner)
+HistorySelection ReadHistorySelection(const QTreeWidget* list)
 {
-    const QString folder = ui::BrowseFolder(owner, QStringLiteral("Select the folder for download:"));
-    return folder.isEmpty() ? QString() : AjustaTexto(folder.trimmed());
+    HistorySelection s;
+    s.file = HistoricoSelecionado(list);
+    s.group = HistoricoGrupoSelecionado(list);
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->checkState(0) == Qt::Checked)
+            s.ticked << list->topLevelItem(i)->text(kHistoryFileColumn);
+    return s;
 }
 
 } // namespace qor::core

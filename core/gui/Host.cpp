@@ -1,5 +1,6 @@
 #include "core/gui/Host.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -55,13 +56,10 @@ QMdiSubWindow* AddChildWindow(QMdiArea* area, QWidget* window, Qt::WindowFlags f
     // process is hidden with its frame and shown again in it.
     sub->setAttribute(Qt::WA_DeleteOnClose, window->testAttribute(Qt::WA_DeleteOnClose));
     QObject::connect(window, &QObject::destroyed, sub, &QObject::deleteLater);
-    // Before the area's own handler of the same signal: the area reads the option there to
-    // decide whether the child it activates takes over a maximised state. The window is the
-    // context: once it is gone, nothing here reads it.
-    QObject::connect(sub, &QMdiSubWindow::aboutToActivate, window, [sub, window] {
-        if (QMdiArea* a = sub->mdiArea())
-            a->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, IsFixedSize(window));
-    });
+    // Each child keeps its own state: one that comes in front neither takes the maximised state
+    // of the child it covers nor hands its own on, so that a window of fixed size never ends
+    // up maximised and never changes its siblings.
+    area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
     QObject::connect(sub, &QMdiSubWindow::windowStateChanged, window,
                      [sub, window](Qt::WindowStates, Qt::WindowStates now) {
                          if ((now & Qt::WindowMaximized) && IsFixedSize(window))
@@ -70,6 +68,15 @@ QMdiSubWindow* AddChildWindow(QMdiArea* area, QWidget* window, Qt::WindowFlags f
     sub->setWidget(window);
     window->installEventFilter(new FrameFollower(window));
     return area->addSubWindow(sub, flags);
+}
+
+QList<QWidget*> OwnWindowsShown(const QWidget* main)
+{
+    QList<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != main && w->isVisible() && w->windowType() == Qt::Window)
+            out << w;
+    return out;
 }
 
 void ActivateChild(QWidget* window)
@@ -82,6 +89,8 @@ void ActivateChild(QWidget* window)
             sub->showNormal();
         if (QMdiArea* area = sub->mdiArea())
             area->setActiveSubWindow(sub);
+        // In front of a window of its own that was in front.
+        window->activateWindow();
     } else {
         window->raise();
         window->activateWindow();

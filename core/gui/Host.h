@@ -2,6 +2,7 @@
 // What a window may ask of the main window: a place among its child windows and a parent for
 // dialogs. The main window installs itself while it exists; without one (unattended runs, tests)
 // windows stand alone.
+#include <QList>
 #include <Qt>
 
 class QMdiArea;
@@ -34,6 +35,10 @@ QWidget* DialogParent();
 QMdiSubWindow* AddChildWindow(QMdiArea* area, QWidget* window, Qt::WindowFlags flags = {});
 // A window whose size the user cannot change.
 bool IsFixedSize(const QWidget* window);
+
+// The shown windows of their own beside `main` (the export window): top-level windows that are
+// neither dialogs nor menus.
+QList<QWidget*> OwnWindowsShown(const QWidget* main);
 
 // Shows a child window (or a window of its own) with its frame, brings it to the front and gives
 // it the focus.

@@ -8,6 +8,7 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
 #include <QWindow>
@@ -55,6 +56,41 @@ private:
     }
 
     QHeaderView* header_;
+};
+
+class RowFitter : public QObject {
+public:
+    explicit RowFitter(QTreeWidget* list) : QObject(list), list_(list)
+    {
+        QAbstractItemModel* m = list->model();
+        connect(m, &QAbstractItemModel::rowsInserted, this, &RowFitter::queue);
+        connect(m, &QAbstractItemModel::dataChanged, this, &RowFitter::queue);
+        connect(m, &QAbstractItemModel::modelReset, this, &RowFitter::queue);
+        queue();
+    }
+
+private:
+    // Once per burst of changes: a list filled row by row is measured after its last row.
+    void queue()
+    {
+        if (queued_)
+            return;
+        queued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            queued_ = false;
+            for (int c = 0; c < list_->columnCount(); ++c) {
+                if (list_->isColumnHidden(c))
+                    continue;
+                const int before = list_->columnWidth(c);
+                list_->resizeColumnToContents(c);
+                if (list_->columnWidth(c) < before)
+                    list_->setColumnWidth(c, before);
+            }
+        });
+    }
+
+    QTreeWidget* list_;
+    bool queued_ = false;
 };
 
 // Accessibility of a flat list with tick boxes. Qt's own cells answer the toggle action by
@@ -355,6 +391,11 @@ int HeaderTextWidth(const QHeaderView* header, int logical)
 void KeepHeadersWhole(QHeaderView* header)
 {
     new HeaderKeeper(header);
+}
+
+void KeepRowsWhole(QTreeWidget* list)
+{
+    new RowFitter(list);
 }
 
 void TicksThroughAccessibility(QTreeWidget* list)

@@ -14,6 +14,10 @@ int HeaderTextWidth(const QHeaderView* header, int logical);
 // restored or dragged narrower, and when the font or style changes.
 void KeepHeadersWhole(QHeaderView* header);
 
+// Every shown column of `list` widens to the texts of its rows whenever rows come or change
+// (never narrower than it is): no row's text is cut at its end.
+void KeepRowsWhole(QTreeWidget* list);
+
 // The accessibility toggle action of a tickable item ticks or unticks it as a mouse click on its
 // box does; on other items it selects or unselects the row. Call before anything asks for the
 // list's accessibility.

@@ -92,6 +92,10 @@ void StepWizard::fixSize(int width, int height, bool centre)
 {
     setFixedSize(px(width), px(height));
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    // Sized now: whatever state its stored place or a maximised sibling gave the frame before,
+    // a window of fixed size stands normal with its caption.
+    if (sub && (sub->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        sub->setWindowState(sub->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
     if (sub)
         sub->adjustSize();
     if (!centre)

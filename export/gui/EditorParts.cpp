@@ -1,5 +1,6 @@
 #include "export/gui/EditorParts.h"
 
+#include "core/gui/ListViews.h"
 #include "platform/failure/Failure.h"
 
 #include <QEvent>
@@ -101,6 +102,7 @@ QTreeWidget* FieldListView(QWidget* parent, bool catalog)
     l->setColumnWidth(0, fm.horizontalAdvance(widest) + (catalog ? 40 : 16));
     l->setColumnWidth(1, fm.horizontalAdvance(QStringLiteral("número")) + 16);
     l->setColumnWidth(2, fm.horizontalAdvance(QStringLiteral("Tamanho")) + 16);
+    core::KeepRowsWhole(l);
     return l;
 }
 

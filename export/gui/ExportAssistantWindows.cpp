@@ -12,8 +12,9 @@ void OpenExportAssistant(const ReportSelection& selection)
 
 void RegisterExportAssistant(core::Router& router)
 {
-    router.add(core::WindowId::ExportAssistant,
-               [](const QVariant& argument) { OpenExportAssistant(ReportSelectionFromVariant(argument)); });
+    router.add(core::WindowId::ExportAssistant, [](const QVariant& argument) {
+        OpenExportAssistant(core::Payload<ReportSelection>(core::WindowId::ExportAssistant, argument));
+    });
 }
 
 } // namespace qor::exporting

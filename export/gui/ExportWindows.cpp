@@ -7,7 +7,9 @@ namespace qor::exporting {
 
 void RegisterExportWindows(core::Router& router)
 {
-    router.add(core::WindowId::ExportLayouts, [](const QVariant& again) { ExportWizard::open(again.toBool()); });
+    router.add(core::WindowId::ExportLayouts, [](const QVariant& again) {
+        ExportWizard::open(core::Payload<bool>(core::WindowId::ExportLayouts, again));
+    });
 }
 
 } // namespace qor::exporting

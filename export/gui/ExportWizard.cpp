@@ -3,14 +3,16 @@
 #include "core/Globals.h"
 #include "core/Router.h"
 #include "core/Session.h"
-#include "core/gui/HistoryRows.h"
 #include "core/gui/Host.h"
+#include "core/gui/WindowPlacement.h"
+#include "export/ExportRoutines.h"
 #include "export/ExportRun.h"
 #include "export/Layout.h"
 #include "export/gui/EditorParts.h"
 #include "export/gui/ExportConditionsPanel.h"
 #include "export/gui/ExportFreeFieldEditor.h"
 #include "export/gui/ExportSectionList.h"
+#include "import/AutoExport.h"
 #include "import/StatementNames.h"
 #include "platform/ui/Ui.h"
 #include "shell/SystemSettings.h"
@@ -55,16 +57,39 @@ ExportWizard* ExportWizard::shared()
 ExportWizard* ExportWizard::open(bool again)
 {
     editorState().reExport = again;
+    return showLoaded();
+}
+
+ExportWizard* ExportWizard::showLoaded()
+{
     ExportWizard* w = gWizard.data();
     if (!w) {
         w = new ExportWizard();
         gWizard = w;
+        // Without owner, yet it goes with the main window of the run.
+        if (QWidget* main = core::DialogParent())
+            QObject::connect(main, &QObject::destroyed, w, &QObject::deleteLater);
     }
     if (!w->loaded_)
         w->Form_Load();
     w->setStatus(core::gstrArquivoSelecionado());
     core::ActivateChild(w);
     return w;
+}
+
+void ExportWizard::RunAutomaticExport()
+{
+    const bool wasLoaded = instance() != nullptr;
+    QPointer<ExportWizard> w = showLoaded();
+    // The stored default layout, whatever the window holds.
+    exporting::RunAutomaticExport();
+    if (!wasLoaded && w && w->loaded_)
+        w->unload();
+}
+
+void ExportWizard::InstallAutomaticExport()
+{
+    import::SetAutomaticExport(&ExportWizard::RunAutomaticExport);
 }
 
 ExportWizard::ExportWizard()
@@ -115,7 +140,16 @@ void ExportWizard::buildControls()
     form->addWidget(FraTipoExport, row++, 0, 1, 2);
     txtPath = new QLineEdit(this);
     LimitTyping(txtPath, 50);
+    // Room for a usual folder path whole; a longer one shows its end, the folder the user looks
+    // for, and whole in the tool tip.
+    txtPath->setMinimumWidth(txtPath->fontMetrics().averageCharWidth() * 40);
+    connect(txtPath, &QLineEdit::textChanged, txtPath, [this](const QString& text) {
+        txtPath->setToolTip(text);
+        if (!txtPath->hasFocus())
+            txtPath->setCursorPosition(int(text.size()));
+    });
     cmdPath = new QPushButton(QStringLiteral("..."), this);
+    cmdPath->setAccessibleName(QStringLiteral("Escolher pasta de destino"));
     cmdPath->setFixedWidth(cmdPath->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 20);
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(txtPath);
@@ -306,20 +340,13 @@ void ExportWizard::Form_Load()
         resetControls();
     everLoaded_ = true;
     loaded_ = true;
-    const bool placed = parentWidget() != nullptr;
-    if (QScreen* screen = this->screen(); screen && !placed) {
-        adjustSize();
-        const QRect r = screen->availableGeometry();
-        move(r.x() + (r.width() - width()) / 2, r.y() + (r.height() - height()) / 2);
-    }
+    // A window of its own, modeless and without owner, centred on the screen at every load.
+    core::CenterForm(this);
     GetlstFields();
     getDates();
     getNumbers();
     GetExportData();
     GetMyArrays();
-    // One frame for the life of the instance; showing is the opener's.
-    if (!placed && core::CurrentHost())
-        core::CurrentHost()->addChild(this);
     disableFields();
     cmdEditarTemplate->setEnabled(true);
     cmdApagarTemplate->setEnabled(true);
@@ -518,7 +545,7 @@ bool ExportWizard::eventFilter(QObject* watched, QEvent* event)
 
 void ExportWizard::cmdPath_Click()
 {
-    txtPath->setText(core::EscolhePasta(this));
+    txtPath->setText(ui::EscolhePasta(this));
 }
 
 void ExportWizard::ClearFields()
@@ -1147,6 +1174,11 @@ void ExportWizard::resetControls()
     lbl_exp_clear_Click();
     freeField_->setEditing(false);
     freeField_->setRefreshEnabled(false);
+    // Every command button, the layout list and the schedule as at creation; the load step
+    // then switches off what its state wants off.
+    for (QWidget* w : std::initializer_list<QWidget*>{CboTemplates, cmdNovoTemplate, cmdEditarTemplate,
+                                                      cmdApagarTemplate, cmdSave, cmdExport, cmdCancel, fra_scheduler})
+        w->setEnabled(true);
 }
 
 void ExportWizard::cmdCancel_Click()

@@ -35,6 +35,11 @@ public:
     static ExportWizard* open(bool again);
     // The loaded window, or nullptr.
     static ExportWizard* instance();
+    // The automatic export after an import: the window is loaded and shown for the run and
+    // unloaded after its box when it was not loaded before (loaded, it stays as it is).
+    static void RunAutomaticExport();
+    // Registers RunAutomaticExport as the import's automatic export.
+    static void InstallAutomaticExport();
     // The window of the process, loaded or not, or nullptr before the first opening.
     static ExportWizard* shared();
 
@@ -125,6 +130,8 @@ private:
     void setStatus(const QString& statement);
     LayoutToSave gather() const;
     void unload();
+    // Loads the window when unloaded and shows it for the current statement.
+    static ExportWizard* showLoaded();
     void resetControls();
     void focusControl(const QString& name);
     void moveItem(int section, bool up);

@@ -1,7 +1,6 @@
 #include "export/gui/frmExport.h"
 
 #include "core/Globals.h"
-#include "core/gui/HistoryRows.h"
 #include "core/gui/Host.h"
 #include "core/gui/WindowPlacement.h"
 #include "export/CardStatements.h"
@@ -64,7 +63,8 @@ frmExport* frmExport::showWindow(const ReportSelection& selection)
             delete w;
         return nullptr;
     }
-    w->show();
+    // Shown in front with its frame, whatever child was active.
+    core::ActivateChild(w);
     return w;
 }
 
@@ -97,6 +97,7 @@ frmExport::frmExport(const ReportSelection& selection, QWidget* parent)
     OptYes = place(new QRadioButton(QStringLiteral("Sim"), Frm), "OptYes", 240, 360, 1095, 255);
     Optno = place(new QRadioButton(QStringLiteral("Não"), Frm), "Optno", 240, 780, 1095, 255);
     frameIdioma = place(new QGroupBox(Frm), "frameIdioma", 1560, 240, 2235, 930);
+    frameIdioma->setAccessibleName(QStringLiteral("Idioma do Microsoft Office"));
     optPortugues =
         place(new QRadioButton(QStringLiteral("Português"), frameIdioma), "optPortugues", 180, 180, 1875, 255);
     optIngles = place(new QRadioButton(QStringLiteral("Inglês"), frameIdioma), "optIngles", 180, 540, 1875, 255);
@@ -110,6 +111,7 @@ frmExport::frmExport(const ReportSelection& selection, QWidget* parent)
     txtZirqFileName->setAccessibleName(QStringLiteral("Arquivo de Dados"));
     cmdZirqFileName = place(new QPushButton(QStringLiteral("..."), options), "cmdZirqFileName", 5700, 2820, 315, 315);
     cmdZirqFileName->setAutoDefault(false);
+    cmdZirqFileName->setAccessibleName(QStringLiteral("Escolher pasta de destino"));
 
     QWidget* work = picStep[2];
     lblDescrImport = place(new QLabel(QStringLiteral("Resumo do que está sendo feito..."), work), "lblDescrImport",
@@ -146,6 +148,9 @@ bool frmExport::Form_Load()
 {
     showLanguages(false);
     setWindowTitle(kCaption);
+    // Sized before its stored place is read: a window of fixed size never takes a stored or
+    // inherited maximised state.
+    fixSize(6670, 4860, true);
     core::LoadFormSettings(this);
 
     // The statement and its history row text are taken once: a row selected later in the history
@@ -160,8 +165,6 @@ bool frmExport::Form_Load()
     const QString last = settings::GetSetting("Settings", "LastExportedZirqFile", {});
     const qsizetype slash = last.lastIndexOf(QLatin1Char('/'));
     txtZirqFileName->setText(slash < 0 ? QString() : last.left(slash + 1));
-
-    fixSize(6670, 4860, true);
 
     lblDescription[0]->setText(
         shown("Bem-vindo ao Assistente de Exportação de Dados do Sorbela Vidariziz. \r\n\r\nEste assistente irá "
@@ -253,7 +256,7 @@ void frmExport::ExecutaExportacao()
 
 void frmExport::cmdZirqFileName_Click()
 {
-    const QString folder = core::EscolhePasta(this);
+    const QString folder = ui::EscolhePasta(this);
     // A cancelled dialog leaves the box and Next as they were.
     if (folder.isEmpty())
         return;

@@ -12,7 +12,7 @@ namespace {
 
 void openHistory(const QVariant& argument)
 {
-    if (argument == core::kRefreshHistory) {
+    if (core::Payload<QString>(core::WindowId::History, argument) == core::kRefreshHistory) {
         RefreshHistory();
         return;
     }

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -110,6 +111,7 @@ frmHistory::frmHistory(QWidget* parent) : QWidget(parent)
     lsvHistory->header()->setStretchLastSection(false);
     // The design widths cut "Data de Vencimento" in the fonts found here.
     core::KeepHeadersWhole(lsvHistory->header());
+    core::KeepRowsWhole(lsvHistory);
     core::TicksThroughAccessibility(lsvHistory);
     // After the line above: naming asks for the list's accessible interface, which is then kept.
     lsvHistory->setAccessibleName(windowTitle());
@@ -168,22 +170,29 @@ frmHistory::frmHistory(QWidget* parent) : QWidget(parent)
     connect(&core::session(), &core::Session::busyChanged, this, followBusy);
     followBusy(core::session().busy());
 
-    // The readers of the selection see this window while it is open, and nothing otherwise.
-    core::SetHistoryListSource([]() -> QTreeWidget* { return gHistory ? gHistory->lsvHistory : nullptr; });
+    connect(lsvHistory, &QTreeWidget::itemSelectionChanged, this, &frmHistory::publishSelection);
+    connect(lsvHistory, &QTreeWidget::itemChanged, this, &frmHistory::publishSelection);
 }
 
 frmHistory::~frmHistory()
 {
     // Deleted without being closed: gone all the same.
-    if (gHistory == this)
+    if (gHistory == this) {
+        core::session().setHistorySelection({});
         core::session().setHistoryWindowOpen(false);
+    }
+}
+
+void frmHistory::publishSelection()
+{
+    core::session().setHistorySelection(core::ReadHistorySelection(lsvHistory));
 }
 
 void frmHistory::RefreshHistory()
 {
     WaitCursor wait;
     QStringList errors;
-    const core::Config config = core::ReadConfig();
+    const core::ConfigRead config = core::config().reload();
     if (const auto& e = config.failure) // the folder read before still serves; told with the listing's failure
         errors << QStringLiteral("%1(%2)").arg(e->text()).arg(e->code());
     rows_.clear();
@@ -216,6 +225,7 @@ void frmHistory::fillList()
     lsvHistory->addTopLevelItems(items);
     lsvHistory->setCurrentItem(nullptr);
     lsvHistory->clearSelection();
+    publishSelection();
 }
 
 const HistoryRow* frmHistory::rowOf(const QTreeWidgetItem* item) const
@@ -280,6 +290,7 @@ void frmHistory::lsvHistory_ColumnClick(int column)
     }
     rows_ = sorted;
     fillList();
+    const QSignalBlocker once(lsvHistory); // one publication for the whole list
     for (int i = 0; i < lsvHistory->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = lsvHistory->topLevelItem(i);
         if (newTicked.contains(i))
@@ -289,11 +300,12 @@ void frmHistory::lsvHistory_ColumnClick(int column)
             item->setSelected(true);
         }
     }
+    publishSelection();
 }
 
 void frmHistory::cmdHistorico_Click()
 {
-    const QString selected = core::HistoricoSelecionado();
+    const QString selected = core::HistoricoSelecionado(lsvHistory);
     if (selected.trimmed().isEmpty()) {
         core::NoStatementSelected();
         return;
@@ -307,20 +319,20 @@ void frmHistory::lsvHistory_DblClick()
     // The report window works on the statement a run may be writing; asking takes nothing.
     if (core::RefusedWhileBusy())
         return;
-    core::session().setStatementFile(core::HistoricoSelecionado());
+    core::session().setStatementFile(core::HistoricoSelecionado(lsvHistory));
     if (core::gstrArquivoSelecionado().trimmed().isEmpty()) {
         core::NoStatementSelected();
         return;
     }
     if (!core::gstrArquivoSelecionado().contains(QLatin1String("VemlaIndex")))
         core::session().setStatementIsLW(core::gstrArquivoSelecionado().contains(QLatin1String("LW")));
-    core::session().setStatementGroup(core::HistoricoGrupoSelecionado());
+    core::session().setStatementGroup(core::HistoricoGrupoSelecionado(lsvHistory));
     ShowReportWindow();
 }
 
 void frmHistory::cmdUpdate_Click()
 {
-    const QString selected = core::HistoricoSelecionado();
+    const QString selected = core::HistoricoSelecionado(lsvHistory);
     if (!selected.contains(QLatin1String("_LW")) && !selected.contains(QLatin1String("VemlaIndex")))
         ApplyRenamings();
     else
@@ -329,19 +341,19 @@ void frmHistory::cmdUpdate_Click()
 
 void frmHistory::cmdExportWizard_Click()
 {
-    if (core::HistoricoSelecionado().contains(QLatin1String("VemlaIndex"))) {
+    if (core::HistoricoSelecionado(lsvHistory).contains(QLatin1String("VemlaIndex"))) {
         ui::MsgBox(QStringLiteral("Opção inválida para este tipo de arquivo."), ui::Information,
                    QStringLiteral("Atenção"));
         return;
     }
-    core::session().setStatementFile(core::HistoricoSelecionado());
+    core::session().setStatementFile(core::HistoricoSelecionado(lsvHistory));
     if (core::gstrArquivoSelecionado().trimmed().isEmpty()) {
         core::NoStatementSelected();
         return;
     }
     bool exported = false;
-    const QString error =
-        StatementWasExported(QDir(core::gstrImportDirectory).filePath(core::gstrArquivoSelecionado()), &exported);
+    const QString error = StatementWasExported(
+        QDir(core::config().importDirectory()).filePath(core::gstrArquivoSelecionado()), &exported);
     if (!error.isEmpty()) {
         ui::MsgBox(QStringLiteral("Erro ao Abrir o Arquivo Importado [cmdExportWizard]\n") + error, ui::Critical);
         return;
@@ -362,7 +374,7 @@ void frmHistory::cmdExcluir_Click()
     const auto run = core::StartRun();
     if (!run)
         return;
-    if (core::HistoricoMarcados().trimmed().isEmpty()) {
+    if (core::HistoricoMarcados(lsvHistory).trimmed().isEmpty()) {
         core::NoStatementSelected();
         return;
     }
@@ -383,8 +395,8 @@ void frmHistory::cmdExcluir_Click()
         DeleteResult result;
         {
             WaitCursor wait;
-            result = row.kind == RowKind::SummaryGroup ? DeleteSummaryGroup(core::gstrImportDirectory, row.group)
-                                                       : DeleteStatement(core::gstrImportDirectory, row.file);
+            result = row.kind == RowKind::SummaryGroup ? DeleteSummaryGroup(core::config().importDirectory(), row.group)
+                                                       : DeleteStatement(core::config().importDirectory(), row.file);
         }
         if (!result.error.isEmpty()) {
             failed = true;
@@ -430,14 +442,15 @@ void frmHistory::ShowExportWizard(bool again)
 {
     core::router().open(core::WindowId::ExportLayouts, again);
 }
+
 void frmHistory::ApplyRenamings()
 {
     const auto run = core::StartRun();
     if (!run)
         return;
-    import::AtualizaCadastros({}, [] { return core::HistoricoSelecionado();
-});
-} // namespace qor::history
+    // Qualified: a statement that begins with "import" reads as a module import to the formatter.
+    qor::import::AtualizaCadastros({}, [this] { return core::HistoricoSelecionado(lsvHistory); });
+}
 
 bool frmHistory::eventFilter(QObject* watched, QEvent* event)
 {
@@ -455,6 +468,7 @@ void frmHistory::closeEvent(QCloseEvent* event)
     // Closed means gone for everyone who asks, even before the object itself is deleted.
     if (event->isAccepted() && gHistory == this) {
         gHistory = nullptr;
+        core::session().setHistorySelection({});
         core::session().setHistoryWindowOpen(false);
     }
 }

@@ -65,6 +65,8 @@ protected:
 private:
     explicit frmHistory(QWidget* parent = nullptr);
     void fillList();
+    // The list's choice into the session, where the rest of the program reads it.
+    void publishSelection();
 
     QVector<history::HistoryRow> rows_;
     history::SortState sort_;

@@ -88,7 +88,7 @@ void frmPurge::cmdOK_Click()
     const auto run = core::StartRun();
     if (!run)
         return;
-    const core::Config config = core::ReadConfig();
+    const core::ConfigRead config = core::config().reload();
     if (const auto& e = config.failure) {
         // Without the configured folder nothing is purged.
         ui::MsgBox(QStringLiteral("Erro ao Limpar a Base de Dados\n%1%2").arg(e->code()).arg(e->text()), ui::OKOnly);

@@ -13,9 +13,9 @@ namespace qor::import {
 
 // The configuration row again before a step of either wizard: a failure is shown and the folders
 // read before serve.
-inline core::Config ReadConfigShown()
+inline core::ConfigRead ReadConfigShown()
 {
-    core::Config config = core::ReadConfig();
+    core::ConfigRead config = core::config().reload();
     if (config.failure)
         ui::MsgBox(FormatFailure(*config.failure, FailureLayout::TextNumber));
     return config;

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Router.h"
 #include "core/Session.h"
+#include "core/gui/Host.h"
 #include "core/gui/WindowPlacement.h"
 #include "import/gui/ImportArt.h"
 #include "import/gui/ImportStepView.h"
@@ -54,7 +55,8 @@ frmImport* frmImport::showWindow()
     auto* w = new frmImport;
     w->addToHost();
     w->Form_Load();
-    w->show();
+    // Shown in front with its frame, whatever child was active.
+    core::ActivateChild(w);
     return w;
 }
 
@@ -231,7 +233,7 @@ void frmImport::enterStep(int etapa)
 
 void frmImport::SelecaoAutomatica()
 {
-    const core::Config config = ReadConfigShown();
+    const core::ConfigRead config = ReadConfigShown();
     txtArqEmpresa->clear();
     txtArqCentroCusto->clear();
     txtArqCardMember->clear();

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Router.h"
 #include "core/Session.h"
+#include "core/gui/Host.h"
 #include "core/gui/WindowPlacement.h"
 #include "import/gui/ImportArt.h"
 #include "import/gui/ImportStepView.h"
@@ -49,7 +50,8 @@ frmImportLW* frmImportLW::showWindow()
     auto* w = new frmImportLW;
     w->addToHost();
     w->Form_Load();
-    w->show();
+    // Shown in front with its frame, whatever child was active.
+    core::ActivateChild(w);
     return w;
 }
 
@@ -96,8 +98,10 @@ frmImportLW::frmImportLW(QWidget* parent) : StepWizard(ImportWizardFrame("frmImp
 void frmImportLW::Form_Load()
 {
     setWindowTitle(kImportCaption);
-    core::LoadFormSettings(this);
+    // Sized before its stored place is read: a window of fixed size never takes a stored or
+    // inherited maximised state.
     fixSize(6675, 4905, false);
+    core::LoadFormSettings(this);
 
     lblDescription[0]->setText(
         shown("Bem-vindo ao Assistente de Importação de Arquivos do Sorbela – Vidariziz\r\n\r\nEste assistente irá "

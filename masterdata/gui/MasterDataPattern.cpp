@@ -1,5 +1,6 @@
 #include "masterdata/gui/MasterDataPattern.h"
 
+#include "core/gui/ListViews.h"
 #include "core/gui/WindowPlacement.h"
 #include "platform/ui/Ui.h"
 
@@ -40,6 +41,7 @@ QTreeWidget* NewList(QWidget* parent, const char* name, const QStringList& headi
     // Never narrower than its heading, which would otherwise show cut.
     for (int c = 0; c < widthsTwips.size(); ++c)
         list->setColumnWidth(c, std::max(px(widthsTwips[c]), list->header()->sectionSizeHint(c)));
+    core::KeepRowsWhole(list);
     return list;
 }
 

@@ -1,7 +1,6 @@
 #include "masterdata/gui/frmOldImport.h"
 
 #include "core/Session.h"
-#include "core/gui/HistoryRows.h"
 #include "core/gui/Host.h"
 #include "masterdata/Migration.h"
 #include "masterdata/gui/MasterDataPattern.h"
@@ -110,7 +109,7 @@ void frmOldImport::cmd_importados_Click()
 {
     if (running_)
         return;
-    const QString folder = core::EscolhePasta(this).trimmed();
+    const QString folder = ui::EscolhePasta(this).trimmed();
     if (!folder.isEmpty())
         txt_Importados->setText(folder);
 }

@@ -1,5 +1,7 @@
 #include "platform/db/Database.h"
 
+#include "platform/db/Collation.h"
+#include "platform/failure/Failure.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/TempFile.h"
 
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -209,9 +212,9 @@ Key Key::fromPassword(const QString& password)
     if (sodium_init() < 0)
         throw Error("libsodium could not start", -1);
     static const auto cacheKey = [] {
-        QByteArray k(crypto_generichash_KEYBYTES, Qt::Uninitialized);
-        randombytes_buf(k.data(), size_t(k.size()));
-        return k;
+        QByteArray random(crypto_generichash_KEYBYTES, Qt::Uninitialized);
+        randombytes_buf(random.data(), size_t(random.size()));
+        return random;
     }();
     QByteArray pw = password.toUtf8();
     auto hash = [&pw](const unsigned char* key, size_t keyLen) {
@@ -494,6 +497,24 @@ Database::~Database()
     close();
 }
 
+void Database::callDuringWork(void (*call)(), int steps)
+{
+    if (!db_)
+        return;
+    if (!call) {
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        return;
+    }
+    // The function rides in the context pointer; returning 0 lets the statement go on.
+    sqlite3_progress_handler(
+        db_, std::max(1, steps),
+        [](void* context) {
+            reinterpret_cast<void (*)()>(context)();
+            return 0;
+        },
+        reinterpret_cast<void*>(call));
+}
+
 void Database::close()
 {
     if (db_) {
@@ -507,6 +528,11 @@ void Database::close()
 }
 
 namespace {
+int compareNames(void*, int na, const void* a, int nb, const void* b)
+{
+    return CompareNames({static_cast<const char*>(a), size_t(na)}, {static_cast<const char*>(b), size_t(nb)});
+}
+
 // One attempt at opening: the file, its key, then the schema, which proves both. On failure the
 // connection is closed and the engine's extended code and own message are left for the caller.
 int tryOpen(sqlite3** db, const QByteArray& path, const Key& key, int flags, int busyTimeoutMs, int* code,
@@ -524,6 +550,9 @@ int tryOpen(sqlite3** db, const QByteArray& path, const Key& key, int flags, int
     if (rc != SQLITE_OK)
         return failed(rc);
     sqlite3_busy_timeout(*db, busyTimeoutMs);
+    rc = sqlite3_create_collation_v2(*db, kNamesCollation, SQLITE_UTF8, nullptr, compareNames, nullptr);
+    if (rc != SQLITE_OK)
+        return failed(rc);
     if (!key.empty()) {
         QByteArray pragma = "PRAGMA key = " + key.pragmaLiteral() + ";";
         rc = sqlite3_exec(*db, pragma.constData(), nullptr, nullptr, nullptr);
@@ -738,9 +767,9 @@ void Database::backupTo(const QString& target, const Key& key) const
     // never followed, listings skip it and the rename stays on one file system.
     paths::TempFile temp(target, QStringLiteral("copia"));
     if (!temp.isOpen() || !temp.closeFd())
-        throw Error(QStringLiteral("Não foi possível criar a cópia de %1: %2")
-                        .arg(target, QString::fromLocal8Bit(std::strerror(temp.error()))),
-                    SQLITE_CANTOPEN);
+        throw Error(
+            QStringLiteral("Não foi possível criar a cópia de %1: %2").arg(target, SystemErrorText(temp.error())),
+            SQLITE_CANTOPEN);
     {
         Database out = Database::open(temp.path(), key, Mode::Create);
         sqlite3_backup* b = sqlite3_backup_init(out.db_, "main", db_, "main");

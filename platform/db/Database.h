@@ -228,6 +228,10 @@ public:
     // the copy fails with SQLITE_BUSY.
     void backupTo(const QString& target, const Key& key) const;
 
+    // Calls `call` every `steps` steps of the engine while a statement of this connection runs:
+    // a long query lets the interface breathe. nullptr stops the calls.
+    void callDuringWork(void (*call)(), int steps = 20000);
+
     sqlite3* handle() const { return db_; }
 
 private:

@@ -137,6 +137,12 @@ Failure FileFailure(int err, const QString& path)
     return Failure(number, text + QStringLiteral(": ") + path);
 }
 
+QString FileErrorText(const QFileDevice& file)
+{
+    const int err = errno;
+    return err != 0 ? SystemErrorText(err) : file.errorString();
+}
+
 QString SystemErrorText(int err)
 {
     switch (err) {
@@ -168,6 +174,8 @@ QString SystemErrorText(int err)
         return QStringLiteral("Arquivos abertos demais");
     case EBUSY:
         return QStringLiteral("Dispositivo ou recurso ocupado");
+    case ETXTBSY:
+        return QStringLiteral("Arquivo em uso");
     case EXDEV:
         return QStringLiteral("Os dois caminhos estão em dispositivos diferentes");
     default:

@@ -3,6 +3,7 @@
 // The numbers shown are the system's own (run-time and database numbers of the original
 // program); a failure of the database engine that maps to none of them is never shown as a bare
 // number but as its Portuguese description followed by "(SQLite n)".
+#include <QFileDevice>
 #include <QString>
 #include <exception>
 #include <stdexcept>
@@ -80,6 +81,9 @@ Failure FileFailure(int err, const QString& path);
 // The Portuguese description of an errno value, for messages that end with the system's reason
 // (the C library's own text is English).
 QString SystemErrorText(int err);
+// The reason a call on `file` has just failed: the errno it left, in Portuguese; the file's own
+// text when no system error was left. Called right after the failing call.
+QString FileErrorText(const QFileDevice& file);
 
 // Number and text of any exception: a Failure's own, else 0 and what().
 int FailureNumber(const std::exception& e);

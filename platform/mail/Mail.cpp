@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QUuid>
 #include <arpa/inet.h>
 #include <cstring>
 #include <curl/curl.h>
@@ -19,15 +20,157 @@ bool hasControl(const QString& s)
     return false;
 }
 
-QByteArray encodedWord(const QString& s)
+// A header whose text is not plain ASCII goes out as encoded words (UTF-8, base64) of at most
+// 75 characters each, folded so that no line passes 76; a word never splits a character.
+QByteArray header(const QByteArray& name, const QString& text)
 {
-    bool ascii = true;
-    for (QChar c : s)
+    bool plain = !text.contains(QLatin1String("=?"));
+    for (QChar c : text)
         if (c.unicode() > 126)
-            ascii = false;
-    if (ascii)
-        return s.toUtf8();
-    return "=?UTF-8?B?" + s.toUtf8().toBase64() + "?=";
+            plain = false;
+    if (plain)
+        return name + ": " + text.toUtf8();
+    constexpr int kWord = 75, kLine = 76, kFrame = 12; // "=?UTF-8?B?" + "?="
+    QByteArray out = name + ':';
+    qsizetype line = out.size();
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (line + 1 + kFrame + 4 > kLine) {
+            out += "\r\n";
+            line = 0;
+        }
+        const qsizetype room = qMin<qsizetype>(kWord, kLine - line - 1) - kFrame;
+        const qsizetype bytes = room / 4 * 3; // UTF-8 bytes that fit in the word's base64
+        QByteArray chunk;
+        while (i < text.size()) {
+            const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            const QByteArray next = text.mid(i, n).toUtf8();
+            if (chunk.size() + next.size() > bytes)
+                break;
+            chunk += next;
+            i += n;
+        }
+        const QByteArray word = "=?UTF-8?B?" + chunk.toBase64() + "?=";
+        out += ' ' + word;
+        line += 1 + word.size();
+    }
+    return out;
+}
+
+// Quoted-printable body (any text reaches any server, with or without 8-bit support): lines of
+// at most 76 characters, "." at a line's start encoded so that it never reads as the end of data.
+QByteArray quotedPrintable(const QString& body)
+{
+    QString text = body;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace('\r', '\n');
+    QByteArray out;
+    const QList<QByteArray> lines = text.toUtf8().split('\n');
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        const QByteArray& in = lines[l];
+        qsizetype width = 0;
+        for (qsizetype i = 0; i < in.size(); ++i) {
+            const uchar c = uchar(in[i]);
+            const bool last = i + 1 == in.size();
+            QByteArray piece;
+            if ((c >= 33 && c <= 126 && c != '=' && !(c == '.' && width == 0)) || ((c == ' ' || c == '\t') && !last))
+                piece = QByteArray(1, char(c));
+            else
+                piece = '=' + QByteArray::number(c, 16).rightJustified(2, '0').toUpper();
+            if (width + piece.size() > 75) { // soft break
+                out += "=\r\n";
+                width = 0;
+                if (piece == ".")
+                    piece = "=2E";
+            }
+            out += piece;
+            width += piece.size();
+        }
+        if (l + 1 < lines.size())
+            out += "\r\n";
+    }
+    return out;
+}
+
+// "<random@sender's domain>".
+QByteArray messageId(const QString& sender)
+{
+    const qsizetype at = sender.lastIndexOf('@');
+    const QString domain = at >= 0 && at + 1 < sender.size() ? sender.mid(at + 1) : QStringLiteral("localhost");
+    return '<' + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' + domain.toUtf8() + '>';
+}
+
+// What the server said last and the command it answered, for the failure text. Only the
+// commands that name a refusal are kept: other lines of a login carry the credentials.
+struct Transcript {
+    QByteArray lastVerb; // "MAIL", "RCPT", "DATA" or empty
+    QByteArray lastReply;
+    bool quitting = false;
+};
+
+int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user)
+{
+    auto* t = static_cast<Transcript*>(user);
+    if (t->quitting || (type != CURLINFO_HEADER_OUT && type != CURLINFO_HEADER_IN))
+        return 0;
+    const QByteArray text(data, qsizetype(size));
+    if (type == CURLINFO_HEADER_OUT) {
+        const QByteArray verb = text.left(4).toUpper();
+        // The closing QUIT and its goodbye say nothing of the failure.
+        t->quitting = verb == "QUIT";
+        if (t->quitting)
+            return 0;
+        t->lastVerb = verb == "MAIL" || verb == "RCPT" || verb == "DATA" ? verb : QByteArray();
+        t->lastReply.clear();
+    } else {
+        for (const QByteArray& line : text.split('\n'))
+            if (!line.trimmed().isEmpty())
+                t->lastReply = line.trimmed();
+    }
+    return 0;
+}
+
+// The cause of a failure in Portuguese, by the library's code and the command it failed on.
+QString cause(CURLcode rc, const Transcript& t)
+{
+    const bool refused = t.lastReply.startsWith('4') || t.lastReply.startsWith('5');
+    if (refused && t.lastVerb == "RCPT")
+        return QStringLiteral("O servidor de e-mail recusou o destinatário.");
+    if (refused && t.lastVerb == "MAIL")
+        return QStringLiteral("O servidor de e-mail recusou o remetente.");
+    if (refused && t.lastVerb == "DATA")
+        return QStringLiteral("O servidor de e-mail recusou a mensagem.");
+    switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("O nome do servidor de e-mail não foi encontrado.");
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Não foi possível conectar ao servidor de e-mail.");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("O servidor de e-mail não respondeu no tempo limite.");
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("O certificado do servidor de e-mail não é confiável.");
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("Não foi possível estabelecer a conexão segura (TLS) com o servidor de e-mail.");
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("O arquivo de certificados confiáveis não pode ser lido.");
+    case CURLE_USE_SSL_FAILED:
+        return QStringLiteral("O servidor de e-mail não oferece conexão segura (STARTTLS).");
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("O servidor de e-mail recusou o usuário ou a senha.");
+    case CURLE_AUTH_ERROR:
+        return QStringLiteral("O servidor de e-mail não aceita nenhuma forma de login disponível.");
+    case CURLE_SEND_ERROR:
+        return QStringLiteral("Falha ao enviar dados ao servidor de e-mail.");
+    case CURLE_RECV_ERROR:
+        return QStringLiteral("Falha ao receber dados do servidor de e-mail.");
+    case CURLE_GOT_NOTHING:
+        return QStringLiteral("O servidor de e-mail encerrou a conexão sem responder.");
+    case CURLE_WEIRD_SERVER_REPLY:
+        return QStringLiteral("O servidor de e-mail deu uma resposta inesperada.");
+    case CURLE_OUT_OF_MEMORY:
+        return QStringLiteral("Memória insuficiente.");
+    default:
+        return QStringLiteral("Erro na comunicação com o servidor de e-mail.");
+    }
 }
 
 struct Upload {
@@ -66,18 +209,6 @@ QByteArray dateHeader(const QDateTime& now)
     return (QLocale::c().toString(now, "ddd, dd MMM yyyy HH:mm:ss ") + zone).toUtf8();
 }
 
-QByteArray bodyWithCrlf(const QString& body)
-{
-    QByteArray b = body.toUtf8();
-    b.replace("\r\n", "\n");
-    b.replace('\r', '\n');
-    b.replace("\n", "\r\n");
-    // A line with a lone "." would end the message early.
-    if (b.startsWith('.'))
-        b.prepend('.');
-    b.replace("\r\n.", "\r\n..");
-    return b;
-}
 } // namespace
 
 QString CheckMessage(const Message& m)
@@ -118,21 +249,23 @@ QString Send(const Account& a, const Message& m)
     QByteArray pass = a.password.toUtf8();
 
     Upload up;
-    up.data = "Date: " + dateHeader(Clock::now()) + "\r\nTo: " + to + "\r\nFrom: " + from +
-              "\r\nSubject: " + encodedWord(m.subject) +
+    up.data = "Date: " + dateHeader(Clock::now()) + "\r\nMessage-ID: " + messageId(a.sender) + "\r\nTo: " + to +
+              "\r\nFrom: " + from + "\r\n" + header("Subject", m.subject) +
               "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n"
-              "Content-Transfer-Encoding: 8bit\r\n\r\n" +
-              bodyWithCrlf(m.body) + "\r\n";
+              "Content-Transfer-Encoding: quoted-printable\r\n\r\n" +
+              quotedPrintable(m.body) + "\r\n";
 
     curl_slist* rcpt = curl_slist_append(nullptr, to.constData());
-    char errbuf[CURL_ERROR_SIZE] = {};
+    Transcript transcript;
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
     curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, readPayload);
     curl_easy_setopt(curl, CURLOPT_READDATA, &up);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, onDebug);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &transcript);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L); // feeds onDebug; nothing is printed
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(a.timeoutSeconds));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(a.timeoutSeconds * 2));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -149,11 +282,12 @@ QString Send(const Account& a, const Message& m)
     curl_slist_free_all(rcpt);
     curl_easy_cleanup(curl);
     pass.fill('\0');
-    if (rc != CURLE_OK)
-        return QString("Falha no envio do e-mail (%1): %2")
-            .arg(int(rc))
-            .arg(QString::fromUtf8(*errbuf ? errbuf : curl_easy_strerror(rc)));
-    return {};
+    if (rc == CURLE_OK)
+        return {};
+    QString text = QStringLiteral("Falha no envio do e-mail (%1): %2").arg(int(rc)).arg(cause(rc, transcript));
+    if (transcript.lastReply.startsWith('4') || transcript.lastReply.startsWith('5'))
+        text += QStringLiteral(" Resposta do servidor: \"%1\"").arg(QString::fromUtf8(transcript.lastReply));
+    return text;
 }
 
 } // namespace qor::mail

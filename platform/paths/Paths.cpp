@@ -1,5 +1,7 @@
 #include "platform/paths/Paths.h"
 
+#include "platform/failure/Failure.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qor::platform {
@@ -129,7 +132,7 @@ bool copyKeepingTime(const QString& source, const QString& target, bool overwrit
     }
     if (!src.copy(target)) {
         if (error)
-            *error = "Não foi possível copiar " + source + " para " + target + ": " + src.errorString();
+            *error = "Não foi possível copiar " + source + " para " + target + ": " + FileErrorText(src);
         return false;
     }
     QFile dst(target);
@@ -179,13 +182,22 @@ bool syncDescriptor(int fd)
 QString renameDurably(const QString& from, const QString& to, FolderSync folder, bool fileSynced)
 {
     if (!fileSynced && !syncFile(from))
-        return QStringLiteral("Não foi possível gravar %1: %2").arg(from, QString::fromLocal8Bit(std::strerror(errno)));
+        return QStringLiteral("Não foi possível gravar %1: %2").arg(from, SystemErrorText(errno));
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        return QStringLiteral("Não foi possível gravar %1: %2").arg(to, QString::fromLocal8Bit(std::strerror(errno)));
+        return QStringLiteral("Não foi possível gravar %1: %2").arg(to, SystemErrorText(errno));
     // The new name itself outlives a power cut only once its folder is on the disk.
     if (folder == FolderSync::Now)
         syncFile(QFileInfo(to).absolutePath());
     return {};
+}
+
+FileStamp stampOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 namespace testing {

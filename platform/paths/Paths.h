@@ -50,6 +50,18 @@ enum class FolderSync { Now, Later };
 QString renameDurably(const QString& from, const QString& to, FolderSync folder = FolderSync::Now,
                       bool fileSynced = false);
 
+// What tells one file from another at a name without reading it: its inode, size and modification
+// time. A rename keeps it; a copy, a rewrite or another file at the name does not.
+struct FileStamp {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the regular file at `path` (a link is not followed); size -1 when there is none.
+FileStamp stampOf(const QString& path);
+
 namespace testing {
 // Number of syncFile() calls that reached the disk in this process.
 int syncs();

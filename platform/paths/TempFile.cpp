@@ -1,5 +1,6 @@
 #include "platform/paths/TempFile.h"
 
+#include "platform/failure/Failure.h"
 #include "platform/paths/Paths.h"
 
 #include <QDateTime>
@@ -22,7 +23,7 @@ const QString kJournal = QStringLiteral("-journal");
 
 QString writeError(const QString& target, int err)
 {
-    return QStringLiteral("Não foi possível gravar %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(err)));
+    return QStringLiteral("Não foi possível gravar %1: %2").arg(target, SystemErrorText(err));
 }
 
 QRegularExpression namePattern(const QString& tag)
@@ -99,7 +100,7 @@ QString TempFile::copyFrom(const QString& source)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(source, in.errorString());
+        return QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(source, FileErrorText(in));
     // In the kernel, without passing the bytes through this process, where the file systems allow.
     bool copied = false;
     for (bool first = true;; first = false) {
@@ -123,7 +124,7 @@ QString TempFile::copyFrom(const QString& source)
     while (!copied) {
         const qint64 n = in.read(buffer.data(), buffer.size());
         if (n < 0)
-            return QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(source, in.errorString());
+            return QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(source, FileErrorText(in));
         if (n == 0)
             break;
         if (!write(buffer.constData(), n))

@@ -2,6 +2,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/db/Database.h"
+#include "platform/failure/Failure.h"
 #include "platform/paths/TempFile.h"
 
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -54,7 +57,34 @@ struct PaintItem {
     QVector<int> columnSlots; // per segment: the row slot of a field, else -1
     QFont font;
     std::optional<QFontMetricsF> metrics;
+    bool keepWhole = false; // shows amounts: never cut, drawn smaller where it has no room
 };
+
+// Numbers and sums are never cut: a cut amount reads as another amount.
+bool showsAmounts(const Item& it)
+{
+    bool any = false;
+    for (const Segment& s : it.segments) {
+        if (s.kind == Segment::Literal)
+            continue;
+        if (s.kind == Segment::Aggregate || s.kind == Segment::Page || s.kind == Segment::Pages ||
+            ((s.kind == Segment::Field || s.kind == Segment::Parameter) && s.format.isNumber()))
+            any = true;
+        else
+            return false;
+    }
+    return any;
+}
+
+// Trailing blanks of fixed-width fields are no part of the value shown.
+QString withoutTrailingBlanks(QString text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1).isSpace())
+        --n;
+    text.truncate(n);
+    return text;
+}
 
 struct PaintBand {
     const Band* band = nullptr;
@@ -119,6 +149,8 @@ public:
     }
 
     // One pass over the rows. Without a painter it only lays the pages out and counts them.
+    // A row is laid out once the next one is read: then the footers that close after it are
+    // known and go over to a new page together with it, so no page starts with a lone footer.
     void run(QPagedPaintDevice& device, QPainter* painter)
     {
         painter_ = painter;
@@ -133,58 +165,51 @@ public:
         page_ = 0;
         anyPainted_ = false;
         rowNumber_ = 0;
+        for (QVector<QVariant>& r : rows_)
+            r.clear();
+        lastRow_ = &rows_[0];
         resetAggregates(0);
         stmt_->reset();
         for (int i = 0; i < bindings_.size(); ++i)
             stmt_->bind(i + 1, paramValues_[bindings_[i]]);
 
         const int levels = int(t_.groups.size());
-        QVector<QVariant> keys(levels);
-        bool havePrevious = false;
-        while (stmt_->step()) {
-            ++rowNumber_;
-            int changed = havePrevious ? levels : 0;
-            for (int l = 0; l < levels; ++l) {
-                QVariant k = stmt_->column(groupColumns_[l]);
-                if (havePrevious && changed == levels && !sameKey(k, keys[l]))
-                    changed = l;
-                keys[l] = std::move(k);
-            }
-            if (painter_) {
-                previous_.swap(current_);
-                current_.resize(rowColumns_.size());
-                for (int s = 0; s < rowColumns_.size(); ++s)
-                    current_[s] = stmt_->column(rowColumns_[s]);
-            }
-            if (page_ == 0)
-                startPage(); // after the first row is read: headers may show its fields
-            if (havePrevious)
-                for (int l = levels - 1; l >= changed; --l)
-                    emitBand(groupFooters_[l], &previous_);
-            if (changed < levels) {
-                if (havePrevious && changed == 0 && t_.groups[0].pageBreak && y_ > contentTop_ + kEpsilon)
-                    breakPage();
-                double needed = detail_.band->height;
-                for (int l = changed; l < levels; ++l)
-                    needed += groupHeaders_[l].band->height;
-                ensure(needed);
-                for (int l = changed; l < levels; ++l) {
-                    resetAggregates(l + 1);
-                    emitBand(groupHeaders_[l], &current_);
-                }
-            }
+        QVector<QVariant> keys(levels), nextKeys(levels);
+        int cur = 0;
+        bool have = stmt_->step();
+        if (have) {
+            readRow(&keys, cur);
             accumulate();
-            emitBand(detail_, &current_);
-            havePrevious = true;
+        }
+        int opened = 0; // the first level whose header the current row opens
+        bool first = true;
+        while (have) {
+            const int next = (cur + 1) % 3;
+            const bool more = stmt_->step();
+            int closing = 0; // footers from this level inward close after the current row
+            if (more) {
+                readRow(&nextKeys, next);
+                closing = levels;
+                for (int l = 0; l < levels; ++l)
+                    if (!sameKey(keys[l], nextKeys[l])) {
+                        closing = l;
+                        break;
+                    }
+            }
+            layRow(&rows_[cur], first, opened, closing, !more);
+            if (more) {
+                resetAggregates(closing + 1);
+                accumulate();
+                keys.swap(nextKeys);
+                opened = closing;
+                cur = next;
+            }
+            first = false;
+            have = more;
         }
         if (page_ == 0)
-            startPage();
-        if (painter_)
-            previous_.swap(current_);
-        if (havePrevious)
-            for (int l = levels - 1; l >= 0; --l)
-                emitBand(groupFooters_[l], &previous_);
-        emitBand(reportFooter_, &previous_);
+            startPage(&rows_[cur]);
+        emitBand(reportFooter_, &rows_[cur]);
         finishPage();
         pages_ = page_;
     }
@@ -204,7 +229,9 @@ private:
     QVector<Decimal> aggregates_;
     QVector<qint64> counts_;
     QVector<int> rowColumns_; // query column of each row slot
-    QVector<QVariant> current_, previous_;
+    // The row before, the row laid out and the row read ahead, by turns (painting pass only).
+    std::array<QVector<QVariant>, 3> rows_;
+    const QVector<QVariant>* lastRow_ = nullptr; // the row of the last band drawn
     PaintBand reportHeader_, pageHeader_, detail_, reportFooter_, pageFooter_;
     QVector<PaintBand> groupHeaders_, groupFooters_;
 
@@ -246,6 +273,7 @@ private:
         for (const Item& it : b.items) {
             PaintItem pi;
             pi.item = &it;
+            pi.keepWhole = showsAmounts(it);
             for (const Segment& s : it.segments)
                 pi.columnSlots.push_back(s.kind == Segment::Field ? slot(column(s.text)) : -1);
             out.items.push_back(std::move(pi));
@@ -314,9 +342,50 @@ private:
         }
     }
 
+    // Reads the group keys and, when painting, the values of the row the statement stands on.
+    void readRow(QVector<QVariant>* keys, int buffer)
+    {
+        ++rowNumber_;
+        for (int l = 0; l < keys->size(); ++l)
+            (*keys)[l] = stmt_->column(groupColumns_[l]);
+        if (painter_) {
+            QVector<QVariant>& row = rows_[buffer];
+            row.resize(rowColumns_.size());
+            for (int s = 0; s < rowColumns_.size(); ++s)
+                row[s] = stmt_->column(rowColumns_[s]);
+        }
+    }
+
+    static double height(const PaintBand& b) { return std::max(0.0, b.band->height); }
+
+    // The headers the row opens, the row, and the footers that close after it. They start a page
+    // together when they do not fit, so a footer always has its group's last row above it.
+    void layRow(const QVector<QVariant>* row, bool first, int opened, int closing, bool last)
+    {
+        const int levels = int(t_.groups.size());
+        if (page_ == 0)
+            startPage(row); // after the first row is read: headers may show its fields
+        if (!first && opened == 0 && levels > 0 && t_.groups[0].pageBreak && y_ > contentTop_ + kEpsilon)
+            breakPage(row);
+        double opening = height(detail_);
+        for (int l = opened; l < levels; ++l)
+            opening += height(groupHeaders_[l]);
+        double together = opening;
+        for (int l = closing; l < levels; ++l)
+            together += height(groupFooters_[l]);
+        if (last)
+            together += height(reportFooter_);
+        ensure(together <= bodyBottom() - contentTop_ + kEpsilon ? together : opening, row);
+        for (int l = opened; l < levels; ++l)
+            emitBand(groupHeaders_[l], row);
+        emitBand(detail_, row);
+        for (int l = levels - 1; l >= closing; --l)
+            emitBand(groupFooters_[l], row);
+    }
+
     double bodyBottom() const { return pageHeight_ - pageFooter_.band->height; }
 
-    void startPage()
+    void startPage(const QVector<QVariant>* row)
     {
         ++page_;
         y_ = 0;
@@ -327,38 +396,40 @@ private:
             anyPainted_ = true;
         }
         if (page_ == 1)
-            draw(reportHeader_, &current_);
-        draw(pageHeader_, &current_);
+            draw(reportHeader_, row);
+        draw(pageHeader_, row);
         contentTop_ = y_;
     }
 
+    // The page footer shows the last row drawn before it.
     void finishPage()
     {
         const double top = y_;
         y_ = bodyBottom();
-        draw(pageFooter_, &previous_);
+        draw(pageFooter_, lastRow_);
         y_ = top;
     }
 
-    void breakPage()
+    void breakPage(const QVector<QVariant>* row)
     {
         finishPage();
-        startPage();
+        startPage(row);
     }
 
     // Starts a page when `height` does not fit below what the page holds already.
-    void ensure(double height)
+    void ensure(double height, const QVector<QVariant>* row)
     {
         if (y_ + height > bodyBottom() + kEpsilon && y_ > contentTop_ + kEpsilon)
-            breakPage();
+            breakPage(row);
     }
 
     void emitBand(const PaintBand& b, const QVector<QVariant>* row)
     {
         if (b.band->height <= 0)
             return;
-        ensure(b.band->height);
+        ensure(b.band->height, row);
         draw(b, row);
+        lastRow_ = row;
     }
 
     // Paints a band at the current height and moves below it.
@@ -401,22 +472,37 @@ private:
         QString text = itemText(pi, row);
         if (text.isEmpty())
             return;
-        const QFontMetricsF& fm = *pi.metrics;
+        const QFont* font = &pi.font;
+        const QFontMetricsF* metrics = &*pi.metrics;
         const double width = it.w * sx_;
-        double advance = fm.horizontalAdvance(text);
-        if (advance > width) {
-            text = fm.elidedText(text, Qt::ElideRight, width);
-            advance = fm.horizontalAdvance(text);
+        double advance = metrics->horizontalAdvance(text);
+        std::optional<QFont> smaller;
+        std::optional<QFontMetricsF> smallerMetrics;
+        if (advance > width && pi.keepWhole) {
+            smaller.emplace(pi.font);
+            double size = pi.font.pointSizeF() * width / advance;
+            do {
+                size = std::floor(size * 10 - 1) / 10;
+                smaller->setPointSizeF(std::max(size, 1.0));
+                smallerMetrics.emplace(*smaller, device_);
+                advance = smallerMetrics->horizontalAdvance(text);
+            } while (advance > width && size > 1.0);
+            font = &*smaller;
+            metrics = &*smallerMetrics;
+        } else if (advance > width) {
+            text = metrics->elidedText(text, Qt::ElideRight, width);
+            advance = metrics->horizontalAdvance(text);
         }
+        const QFontMetricsF& fm = *metrics;
         double x = it.x * sx_;
         if (it.align & Qt::AlignRight)
             x += width - advance;
         else if (it.align & Qt::AlignHCenter)
             x += (width - advance) / 2;
         const double baseline = top * sy_ + (it.h * sy_ - fm.height()) / 2 + fm.ascent();
-        if (currentFont_ != &pi.font) {
-            painter_->setFont(pi.font);
-            currentFont_ = &pi.font;
+        if (currentFont_ != font || smaller) {
+            painter_->setFont(*font);
+            currentFont_ = smaller ? nullptr : font;
         }
         if (currentPen_ != 0) {
             painter_->setPen(Qt::black);
@@ -442,7 +528,7 @@ private:
         case Segment::Literal:
             return s.text;
         case Segment::Field:
-            return slot < row->size() ? s.format.apply(row->at(slot)) : QString();
+            return slot < row->size() ? withoutTrailingBlanks(s.format.apply(row->at(slot))) : QString();
         case Segment::Parameter:
             return s.format.apply(paramValues_[t_.parameterIndex(s.text)]);
         case Segment::Page:
@@ -548,7 +634,7 @@ QString RenderPdf(const Template& t, const QString& databasePath, const ParamVal
     paths::TempFile temp(pdfPath, QStringLiteral("gerando"));
     QFile file;
     if (!temp.isOpen() || !file.open(temp.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-        return "Não foi possível gravar " + pdfPath + ": " + QString::fromLocal8Bit(std::strerror(temp.error()));
+        return "Não foi possível gravar " + pdfPath + ": " + SystemErrorText(temp.error());
     QString err;
     {
         QPdfWriter writer(&file);
@@ -559,7 +645,7 @@ QString RenderPdf(const Template& t, const QString& databasePath, const ParamVal
     if (!err.isEmpty())
         return err; // the file is left as it was
     if (!file.flush() || file.error() != QFileDevice::NoError)
-        return "Não foi possível gravar " + pdfPath + ": " + file.errorString();
+        return "Não foi possível gravar " + pdfPath + ": " + FileErrorText(file);
     file.close();
     return temp.commit();
 }

@@ -1,5 +1,7 @@
 #include "platform/report/Template.h"
 
+#include "platform/failure/Failure.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -545,7 +547,7 @@ QString LoadTemplate(const QString& path, Template* out)
     if (!f.exists())
         return "Modelo de relatório não encontrado: " + path;
     if (!f.open(QIODevice::ReadOnly))
-        return "Não foi possível ler o modelo de relatório " + path + ": " + f.errorString();
+        return "Não foi possível ler o modelo de relatório " + path + ": " + FileErrorText(f);
     // Templates are small; anything far larger is not one.
     if (f.size() > 4 * 1024 * 1024)
         return "Modelo de relatório inválido (" + name + "): arquivo grande demais";

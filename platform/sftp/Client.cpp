@@ -31,6 +31,12 @@ QString SkippedLine(const QString& fileName)
     return kSkippedPrefix + fileName;
 }
 
+QString NoPasswordLoginLine(const QString& methods)
+{
+    return QStringLiteral("O servidor SFTP não aceita login por senha (aceita: %1).")
+        .arg(methods.isEmpty() ? QStringLiteral("nenhum método informado") : methods);
+}
+
 QString DetailLine(const QString& serverText)
 {
     // The server's own words on one line, where they can never pass for our status line.
@@ -302,6 +308,7 @@ struct Runner {
     RunResult result;
     int gets = 0;
     int matched = 0;
+    int skipped = 0;
 
     explicit Runner(const RunHooks& h) : hooks(h) {}
 
@@ -318,6 +325,9 @@ struct Runner {
             break;
         case Outcome::LoginRefused:
             result.lines = {kLoginRefusedLine};
+            break;
+        case Outcome::NoPasswordLogin:
+            result.lines = {NoPasswordLoginLine(e.detail)};
             break;
         case Outcome::LocalWrite:
             result.lines = {LocalWriteLine(e.file)};
@@ -368,8 +378,10 @@ struct Runner {
                     continue;
                 if (entry.plain)
                     names << entry.name;
-                else
+                else {
                     result.lines << SkippedLine(entry.name);
+                    ++skipped;
+                }
             }
         } else {
             Entry entry;
@@ -420,7 +432,7 @@ RunResult Run(const Job& job, const RunHooks& hooks)
         }
     }
     run.session.close();
-    int code = run.gets > 0 && run.matched == 0 ? 1 : 0;
+    const int code = run.skipped > 0 ? 4 : run.gets > 0 && run.matched == 0 ? 1 : 0;
     run.result.lines << StatusLine(code);
     run.result.status = code;
     run.result.exitCode = code == 0 ? 0 : 1;

@@ -16,8 +16,10 @@
 //
 // The log (UTF-8, lines ended by LF, replaced at each run) holds a line per file received or
 // skipped ("Arquivo ignorado: <name>"), then "Status/error code: N"; outcomes without a status are
-// one line of their own. Exit code 0 when every matched file was received, 1 for any other outcome,
-// 2 for a refused command line or script (whose one line is then the log).
+// one line of their own. Code 0 only when every matched file was received: a run that skipped a
+// file ends with 4 (a failure without a code of its own) after fetching the others. Exit code 0
+// with status 0, 1 for any other outcome, 2 for a refused command line or script (whose one line
+// is then the log).
 // QOR_SFTP_TIMEOUTS_MS="<connect>,<idle>" sets the waits (tests).
 #include "platform/sftp/Sftp.h"
 
@@ -41,6 +43,8 @@ QString DetailLine(const QString& serverText);
 // A matched server file whose name cannot be one local file (a separator, a control character).
 QString SkippedLine(const QString& fileName);
 inline const QString kLoginRefusedLine = QStringLiteral("Usuário ou senha recusados pelo servidor SFTP.");
+// The server offers no password login; `methods` as it names them ("publickey").
+QString NoPasswordLoginLine(const QString& methods);
 QString LocalWriteLine(const QString& fileName);
 QString UnknownKeyLine(const QString& fingerprint);
 QString ChangedKeyLine(const QString& fingerprint);

@@ -1,5 +1,6 @@
 #include "platform/sftp/Sftp.h"
 
+#include "platform/failure/Failure.h"
 #include "platform/paths/TempFile.h"
 
 #include <QFileInfo>
@@ -131,7 +132,7 @@ bool appendKnownHost(const QString& file, QByteArray line, QString* why)
     line = line.trimmed() + '\n';
     QFile f(file);
     if (!f.open(QIODevice::ReadWrite)) {
-        *why = f.errorString();
+        *why = FileErrorText(f);
         return false;
     }
     if (f.size() > 0) {
@@ -143,7 +144,7 @@ bool appendKnownHost(const QString& file, QByteArray line, QString* why)
     }
     f.seek(f.size());
     if (f.write(line) != line.size() || !f.flush()) {
-        *why = f.errorString();
+        *why = FileErrorText(f);
         return false;
     }
     return true;
@@ -359,6 +360,17 @@ Error Session::Impl::authenticate(const Login& login)
     if (rc == SSH_AUTH_ERROR)
         return failure();
     int methods = ssh_userauth_list(ssh, nullptr);
+    if (!(methods & (SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE))) {
+        // No password was sent: saying it was refused would send the user after the wrong fault.
+        QStringList accepted;
+        const std::pair<int, const char*> names[] = {{SSH_AUTH_METHOD_PUBLICKEY, "publickey"},
+                                                     {SSH_AUTH_METHOD_HOSTBASED, "hostbased"},
+                                                     {SSH_AUTH_METHOD_GSSAPI_MIC, "gssapi-with-mic"}};
+        for (const auto& [bit, name] : names)
+            if (methods & bit)
+                accepted << QString::fromLatin1(name);
+        return make(Outcome::NoPasswordLogin, accepted.join(QStringLiteral(", ")));
+    }
     const QByteArray& password = login.password;
     if (methods & SSH_AUTH_METHOD_PASSWORD) {
         dog.touch();
@@ -456,7 +468,7 @@ Error Session::download(const QString& remotePath, const QString& localPath, qin
     paths::TempFile out(localPath, QStringLiteral("recebendo"));
     if (!out.isOpen()) {
         sftp_close(remote);
-        return localError(QString::fromLocal8Bit(std::strerror(out.error())));
+        return localError(SystemErrorText(out.error()));
     }
 
     // Several reads in flight, consumed in order. A short answer (the end of the file, as a rule)
@@ -503,7 +515,7 @@ Error Session::download(const QString& remotePath, const QString& localPath, qin
         if (n == 0)
             break; // end of file
         if (!out.write(buffer.constData(), n)) {
-            e = localError(QString::fromLocal8Bit(std::strerror(out.error())));
+            e = localError(SystemErrorText(out.error()));
             break;
         }
         total += n;

@@ -41,8 +41,9 @@ enum class Outcome {
     UnknownHostKey, // not trusted (unattended, answered no, or the known-hosts file unreadable)
     ChangedHostKey, // the file holds another key for this server
     LoginRefused,
-    ServerStatus, // the server answered an SFTP status code
-    LocalWrite,   // a received file could not be written locally
+    NoPasswordLogin, // the server offers no password login; `detail` names the methods it accepts
+    ServerStatus,    // the server answered an SFTP status code
+    LocalWrite,      // a received file could not be written locally
 };
 
 struct Error {

@@ -64,6 +64,31 @@ inline QString tooLarge(const QString& path, qint64 limit)
         .arg(shown(path), megabytes(limit));
 }
 
+// What a number format shows of a serial day number; None for formats that are no date.
+enum class DateKind { None, Day, Time, DayAndTime };
+DateKind dateKind(int numberFormatId, const QString& code);
+inline bool isDateFormat(int numberFormatId, const QString& code)
+{
+    return dateKind(numberFormatId, code) != DateKind::None;
+}
+
+// "AB12" for row 12, column 28.
+inline QString cellAddress(qint32 row, int col)
+{
+    QString letters;
+    for (int c = col; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar('A' + (c - 1) % 26));
+    return letters + QString::number(row);
+}
+
+// A formula cell whose file holds no result: reading it as empty would lose its value.
+inline QString formulaWithoutResult(const QString& path, const QString& sheet, qint32 row, int col)
+{
+    return QStringLiteral("A célula %1 da planilha \"%2\" do arquivo \"%3\" tem uma fórmula sem resultado "
+                          "calculado. Abra o arquivo no programa de planilhas, salve-o e tente de novo.")
+        .arg(cellAddress(row, col), sheet, shown(path));
+}
+
 // Serial day number (1900 system) of a date and time.
 double serialOf(const QDate& d, const QTime& t = QTime(0, 0));
 

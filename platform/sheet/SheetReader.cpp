@@ -1,5 +1,6 @@
 #include "platform/sheet/SheetReader.h"
 
+#include "platform/failure/Failure.h"
 #include "platform/sheet/SheetReadSupport.h"
 
 #include <QFile>
@@ -38,6 +39,60 @@ QDateTime Cell::dateTime() const
 }
 
 namespace detail {
+
+DateKind dateKind(int id, const QString& code)
+{
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
+        return DateKind::Day;
+    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47))
+        return DateKind::Time;
+    if (id == 22)
+        return DateKind::DayAndTime;
+    // Codes of the first section outside quotes, escapes and [colour] or [$-locale] brackets;
+    // "[h]", "[mm]" and "[ss]" are elapsed time.
+    const QString section = code.section(';', 0, 0);
+    bool quoted = false, day = false, time = false, month = false;
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar c = section[i];
+        if (quoted) {
+            quoted = c != '"';
+            continue;
+        }
+        if (c == '"') {
+            quoted = true;
+        } else if (c == '\\' || c == '_' || c == '*') {
+            ++i; // the next character is literal, or a padding character
+        } else if (c == '[') {
+            const qsizetype end = section.indexOf(']', i);
+            const QString inside = section.mid(i + 1, end - i - 1).toLower();
+            if (!inside.isEmpty() && (inside[0] == 'h' || inside[0] == 'm' || inside[0] == 's'))
+                time = true;
+            if (end < 0)
+                break;
+            i = end;
+        } else {
+            switch (c.toLower().unicode()) {
+            case 'd':
+            case 'y':
+                day = true;
+                break;
+            case 'm':
+                month = true;
+                break;
+            case 'h':
+            case 's':
+                time = true;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    if (time)
+        return day ? DateKind::DayAndTime : DateKind::Time;
+    return day || month ? DateKind::Day : DateKind::None;
+}
+
 double serialOf(const QDate& d, const QTime& t)
 {
     const qint64 days = kEpoch.daysTo(d);
@@ -107,7 +162,7 @@ QString Workbook::open(const QString& path, const ReadLimits& limits)
             .arg(detail::shown(path), detail::megabytes(limits.fileBytes));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("O arquivo \"%1\" não pode ser aberto: %2").arg(detail::shown(path), f.errorString());
+        return QStringLiteral("O arquivo \"%1\" não pode ser aberto: %2").arg(detail::shown(path), FileErrorText(f));
     const QByteArray head = f.read(8);
     f.close();
     static const QByteArray cfb("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);

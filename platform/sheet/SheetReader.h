@@ -86,4 +86,10 @@ private:
     std::unique_ptr<Source> source_;
 };
 
+namespace testing {
+// Bytes of workbook parts inflated by the readers of this process so far: a reader that refuses a
+// huge part early is shown by how little of it it read.
+qint64 partBytesRead();
+} // namespace testing
+
 } // namespace qor::sheet

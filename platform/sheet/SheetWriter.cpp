@@ -623,9 +623,8 @@ QString Writer::close()
     d->sheet = nullptr;
     if (e != LXW_NO_ERROR) {
         const int err = errno;
-        QString why = QString::fromUtf8(lxw_strerror(e));
-        if (err)
-            why += QStringLiteral(" (%1)").arg(systemError(err));
+        // The system's reason when there is one; the library's own words are English.
+        const QString why = err ? systemError(err) : QString::fromUtf8(lxw_strerror(e));
         d->discard();
         return d->error = cannotWrite(shown, why);
     }

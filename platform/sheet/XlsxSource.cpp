@@ -1,16 +1,29 @@
 // .xlsx cells through libzip and pugixml.
+#include "platform/failure/Failure.h"
 #include "platform/sheet/SheetReadSupport.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <atomic>
 #include <functional>
 
 #include <pugixml.hpp>
 #include <zip.h>
 
 #include <cstring>
+
+namespace qor::sheet {
+namespace {
+std::atomic<qint64> gPartBytesRead{0};
+}
+
+qint64 testing::partBytesRead()
+{
+    return gPartBytesRead.load();
+}
+} // namespace qor::sheet
 
 namespace qor::sheet::detail {
 
@@ -66,6 +79,36 @@ QString u(const char* s)
     return QString::fromUtf8(s);
 }
 
+// Why libzip failed, in Portuguese: the system's reason for a failed file call, else its own code.
+QString zipWhy(const zip_error_t* e)
+{
+    const int system = zip_error_system_type(e) == ZIP_ET_SYS ? zip_error_code_system(e) : 0;
+    if (system != 0)
+        return SystemErrorText(system) + '.';
+    switch (zip_error_code_zip(e)) {
+    case ZIP_ER_NOZIP:
+        return QStringLiteral("não é um arquivo compactado (zip).");
+    case ZIP_ER_INCONS:
+        return QStringLiteral("estrutura do arquivo compactado inconsistente.");
+    case ZIP_ER_CRC:
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_EOF:
+        return QStringLiteral("conteúdo compactado danificado.");
+    case ZIP_ER_COMPNOTSUPP:
+        return QStringLiteral("método de compactação não suportado.");
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+        return QStringLiteral("o conteúdo está criptografado.");
+    case ZIP_ER_MEMORY:
+        return QStringLiteral("memória insuficiente.");
+    case ZIP_ER_NOENT:
+        return QStringLiteral("parte não encontrada no arquivo.");
+    default:
+        return QStringLiteral("erro %1 da biblioteca zip.").arg(zip_error_code_zip(e));
+    }
+}
+
 // Texts carry characters XML cannot hold as "_xHHHH_" (a literal "_x" as "_x005F_x").
 void decodeEscapes(QString& text)
 {
@@ -82,50 +125,6 @@ void decodeEscapes(QString& text)
     }
     out += QStringView(text).mid(from);
     text = out;
-}
-
-// Date formats: built-in ids, or a format text with day, month, year, hour or second codes
-// outside quotes, escapes and [colour] or [$-locale] brackets.
-bool isDateFormat(int id, const QString& code)
-{
-    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58))
-        return true;
-    if (code.isEmpty())
-        return false;
-    const QString section = code.section(';', 0, 0);
-    bool quoted = false;
-    for (qsizetype i = 0; i < section.size(); ++i) {
-        const QChar c = section[i];
-        if (quoted) {
-            quoted = c != '"';
-            continue;
-        }
-        if (c == '"') {
-            quoted = true;
-        } else if (c == '\\' || c == '_' || c == '*') {
-            ++i; // the next character is literal, or a padding character
-        } else if (c == '[') {
-            const qsizetype end = section.indexOf(']', i);
-            const QString inside = section.mid(i + 1, end - i - 1).toLower();
-            if (!inside.isEmpty() && (inside[0] == 'h' || inside[0] == 'm' || inside[0] == 's'))
-                return true; // elapsed time
-            if (end < 0)
-                break;
-            i = end;
-        } else {
-            switch (c.toLower().unicode()) {
-            case 'd':
-            case 'm':
-            case 'y':
-            case 'h':
-            case 's':
-                return true;
-            default:
-                break;
-            }
-        }
-    }
-    return false;
 }
 
 // "AB12" -> column 28, row 12; false when it is not a cell address.
@@ -191,7 +190,7 @@ public:
         if (!zip_) {
             zip_error_t ze;
             zip_error_init_with_code(&ze, err);
-            const QString why = u(zip_error_strerror(&ze));
+            const QString why = zipWhy(&ze);
             zip_error_fini(&ze);
             return corrupt(path_, why);
         }
@@ -258,7 +257,7 @@ public:
         // One cell as it is gathered.
         QString v, inlineText;
         QString* collect = nullptr; // text of the element being read, which may come in pieces
-        bool hasV = false, inCell = false, inInline = false;
+        bool hasV = false, hasF = false, inCell = false, inInline = false;
         int phonetic = 0;
         qint32 cr = 0;
         int cc = 0;
@@ -305,8 +304,10 @@ public:
                     sAttr = a.value(QStringLiteral("s")).toString();
                     v.clear();
                     inlineText.clear();
-                    hasV = false;
+                    hasV = hasF = false;
                     inCell = true;
+                } else if (inCell && name == u"f") {
+                    hasF = true;
                 } else if (inCell && name == u"v") {
                     hasV = true;
                     collect = &v;
@@ -332,6 +333,10 @@ public:
                     inInline = false;
                 } else if (name == u"c" && inCell) {
                     inCell = false;
+                    if (hasF && !hasV) {
+                        failure = formulaWithoutResult(path_, sheetName, cr, cc);
+                        return false;
+                    }
                     Cell cell;
                     failure = value(tAttr, sAttr, hasV ? &v : nullptr, inlineText, &cell);
                     if (!failure.isEmpty())
@@ -367,16 +372,16 @@ private:
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(zip_, zip_uint64_t(at), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-            return corrupt(path_, u(zip_strerror(zip_)));
+            return corrupt(path_, zipWhy(zip_get_error(zip_)));
         if (st.size > zip_uint64_t(limits_.partBytes) || qint64(st.size) + total_ > limits_.totalBytes)
             return tooLarge(path_, st.size > zip_uint64_t(limits_.partBytes) ? limits_.partBytes : limits_.totalBytes);
         total_ += qint64(st.size);
         zip_file_t* f = zip_fopen_index(zip_, zip_uint64_t(at), 0);
         if (!f)
-            return corrupt(path_, u(zip_strerror(zip_)));
+            return corrupt(path_, zipWhy(zip_get_error(zip_)));
         data->resize(qsizetype(st.size));
         const zip_int64_t got = st.size ? zip_fread(f, data->data(), st.size) : 0;
-        const QString why = got < 0 ? u(zip_file_strerror(f)) : QString();
+        const QString why = got < 0 ? zipWhy(zip_file_get_error(f)) : QString();
         zip_fclose(f);
         if (got != zip_int64_t(st.size))
             return corrupt(path_, why.isEmpty() ? QStringLiteral("a parte \"%1\" está incompleta.").arg(part) : why);
@@ -462,13 +467,13 @@ private:
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(zip_, zip_uint64_t(at), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-            return corrupt(path_, u(zip_strerror(zip_)));
+            return corrupt(path_, zipWhy(zip_get_error(zip_)));
         if (st.size > zip_uint64_t(limits_.partBytes) || qint64(st.size) + total_ > limits_.totalBytes)
             return tooLarge(path_, st.size > zip_uint64_t(limits_.partBytes) ? limits_.partBytes : limits_.totalBytes);
         total_ += qint64(st.size);
         zip_file_t* f = zip_fopen_index(zip_, zip_uint64_t(at), 0);
         if (!f)
-            return corrupt(path_, u(zip_strerror(zip_)));
+            return corrupt(path_, zipWhy(zip_get_error(zip_)));
         QXmlStreamReader x;
         QByteArray chunk(1 << 16, Qt::Uninitialized);
         qint64 read = 0;
@@ -479,8 +484,9 @@ private:
             if (token == QXmlStreamReader::Invalid) {
                 if (x.error() == QXmlStreamReader::PrematureEndOfDocumentError && more) {
                     const zip_int64_t got = zip_fread(f, chunk.data(), zip_uint64_t(chunk.size()));
+                    gPartBytesRead += qMax<zip_int64_t>(got, 0);
                     if (got < 0) {
-                        failure = corrupt(path_, u(zip_file_strerror(f)));
+                        failure = corrupt(path_, zipWhy(zip_file_get_error(f)));
                     } else if (got == 0) {
                         more = false;
                     } else if ((read += got) > qint64(st.size)) {

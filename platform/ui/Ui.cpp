@@ -1,8 +1,11 @@
 #include "platform/ui/Ui.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QQueue>
+#include <QStandardPaths>
 #include <QThread>
 #include <cstdio>
 
@@ -131,6 +134,21 @@ QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& 
 QString BrowseFolder(QWidget* parent, const QString& caption, const QString& startDir)
 {
     return pickFile(Prompter::Folder, "folder", parent, caption, startDir, {});
+}
+
+QString FolderPickerStart()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && QFileInfo(desktop).isDir())
+        return desktop;
+    return QDir::homePath();
+}
+
+QString EscolhePasta(QWidget* owner)
+{
+    const QString folder =
+        BrowseFolder(owner, QStringLiteral("Select the folder for download:"), FolderPickerStart()).trimmed();
+    return folder.endsWith(u'/') || folder.endsWith(u'\\') ? folder.chopped(1) : folder;
 }
 
 int ExecDialog(QDialog* dialog)

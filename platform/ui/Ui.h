@@ -69,6 +69,12 @@ QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& 
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 QString BrowseFolder(QWidget* parent, const QString& caption, const QString& startDir = {});
 
+// The folder picker of the folder buttons, owned by `owner` and starting at FolderPickerStart():
+// the chosen folder trimmed and without a trailing separator, or "" when cancelled.
+QString EscolhePasta(QWidget* owner);
+// The user's desktop folder, or the home folder when there is none.
+QString FolderPickerStart();
+
 // Shows a modal dialog and returns its result. In test mode a queued handler drives the dialog
 // instead (it may accept or reject it); without one the dialog is rejected.
 int ExecDialog(QDialog* dialog);

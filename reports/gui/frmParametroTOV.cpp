@@ -273,6 +273,8 @@ QWidget* frmParametroTOV::buildGrouping()
         frames[f] = named(new QGroupBox(QString::fromUtf8(names[f][1])), QString::fromUtf8(names[f][0]));
         auto* row = new QHBoxLayout(frames[f]);
         const QString caption = QString::fromUtf8(names[f][1]);
+        // A frame inside another is otherwise announced by the outer frame's title.
+        frames[f]->setAccessibleName(QStringLiteral("Nível de agrupamento: ") + caption);
         checks[f] = checkBox(QString::fromUtf8(boxes[f]), {});
         checks[f]->setAccessibleName(QStringLiteral("Agrupar por ") + caption);
         row->addWidget(checks[f]);
@@ -307,6 +309,7 @@ QWidget* frmParametroTOV::buildGrouping()
     optIndustria1 = opts[3][0], optIndustria2 = opts[3][1], optIndustria3 = opts[3][2];
 
     Frame4 = named(new QGroupBox(QStringLiteral("Salto de página")), "Frame4");
+    Frame4->setAccessibleName(QStringLiteral("Salto de página"));
     ChkSaltaPagina = checkBox("ChkSaltaPagina", "Pelo 1º agrupamento");
     Frame4->setStyleSheet(QStringLiteral("QGroupBox, QCheckBox { color: red; }"));
     (new QVBoxLayout(Frame4))->addWidget(ChkSaltaPagina);
@@ -322,6 +325,7 @@ QWidget* frmParametroTOV::buildFilters()
     auto* l = new QVBoxLayout(FrmFiltro);
 
     Frame1 = named(new QGroupBox(QStringLiteral("Período")), "Frame1");
+    Frame1->setAccessibleName(QStringLiteral("Filtrar por período"));
     auto* periods = new QGridLayout(Frame1);
     Label6 = label("Label6", "De renovação");
     TxtPerRenovacaoIni = dateBox("TxtPerRenovacaoIni");
@@ -437,6 +441,7 @@ QWidget* frmParametroTOV::buildFilters()
     connect(Command7, &QPushButton::clicked, this, &frmParametroTOV::Command7_Click);
 
     fraSaldo = named(new QGroupBox(QStringLiteral("Saldo")), "fraSaldo");
+    fraSaldo->setAccessibleName(QStringLiteral("Filtrar por saldo"));
     auto* saldo = new QHBoxLayout(fraSaldo);
     auto* comparison = new QWidget;
     auto* cl = new QVBoxLayout(comparison);
@@ -568,7 +573,7 @@ void frmParametroTOV::fill(CheckList* list, FilterList which, const Narrowing& n
 
 void frmParametroTOV::MontaListas()
 {
-    if (const auto& failure = core::ReadConfig().failure)
+    if (const auto& failure = core::config().reload().failure)
         core::MostraErro(failure->code());
     const std::pair<CheckList*, FilterList> order[] = {{lstNome, FilterList::Nome},
                                                        {lstNumCartao, FilterList::NumCartao},
@@ -586,7 +591,7 @@ namespace {
 // The configuration row again before a refill (the import folder may have changed).
 void readConfiguration()
 {
-    if (const auto& failure = core::ReadConfig().failure)
+    if (const auto& failure = core::config().reload().failure)
         core::MostraErro(failure->code());
 }
 } // namespace
@@ -989,10 +994,11 @@ void frmParametroTOV::chkValoreEmAtraso_Click()
     const bool ticked = chkValoreEmAtraso->isChecked();
     if (ticked) {
         chkNewReport->setChecked(false);
-        fraAgrupar->show();
-        fraIndustria->show();
+        // The other boxes first: the one unticked last hides the grouping when no main box is left.
         for (QCheckBox* b : {ChkCartaoCancelado, chkExtratoConta, ChkSumario, chkDespesasDetalhadas})
             b->setChecked(false);
+        fraAgrupar->show();
+        fraIndustria->show();
         cmdPesquisa->setEnabled(true);
     } else {
         cmdPesquisa->setEnabled(false);
@@ -1084,7 +1090,7 @@ bool frmParametroTOV::cmdPesquisa_Click()
         RelatorioCentroCustoGeral(*this);
         return true;
     }
-    if (const auto& failure = core::ReadConfig().failure) {
+    if (const auto& failure = core::config().reload().failure) {
         core::MostraErro(failure->code());
         return false;
     }

@@ -1,6 +1,6 @@
 #include "shell/gui/frmConfigSysTW.h"
 
-#include "core/gui/HistoryRows.h"
+#include "core/Config.h"
 #include "platform/ui/Ui.h"
 #include "shell/Autostart.h"
 
@@ -130,6 +130,7 @@ frmConfigSysTW::frmConfigSysTW(QWidget* parent) : QDialog(parent)
     // The reception's and the backup's schedules have the same controls: each name says whose.
     for (auto [owner, schedule] : {std::pair{fra_stu, &stu_}, std::pair{fra_bkp, &bkp_}}) {
         const auto [frame, daily, weekly, monthly, period, hour, type, clear] = schedule->widgets();
+        frame->setAccessibleName(QStringLiteral("Agendamento: ") + owner->title());
         for (QWidget* w : std::initializer_list<QWidget*>{daily, weekly, monthly, period, hour, type})
             if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w))
                 w->setAccessibleName(owner->title() + QStringLiteral(": ") + a->text(QAccessible::Name));
@@ -368,12 +369,14 @@ void frmConfigSysTW::save()
         ui::MsgBox(error, ui::Critical, kSettingsTitle);
         return;
     }
+    // A failure to read back keeps the values read before; the next operation reads again.
+    core::config().reload();
     accept();
 }
 
 void frmConfigSysTW::pickFolder(QLineEdit* box)
 {
-    const QString folder = core::EscolhePasta(this).trimmed();
+    const QString folder = ui::EscolhePasta(this).trimmed();
     if (!folder.isEmpty())
         box->setText(folder);
     box->setToolTip(box->text());

@@ -3,7 +3,6 @@
 #include "core/Globals.h"
 #include "core/Program.h"
 #include "core/Session.h"
-#include "core/gui/HistoryRows.h"
 #include "core/gui/Icons.h"
 #include "core/gui/WindowPlacement.h"
 #include "platform/settings/Settings.h"
@@ -435,13 +434,14 @@ void frmVemla::mnuOpen_Click()
 
 void frmVemla::mnuPrint_Click()
 {
-    core::session().setStatementFile(core::HistoricoSelecionado());
+    const core::HistorySelection chosen = core::session().historySelection();
+    core::session().setStatementFile(chosen.file);
     if (core::gstrArquivoSelecionado().trimmed().isEmpty()) {
         core::NoStatementSelected();
         return;
     }
     core::session().setStatementIsLW(core::gstrArquivoSelecionado().contains(QLatin1String("LW"), Qt::CaseSensitive));
-    core::session().setStatementGroup(core::HistoricoGrupoSelecionado());
+    core::session().setStatementGroup(chosen.group);
     core::router().open(core::WindowId::Report);
 }
 
@@ -488,24 +488,25 @@ void frmVemla::fillWindowList()
 {
     qDeleteAll(windowList_);
     windowList_.clear();
-    // Only the windows the user sees: a window kept hidden is not open.
-    QList<QMdiSubWindow*> list;
+    // Only the windows the user sees: a window kept hidden is not open. The windows of their
+    // own (the export window) follow the children.
+    QList<QWidget*> list;
     for (QMdiSubWindow* w : mdiArea->subWindowList())
         if (!w->isHidden() && w->widget())
-            list << w;
+            list << w->widget();
+    list << core::OwnWindowsShown(this);
     if (list.isEmpty())
         return;
     windowList_ << mnuWindows->addSeparator();
+    const QMdiSubWindow* active = mdiArea->activeSubWindow();
     int n = 0;
-    for (QMdiSubWindow* w : list) {
-        QAction* a = mnuWindows->addAction(QStringLiteral("&%1 %2").arg(++n).arg(w->windowTitle()));
+    for (QWidget* w : list) {
+        auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        QAction* a = mnuWindows->addAction(QStringLiteral("&%1 %2").arg(++n).arg((frame ? frame : w)->windowTitle()));
         a->setCheckable(true);
-        a->setChecked(w == mdiArea->activeSubWindow());
-        // The frame is the context: an entry left over from a closed window does nothing.
-        connect(a, &QAction::triggered, w, [w] {
-            if (QWidget* child = w->widget())
-                core::ActivateChild(child);
-        });
+        a->setChecked(frame ? frame == active : w->isActiveWindow());
+        // The window is the context: an entry left over from a closed window does nothing.
+        connect(a, &QAction::triggered, w, [w] { core::ActivateChild(w); });
         windowList_ << a;
     }
 }
@@ -519,12 +520,18 @@ void frmVemla::closeEvent(QCloseEvent* e)
         return;
     }
     mdiArea->closeAllSubWindows();
-    // A child that refuses to close keeps the program open with it.
+    for (QWidget* w : core::OwnWindowsShown(this))
+        w->close();
+    // A window that refuses to close keeps the program open with it.
     for (QMdiSubWindow* w : mdiArea->subWindowList())
         if (!w->isHidden()) {
             e->ignore();
             return;
         }
+    if (!core::OwnWindowsShown(this).isEmpty()) {
+        e->ignore();
+        return;
+    }
     core::SaveFormSettings(this);
     e->accept();
     // The event loop ends after this handler: no window is cut off while it runs.

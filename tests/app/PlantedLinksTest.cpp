@@ -108,8 +108,8 @@ std::vector<Routine> routines()
                            out->trailer("RODAPE", {});
                            out->finish();
                            out->checkTarget();
-                           out->publish();
-                           return true;
+                           out->hold();
+                           return paths::renameDurably(out->tempPath(), out->target()).isEmpty();
                        });
                    }});
     all.push_back({"workbook", "Gastos.xlsx", "planilha-" + pid(), {}, [](const QString& dir) {
@@ -224,8 +224,8 @@ TEST_P(PlantedLinks, ChangeNothingOutsideTheFolder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, PlantedLinks, ::testing::Range(size_t(0), routines().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                             std::string name = routines().at(info.param).name;
+                         [](const ::testing::TestParamInfo<size_t>& p) {
+                             std::string name = routines().at(p.param).name;
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';
@@ -320,18 +320,19 @@ TEST_F(PlantedLinksInInstallation, ImportArchiveCopy)
     plant(importDir, {"GA___TQ.TXT", QFileInfo(temp).fileName()});
     const QByteArray statement = "cartao 376612345678901";
     const QString source = test::writeFile(received("GA___TQ.TXT"), statement);
-    // The work a committed import records, finished as right after its commit.
-    const auto finish = [&] {
+    // The work a committed import records, finished as right after its commit; what cannot be done
+    // stays recorded for the next start.
+    {
         import::PostImport work;
         work.archives.push_back({source, target});
-        {
-            db::Database index = core::openIndex();
-            index.begin();
-            core::RecordPendingWork(index, import::kPostImportRoutine, work.toJson());
-            index.commit();
-        }
-        return import::FinishPendingImports();
-    };
+        core::PendingWork steps(import::kPostImportRoutine);
+        work.addSteps(steps, {});
+        db::Database index = core::openIndex();
+        index.begin();
+        steps.record(index);
+        index.commit();
+    }
+    const auto finish = [] { return import::FinishPendingImports(); };
 
     paths::testing::setFixedSuffix(kFixed);
     EXPECT_FALSE(finish().isEmpty());
@@ -438,14 +439,12 @@ TEST_F(PlantedLinksInInstallation, BackupFolder)
     // A link to a folder outside where the backup builds its copies.
     ASSERT_TRUE(QFile::link(victimFolder, hidden));
 
+    // The link is taken for a leftover: unlinked, never followed; the backup builds a folder of its own.
     paths::testing::setFixedSuffix(kFixed);
-    EXPECT_NE(reception::MakeBKP(), reception::BackupEnd::Done);
+    EXPECT_EQ(reception::MakeBKP(), reception::BackupEnd::Done);
     paths::testing::setFixedSuffix({});
     expectOutsideUntouched();
-    EXPECT_TRUE(QFileInfo(hidden).isSymLink());
-
-    EXPECT_EQ(reception::MakeBKP(), reception::BackupEnd::Done);
-    expectOutsideUntouched();
+    EXPECT_FALSE(QFileInfo(hidden).isSymLink());
     const QFileInfo made(store.filePath(reception::BackupName(at)));
     EXPECT_TRUE(made.isDir() && !made.isSymLink());
     EXPECT_EQ(made.permissions() & 0x0077, 0) << "readable by others";

@@ -2,6 +2,7 @@
 // Kills a routine (SIGKILL) at seeded random moments in a child process of the test program, each
 // time followed by what the next start does, and checks the routine's invariants after each.
 // QOR_KILL_COUNT sets the kills per routine (10) and QOR_KILL_SEED the seed, for a long run.
+#include "app/Recovery.h"
 #include "core/Databases.h"
 #include "core/PendingWork.h"
 #include "export/ExportRun.h"
@@ -72,9 +73,8 @@ inline int pendingWork()
 {
     db::Database index = core::openIndex();
     int n = 0;
-    for (const char* table : {core::kPendingTable, history::kAsideTable})
-        if (index.hasTable(QString::fromLatin1(table)))
-            n += index.scalar(QStringLiteral("SELECT count(*) FROM ") + QString::fromLatin1(table)).toInt();
+    if (index.hasTable(QString::fromLatin1(core::kPendingTable)))
+        n += index.scalar(QStringLiteral("SELECT count(*) FROM ") + QString::fromLatin1(core::kPendingTable)).toInt();
     return n;
 }
 
@@ -82,14 +82,47 @@ inline int pendingWork()
 inline void recoverAsAtStart()
 {
     ui::testing::clear();
-    history::RecoverImportFolder();
-    EXPECT_EQ(exporting::RecoverInterruptedExports(), QStringList());
-    EXPECT_EQ(masterdata::RecoverInterruptedMigration(), QStringList());
+    EXPECT_EQ(app::RecoverAtStart(), QStringList());
     EXPECT_EQ(ui::testing::shownTexts(), QStringList());
     db::Database index = core::openIndex(db::Mode::ReadOnly);
     EXPECT_EQ(index.scalar("PRAGMA integrity_check").toString(), "ok");
     if (index.hasTable(core::kPendingTable)) {
         EXPECT_EQ(index.scalar(QStringLiteral("SELECT count(*) FROM ") + core::kPendingTable).toInt(), 0);
+    }
+}
+
+// After a kill between a commit and the renames it recorded, the two ways a file could be lost: a
+// folder standing at the target's name, and the target's folder away (a share not mounted yet).
+// Each keeps the record and is told, naming the file, at every start until the next start that
+// can give the file its name; `done` checks the routine's end then.
+inline void renameWaitsForItsTarget(const QString& folder, const QString& target,
+                                    const std::function<void()>& killAtCommit, const std::function<void()>& done)
+{
+    const auto toldAtTwoStarts = [&] {
+        for (int start = 0; start < 2; ++start) {
+            const QStringList told = app::RecoverAtStart();
+            EXPECT_TRUE(told.join('\n').contains(target)) << told.join('\n').toStdString();
+            EXPECT_EQ(pendingWork(), 1);
+        }
+    };
+    {
+        SCOPED_TRACE("a folder at the target's name");
+        killAtCommit();
+        ASSERT_TRUE(QDir().mkdir(target));
+        toldAtTwoStarts();
+        ASSERT_TRUE(QDir().rmdir(target));
+        recoverAsAtStart();
+        done();
+    }
+    {
+        SCOPED_TRACE("the target's folder away, then back");
+        killAtCommit();
+        const QString away = folder + ".fora";
+        ASSERT_TRUE(QDir().rename(folder, away));
+        toldAtTwoStarts();
+        ASSERT_TRUE(QDir().rename(away, folder));
+        recoverAsAtStart();
+        done();
     }
 }
 

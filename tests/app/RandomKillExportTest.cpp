@@ -66,6 +66,18 @@ TEST_F(ExportKill, LayoutExport)
     recoverAsAtStart();
     check();
     EXPECT_TRUE(QFileInfo::exists(output()));
+
+    renameWaitsForItsTarget(
+        destination, output(),
+        [&] {
+            prepare();
+            ASSERT_TRUE(runRoutine(install.app(), "export", atCommit, -1));
+            EXPECT_EQ(marked(), kCount);
+        },
+        [&] {
+            check();
+            EXPECT_TRUE(QFileInfo(output()).isFile());
+        });
 }
 
 } // namespace

@@ -37,67 +37,70 @@ using namespace qor::test::kill;
 namespace {
 
 // The routine named by the environment, in an installation of its own.
-QOR_TEST_CHILD(RandomKillRoutine)
+static int randomKillRoutine()
 {
     platform::setInstallation(qEnvironmentVariable("QOR_KILL_APP"));
     settings::resetInstallationSecrets();
-    core::ReadConfig().orThrow();
+    core::config().reload().orThrow();
     const QString routine = qEnvironmentVariable("QOR_KILL_ROUTINE");
     // Killed right after the commit, before any of the work that follows it.
     if (qEnvironmentVariable("QOR_KILL_STAGE") == "committed") {
-        import::testing::setWriteStageHook([](import::WriteStage s, db::Database*) {
+        // Qualified: a statement that begins with "import" reads as a module import to the formatter.
+        qor::import::testing::setWriteStageHook([](import::WriteStage s, db::Database*) {
             if (s == import::WriteStage::Committed)
                 ::raise(SIGKILL);
-    });
-    exporting::testing::setStageHook([](exporting::ExportStage s) {
-        if (s == exporting::ExportStage::Committed)
-            ::raise(SIGKILL);
-    });
-    masterdata::testing::setMigrationStageHook([](masterdata::MigrationStage s) {
-        if (s == masterdata::MigrationStage::Committed)
-            ::raise(SIGKILL);
-    });
+        });
+        exporting::testing::setStageHook([](exporting::ExportStage s) {
+            if (s == exporting::ExportStage::Committed)
+                ::raise(SIGKILL);
+        });
+        masterdata::testing::setMigrationStageHook([](masterdata::MigrationStage s) {
+            if (s == masterdata::MigrationStage::Committed)
+                ::raise(SIGKILL);
+        });
+    }
+    if (routine == "import") {
+        const import::AutoSelection s = import::SelecionaArquivosRecebidos(core::config().receivedDirectory());
+        return import::ImportaArquivos(s.files).descricao.isEmpty() ? 0 : 1;
+    }
+    if (routine == "lw")
+        return import::ImportaArquivosLW().descricao.isEmpty() ? 0 : 1;
+    if (routine == "export") {
+        exporting::ExportRequest r;
+        r.layout = QString::fromUtf8("Padrão");
+        r.folder = qEnvironmentVariable("QOR_KILL_FOLDER");
+        r.fileName = "saida.txt";
+        r.dateFormat = 1;
+        r.currencyFormat = 1;
+        r.statement = qEnvironmentVariable("QOR_KILL_STATEMENT");
+        return exporting::ExportNow(r).status == exporting::ExportStatus::Completed ? 0 : 1;
+    }
+    if (routine == "backup")
+        return reception::MakeBKP() == reception::BackupEnd::Done ? 0 : 1;
+    if (routine == "migration") {
+        masterdata::MigrationInput in;
+        in.accessCode = settings::installationSecret(settings::kMigrationAccessCode);
+        in.oldIndex = qEnvironmentVariable("QOR_KILL_OLD_INDEX");
+        in.oldFolder = qEnvironmentVariable("QOR_KILL_FOLDER");
+        return masterdata::MigrateOldInstallation(in).ok() ? 0 : 1;
+    }
+    if (routine == "delete")
+        return history::DeleteStatement(core::config().importDirectory(), qEnvironmentVariable("QOR_KILL_STATEMENT"))
+                       .error.isEmpty()
+                   ? 0
+                   : 1;
+    if (routine == "renaming") {
+        qor::import::AtualizaCadastros(qEnvironmentVariable("QOR_KILL_STATEMENT"));
+        return 0;
+    }
+    if (routine == "purge")
+        return history::PurgeImportedData(core::config().importDirectory(), QDate(2000, 1, 1), QDate(2100, 1, 1))
+                       .error.isEmpty()
+                   ? 0
+                   : 1;
+    return 127;
 }
-if (routine == "import") {
-    const import::AutoSelection s = import::SelecionaArquivosRecebidos(core::gstrReceivedDirectory);
-    return import::ImportaArquivos(s.files).descricao.isEmpty() ? 0 : 1;
-}
-if (routine == "lw")
-    return import::ImportaArquivosLW().descricao.isEmpty() ? 0 : 1;
-if (routine == "export") {
-    exporting::ExportRequest r;
-    r.layout = QString::fromUtf8("Padrão");
-    r.folder = qEnvironmentVariable("QOR_KILL_FOLDER");
-    r.fileName = "saida.txt";
-    r.dateFormat = 1;
-    r.currencyFormat = 1;
-    r.statement = qEnvironmentVariable("QOR_KILL_STATEMENT");
-    return exporting::ExportNow(r).status == exporting::ExportStatus::Completed ? 0 : 1;
-}
-if (routine == "backup")
-    return reception::MakeBKP() == reception::BackupEnd::Done ? 0 : 1;
-if (routine == "migration") {
-    masterdata::MigrationInput in;
-    in.accessCode = settings::installationSecret(settings::kMigrationAccessCode);
-    in.oldIndex = qEnvironmentVariable("QOR_KILL_OLD_INDEX");
-    in.oldFolder = qEnvironmentVariable("QOR_KILL_FOLDER");
-    return masterdata::MigrateOldInstallation(in).ok() ? 0 : 1;
-}
-if (routine == "delete")
-    return history::DeleteStatement(core::gstrImportDirectory, qEnvironmentVariable("QOR_KILL_STATEMENT"))
-                   .error.isEmpty()
-               ? 0
-               : 1;
-if (routine == "renaming") {
-    import::AtualizaCadastros(qEnvironmentVariable("QOR_KILL_STATEMENT"));
-    return 0;
-}
-if (routine == "purge")
-    return history::PurgeImportedData(core::gstrImportDirectory, QDate(2000, 1, 1), QDate(2100, 1, 1)).error.isEmpty()
-               ? 0
-               : 1;
-return 127;
-} // namespace
+QOR_TEST_CHILD(RandomKillRoutine, randomKillRoutine);
 
 // ---- imports ------------------------------------------------------------------------------------
 
@@ -338,7 +341,7 @@ class BackupKill : public test::ImportRunFixture {};
 
 TEST_F(BackupKill, Backup)
 {
-    const QString backups = install.path("\\BKP");
+    const QString backups = install.path("BKP");
     {
         db::Database d = core::openIndex();
         d.exec("UPDATE cfg_config SET cfg_bkp_storage_directory = ?", {backups});
@@ -359,6 +362,8 @@ TEST_F(BackupKill, Backup)
         QThread::msleep(1000); // a new second: a new dated folder
     };
     const auto check = [&] {
+        // No hidden folder of a killed run survives the start after it.
+        EXPECT_EQ(leftovers(backups), QStringList());
         for (const QString& f : QDir(backups).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             SCOPED_TRACE(f.toStdString());
             const QString folder = QDir(backups).filePath(f);
@@ -444,6 +449,17 @@ TEST_F(MigrationKill, Migration)
     recoverAsAtStart();
     check();
     EXPECT_EQ(QDir(importDir).entryList(QDir::Files).size(), files.size());
+
+    renameWaitsForItsTarget(
+        importDir, QDir(importDir).filePath(QFileInfo(files.first()).fileName()),
+        [&] {
+            prepare();
+            ASSERT_TRUE(runRoutine(install.app(), "migration", atCommit, -1));
+        },
+        [&] {
+            check();
+            EXPECT_EQ(QDir(importDir).entryList(QDir::Files).size(), files.size());
+        });
 }
 
 } // namespace

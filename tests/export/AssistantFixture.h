@@ -53,7 +53,7 @@ public:
         for (const QString& f : QDir(importDir).entryList(QDir::Files))
             QFile::remove(QDir(importDir).filePath(f));
         writeFile(inst.path("DBConnect.ini"), setupFile_);
-        core::gstrImportDirectory = importDir;
+        test::setImportDirectory(importDir);
         core::session().setStatementFile(kAssistantStatement);
         core::session().setStatementIsLW(false);
         selection = {};
@@ -62,7 +62,7 @@ public:
     }
     ~AssistantInstall()
     {
-        core::gstrImportDirectory.clear();
+        test::setImportDirectory({});
         core::session().setStatementFile({});
     }
 

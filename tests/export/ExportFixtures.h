@@ -81,14 +81,15 @@ inline QString keyOf(const Field& f)
 class ExportInstall : public UiTest {
 protected:
     TempInstall install;
-    QTemporaryDir destinationRoot;
+    // Under /tmp whatever TMPDIR says: a destination folder's path is refused past 50 characters.
+    QTemporaryDir destinationRoot{QStringLiteral("/tmp/qor-exp-XXXXXX")};
     QString importDir;
     QString destination;
 
     void SetUp() override
     {
         UiTest::SetUp();
-        importDir = install.path("\\IMPORTADOS");
+        importDir = install.path("IMPORTADOS");
         destination = destinationRoot.filePath("exportados");
         QDir().mkpath(destination);
         core::session().setStatementFile({});
@@ -98,7 +99,7 @@ protected:
     void TearDown() override
     {
         clock_.reset();
-        core::gstrImportDirectory.clear();
+        test::setImportDirectory({});
         UiTest::TearDown();
     }
 

@@ -58,7 +58,7 @@ private:
 } // namespace
 
 // The child: exports the statement named by the environment.
-QOR_TEST_CHILD(ExportKillChild)
+static int exportKillChild()
 {
     const QString app = qEnvironmentVariable("QOR_EXPORT_CHILD_APP");
     if (app.isEmpty())
@@ -87,6 +87,7 @@ QOR_TEST_CHILD(ExportKillChild)
     say("done " + QString::number(int(result.status)));
     return 0;
 }
+QOR_TEST_CHILD(ExportKillChild, exportKillChild);
 
 namespace {
 

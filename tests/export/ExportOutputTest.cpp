@@ -1,6 +1,7 @@
-// The export file under its temporary name, published over the target; what killed runs left.
+// The export file under its temporary name, renamed over the target; what killed runs left.
 #include "export/ExportOutput.h"
 #include "export/ExportFailure.h"
+#include "platform/paths/Paths.h"
 #include "platform/paths/TempFile.h"
 #include "tests/support/TestSupport.h"
 
@@ -11,6 +12,12 @@ using namespace qor;
 using namespace qor::exporting;
 
 namespace {
+
+void publish(ExportOutput& out)
+{
+    out.hold();
+    ASSERT_EQ(paths::renameDurably(out.tempPath(), out.target()), "");
+}
 
 QStringList entries(const QTemporaryDir& dir)
 {
@@ -29,7 +36,7 @@ TEST(ExportOutput, TextLinesInWindows1252)
     out->finish();
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_EQ(paths::TempFile::leftovers(dir.path(), kExportTag), QStringList{out->tempPath()});
-    out->publish();
+    publish(*out);
     EXPECT_EQ(test::readFile(target), QByteArray("A\xC7\xC3O \x80\r\n?\r\nFIM\r\n"));
     EXPECT_EQ(entries(dir), QStringList{"saida.txt"});
 }
@@ -41,7 +48,7 @@ TEST(ExportOutput, TrailerAfterAHeaderAlone)
     out->header("CAB", {});
     out->trailer("FIM", {});
     out->finish();
-    out->publish();
+    publish(*out);
     EXPECT_EQ(test::readFile(dir.filePath("saida.txt")), "CAB\r\nFIM\r\n");
 }
 
@@ -70,9 +77,12 @@ TEST(ExportOutput, AHeldFileOutlivesItsRunAndLeftoversGo)
     other.reset();
     test::writeFile(dir.filePath(".saida.txt.anterior"), "x");
     test::writeFile(dir.filePath(".saida.txt.exportando"), "x");
-    RemoveExportLeftovers(dir.path(), "saida.txt");
+    EXPECT_EQ(RemoveExportLeftovers(dir.path(), {}, "saida.txt"), QStringList());
     EXPECT_EQ(entries(dir), (QStringList{QFileInfo(otherTemp).fileName(), "saida.txt"}));
-    RemoveExportLeftovers(dir.path());
+    // A name a kept record holds stays.
+    RemoveExportLeftovers(dir.path(), {QFileInfo(otherTemp).fileName()});
+    EXPECT_EQ(entries(dir), (QStringList{QFileInfo(otherTemp).fileName(), "saida.txt"}));
+    RemoveExportLeftovers(dir.path(), {});
     EXPECT_EQ(entries(dir), QStringList{"saida.txt"});
 }
 

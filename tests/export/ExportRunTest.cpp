@@ -168,7 +168,7 @@ TEST_F(ExportRunTest, TheBarMovesWithEachStageAndTheWindowStaysOpenToTheEnd)
     EXPECT_EQ(progress.bar, QStringList({"(opened)", "-: 0/9-0/9", "Iniciando Processo: 0/9-1/9",
                                          QString::fromUtf8("Gerando Transações 1/1: 1/9-5/9"),
                                          "Gerando Header 1/1: 5/9-6/9", "Gerando Trailer 1/1: 6/9-7/9",
-                                         "Gravando Arquivo Texto 1/1: 7/9-8/9", "Finalizado: 8/9-8/9", "(closed)"}));
+                                         "Gravando Arquivo Texto 1/1: 7/9-8/9", "Finalizado: 8/9-9/9", "(closed)"}));
 }
 
 TEST_F(ExportRunTest, SecondRunFindsNothingAndReExportTakesEveryTransaction)
@@ -370,7 +370,7 @@ TEST_F(ExportRunTest, ALockedStatementKeepsItsMarksAndTheOldFile)
 
 TEST_F(ExportRunTest, ChecksOfTheRequest)
 {
-    QTemporaryDir root;
+    QTemporaryDir root{QStringLiteral("/tmp/qor-XXXXXX")}; // a path of fifty characters is made in it
     const QString fifty = root.path() + '/' + QString(49 - root.path().size(), 'p');
     QDir().mkpath(fifty);
     ASSERT_EQ(fifty.size(), 50);

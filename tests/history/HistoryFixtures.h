@@ -41,10 +41,10 @@ public:
     HistoryInstall() : importDir(inst.app() + "/Importados")
     {
         QDir().mkpath(importDir);
-        core::gstrImportDirectory = importDir;
+        test::setImportDirectory(importDir);
         core::session().setStatementFile({});
     }
-    ~HistoryInstall() { core::gstrImportDirectory.clear(); }
+    ~HistoryInstall() { test::setImportDirectory({}); }
 
     QString file(const QString& name) const { return QDir(importDir).filePath(name); }
     bool exists(const QString& name) const { return QFile::exists(file(name)); }

@@ -140,6 +140,17 @@ TEST(HistoryList, SortToggleAndTextOrder)
     EXPECT_EQ(rows[2].due, "15/01/2006");
     SortRows(rows, ColDue, false);
     EXPECT_EQ(rows[0].due, "15/01/2006");
+
+    // Company names as Portuguese readers order them.
+    QVector<HistoryRow> named(5);
+    const QStringList names = {"Zélia", "JOSÉ", "ALBERTO", "JOÃO", "Álvaro"};
+    for (int i = 0; i < 5; ++i)
+        named[i].company = names[i];
+    SortRows(named, ColCompany, true);
+    QStringList order;
+    for (const HistoryRow& r : named)
+        order << r.company;
+    EXPECT_EQ(order, (QStringList{"ALBERTO", "Álvaro", "JOÃO", "JOSÉ", "Zélia"}));
 }
 
 TEST(HistoryList, ExportMarksOfAStatement)

@@ -23,12 +23,12 @@ namespace {
 // The child: runs the deletion or purge of QOR_RM_RUN ("delete:<name>" or "purge:<first day>:<last
 // day>") and, at the stage QOR_RM_STAGE, kills itself (QOR_RM_ACT "kill") or fills the disk
 // after taking the name QOR_RM_TAKE ("full"). Prints the outcome.
-QOR_TEST_CHILD(RemovalCutShort)
+static int removalCutShort()
 {
     platform::setInstallation(qEnvironmentVariable("QOR_RM_APP"));
     settings::resetInstallationSecrets();
     const QString importDir = qEnvironmentVariable("QOR_RM_IMPORT");
-    core::gstrImportDirectory = importDir;
+    test::setImportDirectory(importDir);
     const QString stage = qEnvironmentVariable("QOR_RM_STAGE"), act = qEnvironmentVariable("QOR_RM_ACT");
     const QString take = qEnvironmentVariable("QOR_RM_TAKE");
     history::testing::setRemovalStageHook([=](RemovalStage s) {
@@ -53,6 +53,7 @@ QOR_TEST_CHILD(RemovalCutShort)
     std::printf("ERROR %s\n", QString(error).replace('\n', '|').toUtf8().constData());
     return 0;
 }
+QOR_TEST_CHILD(RemovalCutShort, removalCutShort);
 
 QString cutShort(const H& h, const QString& run, const char* stage, const char* act, const QString& take = {})
 {
@@ -108,7 +109,7 @@ TEST(RemovalRecovery, DeletionCutShortIsUndoneBeforeItsCommitAndFinishedAfterIt)
             EXPECT_EQ(folder(h), before);
             EXPECT_EQ(H::count("SELECT count(*) FROM TOV_ArquivosImportados WHERE TOV_ArquivoGerado = ?", {name}), 1);
         }
-        EXPECT_EQ(H::count("SELECT count(*) FROM qor_aside"), 0);
+        EXPECT_EQ(H::count("SELECT count(*) FROM qor_pending"), 0);
         EXPECT_TRUE(RecoverSetAsideFiles(h.importDir).isEmpty()); // a second start finds nothing more
     }
 }
@@ -147,7 +148,7 @@ TEST(RemovalRecovery, PurgeCutShortIsUndoneBeforeItsCommitAndFinishedAfterIt)
             EXPECT_EQ(folder(h), before);
             EXPECT_EQ(H::count("SELECT count(*) FROM TOV_ArquivosImportados"), 3);
         }
-        EXPECT_EQ(H::count("SELECT count(*) FROM qor_aside"), 0);
+        EXPECT_EQ(H::count("SELECT count(*) FROM qor_pending"), 0);
     }
 }
 

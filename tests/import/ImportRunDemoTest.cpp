@@ -30,11 +30,11 @@ TEST(ImportRunDemoTest, DemoDataIsReadyForAFirstImportAndIsNotOfferedTwice)
 {
     test::TempInstall install;
     ASSERT_EQ(runDemo(install.app(), {"--somente-arquivos"}), 0);
-    const core::Config config = core::ReadConfig().orThrow();
+    const core::ConfigValues config = core::config().reload().orThrow();
     EXPECT_EQ(QFileInfo(config.receivedDirectory).canonicalFilePath(),
-              QFileInfo(install.path("\\Recebimento")).canonicalFilePath());
+              QFileInfo(install.path("Recebimento")).canonicalFilePath());
     EXPECT_EQ(QFileInfo(config.importDirectory).canonicalFilePath(),
-              QFileInfo(install.path("\\IMPORTADOS")).canonicalFilePath());
+              QFileInfo(install.path("IMPORTADOS")).canonicalFilePath());
     EXPECT_TRUE(QFileInfo(config.bkpDirectory).isDir());
 
     const import::AutoSelection selection = import::SelecionaArquivosRecebidos(config.receivedDirectory);
@@ -66,10 +66,10 @@ TEST(ImportRunDemoTest, TheFullDemoImportsItsSamplesOnce)
     test::TempInstall install;
     for (int run = 0; run < 2; ++run) {
         ASSERT_EQ(runDemo(install.app()), 0) << run;
-        const core::Config config = core::ReadConfig().orThrow();
+        const core::ConfigValues config = core::config().reload().orThrow();
         EXPECT_EQ(paths::listFiles(config.receivedDirectory), (QStringList{"LW_DEMO_2.txt", "LW_DEMO_3.txt"}));
         EXPECT_EQ(paths::listFiles(config.importDirectory, {"*.DAT"}).size(), 2) << run;
-        EXPECT_TRUE(paths::listFiles(install.path("\\CICLOS")).isEmpty());
+        EXPECT_TRUE(paths::listFiles(install.path("CICLOS")).isEmpty());
         db::Database index = core::openIndex(db::Mode::ReadOnly);
         EXPECT_EQ(
             index.scalar("SELECT count(*) FROM Cycles WHERE cycle_year = ?", {QString::number(Clock::today().year())})

@@ -1,6 +1,7 @@
 #pragma once
 // An installation with a configured reception and import folder, for the import run and wizard
 // tests, and readers of what an import leaves behind.
+#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "tests/support/TestSupport.h"
@@ -20,9 +21,9 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        importDir = install.path("\\IMPORTADOS");
-        core::gstrImportDirectory = importDir;
-        core::gstrReceivedDirectory.clear();
+        importDir = install.path("IMPORTADOS");
+        core::config().set({});
+        test::setImportDirectory(importDir);
         core::session().setStatementFile({});
         configure(reception.path());
     }

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "import/AutoExport.h"
 #include "import/ImportRegister.h"
+#include "import/PostImport.h"
 #include "import/TqWriter.h"
 #include "platform/progress/Progress.h"
 #include "platform/ui/Ui.h"
@@ -205,15 +206,23 @@ TEST_F(ImportRunTest, FailedArchiveKeepsTheSourcesAndIsReported)
         import::ResultadoImportacao(r).startsWith(import::kSucesso + kCrLf + kCrLf + "Aviso: Os arquivos importados"));
     EXPECT_EQ(sources().size(), 4);
     EXPECT_EQ(registerRows().size(), 1);
-    EXPECT_EQ(historyRows().size(), 4);
-    // The rows name only the archives that exist: Em, Cu and Me were copied, Ga was not.
+    // The history rows wait with the record until every archive is there, and so does each start.
+    EXPECT_TRUE(historyRows().isEmpty());
+    EXPECT_EQ(import::FinishPendingImports().size(), 1);
+    EXPECT_EQ(sources().size(), 4);
+
+    // Once Ga's name is free the next start copies it, removes the received files and writes the
+    // rows, each naming its archive.
+    for (const QString& d : QDir(importDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        QDir(QDir(importDir).filePath(d)).removeRecursively();
+    EXPECT_EQ(import::FinishPendingImports(), QStringList());
+    EXPECT_TRUE(sources().isEmpty());
     const QStringList named = rows("SELECT NomeArquivo FROM VemlaHistory ORDER BY rowid");
     ASSERT_EQ(named.size(), 4);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(QFileInfo(QDir(importDir).filePath(named[i])).isFile()) << named[i].toStdString();
-        EXPECT_TRUE(named[i].startsWith(QStringList({"Em", "Cu", "Me"})[i])) << named[i].toStdString();
+        EXPECT_TRUE(named[i].startsWith(QStringList({"Em", "Cu", "Me", "Ga"})[i])) << named[i].toStdString();
     }
-    EXPECT_EQ(named[3], "");
 
     // TF: the archive's name is chosen before the commit; a folder standing there when the copy
     // comes makes it fail, and the file stays where it was picked.

@@ -551,7 +551,7 @@ TEST_F(LwImportTest, AFileWithoutDueDateGoesToTheIndexOnly)
 
 TEST_F(LwImportTest, RecoveryFinishesOrRemovesInterruptedLwImports)
 {
-    core::gstrReceivedDirectory = reception.path();
+    test::setReceivedDirectory(reception.path());
     const QByteArray bytes = "conteudo";
     const auto pending = [&](const QString& name) {
         return test::writeFile(QDir(importDir).filePath(name + import::kPendingDatabaseSuffix), bytes);
@@ -674,12 +674,15 @@ TEST_F(LwImportTest, AReceivedFileThatStaysAfterItsCommitEndsTheBatch)
     EXPECT_EQ(receptionFiles(), QStringList{"LW_B.txt"});
     EXPECT_EQ(registerRows().size(), 1);
     EXPECT_EQ(historyRows().size(), 1);
-    EXPECT_EQ(paths::TempFile::leftovers(importDir, import::kArchiveTag).size(), 1);
-    // The next import finishes the first (its copy named) and takes the second.
+    // The copy has its name; the removal of the received file stays recorded.
+    EXPECT_TRUE(paths::TempFile::leftovers(importDir, import::kArchiveTag).isEmpty());
+    EXPECT_EQ(rows("SELECT count(*) FROM qor_pending"), QStringList{"1"});
+    // The next import finishes the first and takes the second.
     QDir(received("LW_A.txt")).removeRecursively();
     EXPECT_EQ(batch().descricao, "");
     EXPECT_EQ(importFolder("*.txt").size(), 2);
     EXPECT_TRUE(paths::TempFile::leftovers(importDir, import::kArchiveTag).isEmpty());
+    EXPECT_EQ(rows("SELECT count(*) FROM qor_pending"), QStringList{"0"});
 }
 
 TEST_F(LwImportTest, TheAutomaticExportSeesTheCommittedStatement)

@@ -119,8 +119,8 @@ protected:
     // the interrupted imports are finished or removed.
     void recover()
     {
-        core::gstrReceivedDirectory = reception.path();
-        core::gstrImportDirectory = importDir;
+        test::setReceivedDirectory(reception.path());
+        test::setImportDirectory(importDir);
         db::Database index = core::openIndex();
         EXPECT_EQ(index.scalar("PRAGMA integrity_check").toString(), "ok");
         index.close();
@@ -216,7 +216,7 @@ protected:
 
 // The child: the batch of the installation named by the environment, telling each stage; at the
 // stage to stop at it waits to be killed. With a file-size limit, the limit holds from the start.
-QOR_TEST_CHILD(LwKillChild)
+static int lwKillChild()
 {
     const QString app = qEnvironmentVariable("QOR_LW_CHILD_APP");
     if (app.isEmpty())
@@ -247,6 +247,7 @@ QOR_TEST_CHILD(LwKillChild)
     std::fflush(stdout);
     return 0;
 }
+QOR_TEST_CHILD(LwKillChild, lwKillChild);
 
 TEST_F(LwKillTest, NewDatabase)
 {

@@ -1,4 +1,5 @@
 #include "import/Renaming.h"
+#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "import/StatementDatabase.h"
@@ -21,9 +22,9 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        core::gstrImportDirectory = install.path("\\IMPORTADOS");
+        test::setImportDirectory(install.path("IMPORTADOS"));
         core::session().setStatementFile({});
-        ASSERT_EQ(import::createStatementDatabase(core::gstrImportDirectory, kName, &path), "");
+        ASSERT_EQ(import::createStatementDatabase(core::config().importDirectory(), kName, &path), "");
         db::Database s = core::openStatement(path);
         s.execScript("INSERT INTO EMP_Empresa (EMP_NumComp, EMP_NomeComp) VALUES (123, 'VELHA'), (456, 'OUTRA'),"
                      " (789, 'TERCEIRA');"

@@ -57,11 +57,11 @@ return f;
 
 // The child: writes the statement named by the environment (TQ files, or a TF file) and kills
 // itself when the write reaches the stage QOR_KILL_STAGE. Exit code 3: the stage never came.
-QOR_TEST_CHILD(StatementWriteKilled)
+static int statementWriteKilled()
 {
     platform::setInstallation(qEnvironmentVariable("QOR_KILL_APP"));
     settings::resetInstallationSecrets();
-    core::gstrImportDirectory = qEnvironmentVariable("QOR_KILL_IMPORT");
+    test::setImportDirectory(qEnvironmentVariable("QOR_KILL_IMPORT"));
     const QByteArray stage = qgetenv("QOR_KILL_STAGE");
     qor::import::testing::setWriteStageHook([stage](import::WriteStage s, db::Database* connection) {
         if (stage != stageName(s))
@@ -86,6 +86,7 @@ QOR_TEST_CHILD(StatementWriteKilled)
     import::SaveDataCorporate(tables, files);
     return 3;
 }
+QOR_TEST_CHILD(StatementWriteKilled, statementWriteKilled);
 
 // Runs the child to its kill at `stage`; the environment names what it writes.
 void killAt(import::WriteStage stage, const test::TempInstall& install, const QString& importDir,
@@ -115,7 +116,7 @@ TEST(StatementKill, TqWriteKilledAtEachStageLeavesExactlyThatStage)
 {
     test::TempInstall install;
     QTemporaryDir src;
-    const QString importDir = install.path("\\IMPORTADOS");
+    const QString importDir = install.path("IMPORTADOS");
     test::tq::writeLargeStatement(src.path(), kTransactions, kCards);
     const import::ImportFiles files = filesIn(src.path());
 
@@ -192,7 +193,7 @@ TEST(StatementKill, TqWriteKilledAtEachStageLeavesExactlyThatStage)
     }
 
     // The same statement imports cleanly after all that.
-    core::gstrImportDirectory = importDir;
+    test::setImportDirectory(importDir);
     import::ImportTables tables;
     ASSERT_EQ(import::LeArquivosImportacao(files, tables), "");
     const import::TqSaveResult r = SaveDataCorporate(tables, files);
@@ -214,8 +215,8 @@ TEST(StatementKill, TfMergeKilledAtEachStageLeavesTheStatementReadable)
 {
     test::TempInstall install;
     QTemporaryDir src;
-    const QString importDir = install.path("\\IMPORTADOS");
-    core::gstrImportDirectory = importDir;
+    const QString importDir = install.path("IMPORTADOS");
+    test::setImportDirectory(importDir);
 
     // The statement database of the date, written by a first TF file.
     test::tf::Account account;

@@ -109,7 +109,7 @@ TEST(StatementDatabase, CopiesTheWorkingModel)
     test::TempInstall install;
     QTemporaryDir dir;
     // A mark in the working model shows the copy is of it, not of the shipped one.
-    core::openModel().exec("INSERT INTO IGA_IndGasto (IGA_Codigo, IGA_Nome) VALUES (99, 'OUTROS')");
+    core::openModel().exec("INSERT INTO IGA_IndGasto (IGA_Codigo, IGA_Nome) VALUES (77, 'MARCA DO MODELO')");
 
     const QString name =
         import::buildStatementName({import::StatementKind::TQ, import::nextStatementSequence(dir.path()),
@@ -119,7 +119,7 @@ TEST(StatementDatabase, CopiesTheWorkingModel)
     EXPECT_EQ(path, QDir(dir.path()).filePath("Vemla0011612202610151020261220.DAT"));
 
     db::Database s = core::openStatement(path);
-    EXPECT_EQ(s.scalar("SELECT IGA_Nome FROM IGA_IndGasto WHERE IGA_Codigo = 99").toString(), "OUTROS");
+    EXPECT_EQ(s.scalar("SELECT IGA_Nome FROM IGA_IndGasto WHERE IGA_Codigo = 77").toString(), "MARCA DO MODELO");
     struct Table {
         const char* name;
         int columns;

@@ -36,8 +36,8 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        importDir = install.path("\\IMPORTADOS");
-        core::gstrImportDirectory = importDir;
+        importDir = install.path("IMPORTADOS");
+        test::setImportDirectory(importDir);
         files.empresa = src.filePath("EM___TQ.TXT");
         files.centroCusto = src.filePath("CU___TQ.TXT");
         files.cardMember = src.filePath("ME___TQ.TXT");
@@ -671,11 +671,11 @@ TEST_F(TqWriterTest, InterruptedImportsAreFinishedOrRemoved)
 namespace {
 // The child: imports the statement of QOR_FULL_FILES into the installation QOR_FULL_APP and tells
 // the outcome, one line per item.
-QOR_TEST_CHILD(TqImportOnAFullDisk)
+static int tqImportOnAFullDisk()
 {
     platform::setInstallation(qEnvironmentVariable("QOR_FULL_APP"));
     settings::resetInstallationSecrets();
-    core::gstrImportDirectory = qEnvironmentVariable("QOR_FULL_IMPORT");
+    test::setImportDirectory(qEnvironmentVariable("QOR_FULL_IMPORT"));
     const QString dir = qEnvironmentVariable("QOR_FULL_FILES");
     import::ImportFiles files;
     files.empresa = dir + "/EM___TQ.TXT";
@@ -693,6 +693,7 @@ QOR_TEST_CHILD(TqImportOnAFullDisk)
         std::printf("SHOWN %s\n", QString(shown.text).replace('\n', ' ').replace('\r', ' ').toUtf8().constData());
     return 0;
 }
+QOR_TEST_CHILD(TqImportOnAFullDisk, tqImportOnAFullDisk);
 } // namespace
 
 // A disk that fills up while the statement is committed (a file-size limit in a child process):

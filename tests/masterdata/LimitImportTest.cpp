@@ -106,6 +106,33 @@ TEST_F(LimitImportTest, AnXlsWorkbookIsReadAsWell)
                            "376412345678902,BRUNO LIMA,DIR,,95");
 }
 
+// Cards, names and limits that are formulas in a workbook a spreadsheet program saved: their
+// results are stored, from the .xls as from its .xlsx twin.
+TEST_F(LimitImportTest, FormulaCellsImportTheirStoredResults)
+{
+    for (const char* name : {"sheet/limits-formulas.xls", "sheet/limits-formulas.xlsx"}) {
+        SCOPED_TRACE(name);
+        core::openIndex().exec(QStringLiteral("DELETE FROM Employee"));
+        const LimitImportResult r = ImportVemlaIndex(test::fixture(name));
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(r.rows, 4);
+        EXPECT_EQ(employees(), "376412345678901,D'ÁVILA SOUZA,GER,ana@empresa.com.br,950|"
+                               "376412345678902,BRUNO LIMA,DIR,,95|"
+                               "376412345678903,CARLA,GER,,190|"
+                               "376412345678904,DÉBORA,GER,debora@empresa.com.br,380");
+    }
+    // A formula the file holds no result for: refused by its cell, nothing stored.
+    core::openIndex().exec(QStringLiteral("DELETE FROM Employee"));
+    const QString noResult = test::fixture("sheet/no-result.xls");
+    const LimitImportResult r = ImportVemlaIndex(noResult);
+    EXPECT_EQ(r.error, kLimitImportFailed + QStringLiteral("\r\n1004 A célula C2 da planilha \"Dados\" do arquivo "
+                                                           "\"%1\" tem uma fórmula sem resultado calculado. Abra o "
+                                                           "arquivo no programa de planilhas, salve-o e tente de novo.")
+                                                .arg(noResult));
+    EXPECT_EQ(r.rows, 0);
+    EXPECT_EQ(employees(), "");
+}
+
 TEST_F(LimitImportTest, ABadCellEndsTheImportKeepingTheRowsBeforeIt)
 {
     const struct {

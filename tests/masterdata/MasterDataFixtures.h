@@ -62,12 +62,12 @@ protected:
         importDir = inst().app() + "/Importados";
         QDir(importDir).removeRecursively();
         QDir().mkpath(importDir);
-        core::gstrImportDirectory = importDir;
+        test::setImportDirectory(importDir);
         core::session().setStatementFile({});
     }
     void TearDown() override
     {
-        core::gstrImportDirectory.clear();
+        test::setImportDirectory({});
         core::session().setStatementFile({});
         UiTest::TearDown();
     }

@@ -194,11 +194,11 @@ protected:
         QFile::remove(importDir);
         QDir(importDir).removeRecursively();
         QDir().mkpath(importDir);
-        core::gstrImportDirectory.clear();
+        test::setImportDirectory({});
     }
     void TearDown() override
     {
-        core::gstrImportDirectory.clear();
+        test::setImportDirectory({});
         UiTest::TearDown();
     }
 

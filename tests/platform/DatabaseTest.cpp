@@ -47,7 +47,7 @@ QString cutShortWrite(TempDb& t, int rows)
 }
 
 // Opens the database named by the environment read-only and says how it went.
-QOR_TEST_CHILD(ReadOnlyOpen)
+static int readOnlyOpen()
 {
     try {
         db::Database::open(qEnvironmentVariable("QOR_DB_CHILD_PATH"), db::Key::fromPassword("segredo-de-teste"),
@@ -58,6 +58,7 @@ QOR_TEST_CHILD(ReadOnlyOpen)
     }
     return 0;
 }
+QOR_TEST_CHILD(ReadOnlyOpen, readOnlyOpen);
 } // namespace
 
 TEST(Database, ReadOnlyOpenPlaysBackAWriteCutShortOnce)
@@ -118,6 +119,31 @@ TEST(Database, FileIsEncryptedAndNeedsItsKey)
     }
     auto d = db::Database::open(t.path, t.key, db::Mode::ReadOnly);
     EXPECT_EQ(d.scalar("SELECT a FROM x").toString(), QStringLiteral("conteúdo secreto"));
+}
+
+namespace {
+int gCalls = 0;
+void countCall()
+{
+    ++gCalls;
+}
+} // namespace
+
+// A long query calls what is given while it runs (the interface breathes), until it is taken back.
+TEST(Database, ALongQueryCallsBackWhileItRuns)
+{
+    TempDb t;
+    auto d = db::Database::open(t.path, t.key, db::Mode::Create);
+    const QString longQuery = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000)"
+                              " SELECT count(*) FROM n";
+    gCalls = 0;
+    d.callDuringWork(&countCall, 1000);
+    EXPECT_EQ(d.scalar(longQuery).toInt(), 200000);
+    EXPECT_GT(gCalls, 10);
+    d.callDuringWork(nullptr);
+    gCalls = 0;
+    EXPECT_EQ(d.scalar(longQuery).toInt(), 200000);
+    EXPECT_EQ(gCalls, 0);
 }
 
 TEST(Database, MissingAndCorruptFilesFailCleanly)
@@ -319,4 +345,29 @@ TEST(Database, AColumnIsBoundIntoAnotherFileAsItIsStored)
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
         out << rs.text("x");
     EXPECT_EQ(out, QStringList({"integer:Integer:-1", "real:Real:-1", "text:Text:7", "blob:Blob:-1", "null:Null:-1"}));
+}
+
+TEST(Database, NamesSortAsPortugueseReadersOrderThem)
+{
+    TempDb t;
+    {
+        auto d = db::Database::open(t.path, t.key, db::Mode::Create);
+        d.exec("CREATE TABLE n (nome TEXT)");
+        for (const char* name : {"Zélia", "JOSÉ",   "ALBERTO", "JOÃO", "Álvaro", "josé",      "JOSEFA", "JOSÉ DA SILVA",
+                                 "Érica", "ELAINE", "FÁBIO",   "çá",   "CAIO",   "Ângela",    "ANA",    "ana",
+                                 "Ana",   "",       "10",      "2",    "Über",   "UBIRAJARA", "ÑANDU",  "NUNO"})
+            d.exec("INSERT INTO n VALUES (?)", {QString::fromUtf8(name)});
+    }
+    // A read-only connection has the collation too.
+    auto d = db::Database::open(t.path, t.key, db::Mode::ReadOnly);
+    QStringList order;
+    for (db::RecordSet rs = d.query("SELECT nome FROM n ORDER BY nome COLLATE PTBR"); !rs.eof(); rs.moveNext())
+        order << rs.text("nome");
+    const QStringList expected = {"",       "10",    "2",      "ALBERTO", "Álvaro",    "ana",
+                                  "Ana",    "ANA",   "Ângela", "çá",      "CAIO",      "ELAINE",
+                                  "Érica",  "FÁBIO", "JOÃO",   "josé",    "JOSÉ",      "JOSÉ DA SILVA",
+                                  "JOSEFA", "ÑANDU", "NUNO",   "Über",    "UBIRAJARA", "Zélia"};
+    EXPECT_EQ(order, expected);
+    // Equal only to itself: different texts never compare equal.
+    EXPECT_EQ(d.scalar("SELECT count(DISTINCT nome COLLATE PTBR) FROM n").toInt(), 24);
 }

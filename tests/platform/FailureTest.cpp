@@ -132,9 +132,25 @@ TEST(Failure, SystemReasonsInPortuguese)
                  {ENOENT, "Arquivo ou pasta não encontrado"},
                  {ENOSPC, "Disco cheio"},
                  {EROFS, "Sistema de arquivos somente para leitura"},
+                 {ETXTBSY, "Arquivo em uso"},
+                 {ENAMETOOLONG, "Nome de arquivo muito longo"},
                  {EPROTO, "Erro do sistema 71"}};
     for (const auto& c : cases)
         EXPECT_EQ(SystemErrorText(c.err), QString::fromUtf8(c.text)) << c.err;
+
+    // What a failed file call left, as the messages that end with it show it.
+    QTemporaryDir dir;
+    const struct {
+        QString path;
+        const char* text;
+    } files[] = {{dir.filePath("nao-existe/x.txt"), "Arquivo ou pasta não encontrado"},
+                 {dir.filePath(QString(300, 'a')), "Nome de arquivo muito longo"},
+                 {dir.path(), "É uma pasta"}};
+    for (const auto& f : files) {
+        QFile file(f.path);
+        ASSERT_FALSE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(FileErrorText(file), QString::fromUtf8(f.text));
+    }
 }
 
 TEST(Failure, IdentifiersAreQuoted)

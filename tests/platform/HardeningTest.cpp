@@ -29,18 +29,20 @@ namespace {
     std::abort();
 }
 
-QOR_TEST_CHILD(crashPlain)
+static int crashPlain()
 {
     crash(false);
 }
+QOR_TEST_CHILD(crashPlain, crashPlain);
 
-QOR_TEST_CHILD(crashHardened)
+static int crashHardened()
 {
     crash(true);
 }
+QOR_TEST_CHILD(crashHardened, crashHardened);
 
 // Under the usual umask 022 a program makes a file and a folder, then reports its core limit.
-QOR_TEST_CHILD(ownerOnly)
+static int ownerOnly()
 {
     ::umask(022);
     platform::hardenProcess();
@@ -50,6 +52,7 @@ QOR_TEST_CHILD(ownerOnly)
     rlimit core{};
     return ::getrlimit(RLIMIT_CORE, &core) == 0 && core.rlim_cur == 0 && core.rlim_max == 0 ? 0 : 3;
 }
+QOR_TEST_CHILD(ownerOnly, ownerOnly);
 
 // Runs a child under `ulimit -c unlimited` in `dir`; true when it died of SIGSEGV.
 bool crashIn(const QString& dir, const char* child)

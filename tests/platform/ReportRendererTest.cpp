@@ -323,3 +323,51 @@ TEST_F(ReportRenderer, PdfIsOwnerOnlyAndUsesTheFixedFont)
     EXPECT_TRUE(fonts.contains("DejaVuSans")) << fonts.toStdString();
     EXPECT_TRUE(fonts.contains("DejaVuSans-Bold")) << fonts.toStdString();
 }
+
+TEST_F(ReportRenderer, AFooterNeverStartsAPage)
+{
+    // However many lines the only group holds, the page that carries its footers also carries its
+    // last line: no page begins (below its header) with a subtotal or a total.
+    for (int n = 44; n <= 52; ++n) {
+        QVector<ReportRow> rows;
+        for (int i = 1; i <= n; ++i)
+            rows.push_back({"ACME", "CC1", QStringLiteral("Portador %1").arg(i), "1,00", ""});
+        QFile::remove(dbPath);
+        test::makeReportDb(dbPath, rows);
+        const QStringList text = render(test::parseTemplate(groupedTemplate(false)));
+        ASSERT_FALSE(text.isEmpty());
+        int lines = 0;
+        for (int p = 0; p < text.size(); ++p) {
+            const QStringList page = test::squeezedLines(text[p]);
+            ASSERT_GE(page.size(), 3) << n << " rows, page " << p + 1;
+            EXPECT_TRUE(page[1].startsWith("Portador ") || page[1].startsWith("Companhia:"))
+                << n << " rows, page " << p + 1 << " starts with " << page[1].toStdString();
+            for (const QString& l : page)
+                lines += l.startsWith("Portador ");
+        }
+        EXPECT_EQ(lines, n);
+        EXPECT_TRUE(test::squeezedLines(text.last()).contains(QStringLiteral("Total geral %1 %1,00").arg(n)));
+    }
+}
+
+TEST_F(ReportRenderer, AmountsAreNeverCutTextIsTrimmedBeforeItIsCut)
+{
+    QFile::remove(dbPath);
+    test::makeReportDb(dbPath, {{"ACME", "CC1", "ANA SOUZA" + QString(40, ' '), "123.456.789.012,34", ""},
+                                {"ACME", "CC1", "BRUNO DE OLIVEIRA ALBUQUERQUE", "-24.691.356,91", ""}});
+    // Columns far too narrow for the amounts; the name column holds "ANA SOUZA" but not its blanks.
+    const QByteArray json =
+        R"({"format": "qor-report", "version": 1, "query": "SELECT Portador, Valor FROM Gastos ORDER BY Seq",
+      "font": {"size": 9},
+      "bands": {
+        "detail": {"height": 6, "items": [{"type": "field", "field": "Portador", "x": 0, "y": 0, "w": 22, "h": 6},
+                                          {"type": "field", "field": "Valor", "format": "#,##0.00", "x": 60, "y": 0, "w": 12, "h": 6, "align": "right"}]},
+        "reportFooter": {"height": 6, "items": [{"type": "sum", "field": "Valor", "format": "#,##0.00", "x": 60, "y": 0, "w": 10, "h": 6, "align": "right"}]}}})";
+    const QStringList text = render(test::parseTemplate(json));
+    ASSERT_EQ(text.size(), 1);
+    const QStringList lines = test::squeezedLines(text[0]);
+    ASSERT_EQ(lines.size(), 3) << text[0].toStdString();
+    EXPECT_EQ(lines[0], "ANA SOUZA 123.456.789.012,34");
+    EXPECT_TRUE(lines[1].startsWith("BRUNO DE") && lines[1].contains("… -24.691.356,91")) << lines[1].toStdString();
+    EXPECT_EQ(lines[2], "123.432.097.655,43");
+}

@@ -172,7 +172,7 @@ TEST(SftpClientScript, StatusCodesAndProtocolLines)
     for (int s : {0, 1, 10, 15, 21})
         EXPECT_EQ(code(sftp::Outcome::ServerStatus, s), 4) << s;
     for (auto o : {sftp::Outcome::UnknownHostKey, sftp::Outcome::ChangedHostKey, sftp::Outcome::LoginRefused,
-                   sftp::Outcome::LocalWrite})
+                   sftp::Outcome::NoPasswordLogin, sftp::Outcome::LocalWrite})
         EXPECT_EQ(code(o), -1);
 
     // The server's own text: one line, the status marker defused, control characters shown.
@@ -249,7 +249,7 @@ protected:
     static QString quoted(const QString& s) { return '"' + QString(s).replace('"', "\"\"") + '"'; }
 
     // The command line as the reception writes it.
-    QStringList jobArgs(const QString& remote, int port = 0, bool ask = false) const
+    QStringList jobArgs(const QString& remoteFile, int port = 0, bool ask = false) const
     {
         QStringList a = {"/LOG=" + logFile, "/KNOWNHOSTS=" + known, "/console"};
         if (ask)
@@ -258,7 +258,7 @@ protected:
           << "option batch abort"
           << "option confirm oN"
           << "open " + sftp::OpenUrl(server->user(), QStringLiteral("127.0.0.1:%1").arg(port ? port : server->port()))
-          << "get " + quoted(remote) + " " + quoted(local + "/") << "exit";
+          << "get " + quoted(remoteFile) + " " + quoted(local + "/") << "exit";
         return a;
     }
 
@@ -328,15 +328,16 @@ TEST_F(SftpClientRunTest, WildcardGetReceivesEveryRegularMatchInNameOrder)
     server->put("saida dados/BRS_DAVONIA_FILE_N\nL.txt", "n");
     test::writeFile(local + "/BRS_DAVONIA_FILE_CC_20240105.txt", "old content");
 
+    // The others are fetched, but the run does not end as one that received every file.
     Outcome o = run(jobArgs("saida dados/BRS_DAVONIA_FILE**.*"), passwordLine());
-    EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
+    EXPECT_EQ(o.exitCode, 1) << o.err.toStdString();
     EXPECT_EQ(o.log, QStringLiteral("Arquivo ignorado: BRS_DAVONIA_FILE_N\\nL.txt\n"
                                     "Arquivo ignorado: BRS_DAVONIA_FILE_X\\Y.txt\n"
                                     "Arquivo recebido: BRS_DAVONIA_FILE_CC_20240105.txt (4 bytes)\n"
                                     "Arquivo recebido: BRS_DAVONIA_FILE_CP_20240104.txt (4 bytes)\n"
                                     "Arquivo recebido: BRS_DAVONIA_FILE_TR_20240105.txt (100000 bytes)\n"
                                     "Arquivo recebido: brs_davonia_file_cm_20240105.txt (2 bytes)\n"
-                                    "Status/error code: 0\n"));
+                                    "Status/error code: 4\n"));
     EXPECT_EQ(test::readFile(local + "/BRS_DAVONIA_FILE_CC_20240105.txt"), cc);
     EXPECT_EQ(test::readFile(local + "/BRS_DAVONIA_FILE_TR_20240105.txt"), tr);
     EXPECT_EQ(receivedFiles().size(), 4);
@@ -349,6 +350,32 @@ TEST_F(SftpClientRunTest, WildcardGetReceivesEveryRegularMatchInNameOrder)
     EXPECT_EQ(o.log, QStringLiteral("Arquivo recebido: BRS_DAVONIA_FILE_CP_20240104.txt (4 bytes)\n"
                                     "Status/error code: 0\n"));
     EXPECT_EQ(receivedFiles(), QStringList({"BRS_DAVONIA_FILE_CP_20240104.txt"}));
+}
+
+// A server that takes public keys only: the log says so, and no password went out.
+TEST(SftpClientKeyOnlyServer, SaysThatPasswordLoginIsNotOffered)
+{
+    test::SshServer server(test::SshServer::Login::PublicKeyOnly);
+    if (!server.started())
+        GTEST_SKIP() << server.whyNot().toStdString();
+    QTemporaryDir tmp;
+    const QString known = tmp.filePath("qor_known_hosts"), log = tmp.filePath("retorno.log");
+    test::writeFile(known, server.knownHostsLine());
+    server.put("BRS_DAVONIA_FILE_CC_1.txt", "x");
+    QProcess p;
+    p.start(QStringLiteral(QOR_BINARY_DIR "/qor_sftp"),
+            {"/LOG=" + log, "/KNOWNHOSTS=" + known, "/command",
+             "open " + sftp::OpenUrl(server.user(), QStringLiteral("127.0.0.1:%1").arg(server.port())),
+             "get BRS_DAVONIA_FILE**.* " + tmp.path() + "/", "exit"});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    p.write(server.password() + '\n');
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(test::readFile(log)),
+              QStringLiteral("O servidor SFTP não aceita login por senha (aceita: publickey).\n"));
+    EXPECT_FALSE(server.log().contains("method password")) << server.log().toStdString();
+    EXPECT_FALSE(QFile::exists(tmp.filePath("BRS_DAVONIA_FILE_CC_1.txt")));
 }
 
 TEST_F(SftpClientRunTest, ServerStatusesReachTheLog)

@@ -3,7 +3,6 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/XlsxReadBack.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -180,6 +179,115 @@ TEST_F(SheetReaderTest, XlsCycleCalendarInOrdinarySectors)
     EXPECT_EQ(s.cell(60, 11).text, "SP");
     EXPECT_EQ(s.cell(60, 12).text, " 1 "); // texts come as stored
     EXPECT_TRUE(s.cell(60, 4).isEmpty());
+}
+
+// Workbooks a spreadsheet program saved twice, as .xls and as .xlsx: formula cells read as the
+// results the program stored, and both files read to the same cells.
+TEST_F(SheetReaderTest, OfficeWrittenXlsReadsAsItsXlsxTwin)
+{
+    for (const char* name : {"formulas", "limits-formulas", "Ciclos-formulas"}) {
+        SCOPED_TRACE(name);
+        Workbook xls, xlsx;
+        ASSERT_EQ(xls.open(sheetFixture(QString(name) + ".xls")), "");
+        ASSERT_EQ(xlsx.open(sheetFixture(QString(name) + ".xlsx")), "");
+        ASSERT_EQ(xls.sheetCount(), xlsx.sheetCount());
+        for (int i = 1; i <= xls.sheetCount(); ++i) {
+            EXPECT_EQ(xls.sheetName(i), xlsx.sheetName(i));
+            Sheet a, b;
+            ASSERT_EQ(xls.readSheet(i, &a), "");
+            ASSERT_EQ(xlsx.readSheet(i, &b), "");
+            ASSERT_EQ(a.size(), b.size());
+            ASSERT_GT(a.size(), 0);
+            for (qint32 r = 1; r <= qMax(a.rowCount(), b.rowCount()); ++r)
+                for (int c = 1; c <= qMax(a.columnCount(), b.columnCount()); ++c) {
+                    SCOPED_TRACE(QStringLiteral("sheet %1 row %2 column %3").arg(i).arg(r).arg(c).toStdString());
+                    EXPECT_EQ(int(a.cell(r, c).type), int(b.cell(r, c).type));
+                    EXPECT_DOUBLE_EQ(a.cell(r, c).number, b.cell(r, c).number);
+                    EXPECT_EQ(a.cell(r, c).text, b.cell(r, c).text);
+                }
+        }
+    }
+    Workbook wb;
+    ASSERT_EQ(wb.open(sheetFixture("formulas.xls")), "");
+    EXPECT_EQ(wb.sheetName(1), "Fórmulas");
+    Sheet s;
+    ASSERT_EQ(wb.readSheet(1, &s), "");
+    expectCells(s, {
+                       {1, 2, CellType::Number, 950, ""},
+                       {2, 2, CellType::Text, 0, "376412345678901"},
+                       {3, 2, CellType::Date, 46037, ""}, // 15/01/2026
+                       {4, 2, CellType::Number, 1, ""},   // TRUE
+                       {5, 2, CellType::Text, 0, "#DIV/0!"},
+                       {6, 2, CellType::Empty, 0, ""}, // a formula's empty text
+                       {7, 1, CellType::Text, 0, "Célula vazia"},
+                       {7, 2, CellType::Empty, 0, ""},    // a text cell with nothing in it
+                       {8, 2, CellType::Number, 958, ""}, // copied down: one shared formula
+                       {10, 2, CellType::Date, 46047, ""},
+                       {11, 2, CellType::Text, 0, "AÇÃO É"},
+                   });
+    ASSERT_EQ(wb.readSheet(2, &s), "");
+    EXPECT_EQ(s.cell(1, 1).number, 42);
+}
+
+// Workbooks of the Excel 5/95 format go through the library, which reads no formula: one that
+// holds formulas is refused rather than read with empty cells, and so is one with a sheet
+// without dimensions (see XlsRefusals).
+TEST_F(SheetReaderTest, XlsOfTheOlderFormatAndChartSheets)
+{
+    Workbook wb;
+    ASSERT_EQ(wb.open(sheetFixture("old-plain.xls")), "");
+    EXPECT_EQ(wb.sheetName(1), "Antiga");
+    Sheet s;
+    ASSERT_EQ(wb.readSheet(1, &s), "");
+    expectCells(s, {
+                       {1, 1, CellType::Text, 0, "Cartão"},
+                       {2, 1, CellType::Text, 0, "376412345678901"},
+                       {2, 2, CellType::Number, 950, ""},
+                       {2, 3, CellType::Date, 46037, ""},
+                   });
+    // A chart sheet without dimensions, which the library cannot place, is no matter in the
+    // current format: it takes no position.
+    ASSERT_EQ(wb.open(sheetFixture("chart.xls")), "");
+    ASSERT_EQ(wb.sheetCount(), 1);
+    ASSERT_EQ(wb.readSheet(1, &s), "");
+    EXPECT_EQ(s.cell(1, 1).number, 1);
+    const QString formulas = sheetFixture("old-formulas.xls");
+    EXPECT_EQ(wb.open(formulas), QString("O arquivo \"%1\" tem fórmulas num formato .xls antigo, cujos resultados não "
+                                         "podem ser lidos. Salve-o como .xlsx e tente de novo.")
+                                     .arg(formulas));
+}
+
+// A formula whose file holds no result is refused by its sheet and cell, never read as empty.
+TEST_F(SheetReaderTest, FormulaWithoutAStoredResultIsRefused)
+{
+    const QString xlsx = makeZip(tmp.filePath("sem-resultado.xlsx"),
+                                 workbookParts({R"(<row r="1"><c r="A1"><v>7</v></c><c r="AB1"><f>1+1</f></c></row>)"},
+                                               kStyles, "<si><t>x</t></si>"));
+    const struct {
+        QString file, cell, sheet;
+    } cases[] = {{sheetFixture("no-result.xls"), "C2", "Dados"}, {xlsx, "AB1", "Folha1"}};
+    for (const auto& c : cases) {
+        Workbook wb;
+        ASSERT_EQ(wb.open(c.file), "");
+        Sheet s;
+        EXPECT_EQ(wb.readSheet(1, &s),
+                  QString("A célula %1 da planilha \"%2\" do arquivo \"%3\" tem uma fórmula sem resultado calculado. "
+                          "Abra o arquivo no programa de planilhas, salve-o e tente de novo.")
+                      .arg(c.cell, c.sheet, c.file));
+        EXPECT_EQ(s.size(), 0);
+    }
+}
+
+// A text of the text table that goes on in the next record, its characters widening there.
+TEST_F(SheetReaderTest, XlsTextsContinuedInTheNextRecord)
+{
+    Workbook wb;
+    ASSERT_EQ(wb.open(sheetFixture("continued.xls")), "");
+    Sheet s;
+    ASSERT_EQ(wb.readSheet(1, &s), "");
+    EXPECT_EQ(s.cell(1, 1).text, "Nome");
+    EXPECT_EQ(s.cell(1, 2).text, "Cartão");
+    EXPECT_EQ(s.cell(2, 1).text, "Ação");
 }
 
 // Workbooks this layer writes read back typed, whatever the extension says.
@@ -479,19 +587,16 @@ TEST_F(SheetReaderTest, EmptyElementsCountAgainstTheLimits)
     ASSERT_EQ(zip_close(z), 0);
     ASSERT_LT(QFileInfo(file).size(), 2 << 20);
 
-    QElapsedTimer t;
-    t.start();
+    const qint64 before = sheet::testing::partBytesRead();
     Workbook wb;
     ASSERT_EQ(wb.open(file), "");
     Sheet s;
     EXPECT_EQ(wb.readSheet(1, &s),
               QString("A planilha \"Folha1\" do arquivo \"%1\" tem mais células que o limite de 2.000.000.").arg(file));
-    // Well under two seconds; the sanitizers' builds run some times slower.
-#if defined(__SANITIZE_ADDRESS__)
-    EXPECT_LT(t.elapsed(), 8000);
-#else
-    EXPECT_LT(t.elapsed(), 2000);
-#endif
+    // It stops at the limit's cell: about 2,000,000 of the part's 60,000,000 elements are read.
+    const qint64 read = sheet::testing::partBytesRead() - before;
+    EXPECT_GT(read, 2000000LL * 4);
+    EXPECT_LT(read, 2000000LL * 4 + (1 << 20));
 
     // Row elements alike, even when they all name the same row; and stored cells written over one
     // another at the same address.
@@ -536,10 +641,10 @@ TEST_F(SheetReaderTest, XlsRefusals)
          QString("O arquivo \"%1\" tem mais células que o limite de 2.000.000.").arg(sheetFixture("huge-grid.xls"))},
         {sheetFixture("protected.xls"),
          QString("O arquivo \"%1\" está protegido por senha e não pode ser lido.").arg(sheetFixture("protected.xls"))},
-        {sheetFixture("chart.xls"),
+        {sheetFixture("old-undimensioned.xls"),
          QString("O arquivo \"%1\" tem folhas que não podem ser lidas no formato .xls (gráficos ou folhas sem "
                  "dimensões). Salve-o como .xlsx e tente de novo.")
-             .arg(sheetFixture("chart.xls"))},
+             .arg(sheetFixture("old-undimensioned.xls"))},
         {truncated, QString("A planilha \"%1\" está corrompida ou não pode ser lida: tabela de alocação inválida.")
                         .arg(truncated)},
         {garbage,
@@ -571,6 +676,27 @@ TEST_F(SheetReaderTest, XlsRefusals)
     EXPECT_EQ(Workbook().open(repeated), "");
 }
 
+// A sheet entry that points anywhere but at its sheet: refused, nothing read past the stream.
+TEST_F(SheetReaderTest, XlsSheetOffsetIntoNowhere)
+{
+    const QByteArray small = test::readFile(sheetFixture("small.xls"));
+    const qsizetype name = small.indexOf(QByteArray("\x07\x01S\0e\0g\0", 8)); // "Segunda"
+    ASSERT_GT(name, 6);
+    for (const quint32 delta : {1u, 2u, 3u, 5u, 100000u}) {
+        QByteArray bytes = small;
+        quint32 offset = 0;
+        std::memcpy(&offset, bytes.constData() + name - 6, 4);
+        offset += delta;
+        std::memcpy(bytes.data() + name - 6, &offset, 4);
+        const QString file = test::writeFile(tmp.filePath(QString("desvio%1.xls").arg(delta)), bytes);
+        Workbook wb;
+        ASSERT_EQ(wb.open(file), "");
+        Sheet s;
+        EXPECT_TRUE(wb.readSheet(2, &s).startsWith(QString("A planilha \"%1\" está corrompida").arg(file))) << delta;
+        EXPECT_EQ(s.size(), 0);
+    }
+}
+
 TEST_F(SheetReaderTest, WhatIsNotAWorkbook)
 {
     const QString text = test::writeFile(tmp.filePath("Ciclos.xls"), "Planilha em texto;1;2\n");
@@ -578,6 +704,8 @@ TEST_F(SheetReaderTest, WhatIsNotAWorkbook)
     const QString noBook = makeZip(tmp.filePath("nobook.xlsx"), {{"a.txt", "x"}});
     const QString noSheet = makeZip(tmp.filePath("nosheet.xlsx"), workbookParts({}, kStyles, ""));
     QDir().mkpath(tmp.filePath("pasta.xls"));
+    const QString notZip =
+        test::writeFile(tmp.filePath("falso.xlsx"), QByteArray("PK\x03\x04", 4) + QByteArray(600, 'x'));
     const struct {
         QString file;
         QString message;
@@ -589,6 +717,8 @@ TEST_F(SheetReaderTest, WhatIsNotAWorkbook)
         {noBook, QString("A planilha \"%1\" está corrompida ou não pode ser lida: falta a parte \"xl/workbook.xml\".")
                      .arg(noBook)},
         {noSheet, QString("O arquivo \"%1\" não tem nenhuma planilha.").arg(noSheet)},
+        {notZip, QString("A planilha \"%1\" está corrompida ou não pode ser lida: não é um arquivo compactado (zip).")
+                     .arg(notZip)},
     };
     for (const auto& c : cases) {
         Workbook wb;

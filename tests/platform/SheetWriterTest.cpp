@@ -482,7 +482,7 @@ TEST_F(SheetWriterTest, HandOverOpensTheFileOrSaysWhereItIs)
 }
 
 // Run in a child process whose files may not grow past a few kilobytes (a full disk).
-QOR_TEST_CHILD(SheetWriterFillsTheDisk)
+static int sheetWriterFillsTheDisk()
 {
     const QString target = qEnvironmentVariable("QOR_SHEET_CHILD_TARGET");
     Writer w;
@@ -495,6 +495,7 @@ QOR_TEST_CHILD(SheetWriterFillsTheDisk)
     std::printf("CHILD-RESULT:%s\n", e.toUtf8().constData());
     return 0;
 }
+QOR_TEST_CHILD(SheetWriterFillsTheDisk, sheetWriterFillsTheDisk);
 
 TEST_F(SheetWriterTest, DiskFullLeavesNothing)
 {

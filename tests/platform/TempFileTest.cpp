@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace qor;
@@ -107,6 +109,26 @@ TEST(TempFile, CopyKeepsBytesAndTime)
     EXPECT_TRUE(missing.copyFrom(dir.filePath("nada.txt")).contains("nada.txt"));
     missing.discard();
     EXPECT_EQ(paths::TempFile::leftovers(dir.path(), ""), QStringList());
+}
+
+// A copy stopped by a full disk (a file-size limit here) says why in Portuguese.
+TEST(TempFile, CopyStoppedByAFullDiskSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString source = test::writeFile(dir.filePath("grande.bin"), QByteArray(1 << 20, 'x'));
+    const QString target = dir.filePath("copia.bin");
+    paths::TempFile out(target, QStringLiteral("copia"));
+    ASSERT_TRUE(out.isOpen());
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = rlim_t(64 << 10);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QString error = out.copyFrom(source);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(error, QString("Não foi possível gravar %1: Arquivo grande demais").arg(target));
 }
 
 TEST(TempFile, FoldersBesideTheTarget)

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace qor;
 using namespace qor::reception;
@@ -35,8 +36,7 @@ protected:
     void SetUp() override
     {
         test::UiTest::SetUp();
-        core::gstrBkpDirectory.clear();
-        core::gstrImportDirectory.clear();
+        core::config().set({});
         install = std::make_unique<test::TempInstall>();
         importDir = outside.filePath(QStringLiteral("importacao"));
         QDir().mkpath(importDir);
@@ -99,6 +99,14 @@ protected:
                 out << f;
         }
         return out;
+    }
+
+    // Hidden folders: what a backup being written or removed leaves.
+    static QStringList hiddenFolders(const QString& root)
+    {
+        return QDir(root)
+            .entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System)
+            .filter(QRegularExpression("^\\."));
     }
 
     static QVector<RunRow> runRows()
@@ -308,8 +316,43 @@ TEST_F(BackupTest, FullDiskEndsTheBackupWithoutHalfWrittenFiles)
     EXPECT_TRUE(text.startsWith("61 - Disco cheio: ")) << text.toStdString();
     EXPECT_TRUE(text.endsWith(kBackupFailureTail));
     EXPECT_TRUE(leftovers(appBkp).isEmpty());
+    EXPECT_EQ(hiddenFolders(appBkp), QStringList()); // the partial copy went with the failure
     EXPECT_TRUE(QFileInfo::exists(old));
     EXPECT_TRUE(runRows().last().end.isEmpty());
+}
+
+// A backup folder others can write: what stands at a leftover's name is removed without following
+// any link, and a folder of another account is not ours to empty.
+TEST_F(BackupTest, LeftoversOfASharedFolderAreRemovedWithoutFollowingLinks)
+{
+    const QString shared = outside.filePath("compartilhada");
+    const QString victim = outside.filePath("vitima");
+    test::writeFile(victim + "/IMPORTADOS/guardado.txt", "do usuario");
+    configure(shared);
+    const QString linked = shared + "/.2020.01.01_00.00.00.copiando.AAAAAA";
+    const QString real = shared + "/.2020.01.01_00.00.00.apagando.BBBBBB";
+    const QString foreign = shared + "/.2020.01.01_00.00.00.copiando.CCCCCC";
+    QDir().mkpath(real);
+    ASSERT_TRUE(QFile::link(victim, linked));
+    ASSERT_TRUE(QFile::link(victim, real + "/IMPORTADOS"));
+    ASSERT_TRUE(QFile::link(victim + "/IMPORTADOS/guardado.txt", real + "/arquivo"));
+    test::writeFile(foreign + "/deles.txt", "x");
+    ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 4242, 4242), 0);
+
+    EXPECT_EQ(MakeBKP(), BackupEnd::Done);
+    EXPECT_EQ(test::readFile(victim + "/IMPORTADOS/guardado.txt"), "do usuario");
+    EXPECT_FALSE(QFileInfo(linked).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(real));
+    EXPECT_TRUE(QFileInfo::exists(foreign + "/deles.txt"));
+    EXPECT_EQ(datedFolders(shared).size(), 1);
+
+    // The start-up's sweep likewise: a folder of ours goes, a link in it is unlinked.
+    const QString killed = shared + "/.2021.01.01_00.00.00.copiando.DDDDDD";
+    QDir().mkpath(killed + "/IMPORTADOS");
+    ASSERT_TRUE(QFile::link(victim, killed + "/IMPORTADOS/ligado"));
+    EXPECT_EQ(BackupLeftovers({}).filter(foreign).size(), 1); // told, not emptied
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_EQ(test::readFile(victim + "/IMPORTADOS/guardado.txt"), "do usuario");
 }
 
 // A write transaction elsewhere does not stop the copy (it holds what was committed); a lock

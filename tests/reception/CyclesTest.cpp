@@ -90,13 +90,13 @@ protected:
 
     QString ciclos(const QString& name = {}) const
     {
-        return install->path("\\CICLOS") + (name.isEmpty() ? QString() : '/' + name);
+        return install->path("CICLOS") + (name.isEmpty() ? QString() : '/' + name);
     }
     QStringList waiting() const { return QDir(ciclos()).entryList(QDir::Files | QDir::Hidden); }
     QStringList archived() const
     {
         static const QRegularExpression name(R"(^CycleTable_\d{14}\.rcp$)");
-        return QDir(install->path("\\IMPORTADOS")).entryList(QDir::Files | QDir::Hidden).filter(name);
+        return QDir(install->path("IMPORTADOS")).entryList(QDir::Files | QDir::Hidden).filter(name);
     }
 
     static int count(const QString& year = {})
@@ -157,7 +157,7 @@ TEST_F(CyclesTest, ImportsTheXlsWorkbookAndArchivesIt)
 
     EXPECT_TRUE(waiting().isEmpty());
     ASSERT_EQ(archived().size(), 1);
-    EXPECT_EQ(test::readFile(install->path("\\IMPORTADOS") + '/' + archived().first()),
+    EXPECT_EQ(test::readFile(install->path("IMPORTADOS") + '/' + archived().first()),
               test::readFile(test::fixture("sheet/cycles.xls")));
 
     const auto& v = progress.view;
@@ -168,6 +168,31 @@ TEST_F(CyclesTest, ImportsTheXlsWorkbookAndArchivesIt)
     EXPECT_EQ(v.files.mid(0, 2), QStringList({"Importando Arquivo XLS (RCP)", "Janeiro"}));
     EXPECT_EQ(v.files.count("Março"), 10);
     EXPECT_EQ(v.files.count("Dezembro"), 10);
+}
+
+// A calendar whose dates and numbers are formulas, as a spreadsheet program saved it, imports
+// the same rows as the one of plain cells.
+TEST_F(CyclesTest, FormulaDatesOfAnXlsImportTheirResults)
+{
+    auto calendar = [] {
+        return core::openIndex(db::Mode::ReadOnly)
+            .scalar("SELECT group_concat(r, '|') FROM (SELECT behavior || cycle_year || '/' || cycle_month || '/' || "
+                    "cycle_number || ':' || due_date || payment_date || cut_off_date || posting_date || "
+                    "posting_office || \"window\" AS r FROM Cycles ORDER BY cycle_month + 0, cycle_number + 0)")
+            .toString();
+    };
+    QStringList imported;
+    for (const char* fixture : {"sheet/cycles.xls", "sheet/Ciclos-formulas.xls"}) {
+        SCOPED_TRACE(fixture);
+        core::openIndex().exec("DELETE FROM Cycles");
+        ui::testing::clear();
+        ASSERT_TRUE(QFile::copy(test::fixture(fixture), ciclos("Ciclos2026.xls")));
+        ImportaTabelaCiclos(false);
+        expectOneBox(kCyclesDone, ui::Information);
+        EXPECT_EQ(count("2026"), 120);
+        imported << calendar();
+    }
+    EXPECT_EQ(imported[0], imported[1]);
 }
 
 TEST_F(CyclesTest, CellsAreReadByPositionAndTheLaterOfARepeatedKeyStays)
@@ -296,10 +321,10 @@ TEST_F(CyclesTest, FailuresWriteNoRowAndLeaveTheWorkbookWaiting)
         {"IMPORTADOS is a file",
          [this](const QString& path) {
              writeBook(path, Book());
-             QDir(install->path("\\IMPORTADOS")).removeRecursively();
-             test::writeFile(install->path("\\IMPORTADOS"), "not a folder");
+             QDir(install->path("IMPORTADOS")).removeRecursively();
+             test::writeFile(install->path("IMPORTADOS"), "not a folder");
          },
-         "76 - Caminho não encontrado: " + install->path("\\IMPORTADOS")},
+         "76 - Caminho não encontrado: " + install->path("IMPORTADOS")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -321,8 +346,8 @@ TEST_F(CyclesTest, FailuresWriteNoRowAndLeaveTheWorkbookWaiting)
 
     // Corrected, the workbook imports.
     ui::testing::clear();
-    QFile::remove(install->path("\\IMPORTADOS"));
-    QDir().mkpath(install->path("\\IMPORTADOS"));
+    QFile::remove(install->path("IMPORTADOS"));
+    QDir().mkpath(install->path("IMPORTADOS"));
     writeBook(ciclos(name), Book());
     ImportaTabelaCiclos(false);
     expectOneBox(kCyclesDone, ui::Information);

@@ -145,6 +145,15 @@ TEST_F(ReceptionRun, OutcomesBecomeTheJobsMemo)
              configure({{"cfg_stu_pwd", core::EncryptSecret("Senha", otherKey)}});
          },
          kUnreadablePassword, QVariant(), false},
+        // The other files come and are renamed as always; the job is not one that received everything.
+        {"server file whose name cannot be a local file",
+         [&] {
+             server()->put(remote + "/BRS_DAVONIA_FILE_CC_8.txt", "x");
+             server()->put(remote + "/BRS_DAVONIA_FILE_X\\Y.txt", "y");
+         },
+         "Ocorreu um erro, mas não existe um código de erro específico para descrever a falha. - Arquivo ignorado: "
+         "BRS_DAVONIA_FILE_X\\Y.txt",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -489,19 +489,20 @@ TEST_F(ControlAccountTest, FolderThatCannotHoldWorkbooks)
 }
 
 // Run in a child whose files may not grow past a few kilobytes (a full disk).
-QOR_TEST_CHILD(ControlAccountWorkbookChild)
+static int controlAccountWorkbookChild()
 {
     const QString app = qEnvironmentVariable("QOR_WORKBOOK_CHILD_APP");
     if (app.isEmpty())
         return 2;
     platform::setInstallation(app);
     settings::resetInstallationSecrets();
-    core::gstrImportDirectory = qEnvironmentVariable("QOR_WORKBOOK_CHILD_IMPORT");
+    test::setImportDirectory(qEnvironmentVariable("QOR_WORKBOOK_CHILD_IMPORT"));
     const WorkbookOutcome o = CentroCustoWorkbook(qEnvironmentVariable("QOR_WORKBOOK_CHILD_FILE"), {});
     std::printf("CHILD-RESULT:%d:%s\n", int(o.kind), o.message.toUtf8().constData());
     std::fflush(stdout);
     return 0;
 }
+QOR_TEST_CHILD(ControlAccountWorkbookChild, controlAccountWorkbookChild);
 
 TEST_F(ControlAccountTest, DiskFullKeepsNothing)
 {

@@ -460,17 +460,27 @@ TEST_F(LwWorkbookTest, DetailedExpensesShowTheirProgress)
         Recorder() { progress::SetProgressView(this); }
         ~Recorder() override { progress::SetProgressView(nullptr); }
         int opens = 0, closes = 0, last = -1, shown = 0;
-        QStringList statuses;
-        void opened() override { ++opens; }
+        QStringList statuses, events;
+        void opened() override
+        {
+            ++opens;
+            events << "aberta";
+        }
         void closed() override { ++closes; }
         void showValue(const progress::ProgressState& s) override
         {
             last = s.value;
             ++shown;
+            if (events.size() < 4)
+                events << QStringLiteral("%1-%2").arg(s.minimum).arg(s.maximum);
         }
         void setCaption(const QString&) override {}
         void setStatus(const QString& t) override { statuses << t; }
-        void setFile(const QString&) override {}
+        void setFile(const QString& t) override
+        {
+            if (events.size() < 4)
+                events << t;
+        }
         void setLetter(int, const QString&) override {}
         void toFront() override {}
         void yield() override {}
@@ -481,6 +491,8 @@ TEST_F(LwWorkbookTest, DetailedExpensesShowTheirProgress)
     ASSERT_EQ(o.kind, WorkbookOutcome::Written) << o.message.toStdString();
     EXPECT_GE(recorder.opens, 1);
     EXPECT_EQ(recorder.statuses.value(0), "Gerando Planilha Despesas detalhadas");
+    // Shown before the query runs, its bar a moving one until the rows are counted.
+    EXPECT_EQ(recorder.events.mid(0, 4), QStringList({"aberta", "0-0", "Lendo os dados... AGUARDE...", "0-100"}));
     EXPECT_GE(recorder.last, 80); // the merged and skipped rows never reach the count
     EXPECT_LE(recorder.shown, 102);
     EXPECT_FALSE(progress::CurrentProgress().open);
@@ -610,20 +622,21 @@ TEST_F(LwWorkbookTest, RowLimitKeepsNothing)
 }
 
 // Run in a child that the test kills while it writes.
-QOR_TEST_CHILD(LwWorkbookChild)
+static int lwWorkbookChild()
 {
     const QString app = qEnvironmentVariable("QOR_WORKBOOK_CHILD_APP");
     if (app.isEmpty())
         return 2;
     platform::setInstallation(app);
     settings::resetInstallationSecrets();
-    core::gstrImportDirectory = qEnvironmentVariable("QOR_WORKBOOK_CHILD_IMPORT");
+    test::setImportDirectory(qEnvironmentVariable("QOR_WORKBOOK_CHILD_IMPORT"));
     const QString file = qEnvironmentVariable("QOR_WORKBOOK_CHILD_FILE");
     core::ReportQuery q;
     q.sql = qEnvironmentVariable("QOR_WORKBOOK_CHILD_SQL");
     DespesasDetalhadasWorkbook(file, q);
     return 0;
 }
+QOR_TEST_CHILD(LwWorkbookChild, lwWorkbookChild);
 
 TEST_F(LwWorkbookTest, KilledRunLeavesNothingTheNextRunKeeps)
 {

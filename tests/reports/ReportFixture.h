@@ -36,14 +36,14 @@ public:
     explicit ReportInstall(const QString& file = kStatement) : importDir(inst.app() + "/Importados")
     {
         QDir().mkpath(importDir);
-        core::gstrImportDirectory = importDir;
+        test::setImportDirectory(importDir);
         select(file);
         fillIndex();
         statement(kStatement);
     }
     ~ReportInstall()
     {
-        core::gstrImportDirectory.clear();
+        test::setImportDirectory({});
         core::session().setStatementFile({});
         core::session().setStatementIsLW(false);
     }
@@ -86,6 +86,7 @@ INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa, TRA_S
  (376698765432109, 0, '2024-03-03 00:00:00', '+', 250050, 99, 'LOJA ISENTA'),
  (376698765432109, 0, '2024-03-04 00:00:00', '+', 1000, 11, 'TAXI''S');
 INSERT INTO TAX_Juros VALUES ('01234', '00500', '00250', '00100', '00300', '00075');
+DELETE FROM IGA_IndGasto;
 INSERT INTO IGA_IndGasto VALUES (11, 'RESTAURANTES'), (13, 'HOTEIS'), (99, 'ISENTA');
 )");
     }

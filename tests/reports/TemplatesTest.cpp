@@ -4,6 +4,8 @@
 #include "tests/reports/ReportFixture.h"
 
 #include <QDir>
+#include <QFontMetricsF>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -239,4 +241,79 @@ TEST_F(TemplatesTest, DetailedExpensesFamilyReadsBack)
                       << "Subtotal Indústria: 11";
             expectAll(text, parts, name);
         }
+}
+
+// The widest amount a statement field holds: 13 digits of cents with a sign.
+TEST_F(TemplatesTest, EveryAmountColumnHoldsTheLargestAmount)
+{
+    QPdfWriter device(dir_.filePath("medida.pdf"));
+    const double dotsPerMm = device.logicalDpiX() / 25.4;
+    int checked = 0;
+    for (const QString& name : QDir(QStringLiteral(QOR_SOURCE_DIR) + "/reports/templates").entryList({"*.rpt"})) {
+        report::Template t;
+        ASSERT_EQ(report::LoadTemplate(QStringLiteral(QOR_SOURCE_DIR) + "/reports/templates/" + name, &t), "");
+        QVector<const report::Band*> bands = {&t.pageHeader, &t.detail, &t.reportFooter};
+        for (const report::Group& g : t.groups)
+            bands << &g.header << &g.footer;
+        for (const report::Band* b : bands)
+            for (const report::Item& it : b->items) {
+                if (it.segments.size() != 1 || it.segments[0].format.pattern() != "#,##0.00")
+                    continue;
+                const report::Segment& s = it.segments[0];
+                QFont font(it.font.family);
+                font.setPointSizeF(it.font.size);
+                font.setBold(it.font.bold);
+                const QString widest = s.format.number(report::Decimal::fromUnits(-__int128(9999999999999) * 10000000));
+                ASSERT_EQ(widest, "-99.999.999.999,99");
+                const double mm = QFontMetricsF(font, &device).horizontalAdvance(widest) / dotsPerMm;
+                EXPECT_LE(mm, it.w) << name.toStdString() << ": " << s.text.toStdString() << " needs " << mm << " mm";
+                ++checked;
+            }
+    }
+    EXPECT_GT(checked, 100);
+}
+
+TEST_F(TemplatesTest, LargeAmountsAndPaddedTextsReadBackWhole)
+{
+    const QString dbPath = dir_.filePath("relatorio.db");
+    {
+        db::Database d = db::Database::open(dbPath, db::Key(), db::Mode::Create);
+        QFile schema(QStringLiteral(QOR_SOURCE_DIR) + "/schema/reports.sql");
+        ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
+        d.execScript(QString::fromUtf8(schema.readAll()));
+        db::Statement sum = d.prepare(
+            "INSERT INTO SumarioGastos (EMP_NumComp, CMR_CentroDeCusto, CMR_NumCartaoGasto, CMR_NomePortador, "
+            "EMP_SaldoAntR, CreditosR, DebitosR, EMP_SaldoPagarR, EMP_SaldoAntUSD, CreditosUSD, DebitosUSD, "
+            "EMP_SaldoPagarUSD, \"1\", NomeGrupo1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'Companhia')");
+        sum.execute({10, "0012", qint64(376612345678901), "CONTA CENTRAL", "123.456.789,01", "-24.691.356,91",
+                     "99.999.999.999,99", "-99.999.999.999,99", "-99.999.999.999,99", "-1.197,90", "12.345,67",
+                     "1.234.567.890,12", "10"});
+        sum.execute({10, "0012", qint64(376612345678902), "ANA SOUZA", "12.730,50", "-1.197,90", "0,00", "11.532,60",
+                     "0,00", "0,00", "0,00", "0,00", "10"});
+        d.exec("INSERT INTO DespesasDetalhadas (EMP_NumComp, CMR_NumCartaoGasto, CMR_NomePortador, TRA_DtTransa, "
+               "TRA_DescTransa, TRA_ValTransa_Real, TRA_ValTransa_Dolar) VALUES (10, 376612345678901, "
+               "'ANA SOUZA                     ', '2024-03-01', 'PAGAMENTO RECEBIDO                      ', "
+               "'-24.691.356,91', '0,00')");
+    }
+    for (const QString& name : {QStringLiteral("SumarioGastos.rpt"), QStringLiteral("SumarioGastos1.rpt"),
+                                QStringLiteral("DespesasDetalhadas.rpt")}) {
+        report::Template t;
+        ASSERT_EQ(report::LoadTemplate(ReportFolderFile(name), &t), "");
+        const QString pdf = dir_.filePath(name + ".pdf");
+        ASSERT_EQ(report::RenderPdf(t, dbPath, {}, pdf, test::fixedDate()), "") << name.toStdString();
+        const QString text = test::pdfPages(pdf).join('\n');
+        EXPECT_FALSE(text.contains(QChar(0x2026))) << name.toStdString() << "\n" << text.toStdString();
+        const QString squeezed = test::squeezedLines(text).join('\n');
+        if (name.startsWith("Sumario")) {
+            expectAll(squeezed,
+                      {"CONTA CENTRAL 0012 10 123.456.789,01 -24.691.356,91 99.999.999.999,99 -99.999.999.999,99 "
+                       "-99.999.999.999,99 -1.197,90 12.345,67 1.234.567.890,12",
+                       "Total geral 123.469.519,51 -24.692.554,81 99.999.999.999,99 -99.999.988.467,39 "
+                       "-99.999.999.999,99 -1.197,90 12.345,67 1.234.567.890,12"},
+                      name);
+        } else {
+            expectAll(squeezed, {"ANA SOUZA", "PAGAMENTO RECEBIDO -24.691.356,91 0,00", "Total geral -24.691.356,91"},
+                      name);
+        }
+    }
 }

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
              "Todo dia ", nullptr},
         Case{"not_configured_bad_time", E, "hourly", Null, "8:30", "2025-06-05 08:30:00", false, false, "EXPORT",
              "Não Configurado", "as 8:30"}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 TEST(GetWeekDayTest, NamesFromSunday)
 {

@@ -8,12 +8,10 @@ namespace qor::test {
 // Registers `run` as the child `name`; QOR_TEST_CHILD does it at start-up.
 bool registerChild(const char* name, int (*run)());
 
-// Defines the child `name`: its body returns the child's exit code.
-#define QOR_TEST_CHILD(name)                                                                                           \
-    static int qorTestChild_##name();                                                                                  \
-    [[maybe_unused]] static const bool qorTestChildRegistered_##name =                                                 \
-        ::qor::test::registerChild(#name, &qorTestChild_##name);                                                       \
-    static int qorTestChild_##name()
+// Registers `function` (int(), returning the child's exit code) as the child `name`; a statement
+// of its own after the function, so the function stays an ordinary one.
+#define QOR_TEST_CHILD(name, function)                                                                                 \
+    [[maybe_unused]] static const bool qorTestChildRegistered_##name = ::qor::test::registerChild(#name, &function)
 
 // Starts this test program as the child `name` (environment and modifier set on `process` first).
 void startChild(QProcess& process, const char* name);

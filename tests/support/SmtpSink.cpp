@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
 #include <QThread>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -31,6 +32,11 @@ int freePort()
 SmtpSink::SmtpSink(bool refuseRecipients)
 {
     start(refuseRecipients ? QStringList{"--refuse"} : QStringList{});
+}
+
+SmtpSink::SmtpSink(RefuseLogin)
+{
+    start({"--refuse-login"});
 }
 
 SmtpSink::SmtpSink(StartTls)
@@ -80,6 +86,15 @@ QStringList SmtpSink::messages() const
     QDir d(dir_.path());
     for (const QString& f : d.entryList({"*.eml"}, QDir::Files, QDir::Name))
         out << QString::fromUtf8(readFile(d.filePath(f)));
+    return out;
+}
+
+QList<QJsonObject> SmtpSink::clientViews() const
+{
+    QList<QJsonObject> out;
+    QDir d(dir_.path());
+    for (const QString& f : d.entryList({"*.eml"}, QDir::Files, QDir::Name))
+        out << QJsonDocument::fromJson(readFile(d.filePath(f.chopped(4) + ".json"))).object();
     return out;
 }
 

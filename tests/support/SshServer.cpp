@@ -119,25 +119,25 @@ bool SshServer::setUp(Login login)
     // sshd insists on its privilege-separation folder.
     QDir().mkpath(QStringLiteral("/run/sshd"));
     port_ = freePort();
-    bool kbd = login == Login::KeyboardInteractive;
-    QString config =
-        QStringLiteral("Port %1\n"
-                       "ListenAddress 127.0.0.1\n"
-                       "HostKey %2\n"
-                       "PidFile none\n"
-                       "UsePAM %3\n"
-                       "PasswordAuthentication %4\n"
-                       "KbdInteractiveAuthentication %5\n"
-                       "PubkeyAuthentication no\n"
-                       "AuthorizedKeysFile none\n"
-                       "PermitRootLogin no\n"
-                       "AllowUsers %6\n"
-                       "StrictModes no\n"
-                       "Subsystem sftp internal-sftp\n"
-                       "ForceCommand internal-sftp\n"
-                       "LogLevel DEBUG1\n")
-            .arg(port_)
-            .arg(dir.filePath("host_key"), kbd ? "yes" : "no", kbd ? "no" : "yes", kbd ? "yes" : "no", user_);
+    const bool kbd = login == Login::KeyboardInteractive, keys = login == Login::PublicKeyOnly;
+    QString config = QStringLiteral("Port %1\n"
+                                    "ListenAddress 127.0.0.1\n"
+                                    "HostKey %2\n"
+                                    "PidFile none\n"
+                                    "UsePAM %3\n"
+                                    "PasswordAuthentication %4\n"
+                                    "KbdInteractiveAuthentication %5\n"
+                                    "PubkeyAuthentication %7\n"
+                                    "AuthorizedKeysFile none\n"
+                                    "PermitRootLogin no\n"
+                                    "AllowUsers %6\n"
+                                    "StrictModes no\n"
+                                    "Subsystem sftp internal-sftp\n"
+                                    "ForceCommand internal-sftp\n"
+                                    "LogLevel DEBUG1\n")
+                         .arg(port_)
+                         .arg(dir.filePath("host_key"), kbd ? "yes" : "no", kbd || keys ? "no" : "yes",
+                              kbd ? "yes" : "no", user_, keys ? "yes" : "no");
     QFile cfg(dir.filePath("sshd_config"));
     if (!cfg.open(QIODevice::WriteOnly) || cfg.write(config.toUtf8()) < 0)
         return false;

@@ -13,7 +13,8 @@ namespace qor::test {
 
 class SshServer {
 public:
-    enum class Login { Password, KeyboardInteractive };
+    // PublicKeyOnly: no password login of any kind is offered.
+    enum class Login { Password, KeyboardInteractive, PublicKeyOnly };
     explicit SshServer(Login login = Login::Password);
     ~SshServer();
     SshServer(const SshServer&) = delete;

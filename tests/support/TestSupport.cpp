@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include "core/Config.h"
 #include "core/Globals.h"
 #include "core/Installer.h"
 #include "core/Program.h"
@@ -92,6 +93,20 @@ QStringList queryLines(const db::Database& d, const QString& sql, QChar separato
         out << cells.join(separator);
     }
     return out;
+}
+
+void setImportDirectory(const QString& dir)
+{
+    core::ConfigValues v = core::config().values();
+    v.importDirectory = dir;
+    core::config().set(v);
+}
+
+void setReceivedDirectory(const QString& dir)
+{
+    core::ConfigValues v = core::config().values();
+    v.receivedDirectory = dir;
+    core::config().set(v);
 }
 
 } // namespace qor::test

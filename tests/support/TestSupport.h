@@ -41,4 +41,8 @@ QString fixture(const QString& name);
 QStringList queryLines(const db::Database& d, const QString& sql, QChar separator = '/',
                        const QString& null = QStringLiteral("<null>"), const db::Params& params = {});
 
+// One folder of the configuration as if the row held it; the other values stay.
+void setImportDirectory(const QString& dir);
+void setReceivedDirectory(const QString& dir);
+
 } // namespace qor::test

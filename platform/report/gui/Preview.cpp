@@ -2,6 +2,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/db/Database.h"
+#include "platform/failure/Failure.h"
 #include "platform/report/Renderer.h"
 #include "platform/ui/Ui.h"
 
@@ -10,7 +11,9 @@
 #include <QFile>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <memory>
 
 namespace qor::report {
@@ -56,8 +59,11 @@ QString Preview(const Template& t, const QString& databasePath, const ParamValue
         return hook()(t, databasePath, params, title);
 
     auto source = std::make_unique<PreviewSource>();
-    if (!source->folder.isValid())
-        return "Não foi possível criar uma pasta temporária: " + source->folder.errorString();
+    if (!source->folder.isValid()) {
+        const int err = errno;
+        return "Não foi possível criar uma pasta temporária: " +
+               (err != 0 ? SystemErrorText(err) : source->folder.errorString());
+    }
     try {
         db::Database::open(databasePath, db::Key(), db::Mode::ReadOnly).backupTo(source->copy, db::Key());
         QFile::setPermissions(source->copy, QFile::ReadOwner | QFile::WriteOwner);
@@ -80,6 +86,13 @@ QString Preview(const Template& t, const QString& databasePath, const ParamValue
     PreviewSource* s = source.release();
     s->setParent(dialog);
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, s, [s](QPrinter* p) { s->paint(p); });
+    // Taken out of its maximised state it is a usable window centred on the screen.
+    if (const QScreen* screen = dialog->screen()) {
+        const QRect area = screen->availableGeometry();
+        QRect normal(QPoint(), area.size() * 0.8);
+        normal.moveCenter(area.center());
+        dialog->setGeometry(normal);
+    }
     dialog->setWindowState(Qt::WindowMaximized);
     dialog->show();
     return {};

@@ -1,6 +1,7 @@
 #include "platform/ui/gui/QtPrompter.h"
 
 #include "platform/ui/Ui.h"
+#include "platform/ui/gui/FolderDialog.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -99,7 +100,7 @@ public:
         case Save:
             return QFileDialog::getSaveFileName(parent, caption, dir, filter);
         case Folder:
-            return QFileDialog::getExistingDirectory(parent, caption, dir);
+            return FolderDialog::pick(parent, caption, dir);
         }
         return {};
     }

@@ -6,6 +6,7 @@
 #include "core/Session.h"
 #include "export/gui/ExportAssistantWindows.h"
 #include "export/gui/ExportWindows.h"
+#include "export/gui/ExportWizard.h"
 #include "history/gui/HistoryWindows.h"
 #include "import/ImportRun.h"
 #include "import/gui/ImportWindows.h"
@@ -21,6 +22,7 @@
 #include "tests/support/gui/AreaHost.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -28,13 +30,21 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
 
 using namespace qor;
 
@@ -58,23 +68,36 @@ bool partOfAnother(const QWidget* w, const QWidget* window)
     return false;
 }
 
-// "<object name>: <fault>" for each control of `window` without a name of its own.
+// A name a screen reader can say something of: more than punctuation ("...").
+bool saysSomething(const QString& name)
+{
+    for (const QChar c : name)
+        if (c.isLetterOrNumber())
+            return true;
+    return false;
+}
+
+// "<object name>: <fault>" for each control of `window` without a name of its own, and each
+// frame whose name another control of the window also has.
 QStringList faults(QWidget* window)
 {
     QStringList found;
     QMap<QString, QStringList> byName;
     for (QWidget* w : window->findChildren<QWidget*>()) {
         // Qt's own extension arrows of menu and tool bars are named by Qt.
-        if (!interactive(w) || partOfAnother(w, window) || w->isWindow() ||
+        const bool frame = qobject_cast<const QGroupBox*>(w) && !partOfAnother(w, window);
+        if ((!interactive(w) && !frame) || partOfAnother(w, window) || w->isWindow() ||
             w->objectName().startsWith(QLatin1String("qt_")))
             continue;
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
         const QString name = a ? a->text(QAccessible::Name).trimmed() : QString();
         const QString id =
             w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
-        if (name.isEmpty())
+        if (name.isEmpty() && !frame)
             found << id + ": sem nome acessível";
-        else
+        else if (!name.isEmpty() && !saysSomething(name))
+            found << id + ": nome acessível só de pontuação \"" + name + "\"";
+        else if (!name.isEmpty())
             byName[name] << id;
     }
     for (auto it = byName.cbegin(); it != byName.cend(); ++it)
@@ -90,24 +113,37 @@ QString title(QWidget* w)
 
 class AccessibilityTest : public test::UiTest {};
 
-} // namespace
-
-TEST_F(AccessibilityTest, EveryWindowNamesEachOfItsControlsOnce)
+// Every window the router opens, each dialog it shows walked where it waits for the user, with
+// the demo's statement current; `check` gives each window's faults. Returns the faults by window
+// and the windows walked.
+QPair<QMap<QString, QStringList>, QStringList> walkEveryWindow(const std::function<QStringList(QWidget*)>& check)
 {
+    QMap<QString, QStringList> found;
+    QStringList walked;
+    // The export window of an earlier walk: this one makes its own.
+    delete exporting::ExportWizard::shared();
     test::TempInstall install;
     QProcess demo;
     demo.start(QStringLiteral(QOR_BINARY_DIR) + "/qor_demo", {install.app(), "--somente-arquivos"});
-    ASSERT_TRUE(demo.waitForFinished(120000));
-    ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
+    if (!demo.waitForFinished(120000) || demo.exitCode() != 0) {
+        ADD_FAILURE() << demo.readAllStandardError().toStdString();
+        return {};
+    }
     const import::ImportRunResult imported = import::ImportaArquivos(
-        import::SelecionaArquivosRecebidos(core::ReadConfig().orThrow().receivedDirectory).files);
-    ASSERT_EQ(imported.descricao, "");
+        import::SelecionaArquivosRecebidos(core::config().reload().orThrow().receivedDirectory).files);
+    if (!imported.descricao.isEmpty()) {
+        ADD_FAILURE() << imported.descricao.toStdString();
+        return {};
+    }
     core::session().setStatementFile(QFileInfo(imported.databasePath).fileName());
     core::session().setStatementIsLW(false);
     core::gstrUserId = "111";
     ui::testing::clear();
 
     test::AreaHost host;
+    // The area at the size of a main window on a common screen, shown as the user sees it.
+    host.area.resize(1280, 860);
+    host.area.show();
     core::router() = core::Router();
     shell::RegisterShellWindows(core::router());
     import::RegisterImportWindows(core::router());
@@ -118,19 +154,25 @@ TEST_F(AccessibilityTest, EveryWindowNamesEachOfItsControlsOnce)
     exporting::RegisterExportAssistant(core::router());
     exporting::RegisterExportWindows(core::router());
 
-    QMap<QString, QStringList> found;
-    QStringList walked;
+    // Pictures of each window as walked when QOR_WINDOW_SHOTS names a folder.
+    const QString shots = qEnvironmentVariable("QOR_WINDOW_SHOTS");
     const auto walk = [&](QWidget* window) {
+        QCoreApplication::processEvents();
+        if (!shots.isEmpty())
+            window->grab().save(shots + "/window-" + window->objectName() + ".png");
         walked << title(window);
-        if (const QStringList f = faults(window); !f.isEmpty())
+        if (const QStringList f = check(window); !f.isEmpty())
             found[title(window)] << f;
     };
     {
         shell::frmVemla main;
+        main.show();
         walk(&main);
         shell::frmLogin login;
+        login.show();
         walk(&login);
         shell::frmProgressStatus progress;
+        progress.show();
         walk(&progress);
     }
     // A dialog a window opens (a list's "Novo...", "Propriedades...") is walked as it waits.
@@ -138,6 +180,7 @@ TEST_F(AccessibilityTest, EveryWindowNamesEachOfItsControlsOnce)
         for (const char* name : {"cmdNew", "cmdProperties"})
             if (auto* b = window->findChild<QPushButton*>(QString::fromLatin1(name)); b && b->isEnabled()) {
                 ui::testing::queueDialog([&](QDialog* d) {
+                    d->show();
                     walk(d);
                     return int(QDialog::Rejected);
                 });
@@ -150,6 +193,7 @@ TEST_F(AccessibilityTest, EveryWindowNamesEachOfItsControlsOnce)
         // Modal windows are walked where they would wait for the user, then cancelled.
         for (int i = 0; i < 4; ++i)
             ui::testing::queueDialog([&](QDialog* d) {
+                d->show();
                 walk(d);
                 return int(QDialog::Rejected);
             });
@@ -170,11 +214,98 @@ TEST_F(AccessibilityTest, EveryWindowNamesEachOfItsControlsOnce)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ui::testing::clear();
     }
+    core::router() = core::Router();
+    core::session().setStatementFile({});
+    test::setImportDirectory({});
+    return {found, walked};
+}
+
+// The labels, captions and headings of `window` whose text is wider than the room its control
+// gives it (a word-wrapped label may take more lines; an elided or scrolled text is no caption).
+QStringList cutTexts(QWidget* window)
+{
+    QStringList found;
+    auto cut = [&](QWidget* w, const QString& text, int needed, int room) {
+        if (needed > room)
+            found << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName()) +
+                         ": \"" + text + "\" " + QString::number(needed) + " > " + QString::number(room);
+    };
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        const QFontMetrics fm = w->fontMetrics();
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (l->wordWrap() || l->textFormat() == Qt::RichText || l->text().contains('<') || !l->pixmap().isNull())
+                continue;
+            const QString text = l->text().remove(QLatin1Char('&'));
+            for (const QString& line : text.split(QRegularExpression("\r\n|\n")))
+                cut(l, line, fm.horizontalAdvance(line.trimmed()),
+                    l->contentsRect().width() - 2 * l->margin() - l->indent());
+        } else if (auto* p = qobject_cast<QPushButton*>(w); p && !p->text().isEmpty()) {
+            const QString text = p->text().remove(QLatin1Char('&'));
+            const int frame = p->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, p);
+            cut(p, text, fm.horizontalAdvance(text) + 2 * frame, p->width());
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w);
+                   b && !b->text().isEmpty() && !qobject_cast<QToolButton*>(w)) {
+            cut(b, b->text(), b->sizeHint().width(), b->width());
+        } else if (auto* t = qobject_cast<QTreeWidget*>(w)) {
+            // The rows' texts in their columns, as far as the first screenful.
+            for (int r = 0; r < std::min(40, t->topLevelItemCount()); ++r) {
+                QTreeWidgetItem* item = t->topLevelItem(r);
+                for (int c = 0; c < t->columnCount(); ++c) {
+                    if (t->isColumnHidden(c) || t->columnWidth(c) == 0 || item->text(c).isEmpty())
+                        continue;
+                    QStyleOptionViewItem o;
+                    o.initFrom(t->viewport());
+                    o.font = t->font();
+                    o.fontMetrics = t->fontMetrics();
+                    o.decorationSize = QSize(16, 16);
+                    o.features |= QStyleOptionViewItem::HasDisplay;
+                    const QModelIndex index = t->model()->index(r, c);
+                    const int needed = t->itemDelegateForIndex(index)->sizeHint(o, index).width() +
+                                       (c == 0 && t->rootIsDecorated() ? t->indentation() : 0);
+                    if (needed > t->columnWidth(c)) {
+                        cut(t, item->text(c), needed, t->columnWidth(c));
+                        break;
+                    }
+                }
+            }
+        } else if (auto* g = qobject_cast<QGroupBox*>(w); g && !g->title().isEmpty()) {
+            cut(g, g->title(), fm.horizontalAdvance(g->title().remove(QLatin1Char('&'))) + 8, g->width());
+        } else if (auto* h = qobject_cast<QHeaderView*>(w); h && h->orientation() == Qt::Horizontal && h->model()) {
+            for (int c = 0; c < h->count(); ++c) {
+                if (h->isSectionHidden(c) || h->sectionSize(c) == 0)
+                    continue;
+                const QString text = h->model()->headerData(c, Qt::Horizontal).toString();
+                if (text.isEmpty())
+                    continue;
+                QStyleOptionHeader o;
+                o.initFrom(h);
+                o.text = text;
+                o.section = c;
+                const int needed = h->style()->sizeFromContents(QStyle::CT_HeaderSection, &o, QSize(), h).width();
+                cut(h->parentWidget(), text, needed, h->sectionSize(c));
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST_F(AccessibilityTest, EveryWindowNamesEachOfItsControlsOnce)
+{
+    const auto [found, walked] = walkEveryWindow(&faults);
     EXPECT_GE(walked.size(), 24) << walked.join('\n').toStdString();
     for (auto it = found.cbegin(); it != found.cend(); ++it)
         ADD_FAILURE() << it.key().toStdString() << ":\n  " << it.value().join("\n  ").toStdString();
+}
 
-    core::router() = core::Router();
-    core::session().setStatementFile({});
-    core::gstrImportDirectory.clear();
+// No caption, label or list heading is cut in any window at the size it opens with.
+TEST_F(AccessibilityTest, NoCaptionOrHeadingIsCut)
+{
+    const auto [found, walked] = walkEveryWindow(&cutTexts);
+    EXPECT_GE(walked.size(), 24) << walked.join('\n').toStdString();
+    for (auto it = found.cbegin(); it != found.cend(); ++it)
+        ADD_FAILURE() << it.key().toStdString() << ":\n  " << it.value().join("\n  ").toStdString();
 }

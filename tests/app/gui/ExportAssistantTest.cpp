@@ -164,7 +164,7 @@ TEST(ExportAssistantDemoTest, PerCardStatementsOfTheImportedDemo)
     // A second run keeps the one section it wrote.
     EXPECT_EQ(test::readFile(paths::app(core::kSetupFileName)).count("[EXTRATO]"), 1);
     const import::ImportRunResult r = import::ImportaArquivos(
-        import::SelecionaArquivosRecebidos(core::ReadConfig().orThrow().receivedDirectory).files);
+        import::SelecionaArquivosRecebidos(core::config().reload().orThrow().receivedDirectory).files);
     ASSERT_EQ(r.descricao, "");
     core::session().setStatementFile(QFileInfo(r.databasePath).fileName());
     core::session().setStatementIsLW(false);
@@ -199,5 +199,5 @@ TEST(ExportAssistantDemoTest, PerCardStatementsOfTheImportedDemo)
             << f.toStdString();
     core::router().remove(core::WindowId::ExportAssistant);
     core::session().setStatementFile({});
-    core::gstrImportDirectory.clear();
+    test::setImportDirectory({});
 }

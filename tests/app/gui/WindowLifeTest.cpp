@@ -24,18 +24,25 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStyleOptionTitleBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <iostream>
 
 using namespace qor;
 
 namespace {
+
+// The window's own closing button, if it shows one.
+QPushButton* ownCloseButton(QWidget* w);
 
 class WindowLife : public test::ExportWizardTest {
 protected:
@@ -92,25 +99,47 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
         flush();
     }
+    // The user clicks into the main window.
     void activateMain()
     {
+        main->activateWindow();
         QApplication::setActiveWindow(main);
+        settle(main);
+    }
+    // Under a window manager activation comes back from the server: the window is waited for
+    // (at most a few seconds) before it is judged.
+    static void settle(QWidget* w)
+    {
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            (void)QTest::qWaitForWindowActive(w->window(), 3000);
         flush();
     }
     QList<QMdiSubWindow*> frames() const { return main->mdiArea->subWindowList(); }
     // A picture of the screen when QOR_WINDOW_SHOTS names a folder (run under a real display).
-    void shot(const QString& name)
+    // `raiseMain`: the main window first comes in front (of a window of its own too).
+    void shot(const QString& name, bool raiseMain = true)
     {
         const QString dir = qEnvironmentVariable("QOR_WINDOW_SHOTS");
         if (dir.isEmpty())
             return;
-        main->raise();
-        main->activateWindow();
+        if (raiseMain) {
+            main->raise();
+            main->activateWindow();
+        }
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents();
             QTest::qWait(25);
         }
         QApplication::primaryScreen()->grabWindow(0).save(dir + '/' + name + ".png");
+    }
+    // The window the user works in: the area's active child in the active main window, or the
+    // active window of its own.
+    static bool inFront(QWidget* w)
+    {
+        auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        if (!frame)
+            return QApplication::activeWindow() == w;
+        return frame->mdiArea()->activeSubWindow() == frame && QApplication::activeWindow() == w->window();
     }
     QWidget* activeChild() const
     {
@@ -194,7 +223,7 @@ TEST_F(WindowLife, AfterAnExportNoEmptyFrameStaysAndTheSameWindowComesBack)
     exporting::ExportWizard* w = exportWindowOn(st);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(activeChild(), w);
+    EXPECT_TRUE(inFront(w));
     click(w->cmdExport);
     EXPECT_TRUE(shown().contains(QString::fromUtf8("Exportação concluída"))) << shown().join('|').toStdString();
     EXPECT_EQ(exporting::ExportWizard::instance(), nullptr);
@@ -210,7 +239,7 @@ TEST_F(WindowLife, AfterAnExportNoEmptyFrameStaysAndTheSameWindowComesBack)
     EXPECT_EQ(emptyFrames(), 0);
     EXPECT_EQ(exportWindowOn(st2), w);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(activeChild(), w);
+    EXPECT_TRUE(inFront(w));
     EXPECT_EQ(w->panels[1]->text(), st2);
 
     // The automatic export after an import leaves the window as it is.
@@ -296,13 +325,14 @@ TEST_F(WindowLife, ReExportAnswerAndTheWindowListShowTheExportWindow)
         exporting::ExportWizard* w = exporting::ExportWizard::instance();
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->isVisible());
-        EXPECT_EQ(activeChild(), w);
+        EXPECT_TRUE(inFront(w));
         EXPECT_TRUE(exporting::editorState().reExport);
         shot(QString("after-re-export-%1").arg(round + 1));
 
         // "Janelas" lists it and brings it back in front of the history window.
         core::ActivateChild(h);
-        ASSERT_EQ(activeChild(), h);
+        flush();
+        ASSERT_TRUE(inFront(h));
         QAction* entry = nullptr;
         for (QAction* a : windowEntries())
             if (a->text().contains("Export Wizard"))
@@ -310,11 +340,11 @@ TEST_F(WindowLife, ReExportAnswerAndTheWindowListShowTheExportWindow)
         ASSERT_NE(entry, nullptr);
         entry->trigger();
         flush();
-        EXPECT_EQ(activeChild(), w);
+        EXPECT_TRUE(inFront(w));
         EXPECT_TRUE(w->isVisible());
 
-        // Closed by its frame's close box: hidden, and out of the list.
-        qobject_cast<QMdiSubWindow*>(w->parentWidget())->close();
+        // Closed by the window manager's close box: hidden, and out of the list.
+        w->close();
         flush();
         EXPECT_EQ(exporting::ExportWizard::shared(), w);
         EXPECT_FALSE(w->isVisible());
@@ -346,6 +376,182 @@ TEST_F(WindowLife, CardHoldersAfterTheStatementChangedUnderTheHistoryWindow)
     EXPECT_EQ(emptyFrames(), 0);
 }
 
+// The export window is a window of its own, centred on the screen, and every load of it (after
+// Salvar, after Cancelar, from the history's "Export") starts as a new window: the default
+// layout shown and "Exportar" offered.
+TEST_F(WindowLife, TheExportWindowStandsOnItsOwnAndEveryLoadOffersExportar)
+{
+    exporting::ExportWizard* w = exportWindowOn(st);
+    ASSERT_NE(w, nullptr);
+    settle(w);
+    EXPECT_EQ(w->parentWidget(), nullptr);
+    EXPECT_TRUE(w->isWindow());
+    EXPECT_FALSE(w->isModal());
+    const QRect screen = w->screen()->geometry();
+    EXPECT_NEAR(w->frameGeometry().center().x(), screen.center().x(), 30);
+    EXPECT_NEAR(w->frameGeometry().center().y(), screen.center().y(), 30);
+    EXPECT_TRUE(inFront(w));
+    shot("export-window-own-centred", false);
+
+    auto offersExportar = [&](const char* after) {
+        exporting::ExportWizard* again = exporting::ExportWizard::instance();
+        ASSERT_EQ(again, w) << after;
+        EXPECT_TRUE(w->isVisible()) << after;
+        EXPECT_EQ(w->txtTemplate->text(), QString::fromUtf8("Padrão")) << after;
+        for (QWidget* c : std::initializer_list<QWidget*>{w->cmdExport, w->cmdEditarTemplate, w->cmdNovoTemplate,
+                                                          w->cmdApagarTemplate, w->cmdCancel, w->CboTemplates})
+            EXPECT_TRUE(c->isEnabled()) << after << ' ' << c->objectName().toStdString();
+        EXPECT_FALSE(w->cmdSave->isEnabled()) << after;
+    };
+    // Editar, Salvar: saved, unloaded and loaded again.
+    click(w->cmdEditarTemplate);
+    ASSERT_FALSE(w->cmdExport->isEnabled());
+    click(w->cmdSave);
+    offersExportar("Salvar");
+    shot("export-window-reloaded-after-salvar", false);
+    // Novo, Cancelar, then "Export" in the history window.
+    click(w->cmdNovoTemplate);
+    ASSERT_FALSE(w->cmdExport->isEnabled());
+    click(w->cmdCancel);
+    EXPECT_EQ(exporting::ExportWizard::instance(), nullptr);
+    // "Abrir" and the wizards come at once after the cancelled export window.
+    for (QAction* entry : {main->mnuImport, main->mnuImportLW}) {
+        activateMain();
+        entry->trigger();
+        flush();
+        QMdiSubWindow* f = main->mdiArea->activeSubWindow();
+        ASSERT_NE(f, nullptr);
+        settle(f->widget());
+        EXPECT_TRUE(f->isVisible() && inFront(f->widget())) << entry->text().toStdString();
+        shot("after-cancel-" + f->widget()->objectName());
+        click(ownCloseButton(f->widget()));
+    }
+    EXPECT_EQ(exportWindowOn(st2), w);
+    offersExportar("Cancelar");
+    shot("export-window-reloaded-after-cancelar", false);
+    click(w->cmdExport);
+    EXPECT_EQ(exporting::ExportWizard::instance(), nullptr);
+    // And after an export.
+    history::frmHistory* h = history::frmHistory::instance();
+    if (h)
+        click(h->cmdClose);
+    activateMain();
+    main->mnuOpen->trigger();
+    flush();
+    ASSERT_NE(history::frmHistory::instance(), nullptr);
+    settle(history::frmHistory::instance());
+    EXPECT_TRUE(inFront(history::frmHistory::instance()));
+    shot("abrir-after-export");
+}
+
+// The automatic export after an import shows the export window for its run and unloads it after
+// its box when it was not open; an open window stays.
+TEST_F(WindowLife, TheAutomaticExportShowsTheExportWindowForItsOwnRun)
+{
+    struct ShowSpy : QObject {
+        std::function<void()> take;
+        int shows = 0;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show && o->objectName() == QLatin1String("ExportWizard") && ++shows == 1)
+                QTimer::singleShot(0, this, [this] { take(); });
+            return false;
+        }
+    } spy;
+    spy.take = [this] { shot("automatic-export-shows-the-window", false); };
+    qApp->installEventFilter(&spy);
+    core::session().setStatementFile(st);
+    import::ExportNowHook();
+    flush();
+    qApp->removeEventFilter(&spy);
+    EXPECT_TRUE(shown().contains(QString::fromUtf8("Exportação concluída"))) << shown().join('|').toStdString();
+    EXPECT_EQ(spy.shows, 1);
+    ASSERT_NE(exporting::ExportWizard::shared(), nullptr);
+    EXPECT_EQ(exporting::ExportWizard::instance(), nullptr);
+    EXPECT_FALSE(exporting::ExportWizard::shared()->isVisible());
+
+    exporting::ExportWizard* w = exportWindowOn(st2);
+    ASSERT_NE(w, nullptr);
+    ui::testing::clear();
+    core::session().setStatementFile(st2);
+    import::ExportNowHook();
+    flush();
+    EXPECT_TRUE(shown().contains(QString::fromUtf8("Exportação concluída"))) << shown().join('|').toStdString();
+    EXPECT_EQ(exporting::ExportWizard::instance(), w);
+    EXPECT_TRUE(w->isVisible());
+}
+
+// Over a maximised history window each wizard opens normal, with its caption and its size, in
+// front and movable; closing it, and an export, leave the history maximised and active.
+TEST_F(WindowLife, WizardsOverAMaximisedChildKeepTheirOwnState)
+{
+    history::frmHistory* h = historyOn(st);
+    ASSERT_NE(h, nullptr);
+    auto* history = qobject_cast<QMdiSubWindow*>(h->parentWidget());
+    history->showMaximized();
+    flush();
+    ASSERT_TRUE(history->isMaximized());
+    const std::pair<QAction*, const char*> wizards[] = {
+        {main->mnuImport, "frmImport"}, {main->mnuImportLW, "frmImportLW"}, {nullptr, "frmExport"}};
+    for (const auto& [entry, name] : wizards) {
+        activateMain();
+        if (entry)
+            entry->trigger();
+        else
+            core::router().open(core::WindowId::ExportAssistant);
+        flush();
+        QMdiSubWindow* f = main->mdiArea->activeSubWindow();
+        ASSERT_NE(f, nullptr) << name;
+        ASSERT_EQ(f->widget()->objectName(), name);
+        settle(f->widget());
+        EXPECT_TRUE(inFront(f->widget())) << name;
+        EXPECT_FALSE(f->isMaximized()) << name;
+        EXPECT_FALSE(f->windowTitle().isEmpty()) << name;
+        EXPECT_EQ(f->widget()->size(), f->widget()->minimumSize()) << name;
+        EXPECT_TRUE(core::IsFixedSize(f->widget())) << name;
+        // Movable by its title bar, as a normal frame is.
+        const QPoint before = f->pos();
+        f->move(before + QPoint(30, 20));
+        EXPECT_EQ(f->pos(), before + QPoint(30, 20)) << name;
+        EXPECT_TRUE(history->isMaximized()) << name;
+        shot(QString("maximised-history-then-%1").arg(name));
+        click(ownCloseButton(f->widget()));
+        EXPECT_TRUE(history->isMaximized()) << name;
+        EXPECT_EQ(main->mdiArea->activeSubWindow(), history) << name;
+    }
+    // An export through the export window: the history stays maximised and active.
+    exporting::ExportWizard* w = exportWindowOn(st);
+    ASSERT_NE(w, nullptr);
+    click(w->cmdExport);
+    EXPECT_TRUE(shown().contains(QString::fromUtf8("Exportação concluída"))) << shown().join('|').toStdString();
+    activateMain();
+    EXPECT_TRUE(history->isMaximized());
+    EXPECT_EQ(main->mdiArea->activeSubWindow(), history);
+    shot("maximised-history-after-export");
+}
+
+// The master-data windows, which have no menu entry, open with their keys in the main window.
+TEST_F(WindowLife, MasterDataKeysOpenTheirWindows)
+{
+    core::gstrUserId = "111"; // the users window is the administrator's
+    const std::pair<Qt::Key, const char*> keys[] = {{Qt::Key_F2, "frmEmployee"},
+                                                    {Qt::Key_F6, "frmCompany"},
+                                                    {Qt::Key_F7, "frmCardMember"},
+                                                    {Qt::Key_F8, "frmUsers"},
+                                                    {Qt::Key_F9, "frmIndustria"}};
+    for (const auto& [key, name] : keys) {
+        activateMain();
+        QTest::keyClick(main, key);
+        flush();
+        QMdiSubWindow* f = main->mdiArea->activeSubWindow();
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_EQ(f->widget()->objectName(), name);
+        EXPECT_TRUE(f->isVisible()) << name;
+        f->close();
+        flush();
+    }
+}
+
 TEST_F(WindowLife, DeletingALayoutKeepsTheWindowOpenOnTheDefault)
 {
     test::StoredLayout other = sample();
@@ -364,7 +570,7 @@ TEST_F(WindowLife, DeletingALayoutKeepsTheWindowOpenOnTheDefault)
     EXPECT_TRUE(shown().contains("Layout apagado com sucesso !"));
     EXPECT_EQ(exporting::ExportWizard::instance(), w);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(activeChild(), w);
+    EXPECT_TRUE(inFront(w));
     EXPECT_EQ(w->txtTemplate->text(), QString::fromUtf8("Padrão"));
     EXPECT_EQ(w->CboTemplates->findText("Outro"), -1);
     EXPECT_EQ(w->CboTemplates->count(), 1);
@@ -432,7 +638,6 @@ void pressCloseBox(QMdiSubWindow* f)
     QCoreApplication::processEvents();
 }
 
-// The window's own closing button, if it shows one.
 QPushButton* ownCloseButton(QWidget* w)
 {
     static const QStringList names = {"cmdClose", "cmdCancel", "cmd_cancel", "cmdCancelar", "cmdcancelar"};
@@ -489,9 +694,12 @@ TEST_F(WindowLife, DoubleClickOnAHistoryRowLeavesTheMainWindowsEntriesAlone)
 }
 
 // Every child window and every modal window of the main window opened and closed in a seeded
-// random order, while the current statement changes under them. QOR_WINDOW_STRESS_STEPS and
-// QOR_WINDOW_STRESS_SEED raise or vary the run; under the address sanitizer any use of a window
-// after it is gone fails it.
+// random order, while the current statement changes under them and children are maximised.
+// After each step the window asked for shows, is in front and is listed in "Janelas"; a window
+// of fixed size stands normal with its caption and size; a hidden window is never the area's
+// active or maximised child; a wizard's opening or an export leaves the other windows' states
+// as they were. QOR_WINDOW_STRESS_STEPS and QOR_WINDOW_STRESS_SEED raise or vary the run; under
+// the address sanitizer any use of a window after it is gone fails it.
 TEST_F(WindowLife, StressOpensAndClosesEveryWindowInAnyOrder)
 {
     core::gstrUserId = "111"; // the users window is the administrator's
@@ -505,35 +713,67 @@ TEST_F(WindowLife, StressOpensAndClosesEveryWindowInAnyOrder)
         entry->trigger();
     };
 
+    // `window`: the object name of the window the step asks for ("" when it asks for none to
+    // stay); `entry`: the menu entry the user clicks, when the step has one. `keeps`: the other
+    // windows keep their states through the step.
     struct Step {
         const char* name;
         std::function<void()> run;
+        const char* window = "";
+        QAction* entry = nullptr;
+        bool keeps = false;
+        std::function<bool()> can = {}; // the user can take the step at all
+    };
+    auto exportButton = [](QPushButton* exporting::ExportWizard::*button) {
+        return [button] {
+            exporting::ExportWizard* w = exporting::ExportWizard::instance();
+            return w && (w->*button)->isEnabled();
+        };
     };
     const std::vector<Step> openers = {
-        {"Importar", [&] { main->mnuImport->trigger(); }},
-        {"Importar LW", [&] { main->mnuImportLW->trigger(); }},
-        {"Abrir", [&] { main->mnuOpen->trigger(); }},
+        {"Importar", [&] { main->mnuImport->trigger(); }, "frmImport", main->mnuImport, true},
+        {"Importar LW", [&] { main->mnuImportLW->trigger(); }, "frmImportLW", main->mnuImportLW, true},
+        {"Abrir", [&] { main->mnuOpen->trigger(); }, "frmHistory", main->mnuOpen},
         {"Receber", [&] { main->mnu_Receber->trigger(); }},
         {"Receber LW", [&] { main->mnu_ReceberLW->trigger(); }},
-        {"Usuários", [&] { main->mnuTableUsers->trigger(); }},
-        {"Limites", [&] { main->mnuTableEmployees->trigger(); }},
-        {"Indústrias", [&] { main->mnuIndustria->trigger(); }},
-        {"Card Members", [&] { main->mnuCardMembers->trigger(); }},
-        {"Companhias", [&] { main->mnuCompanhias->trigger(); }},
+        {"Usuários", [&] { main->mnuTableUsers->trigger(); }, "frmUsers", main->mnuTableUsers},
+        {"Limites", [&] { main->mnuTableEmployees->trigger(); }, "frmEmployee", main->mnuTableEmployees},
+        {"Indústrias", [&] { main->mnuIndustria->trigger(); }, "frmIndustria", main->mnuIndustria},
+        {"Card Members", [&] { main->mnuCardMembers->trigger(); }, "frmCardMember", main->mnuCardMembers},
+        {"Companhias", [&] { main->mnuCompanhias->trigger(); }, "frmCompany", main->mnuCompanhias},
         {"Importar Dados Antigos", [&] { main->mnuOldImport->trigger(); }},
-        {"Assistente", [&] { core::router().open(core::WindowId::ExportAssistant); }},
+        {"Assistente", [&] { core::router().open(core::WindowId::ExportAssistant); }, "frmExport", nullptr, true},
         {"Export",
          [&] {
              if (history::frmHistory* h = historyOn(statements[pick(2)])) {
                  ui::testing::queueAnswer(pick(2) ? ui::Yes : ui::No);
                  click(h->cmdExportWizard);
              }
-         }},
+         },
+         "ExportWizard"},
         {"Exportar",
          [&] {
              exporting::ExportWizard* w = exporting::ExportWizard::instance();
              if (w && w->cmdExport->isEnabled())
                  click(w->cmdExport);
+         },
+         "", nullptr, true, exportButton(&exporting::ExportWizard::cmdExport)},
+        {"Cancelar o Export Wizard",
+         [&] {
+             exporting::ExportWizard* w = exporting::ExportWizard::instance();
+             if (w && w->cmdCancel->isEnabled())
+                 click(w->cmdCancel);
+         },
+         "frmHistory", nullptr, false, exportButton(&exporting::ExportWizard::cmdCancel)},
+        {"maximizar",
+         [&] {
+             // A child the user maximises by its frame.
+             QList<QMdiSubWindow*> open;
+             for (QMdiSubWindow* f : frames())
+                 if (!f->isHidden() && f->widget() && !core::IsFixedSize(f->widget()))
+                     open << f;
+             if (!open.isEmpty())
+                 open[pick(open.size())]->showMaximized();
          }},
         {"Sobre", [&] { modal(main->mnuAbout); }},
         {"Configurações", [&] { modal(main->mnuOptions); }},
@@ -564,7 +804,8 @@ TEST_F(WindowLife, StressOpensAndClosesEveryWindowInAnyOrder)
             if (!f->isHidden() && f->widget())
                 open << f->widget();
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w != main && !qobject_cast<QMenu*>(w) && w->objectName().startsWith("frm"))
+            if (w->isVisible() && w != main && !qobject_cast<QMenu*>(w) &&
+                (w->objectName().startsWith("frm") || core::OwnWindowsShown(main).contains(w)))
                 open << w;
         if (open.isEmpty())
             return "nada aberto";
@@ -588,22 +829,40 @@ TEST_F(WindowLife, StressOpensAndClosesEveryWindowInAnyOrder)
             [[fallthrough]];
         default:
             core::ActivateChild(w);
+            settle(w);
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Escape);
             flush();
             return name + " Esc";
         }
     };
+    // Each frame's maximised state, and the active one.
+    auto states = [&] {
+        QStringList out;
+        for (QMdiSubWindow* f : frames())
+            if (!f->isHidden() && f->widget())
+                out << f->widget()->objectName() + (f->isMaximized() ? " max" : "") +
+                           (f == main->mdiArea->activeSubWindow() ? " ativa" : "");
+        return out;
+    };
 
     QStringList trail;
     QSet<QString> seen; // the child windows that showed
+    int checked = 0;    // steps whose window was checked in front
     for (int i = 0; i < steps; ++i) {
         ui::testing::clear();
         const int kind = pick(10);
         QString did;
+        const Step* asked = nullptr;
+        bool entryOn = false;
+        QStringList before = states();
         if (kind < 4) {
             const Step& s = openers[pick(int(openers.size()))];
+            entryOn = (!s.entry || s.entry->isEnabled()) && (!s.can || s.can());
+            if (s.entry) // the user goes to the main window's menu
+                activateMain();
             s.run();
             did = QString::fromUtf8(s.name);
+            asked = &s;
         } else if (kind < 7) {
             did = "fecha " + closeOne();
         } else if (kind < 9) {
@@ -622,18 +881,146 @@ TEST_F(WindowLife, StressOpensAndClosesEveryWindowInAnyOrder)
         ASSERT_EQ(emptyFrames(), 0) << where;
         for (QMdiSubWindow* f : frames()) {
             ASSERT_NE(f->widget(), nullptr) << where;
-            if (!f->isHidden())
-                seen.insert(f->widget()->objectName());
+            if (f->isHidden()) {
+                ASSERT_NE(main->mdiArea->activeSubWindow(), f) << where;
+                continue;
+            }
+            seen.insert(f->widget()->objectName());
+            if (core::IsFixedSize(f->widget())) {
+                ASSERT_FALSE(f->isMaximized()) << f->widget()->objectName().toStdString() << '\n' << where;
+                ASSERT_FALSE(f->windowTitle().isEmpty()) << where;
+                ASSERT_EQ(f->widget()->size(), f->widget()->minimumSize()) << where;
+            }
         }
         ASSERT_EQ(history::frmHistory::instance() != nullptr, core::session().historyWindowOpen()) << where;
         if (exporting::ExportWizard* w = exporting::ExportWizard::instance()) {
             ASSERT_TRUE(w->isVisible()) << where;
+            ASSERT_EQ(w->parentWidget(), nullptr) << where;
         }
+        // Nothing but the run's own boxes came between the user and the window asked for.
+        bool onlyDialogs = true;
+        for (const ui::testing::Shown& box : ui::testing::shown())
+            onlyDialogs = onlyDialogs && box.kind == "dialog";
+        if (!asked || !entryOn)
+            continue;
+        if (asked->keeps && onlyDialogs) {
+            // The states of the windows that were there; the asked-for window comes in front.
+            QStringList after = states();
+            const QString mine = QString::fromUtf8(asked->window);
+            auto others = [&](QStringList l) {
+                l.removeIf([&](const QString& e) { return !mine.isEmpty() && e.startsWith(mine); });
+                for (QString& e : l)
+                    e.remove(" ativa");
+                return l;
+            };
+            if (mine.isEmpty()) // an export: the active child too
+                ASSERT_EQ(after, before) << where;
+            else
+                ASSERT_EQ(others(after), others(before)) << where;
+        }
+        if (!*asked->window || !onlyDialogs)
+            continue;
+        QWidget* w = nullptr;
+        for (QMdiSubWindow* f : frames())
+            if (!f->isHidden() && f->widget() && f->widget()->objectName() == QLatin1String(asked->window))
+                w = f->widget();
+        for (QWidget* own : core::OwnWindowsShown(main))
+            if (own->objectName() == QLatin1String(asked->window))
+                w = own;
+        ASSERT_NE(w, nullptr) << asked->window << '\n' << where;
+        settle(w);
+        ASSERT_TRUE(w->isVisible()) << where;
+        ASSERT_TRUE(inFront(w)) << asked->window << '\n' << where;
+        auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        const QString title = (frame ? static_cast<QWidget*>(frame) : w)->windowTitle();
+        bool listed = false;
+        for (QAction* a : windowEntries())
+            listed = listed || (a->text().endsWith(' ' + title) && a->isChecked());
+        ASSERT_TRUE(listed) << title.toStdString() << '\n' << where;
+        ++checked;
     }
     QStringList names = seen.values();
     names.sort();
-    std::cout << "child windows shown: " << names.join(' ').toStdString() << std::endl;
+    std::cout << "child windows shown: " << names.join(' ').toStdString() << "; windows checked in front: " << checked
+              << std::endl;
     EXPECT_GE(seen.size(), 8) << names.join(' ').toStdString();
+    EXPECT_GE(checked, steps / 20);
+}
+
+} // namespace
+
+namespace {
+
+// Waits for `done`, letting the processes speak; false when `alive` stops first or after `tries`
+// seconds' worth of polls (a server that never comes up).
+bool waitFor(const std::function<bool()>& done, const std::function<bool()>& alive, int tries = 60)
+{
+    for (int i = 0; i < tries * 10; ++i) {
+        if (done())
+            return true;
+        if (!alive())
+            return false;
+        QTest::qWait(100);
+    }
+    return done();
+}
+
+// The window stress test once more on a real X server under a window manager (Xvfb and openbox,
+// which scripts/deps installs): activation and the frames' states come back from the server
+// there, which the offscreen platform does not stand for. The test starts both itself and runs
+// the stress test in a child process on that display; QOR_WINDOW_STRESS_STEPS raises its steps.
+TEST(WindowLifeOnX, StressUnderAWindowManager)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "runs from the offscreen test program only";
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    const QString openbox = QStandardPaths::findExecutable("openbox");
+    if (xvfb.isEmpty() || openbox.isEmpty())
+        GTEST_SKIP() << "Xvfb or openbox is not installed (scripts/deps installs both)";
+
+    // The server picks a free display itself and writes its number once it takes connections.
+    QProcess server;
+    server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
+    ASSERT_TRUE(server.waitForStarted());
+    QByteArray number;
+    const bool up = waitFor(
+        [&] {
+            number += server.readAllStandardOutput();
+            return number.endsWith('\n');
+        },
+        [&] { return server.state() == QProcess::Running; });
+    ASSERT_TRUE(up) << server.readAllStandardError().toStdString();
+    const QString display = ':' + QString::fromLatin1(number.trimmed());
+
+    QTemporaryDir dir;
+    const QString ready = dir.filePath("openbox-ready");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    QProcess wm;
+    wm.setProcessEnvironment(env);
+    // openbox starts its start-up command once it manages the screen.
+    wm.start(openbox, {"--startup", "touch " + ready});
+    ASSERT_TRUE(wm.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(ready); }, [&] { return wm.state() == QProcess::Running; }))
+        << wm.readAllStandardError().toStdString();
+
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    if (!env.contains("QOR_WINDOW_STRESS_STEPS"))
+        env.insert("QOR_WINDOW_STRESS_STEPS", "150");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=WindowLife.Stress*:WindowLife.*Own*"});
+    ASSERT_TRUE(child.waitForStarted());
+    child.waitForFinished(-1);
+    const QByteArray out = child.readAll();
+    wm.kill();
+    wm.waitForFinished();
+    server.kill();
+    server.waitForFinished();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ]") && !out.contains("[  FAILED  ]")) << out.toStdString();
 }
 
 } // namespace

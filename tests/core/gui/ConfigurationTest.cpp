@@ -21,8 +21,7 @@ protected:
     {
         test::UiTest::SetUp();
         inst_ = std::make_unique<test::TempInstall>(true);
-        core::gstrReceivedDirectory = core::gstrImportDirectory = core::gstrBkpDirectory = QString();
-        core::gblnExportaAuto = false;
+        core::config().set({});
     }
     void TearDown() override
     {
@@ -66,9 +65,9 @@ QStringList fileRows(db::Database& d)
 TEST_F(ConfigurationTest, ReadingRefreshesTheFourValues)
 {
     // No row: the values stay as they were.
-    core::gstrImportDirectory = "/antes";
-    core::ReadConfig().orThrow();
-    EXPECT_EQ(core::gstrImportDirectory, "/antes");
+    test::setImportDirectory("/antes");
+    core::config().reload().orThrow();
+    EXPECT_EQ(core::config().importDirectory(), "/antes");
 
     {
         auto d = core::openIndex();
@@ -79,39 +78,39 @@ TEST_F(ConfigurationTest, ReadingRefreshesTheFourValues)
                " cfg_corporate_import_directory, cfg_bkp_storage_directory, cfg_export_auto)"
                " VALUES ('Vidariziz', ' /receb ', NULL, '/bkp', NULL)");
     }
-    core::ReadConfig().orThrow();
-    EXPECT_EQ(core::gstrReceivedDirectory, " /receb "); // taken as stored
-    EXPECT_EQ(core::gstrImportDirectory, "");           // Null gives the empty text
-    EXPECT_EQ(core::gstrBkpDirectory, "/bkp");
-    EXPECT_FALSE(core::gblnExportaAuto); // Null gives false
+    core::config().reload().orThrow();
+    EXPECT_EQ(core::config().receivedDirectory(), " /receb "); // taken as stored
+    EXPECT_EQ(core::config().importDirectory(), "");           // Null gives the empty text
+    EXPECT_EQ(core::config().bkpDirectory(), "/bkp");
+    EXPECT_FALSE(core::config().exportaAuto()); // Null gives false
 
     // A later change reaches the process only at the next call.
     core::openIndex().exec("UPDATE cfg_config SET cfg_corporate_import_directory = '/novo', cfg_export_auto = 1"
                            " WHERE cfg_project_nickname = 'Vidariziz'");
-    EXPECT_EQ(core::gstrImportDirectory, "");
-    core::ReadConfig().orThrow();
-    EXPECT_EQ(core::gstrImportDirectory, "/novo");
-    EXPECT_TRUE(core::gblnExportaAuto);
+    EXPECT_EQ(core::config().importDirectory(), "");
+    core::config().reload().orThrow();
+    EXPECT_EQ(core::config().importDirectory(), "/novo");
+    EXPECT_TRUE(core::config().exportaAuto());
 
     // A missing table reaches the caller.
     core::openIndex().exec("DROP TABLE cfg_config");
-    EXPECT_THROW(core::ReadConfig().orThrow(), db::Error);
-    EXPECT_EQ(core::gstrImportDirectory, "/novo");
+    EXPECT_THROW(core::config().reload().orThrow(), db::Error);
+    EXPECT_EQ(core::config().importDirectory(), "/novo");
 }
 
 // One failure policy: the value always comes back, a failure with it and never thrown, holding
 // what was read before.
 TEST_F(ConfigurationTest, ReadConfigHandsTheFailureBackWithTheValuesReadBefore)
 {
-    core::gstrImportDirectory = "/antes";
-    core::Config c = core::ReadConfig();
+    test::setImportDirectory("/antes");
+    core::ConfigRead c = core::config().reload();
     EXPECT_FALSE(c.failure);
     EXPECT_EQ(c.importDirectory, "/antes"); // no row
 
     core::openIndex().exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_corporate_received_directory,"
                            " cfg_corporate_import_directory, cfg_bkp_storage_directory, cfg_export_auto)"
                            " VALUES ('Vidariziz', '/receb', '/imp', '/bkp', 1)");
-    c = core::ReadConfig();
+    c = core::config().reload();
     EXPECT_FALSE(c.failure);
     EXPECT_EQ(QStringList({c.receivedDirectory, c.importDirectory, c.bkpDirectory}),
               QStringList({"/receb", "/imp", "/bkp"}));
@@ -119,7 +118,7 @@ TEST_F(ConfigurationTest, ReadConfigHandsTheFailureBackWithTheValuesReadBefore)
     EXPECT_EQ(&c.orThrow(), &c);
 
     core::openIndex().exec("DROP TABLE cfg_config");
-    c = core::ReadConfig();
+    c = core::config().reload();
     ASSERT_TRUE(c.failure);
     EXPECT_EQ(c.importDirectory, "/imp");
     EXPECT_TRUE(c.exportaAuto);
@@ -184,6 +183,8 @@ TEST_F(ConfigurationTest, InteractiveStartWarnsInOrderAndAppliesTheTransferFileO
                                        "A rotina automática de [Export] não executou corretamente "}));
     auto d = core::openIndex();
     EXPECT_EQ(d.scalar("SELECT cfg_stu_id FROM cfg_config").toString(), "cfg_stu_id-novo");
+    // The process starts with the row the transfer file made.
+    EXPECT_EQ(core::config().importDirectory(), "cfg_corporate_import_directory-novo");
     auto t = transfer();
     EXPECT_EQ(t.scalar("SELECT count(*) FROM cfg_config").toInt(), 0);
     EXPECT_EQ(t.scalar("SELECT count(*) FROM cff_config_files").toInt(), 0);

@@ -88,6 +88,18 @@ TEST_F(ListFillersTest, CardMemberListsWithKeyDigits)
     EXPECT_TRUE(ui::testing::shown().isEmpty());
 }
 
+TEST_F(ListFillersTest, NamesAreListedInPortugueseOrder)
+{
+    auto d = db::Database::open(path_, core::modelKey());
+    for (const char* name : {"Zélia", "JOSÉ", "ALBERTO", "JOÃO", "Álvaro"})
+        d.exec("INSERT INTO CMR_CardMember (CMR_NumCartaoGasto, CMR_NomePortador, CMR_NumComp) VALUES (1, ?, 30)",
+               {QString::fromUtf8(name)});
+    QListWidget names;
+    core::PreencheLista(&names, "CMR_NumCartaoGasto", "CMR_NomePortador", "CMR_CardMember", path_,
+                        {{"CMR_NumComp", {30}}});
+    EXPECT_EQ(texts(names), (QStringList{"ALBERTO", "Álvaro", "JOÃO", "JOSÉ", "Zélia"}));
+}
+
 TEST_F(ListFillersTest, ConditionsAreBoundValues)
 {
     QListWidget names;
@@ -103,7 +115,7 @@ TEST_F(ListFillersTest, ConditionsAreBoundValues)
     EXPECT_EQ(core::BuildListQuery(core::ListKind::Campos, "CCO_CentroDeCusto", "CCO_CentroDeCusto", "CCO_DescricaoCCO",
                                    "CCO_CentroCusto", {{"CCO_NumComp", {10, 20}}}, false, &params),
               "SELECT DISTINCT CCO_CentroDeCusto, CCO_CentroDeCusto, CCO_DescricaoCCO FROM [CCO_CentroCusto]"
-              " WHERE CCO_NumComp IN (SELECT value FROM json_each(?)) ORDER BY CCO_CentroDeCusto");
+              " WHERE CCO_NumComp IN (SELECT value FROM json_each(?)) ORDER BY CCO_CentroDeCusto COLLATE PTBR");
     EXPECT_EQ(params, db::Params{QStringLiteral("[10,20]")});
 
     // Names outside the fixed list are refused with the error message, the list left empty.

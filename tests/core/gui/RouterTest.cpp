@@ -60,6 +60,34 @@ TEST_F(RouterTest, RegistrationOpensItsWindowWithTheArgument)
     EXPECT_EQ(ui::testing::shown().size(), 1);
 }
 
+// An opener's payload comes only in its own type; another type is the caller's fault, never
+// handed on in silence: a debug build stops, a release build logs it and gives the empty value.
+TEST_F(RouterTest, APayloadOfAnotherTypeIsNeverTakenInSilence)
+{
+    core::Router r;
+    QStringList got;
+    r.add(core::WindowId::History,
+          [&](const QVariant& a) { got << core::Payload<QString>(core::WindowId::History, a); });
+    r.open(core::WindowId::History, core::kRefreshHistory);
+    r.open(core::WindowId::History);
+    EXPECT_EQ(got, QStringList({"refresh", ""}));
+#ifdef NDEBUG
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
+    r.open(core::WindowId::History, QVariant(true));
+    r.open(core::WindowId::History, QVariant(QByteArray("refresh"))); // converts, but is not the type
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(got, QStringList({"refresh", "", "", ""}));
+    ASSERT_EQ(logged.size(), 2);
+    EXPECT_TRUE(logged[0].contains("bool") && logged[0].contains("QString")) << logged[0].toStdString();
+    EXPECT_TRUE(logged[1].contains("QByteArray")) << logged[1].toStdString();
+#else
+    EXPECT_DEATH(r.open(core::WindowId::History, QVariant(true)), "wrong type");
+#endif
+}
+
 TEST_F(RouterTest, AnOpenerMayRegisterAgainWhileItRuns)
 {
     core::Router r;

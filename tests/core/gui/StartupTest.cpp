@@ -1,6 +1,7 @@
 #include "core/Startup.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
+#include "core/ListQueries.h"
 #include "core/Program.h"
 #include "core/SchemaUpgrade.h"
 #include "core/SetupFolders.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <algorithm>
 
 using namespace qor;
 
@@ -44,7 +46,9 @@ TEST(InstallationCheck, FolderRules)
         {"/Apps/Card", "/apps/card/bin", false}, // that search is exact
         {"/elsewhere", "/home/x/MyWorkSpace/qor", true},
         {"/elsewhere", "/opt/qor", false},
-        {"", "/opt/qor", false}, // an empty setting would root every path at "/"
+        {"", "/opt/qor", false},                             // an empty setting would root every path at "/"
+        {"QOR_CORP", "/opt/QOR_CORP", false},                // relative: the folder started from would hold BD
+        {"QOR_CORP", "/home/x/MyWorkSpace/QOR_CORP", false}, // whatever the program folder
         {"False", "/opt/qor", false},
     };
     for (const auto& c : cases)
@@ -376,4 +380,44 @@ TEST_F(StartupTest, UnattendedWordGoesToItsHookWithoutLogin)
         }
     }
     EXPECT_TRUE(ui::testing::shown().isEmpty());
+}
+
+// The model ships its expense types; a working model and statement databases made before that
+// get them from the upgrade, and the report window's industry list then has its items.
+TEST_F(StartupTest, UpgradeFillsTheExpenseTypesOfOlderStatements)
+{
+    test::TempInstall inst(true);
+    const db::Key key = core::modelKey();
+    const int shipped = db::Database::open(core::shippedModelPath(), key, db::Mode::ReadOnly)
+                            .scalar("SELECT count(*) FROM IGA_IndGasto")
+                            .toInt();
+    ASSERT_GE(shipped, 7);
+    const QString folder = inst.path("IMPORTADOS");
+    QDir().mkpath(folder);
+    const QString older = folder + "/Vemla001_antigo.DAT";
+    const QString kept = folder + "/Vemla002_proprio.DAT";
+    for (const QString& path : {older, kept}) {
+        ASSERT_TRUE(QFile::copy(core::shippedModelPath(), path));
+        db::Database::open(path, key).exec("DELETE FROM IGA_IndGasto");
+    }
+    db::Database::open(kept, key).exec("INSERT INTO IGA_IndGasto VALUES (77, 'PRÓPRIA')");
+    db::Database::open(core::modelDbPath(), key).exec("DELETE FROM IGA_IndGasto");
+    test::writeFile(folder + "/Vemla003_estragado.DAT", "não é um banco de dados");
+
+    EXPECT_EQ(core::UpgradeSchema(core::shippedModelPath(), core::modelDbPath(), key), "");
+    core::UpgradeStatements(core::modelDbPath(), folder, key);
+
+    const auto count = [&](const QString& path) {
+        return db::Database::open(path, key, db::Mode::ReadOnly).scalar("SELECT count(*) FROM IGA_IndGasto").toInt();
+    };
+    EXPECT_EQ(count(core::modelDbPath()), shipped);
+    EXPECT_EQ(count(older), shipped);
+    EXPECT_EQ(count(kept), 1); // a table with rows of its own is left alone
+    EXPECT_EQ(test::readFile(folder + "/Vemla003_estragado.DAT"), "não é um banco de dados");
+
+    const QVector<core::ListItem> items = core::ReadListItems(core::ListKind::Tabela, "IGA_Codigo", "IGA_Codigo",
+                                                              "IGA_Nome", "IGA_IndGasto", older, {}, false)
+                                              .items;
+    ASSERT_EQ(int(items.size()), shipped);
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const auto& i) { return i.text == "4 - HOTÉIS"; }));
 }

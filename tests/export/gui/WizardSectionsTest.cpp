@@ -227,8 +227,7 @@ TEST_F(WizardSectionsTest, AMoveGivesItsListTheFocusAndItsLabelsGoOff)
 {
     ExportWizard* w = compose();
     fiveInTheHeader(w);
-    host.area.show();
-    QApplication::setActiveWindow(&host.area);
+    QApplication::setActiveWindow(w); // a window of its own
     click(w->lstHeader, 2);
     ASSERT_TRUE(labelsOn(w, 0));
     // The first item up: nothing moves, the focus stays on the arrow.
@@ -280,23 +279,23 @@ TEST_F(WizardSectionsTest, RemovingOneOrAllFields)
     ExportWizard* w = compose();
     fiveInTheHeader(w);
     const QStringList before = keys(w->lstHeader);
-    exporting::EditorState& st = exporting::editorState();
+    exporting::EditorState& editor = exporting::editorState();
 
     // Nothing selected: nothing removed.
     w->lstHeader->clearSelection();
     w->lblExcluirSel_Click(0);
     EXPECT_EQ(w->lstHeader->topLevelItemCount(), 5);
     // "Excluir Selecionado" asks nothing; the others keep their order; the texts stay recorded.
-    st.editandoCampo = true;
+    editor.editandoCampo = true;
     w->lstHeader->setCurrentItem(w->lstHeader->topLevelItem(1));
     w->lblExcluirSel_Click(0);
     EXPECT_EQ(keys(w->lstHeader), QStringList({before[0], before[2], before[3], before[4]}));
     EXPECT_TRUE(shown().isEmpty());
-    EXPECT_FALSE(st.editandoCampo);
-    EXPECT_EQ(st.arrays[0].size(), 5);
+    EXPECT_FALSE(editor.editandoCampo);
+    EXPECT_EQ(editor.arrays[0].size(), 5);
 
     // "Limpar" asks; No keeps the list, the texts and the editing flag.
-    st.editandoCampo = true;
+    editor.editandoCampo = true;
     ui::testing::queueAnswer(ui::No);
     w->lblExcluirTodos_Click(0);
     ASSERT_EQ(ui::testing::shown().size(), 1);
@@ -304,14 +303,14 @@ TEST_F(WizardSectionsTest, RemovingOneOrAllFields)
     EXPECT_EQ(ui::testing::shown()[0].title, QString::fromUtf8("Atenção !"));
     EXPECT_EQ(ui::testing::shown()[0].style, ui::YesNo | ui::Question);
     EXPECT_EQ(w->lstHeader->topLevelItemCount(), 4);
-    EXPECT_EQ(st.arrays[0].size(), 5);
-    EXPECT_TRUE(st.editandoCampo);
+    EXPECT_EQ(editor.arrays[0].size(), 5);
+    EXPECT_TRUE(editor.editandoCampo);
     // Yes empties the list and rebuilds the texts from the lists.
     ui::testing::queueAnswer(ui::Yes);
     w->lblExcluirTodos_Click(0);
     EXPECT_EQ(w->lstHeader->topLevelItemCount(), 0);
-    EXPECT_TRUE(st.arrays[0].isEmpty());
-    EXPECT_FALSE(st.editandoCampo);
+    EXPECT_TRUE(editor.arrays[0].isEmpty());
+    EXPECT_FALSE(editor.editandoCampo);
     // An empty list asks nothing.
     ui::testing::clear();
     w->lblExcluirTodos_Click(0);
@@ -455,7 +454,7 @@ TEST_F(WizardSectionsTest, TheSizeOfACatalogFieldIsEditedAndWrittenBack)
     w->InsertInto(0);
     w->lblClearFields_Click();
     const QString original = key(w->lstTransaction, 0);
-    exporting::EditorState& st = exporting::editorState();
+    exporting::EditorState& editor = exporting::editorState();
 
     click(w->lstHeader, 0); // the header clicked last, the transactions' field edited
     w->lstTransaction->setCurrentItem(w->lstTransaction->topLevelItem(0));
@@ -470,9 +469,9 @@ TEST_F(WizardSectionsTest, TheSizeOfACatalogFieldIsEditedAndWrittenBack)
     EXPECT_FALSE(w->lstFields->isEnabled() || w->lstHeader->isEnabled() || w->lstTransaction->isEnabled());
     EXPECT_FALSE(w->cmdHeader->isEnabled() || w->cmdTransactions->isEnabled() || w->cmdTrailer->isEnabled());
     EXPECT_FALSE(w->lblExcluirSel[0]->isEnabled() || w->lblExcluirTodos[2]->isEnabled());
-    EXPECT_TRUE(st.editandoCampo && st.insereTransaction && !st.insereHeader && !st.insereTrailer);
-    EXPECT_EQ(st.indiceCampo, 1);
-    EXPECT_EQ(st.secaoAtual, "Transaction");
+    EXPECT_TRUE(editor.editandoCampo && editor.insereTransaction && !editor.insereHeader && !editor.insereTrailer);
+    EXPECT_EQ(editor.indiceCampo, 1);
+    EXPECT_EQ(editor.secaoAtual, "Transaction");
     shot(w, "size-edit");
 
     // What would enable the insert buttons leaves them off during the edit.
@@ -483,7 +482,7 @@ TEST_F(WizardSectionsTest, TheSizeOfACatalogFieldIsEditedAndWrittenBack)
     w->txtSize->clear();
     w->cmdRefresh_Click();
     EXPECT_EQ(shown(), QStringList{"Por favor informe o [Tamanho]!"});
-    EXPECT_TRUE(st.editandoCampo);
+    EXPECT_TRUE(editor.editandoCampo);
     EXPECT_EQ(key(w->lstTransaction, 0), original);
     EXPECT_EQ(w->fraFreeField->title(), QString::fromUtf8("Edição de Campo"));
 
@@ -499,8 +498,8 @@ TEST_F(WizardSectionsTest, TheSizeOfACatalogFieldIsEditedAndWrittenBack)
     EXPECT_EQ(w->fraFreeField->title(), "Campo Livre");
     EXPECT_TRUE(w->txtFieldFree->text().isEmpty() && w->txtObs->text().isEmpty() && w->txtSize->text().isEmpty());
     EXPECT_EQ(w->cbType->currentIndex(), -1);
-    EXPECT_FALSE(st.editandoCampo || w->cmdRefresh->isEnabled() || w->lblEditField[1]->isEnabled());
-    EXPECT_TRUE(st.insereHeader && st.insereTransaction && st.insereTrailer);
+    EXPECT_FALSE(editor.editandoCampo || w->cmdRefresh->isEnabled() || w->lblEditField[1]->isEnabled());
+    EXPECT_TRUE(editor.insereHeader && editor.insereTransaction && editor.insereTrailer);
     EXPECT_TRUE(w->cmdHeader->isEnabled() && w->cmdTrailer->isEnabled() && w->lstFields->isEnabled());
     EXPECT_TRUE(w->lstHeader->isEnabled() && w->txtFieldFree->isEnabled() && w->cbType->isEnabled());
     EXPECT_TRUE(w->lblExcluirSel[1]->isEnabled() && w->lblExcluirTodos[0]->isEnabled());
@@ -513,7 +512,7 @@ TEST_F(WizardSectionsTest, TheSizeOfACatalogFieldIsEditedAndWrittenBack)
     // "Editar Campo" under an empty list only enables "Atualizar".
     w->lblEditField_Click(2);
     EXPECT_TRUE(w->cmdRefresh->isEnabled());
-    EXPECT_FALSE(st.editandoCampo);
+    EXPECT_FALSE(editor.editandoCampo);
     EXPECT_EQ(w->fraFreeField->title(), "Campo Livre");
 }
 
@@ -545,7 +544,7 @@ TEST_F(WizardSectionsTest, AWriteBackGoesOnlyIntoAFreeField)
     freeField(w, "B", "1", 2, "nb");
     w->InsertInto(1);
     const QString amount = key(w->lstTransaction, 0);
-    exporting::EditorState& st = exporting::editorState();
+    exporting::EditorState& editor = exporting::editorState();
 
     // The catalog field under edit, the buttons on again (as Editar does): nothing is written.
     w->lstTransaction->setCurrentItem(w->lstTransaction->topLevelItem(0));
@@ -575,9 +574,9 @@ TEST_F(WizardSectionsTest, AWriteBackGoesOnlyIntoAFreeField)
     EXPECT_EQ(texts(w->lstTransaction, 2)[2], "6");
     EXPECT_EQ(w->lstTransaction->topLevelItem(2)->foreground(0).color(), QColor(0, 192, 0));
     EXPECT_EQ(w->lstTransaction->topLevelItemCount(), 3);
-    EXPECT_FALSE(st.editandoCampo);
+    EXPECT_FALSE(editor.editandoCampo);
     EXPECT_TRUE(w->txtFieldFree->text().isEmpty() && w->txtSize->text().isEmpty());
-    EXPECT_EQ(st.arrays[1], QStringList({QString::fromUtf8("Valor da Transação"), "A", "B"}));
+    EXPECT_EQ(editor.arrays[1], QStringList({QString::fromUtf8("Valor da Transação"), "A", "B"}));
 }
 
 TEST_F(WizardSectionsTest, FiltersJudgeTheResultingText)

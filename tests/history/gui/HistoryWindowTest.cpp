@@ -1,7 +1,6 @@
 #include "core/Globals.h"
 #include "core/Router.h"
 #include "core/Session.h"
-#include "core/gui/HistoryRows.h"
 #include "core/gui/Host.h"
 #include "history/TestMail.h"
 #include "history/gui/HistoryWindows.h"
@@ -38,6 +37,16 @@ using H = qor::test::HistoryInstall;
 namespace {
 using test::HistoryWindow;
 
+// What the window published of its list.
+QString selected()
+{
+    return core::session().historySelection().file;
+}
+QString ticked()
+{
+    return core::session().historySelection().ticked.join('|');
+}
+
 using test::AreaHost;
 } // namespace
 
@@ -48,8 +57,8 @@ TEST_F(HistoryWindow, OpensOnRefreshAndReadersNeverCreateIt)
     H::summary("CONTA A", "123", "LW4410 - Real", "2006-03-15", "X.txt");
 
     EXPECT_EQ(frmHistory::instance(), nullptr);
-    EXPECT_EQ(core::HistoricoSelecionado(), "");
-    EXPECT_EQ(core::HistoricoMarcados(), "");
+    EXPECT_EQ(selected(), "");
+    EXPECT_EQ(ticked(), "");
     EXPECT_EQ(frmHistory::instance(), nullptr);
 
     RefreshHistory(); // as the import wizard's "Concluir" does
@@ -60,26 +69,28 @@ TEST_F(HistoryWindow, OpensOnRefreshAndReadersNeverCreateIt)
     EXPECT_EQ(files(), QStringList({tq, "VemlaIndex,CONTA A,3,2006,LW4410 - Real"}));
     EXPECT_TRUE(w->lsvHistory->isColumnHidden(ColSeq));
     EXPECT_TRUE(w->lsvHistory->isColumnHidden(ColFile));
-    EXPECT_EQ(core::HistoricoSelecionado(), "");
+    EXPECT_EQ(selected(), "");
 
     item(tq)->setCheckState(0, Qt::Checked);
     select("VemlaIndex,CONTA A,3,2006,LW4410 - Real");
-    EXPECT_EQ(core::HistoricoSelecionado(), "VemlaIndex,CONTA A,3,2006,LW4410 - Real");
-    EXPECT_EQ(core::HistoricoMarcados(), tq);
+    EXPECT_EQ(selected(), "VemlaIndex,CONTA A,3,2006,LW4410 - Real");
+    EXPECT_EQ(ticked(), tq);
     ASSERT_TRUE(w->selectedRow());
     EXPECT_EQ(w->selectedRow()->group.companyNumber, "123");
+    ASSERT_TRUE(core::session().historySelection().group);
+    EXPECT_EQ(core::session().historySelection().group->company, "123");
 
     // A new listing clears the selection and the ticks, and sees a file added meanwhile.
     const QString tf = h.statement(test::tfName(2, test::at(2006, 3, 21), QDate(2006, 4, 10)));
     RefreshHistory();
     EXPECT_EQ(frmHistory::instance(), w);
     EXPECT_EQ(files().size(), 3);
-    EXPECT_EQ(core::HistoricoSelecionado(), "");
-    EXPECT_EQ(core::HistoricoMarcados(), "");
+    EXPECT_EQ(selected(), "");
+    EXPECT_EQ(ticked(), "");
 
     w->close();
     EXPECT_EQ(frmHistory::instance(), nullptr);
-    EXPECT_EQ(core::HistoricoSelecionado(), "");
+    EXPECT_EQ(selected(), "");
     Q_UNUSED(tf);
 }
 
@@ -126,7 +137,7 @@ TEST_F(HistoryWindow, HeaderClicksToggleTheOrderAndKeepTheTicks)
     EXPECT_EQ(files(), QStringList({a, c, b}));
     w->lsvHistory_ColumnClick(ColCompany); // after a descending sort: ascending
     EXPECT_EQ(files(), QStringList({b, a, c}));
-    EXPECT_EQ(core::HistoricoMarcados(), b);
+    EXPECT_EQ(ticked(), b);
     w->RefreshHistory(); // the order stays on
     EXPECT_EQ(files(), QStringList({b, a, c}));
 }
@@ -564,19 +575,19 @@ TEST_F(HistoryWindow, TicksThroughTheAccessibilityToggleAsByMouse)
     EXPECT_EQ(item(b)->checkState(ColDue), Qt::Checked);
     EXPECT_TRUE(cell->state().checked);
     EXPECT_EQ(changed, 1); // the list tells its tick as for a click on the box
-    EXPECT_EQ(core::HistoricoMarcados(), b);
-    EXPECT_EQ(core::HistoricoSelecionado(), ""); // ticking selects nothing
+    EXPECT_EQ(ticked(), b);
+    EXPECT_EQ(selected(), ""); // ticking selects nothing
     table->cellAt(files().indexOf(a), ColDue)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-    EXPECT_EQ(core::HistoricoMarcados(), a + "|" + b);
+    EXPECT_EQ(ticked(), a + "|" + b);
     cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-    EXPECT_EQ(core::HistoricoMarcados(), a);
+    EXPECT_EQ(ticked(), a);
 
     // Another column's cell selects its row, as Qt's own cells do.
     QAccessibleInterface* company = table->cellAt(row, ColCompany);
     EXPECT_EQ(company->text(QAccessible::Name), "BETA");
     EXPECT_FALSE(company->state().checkable);
     company->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-    EXPECT_EQ(core::HistoricoSelecionado(), b);
+    EXPECT_EQ(selected(), b);
     EXPECT_TRUE(table->isRowSelected(row));
 
     // A new listing: the cells read the new rows.

@@ -298,13 +298,13 @@ TEST_F(EmployeesTest, PickListOfNoStatementIsEmptyAndAnUnreadableOneIsReported)
     EXPECT_EQ(holders, 0);
     EXPECT_TRUE(messages().isEmpty());
 
-    core::gstrImportDirectory.clear(); // no folder configured either
+    test::setImportDirectory({}); // no folder configured either
     queue<frmEmployeeMaintenance>([&](frmEmployeeMaintenance* d) { holders = d->CboFuncionario->count(); });
     w->cmdNew_Click();
     EXPECT_EQ(holders, 0);
     EXPECT_TRUE(messages().isEmpty());
 
-    core::gstrImportDirectory = importDir;
+    test::setImportDirectory(importDir);
     statement(test::tq(1), {{376611111111111, "ANA"}});
     test::writeFile(file(test::tq(2)), QByteArray(4096, 'x')); // the newest is no database
     bool shown = false;

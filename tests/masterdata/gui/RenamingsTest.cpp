@@ -99,7 +99,7 @@ TEST_F(RenamingsTest, ListsEveryStatementOfALayoutBySequenceThenName)
                                   test::tq(5, QDate(2026, 1, 15), test::at(2026, 1, 8)),
                                   test::tq(5, QDate(2026, 1, 15), test::at(2026, 1, 9)), test::tq(1000)}));
 
-    core::gstrImportDirectory.clear();
+    test::setImportDirectory({});
     listed.clear();
     EXPECT_EQ(ListRenamingStatements(&listed, &folder), "A pasta de importação não está configurada.");
     EXPECT_TRUE(listed.isEmpty());
@@ -290,7 +290,7 @@ TEST_F(RenamingsTest, NoStatementCopiesNothingAndAnUnsetFolderIsTold)
     EXPECT_TRUE(ui::testing::shown().isEmpty());
     w->close();
 
-    core::gstrImportDirectory.clear();
+    test::setImportDirectory({});
     auto* c = open<frmCompany>(&OpenCompanies);
     EXPECT_EQ(messages(), QStringList({"A pasta de importação não está configurada."}));
     EXPECT_EQ(lastMessageStyle(), ui::Exclamation);

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QScreen>
 
 using namespace qor;
 
@@ -98,6 +99,14 @@ TEST_F(ReportPreview, WindowIsMaximisedTitledOverTheModalWindowAndKeepsItsRows)
     ASSERT_TRUE(pages);
     QCoreApplication::processEvents();
     EXPECT_EQ(pages->pageCount(), 2);
+
+    // Restored from its maximised state it is a usable window centred on the screen.
+    preview->setWindowState(Qt::WindowNoState);
+    QCoreApplication::processEvents();
+    const QRect screen = preview->screen()->availableGeometry();
+    EXPECT_GE(preview->width(), screen.width() / 2);
+    EXPECT_GE(preview->height(), screen.height() / 2);
+    EXPECT_LE((preview->geometry().center() - screen.center()).manhattanLength(), 4);
 
     // A later build empties the table: the open preview and its printout keep their rows.
     db::Database::open(dbPath, db::Key()).exec("DELETE FROM Gastos");

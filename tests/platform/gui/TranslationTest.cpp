@@ -1,20 +1,27 @@
 #include "platform/ui/gui/Translation.h"
 #include "platform/sheet/SheetWriter.h"
+#include "platform/ui/gui/FolderDialog.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XlsxReadBack.h"
 
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -70,6 +77,53 @@ TEST_F(Translation, QtDialogsSpeakPortuguese)
     QCalendarWidget calendar;
     EXPECT_EQ(calendar.locale().monthName(1), "janeiro");
     EXPECT_EQ(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(), "Cancelar");
+}
+
+// The folder picker: its buttons, headings and the kind and date of each folder in the program's
+// language, whatever the machine speaks.
+TEST_F(Translation, TheFolderDialogSpeaksPortugueseThroughout)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkdir("EXPORTADOS"));
+    const QDateTime modified = QFileInfo(root.filePath("EXPORTADOS")).lastModified();
+    ui::FolderDialog d(nullptr, QStringLiteral("Select the folder for download:"), root.path());
+    auto* files = d.findChild<QFileSystemModel*>();
+    ASSERT_NE(files, nullptr);
+    QSignalSpy loaded(files, &QFileSystemModel::directoryLoaded);
+    d.show();
+    if (loaded.isEmpty()) {
+        ASSERT_TRUE(loaded.wait(10000));
+    }
+    QAbstractProxyModel* shown = d.proxyModel();
+    ASSERT_NE(shown, nullptr);
+    const QModelIndex folder = shown->mapFromSource(files->index(root.filePath("EXPORTADOS")));
+    ASSERT_TRUE(folder.isValid());
+    EXPECT_EQ(folder.data().toString(), "EXPORTADOS");
+    EXPECT_EQ(folder.siblingAtColumn(2).data().toString(), "Pasta");
+    EXPECT_EQ(folder.siblingAtColumn(3).data().toString(),
+              QLocale(QLocale::Portuguese, QLocale::Brazil).toString(modified, QLocale::ShortFormat));
+    EXPECT_TRUE(folder.siblingAtColumn(3).data().toString().contains(modified.toString("dd/MM/yyyy")));
+    QStringList headings;
+    for (int c = 0; c < 4; ++c)
+        headings << shown->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headings, QStringList({"Nome", "Tamanho", "Tipo", "Data de modificação"}))
+        << headings.join('|').toStdString();
+    EXPECT_TRUE(buttonTexts(&d).contains("Cancelar")) << buttonTexts(&d).join('|').toStdString();
+    EXPECT_FALSE(buttonTexts(&d).contains("Cancel"));
+    EXPECT_FALSE(buttonTexts(&d).contains("&Choose"));
+    // Neither the date nor its heading is cut.
+    auto* list = d.findChild<QTreeView*>("treeView");
+    ASSERT_NE(list, nullptr);
+    QCoreApplication::processEvents();
+    const QFontMetrics fm(list->font());
+    EXPECT_GE(list->columnWidth(3), fm.horizontalAdvance(folder.siblingAtColumn(3).data().toString()));
+    EXPECT_GE(list->columnWidth(3), fm.horizontalAdvance(headings[3]));
+    if (const QString shots = qEnvironmentVariable("QOR_WINDOW_SHOTS"); !shots.isEmpty()) {
+        d.resize(760, 460);
+        QTest::qWait(500);
+        d.grab().save(shots + "/folder-dialog-portuguese.png");
+    }
+    d.reject();
 }
 
 TEST_F(Translation, WorkbookNumbersIgnoreTheMachinesLocale)

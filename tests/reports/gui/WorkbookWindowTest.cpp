@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -195,16 +196,14 @@ TEST_F(WorkbookWindowTest, HistoryRowCarriesItsGroup)
     auto* groupRow = new QTreeWidgetItem({"03/2024", "100 - A,B", "100", "VemlaIndex,A,B,3,2024,LW", "LW"});
     core::SetHistoryRowGroup(groupRow, {"LW", "100", "A,B", 3, 2024});
     list.addTopLevelItems({statement, groupRow});
-    core::SetHistoryListSource([&list] { return &list; });
-    EXPECT_FALSE(core::HistoricoGrupoSelecionado().has_value());
+    EXPECT_FALSE(core::HistoricoGrupoSelecionado(&list).has_value());
     statement->setSelected(true);
-    EXPECT_FALSE(core::HistoricoGrupoSelecionado().has_value());
+    EXPECT_FALSE(core::HistoricoGrupoSelecionado(&list).has_value());
     statement->setSelected(false);
     groupRow->setSelected(true);
-    const auto g = core::HistoricoGrupoSelecionado();
+    const auto g = core::HistoricoGrupoSelecionado(&list);
     ASSERT_TRUE(g.has_value());
     EXPECT_EQ(*g, (core::StatementGroup{"LW", "100", "A,B", 3, 2024}));
-    core::SetHistoryListSource(nullptr);
 
     // A new statement drops the group of the one before.
     core::session().setStatementFile(core::HistoricoSelecionado(&list));
@@ -281,5 +280,44 @@ TEST_F(WorkbookWindowTest, LwStatementWorkbooksThroughTheDispatch)
         EXPECT_EQ(columnA, c.columnA) << what;
         EXPECT_EQ(x.sheet().maxRow, 5 + c.columnA.size()) << what;
         c.box->setChecked(false);
+    }
+}
+
+// On an LW statement "Agrupar por" and its "Indústria" frame follow the report box ticked last,
+// whichever box was ticked before it.
+TEST_F(WorkbookWindowTest, GroupingFollowsTheBoxTickedOnAnLwStatement)
+{
+    using Box = QCheckBox* frmParametroTOV::*;
+    const Box valores = &frmParametroTOV::chkValoreEmAtraso, despesas = &frmParametroTOV::chkDespesasDetalhadas,
+              sumario = &frmParametroTOV::ChkSumario;
+    const struct {
+        Box before, box;
+        bool grouping, industry;
+    } cases[] = {
+        {nullptr, valores, true, true},   {sumario, valores, true, true},   {despesas, valores, true, true},
+        {nullptr, despesas, true, true},  {sumario, despesas, true, true},  {valores, despesas, true, true},
+        {nullptr, sumario, false, false}, {valores, sumario, false, false}, {despesas, sumario, false, false},
+    };
+    for (const auto& c : cases) {
+        auto w = open(test::kLwStatement);
+        const auto click = [&w](Box b) {
+            QCheckBox* box = (*w).*b;
+            ASSERT_TRUE(box->isVisible() && box->isEnabled()) << box->objectName().toStdString();
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+            ASSERT_TRUE(box->isChecked()) << box->objectName().toStdString();
+        };
+        const std::string what = (c.before ? ((*w).*c.before)->objectName() + " then " : QString()).toStdString() +
+                                 ((*w).*c.box)->objectName().toStdString();
+        if (c.before)
+            click(c.before);
+        click(c.box);
+        EXPECT_EQ(w->fraAgrupar->isVisible(), c.grouping) << what;
+        EXPECT_EQ(w->fraIndustria->isVisible(), c.industry) << what;
+        EXPECT_TRUE(w->cmdPesquisa->isEnabled()) << what;
+        if (c.grouping) {
+            // Laid out where the user sees it, with room for its boxes.
+            EXPECT_GT(w->fraAgrupar->height(), w->chkIndustria->height() * 4) << what;
+            EXPECT_TRUE(w->rect().contains(w->fraAgrupar->geometry())) << what;
+        }
     }
 }

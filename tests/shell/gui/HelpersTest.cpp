@@ -47,27 +47,12 @@ TEST_F(HelpersTest, HistoryReadersOverSelectionAndTicks)
     list.topLevelItem(4)->setCheckState(0, Qt::Checked);
     EXPECT_EQ(core::HistoricoMarcados(&list), "A2.DAT|A5.DAT");
 
-    // The no-argument readers go to the registered history list, and see nothing without one.
-    EXPECT_EQ(core::HistoricoSelecionado(), "");
-    core::SetHistoryListSource([&] { return &list; });
-    EXPECT_EQ(core::HistoricoSelecionado(), "A3.DAT");
-    EXPECT_EQ(core::HistoricoMarcados(), "A2.DAT|A5.DAT");
-    EXPECT_EQ(core::HistoricoLinhaSelecionada(), "3");
-    core::SetHistoryListSource(nullptr);
-}
-
-TEST_F(HelpersTest, FolderPickerDropsTheTrailingSeparator)
-{
-    struct Case {
-        const char* picked;
-        const char* kept;
-    } cases[] = {
-        {"", ""}, {"/dados/importados", "/dados/importados"}, {"/dados/x/", "/dados/x"}, {" /dados/y/ ", "/dados/y"}};
-    for (const auto& c : cases) {
-        ui::testing::queueFile(c.picked);
-        EXPECT_EQ(core::EscolhePasta(nullptr), c.kept) << c.picked;
-    }
-    EXPECT_EQ(ui::testing::shown().last().title, "Select the folder for download:");
+    // The choice as the session keeps it.
+    const core::HistorySelection chosen = core::ReadHistorySelection(&list);
+    EXPECT_EQ(chosen.file, "A3.DAT");
+    EXPECT_EQ(chosen.ticked, QStringList({"A2.DAT", "A5.DAT"}));
+    EXPECT_FALSE(chosen.group);
+    EXPECT_EQ(core::ReadHistorySelection(nullptr), core::HistorySelection{});
 }
 
 TEST_F(HelpersTest, EmailChecksStopAtTheFirstFailure)

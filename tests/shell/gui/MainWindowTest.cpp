@@ -1,3 +1,4 @@
+#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/Program.h"
@@ -47,7 +48,7 @@ protected:
     void SetUp() override
     {
         test::SharedInstallTest::SetUp();
-        core::gstrImportDirectory = inst().app() + "/IMPORTADOS";
+        test::setImportDirectory(inst().app() + "/IMPORTADOS");
         core::session().setHistoryOpened(false);
         core::session().setCancelled(false);
         core::gstrUserId = "joao";
@@ -58,8 +59,8 @@ protected:
     }
     void TearDown() override
     {
-        core::SetHistoryListSource(nullptr);
-        core::gstrImportDirectory.clear();
+        core::session().setHistorySelection({});
+        test::setImportDirectory({});
         test::UiTest::TearDown();
     }
 };
@@ -162,7 +163,7 @@ TEST_F(MainWindowTest, ActivationInsistsOnTheImportFolderThreeTimes)
     for (bool savedInThird : {false, true}) {
         ui::testing::clear();
         core::resetProgramEnd();
-        core::gstrImportDirectory.clear();
+        test::setImportDirectory({});
         shell::frmVemla w;
         int windows = 0;
         w.openSettings = [&] {
@@ -192,7 +193,7 @@ TEST_F(MainWindowTest, ActivationInsistsOnTheImportFolderThreeTimes)
 
 TEST_F(MainWindowTest, FolderInTheConfigurationRowIsEnough)
 {
-    core::gstrImportDirectory.clear();
+    test::setImportDirectory({});
     saveImportFolder(inst().app() + "/IMPORTADOS");
     shell::frmVemla w;
     bool opened = false;
@@ -200,7 +201,7 @@ TEST_F(MainWindowTest, FolderInTheConfigurationRowIsEnough)
     w.Form_Activate();
     EXPECT_FALSE(opened);
     EXPECT_TRUE(ui::testing::shown().isEmpty());
-    EXPECT_EQ(core::gstrImportDirectory, inst().app() + "/IMPORTADOS");
+    EXPECT_EQ(core::config().importDirectory(), inst().app() + "/IMPORTADOS");
 }
 
 TEST_F(MainWindowTest, FirstShowingActivatesEvenWithoutAnActivationEvent)
@@ -209,7 +210,7 @@ TEST_F(MainWindowTest, FirstShowingActivatesEvenWithoutAnActivationEvent)
     struct NoActivation : QObject {
         bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::WindowActivate; }
     } eater;
-    core::gstrImportDirectory.clear();
+    test::setImportDirectory({});
     saveImportFolder(inst().app() + "/IMPORTADOS");
     shell::frmVemla w;
     w.installEventFilter(&eater);
@@ -217,7 +218,7 @@ TEST_F(MainWindowTest, FirstShowingActivatesEvenWithoutAnActivationEvent)
     QApplication::processEvents();
     EXPECT_EQ(w.Panel1->text(), "Sorbela Davonia Vidariziz [Qor]");
     EXPECT_EQ(w.Panel2->text(), "Versão 1.0.0");
-    EXPECT_EQ(core::gstrImportDirectory, inst().app() + "/IMPORTADOS");
+    EXPECT_EQ(core::config().importDirectory(), inst().app() + "/IMPORTADOS");
     for (QAction* a : {w.mnuPrint, w.mnuExport, w.button("print"), w.button("export")})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(w.mnuOpen->isEnabled());
@@ -299,7 +300,6 @@ TEST_F(MainWindowTest, PrintNeedsAHistoryRowAndMarksLWStatements)
     auto* lw = new QTreeWidgetItem(&list, {"10/05/2024", "ACME", "002", "Vemla002_20240510R_LW.DAT", "LW4410 - Real"});
     auto* group = new QTreeWidgetItem(&list, {"03/2024", "100 - CONTA", "100", "VemlaIndex,CONTA,3,2024,LW", "LW"});
     core::SetHistoryRowGroup(group, {"LW", "100", "CONTA", 3, 2024});
-    core::SetHistoryListSource([&] { return &list; });
     struct Case {
         QTreeWidgetItem* row;
         bool lw;
@@ -308,6 +308,7 @@ TEST_F(MainWindowTest, PrintNeedsAHistoryRowAndMarksLWStatements)
     for (const auto& c : cases) {
         list.clearSelection();
         c.row->setSelected(true);
+        core::session().setHistorySelection(core::ReadHistorySelection(&list)); // as the history window does
         w.mnuPrint_Click();
         EXPECT_EQ(core::gstrArquivoSelecionado(), c.row->text(3));
         EXPECT_EQ(core::gblnArquivoLW(), c.lw);
@@ -574,7 +575,7 @@ TEST_F(MainWindowTest, FirstStartShowsTheToolBarStatesBehindTheMessage)
         int exec(QDialog*) override { return 0; }
         QPair<QString, QString> describe(QDialog*) override { return {}; }
     } recorder;
-    core::gstrImportDirectory.clear();
+    test::setImportDirectory({});
     shell::frmVemla w;
     recorder.w = &w;
     for (QAction* a : {w.button("export"), w.button("print")})

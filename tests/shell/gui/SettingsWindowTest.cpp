@@ -1,3 +1,4 @@
+#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/SecretBox.h"
 #include "platform/ui/Ui.h"
@@ -17,7 +18,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 
 using namespace qor;
@@ -208,6 +211,27 @@ TEST_F(SettingsWindowTest, EveryControlRoundTripsThroughTheDatabase)
     QString clear;
     ASSERT_TRUE(core::DecryptSecret(stored("cfg_stu_pwd"), &clear));
     EXPECT_EQ(clear, "segredo");
+}
+
+// The operations that follow a save work with the folders saved, and hear of the change once.
+TEST_F(SettingsWindowTest, SavingHandsTheConfigurationToTheProcess)
+{
+    core::config().set({});
+    QSignalSpy changed(&core::config(), &core::Config::changed);
+    for (int save = 0; save < 2; ++save) {
+        shell::frmConfigSysTW w;
+        fill(w);
+        w.chkExport->setChecked(true);
+        w.show();
+        QTest::mouseClick(w.cmd_ok, Qt::LeftButton);
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(QStringList({core::config().receivedDirectory(), core::config().importDirectory(),
+                           core::config().bkpDirectory()}),
+              QStringList({"/srv/in", "/srv/imp", "/srv/bkp"}));
+    EXPECT_TRUE(core::config().exportaAuto());
+    EXPECT_EQ(changed.count(), 1); // the second save changed nothing
+    core::config().set({});
 }
 
 TEST_F(SettingsWindowTest, OptionsAndClearDriveThePeriodList)
