@@ -94,12 +94,7 @@ std::string_view trimmed(std::string_view text, std::string& room)
         room.assign(t.constData(), size_t(t.size()));
         return room;
     }
-    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
+    return core::TrimmedAscii(text);
 }
 
 QString fromUtf8(std::string_view text)
