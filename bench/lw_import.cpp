@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -332,6 +333,14 @@ int main(int argc, char** argv)
     std::printf("raw:    %.2f s, %.0f layout-1 records/s (lines %.2f s, transaction rows %.2f s)\n", rawSeconds,
                 rawRate, rawLines, rawSeconds - rawLines);
     std::printf("ratio:  %.2f (import / raw)\n", importRate / rawRate);
+    if (!qEnvironmentVariableIsEmpty("QOR_BENCH_STAGES")) {
+        std::vector<std::pair<qint64, std::string>> stages;
+        for (const auto& [name, ms] : at)
+            stages.emplace_back(ms, name);
+        std::sort(stages.begin(), stages.end());
+        for (const auto& [ms, name] : stages)
+            std::printf("  %7.2f s %s\n", ms / 1e3, name.c_str());
+    }
     const double summarySeconds = phase("earlier-removed", "summary2-written");
     std::printf("card-member summaries: %.0f layout-2 records/s; raw %.0f/s; ratio %.2f\n", layout2 / summarySeconds,
                 layout2 / rawSummarySeconds, rawSummarySeconds / summarySeconds);

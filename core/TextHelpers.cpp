@@ -174,6 +174,16 @@ bool IsAscii(std::string_view bytes)
     return true;
 }
 
+std::string_view TrimmedAscii(std::string_view bytes)
+{
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!bytes.empty() && blank(bytes.front()))
+        bytes.remove_prefix(1);
+    while (!bytes.empty() && blank(bytes.back()))
+        bytes.remove_suffix(1);
+    return bytes;
+}
+
 QString SqlData(const QString& text)
 {
     static const QRegularExpression layout(R"(^(\d{2})/(\d{2})/(\d{4}|\d{2})(?: (\d{2}):(\d{2}):(\d{2}))?$)");

@@ -37,6 +37,8 @@ QString SqlTexto(const QVariant& value);
 // Whether the bytes are ASCII only: such a text is the same as bytes and as a QString, so the
 // row-by-row code may work on its bytes.
 bool IsAscii(std::string_view bytes);
+// The bytes without the blanks QString::trimmed() removes from an ASCII text (space, \t to \r).
+std::string_view TrimmedAscii(std::string_view bytes);
 
 // A value as text the Brazilian way (numbers with a decimal comma, dates dd/mm/yyyy).
 QString TextoDoValor(const QVariant& value);

@@ -191,12 +191,7 @@ bool TrimmedIs(std::string_view text, std::string_view what)
 {
     if (!IsAscii(text))
         return fromUtf8(text).trimmed() == fromUtf8(what);
-    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text == what;
+    return core::TrimmedAscii(text) == what;
 }
 
 void AppendLeft(std::string& out, std::string_view text, int width)

@@ -9,7 +9,11 @@
 #include "platform/paths/Paths.h"
 #include "platform/settings/Settings.h"
 
+#include "core/TextHelpers.h"
+
 #include <QFileInfo>
+#include <string>
+#include <string_view>
 
 namespace qor::exporting {
 
@@ -68,6 +72,8 @@ qint64 balance(const ReportRows& rows, int column)
 {
     if (rows.isNull(column))
         return 0;
+    if (rows.isInteger(column))
+        return rows.integer(column) * kPerCent;
     QString digits = rows.text(column);
     digits.remove(QLatin1Char(',')).remove(QLatin1Char('.'));
     bool ok = false;
@@ -77,7 +83,23 @@ qint64 balance(const ReportRows& rows, int column)
 
 bool minusSign(const ReportRows& rows, int column)
 {
-    return !rows.isNull(column) && rows.text(column).trimmed() == QLatin1String("-");
+    return !rows.isNull(column) && TrimmedIs(rows.utf8(column), "-");
+}
+
+// The text trimmed as QString::trimmed() trims it, as UTF-8 (in `room` when it had to change form).
+std::string_view trimmed(std::string_view text, std::string& room)
+{
+    if (!core::IsAscii(text)) {
+        const QByteArray t = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed().toUtf8();
+        room.assign(t.constData(), size_t(t.size()));
+        return room;
+    }
+    return core::TrimmedAscii(text);
+}
+
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 struct Running {
@@ -99,28 +121,40 @@ public:
     // From the first row (already read) to the end.
     QString run(qint64 total)
     {
+        const QString result = writeAll(total);
+        // The renamed files' entries reach the disk once for the run, a failed run's finished
+        // files included.
+        if (committed_)
+            paths::syncFile(in_.folder);
+        return result;
+    }
+
+private:
+    QString writeAll(qint64 total)
+    {
         ProgressTicker ticker(in_.progress, total);
         counter_ = in_.folder.isEmpty() ? 0 : int(paths::listFiles(in_.folder, {QStringLiteral("*.txt")}).size());
         QString error;
         bool have = true;
         bool first = true;
+        std::string nameRoom, cardRoom, currencyRoom;
         while (have) {
             ticker.advance();
-            const QString name = rows_.text(c_[kName]).trimmed();
-            const QString card = rows_.text(c_[kCard]).trimmed();
-            const QString currency =
-                rows_.isNull(c_[kCurrency]) ? QStringLiteral("0") : rows_.text(c_[kCurrency]).trimmed();
+            const std::string_view name = trimmed(rows_.utf8(c_[kName]), nameRoom);
+            const std::string_view card = trimmed(rows_.utf8(c_[kCard]), cardRoom);
+            const std::string_view currency =
+                rows_.isNull(c_[kCurrency]) ? std::string_view("0") : trimmed(rows_.utf8(c_[kCurrency]), currencyRoom);
             if (first || name != name_ || card != card_) {
-                if (!openCard(name, card))
+                name_.assign(name);
+                card_.assign(card);
+                if (!openCard(fromUtf8(name_), fromUtf8(card_)))
                     return WriteFailureText(target_);
-                name_ = name;
-                card_ = card;
-                currency_ = currency;
+                currency_.assign(currency);
                 first = false;
             } else if (currency != currency_) {
-                if (!currencyTotal() || (currency_ == QLatin1String("0") && !out_.emptyLine()))
+                if (!currencyTotal() || (currency_ == "0" && !out_.emptyLine()))
                     return WriteFailureText(target_);
-                currency_ = currency;
+                currency_.assign(currency);
             }
             accumulate();
             if (!transactionLine())
@@ -130,15 +164,14 @@ public:
             have = rows_.next(&error);
             if (!error.isEmpty())
                 return error;
-            const bool cardEnds =
-                !have || rows_.text(c_[kName]).trimmed() != name_ || rows_.text(c_[kCard]).trimmed() != card_;
+            const bool cardEnds = !have || trimmed(rows_.utf8(c_[kName]), nameRoom) != name_ ||
+                                  trimmed(rows_.utf8(c_[kCard]), cardRoom) != card_;
             if (cardEnds && !closeCard(have))
                 return WriteFailureText(target_);
         }
         return {};
     }
 
-private:
     bool openCard(const QString& name, const QString& card)
     {
         ++counter_;
@@ -173,8 +206,11 @@ private:
     // without a sign counts as "+".
     qint64 amount() const
     {
-        const QString sign = rows_.isNull(c_[kSign]) ? QStringLiteral("+") : rows_.text(c_[kSign]);
-        return core::Amount::fromSigned(sign, rows_.integer(c_[kValue]) * kPerCent).cents();
+        const qint64 value = rows_.integer(c_[kValue]) * kPerCent;
+        if (rows_.isNull(c_[kSign]))
+            return value;
+        const std::string_view sign = rows_.utf8(c_[kSign]);
+        return TrimmedIs(sign, "-") ? -value : TrimmedIs(sign, "+") ? value : 0;
     }
 
     void accumulate()
@@ -182,11 +218,12 @@ private:
         if (rows_.isNull(c_[kCurrency]) || rows_.isNull(c_[kIndustry]))
             return;
         const qint64 a = std::abs(amount());
-        const bool real = rows_.text(c_[kCurrency]).trimmed() == QLatin1String("0");
-        bool ok = false;
-        const double code = rows_.text(c_[kIndustry]).trimmed().toDouble(&ok);
+        const bool real = TrimmedIs(rows_.utf8(c_[kCurrency]), "0");
+        bool ok = true;
+        const double code = rows_.isInteger(c_[kIndustry]) ? double(rows_.integer(c_[kIndustry]))
+                                                           : rows_.text(c_[kIndustry]).trimmed().toDouble(&ok);
         const int industry = ok && (code == 11 || code == 13 || code == 14) ? int(code) : 0;
-        const bool credit = !rows_.isNull(c_[kSign]) && rows_.text(c_[kSign]) == QLatin1String("-");
+        const bool credit = !rows_.isNull(c_[kSign]) && rows_.utf8(c_[kSign]) == "-";
         Running& s = sums_;
         if (industry == 0) {
             if (real) {
@@ -206,11 +243,30 @@ private:
 
     bool transactionLine()
     {
-        const QString date =
-            rows_.isNull(c_[kDate]) ? QStringLiteral("01/01/00") : ShortDate(rows_.text(c_[kDate]), true);
-        const QString description =
-            rows_.isNull(c_[kDescription]) ? QStringLiteral(" ") : CleanDescription(rows_.text(c_[kDescription]));
-        return out_.line(left(date, 9) + left(description.left(45), 46) + right(BrazilianAmount(amount()), 13));
+        piece_.clear();
+        if (rows_.isNull(c_[kDate]))
+            piece_ = "01/01/00";
+        else
+            AppendShortDate(piece_, rows_.utf8(c_[kDate]), true);
+        line_.clear();
+        AppendLeft(line_, piece_, 9);
+        piece_.clear();
+        if (rows_.isNull(c_[kDescription]))
+            piece_ = " ";
+        else
+            AppendCleanDescription(piece_, rows_.utf8(c_[kDescription]));
+        // Its first 45 characters in a field of 46.
+        if (!core::IsAscii(piece_)) {
+            const QByteArray cut = fromUtf8(piece_).left(45).toUtf8();
+            piece_.assign(cut.constData(), size_t(cut.size()));
+        } else if (piece_.size() > 45) {
+            piece_.resize(45);
+        }
+        AppendLeft(line_, piece_, 46);
+        piece_.clear();
+        AppendBrazilianAmount(piece_, amount());
+        AppendRight(line_, piece_, 13);
+        return out_.utf8Line(line_);
     }
 
     void takeBalances()
@@ -238,11 +294,11 @@ private:
         return out_.line(spaces(9) + left(label, 45) + spaces(2) + right(BrazilianAmount(total), 12));
     }
 
-    bool currencyTotal() { return totalLine(currency_ == QLatin1String("0")); }
+    bool currencyTotal() { return totalLine(currency_ == "0"); }
 
     bool closeCard(bool more)
     {
-        const bool real = currency_ == QLatin1String("0");
+        const bool real = currency_ == "0";
         if (!totalLine(real))
             return false;
         for (int i = 0, n = real && more ? 3 : 2; i < n; ++i)
@@ -273,7 +329,11 @@ private:
             if (!out_.line(l))
                 return false;
         sums_ = Running();
-        return out_.commit();
+        // Each file flushed once; the folder's entries once per run (run()).
+        if (!out_.commit(paths::FolderSync::Later))
+            return false;
+        committed_ = true;
+        return true;
     }
 
     const CardStatementFiles& in_;
@@ -283,7 +343,9 @@ private:
     TextExportFile out_;
     QString target_;
     int counter_ = 0;
-    QString name_, card_, currency_;
+    bool committed_ = false;             // a file was renamed: the folder is flushed at the end
+    std::string name_, card_, currency_; // trimmed, as UTF-8
+    std::string line_, piece_;
     Running sums_;
 };
 
@@ -306,6 +368,7 @@ QString WriteCardStatements(const CardStatementFiles& in)
     QString error;
     if (!rows.open(in.database, in.key, in.query, in.busyTimeoutMs, &error))
         return error;
+    rows.startCount();
     if (!rows.next(&error))
         return error.isEmpty() ? kNoDataToExport : error;
     // The conversion rate, read once for every card.

@@ -1,6 +1,8 @@
 #include "export/SortedRows.h"
 
+#include <QDir>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <numeric>
 #include <string>
@@ -132,18 +134,103 @@ struct ViewHash {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+// The rank of each name (by its number): names equal under the comparison share one.
+std::vector<std::uint32_t> ranksOf(const std::vector<Name>& distinct)
+{
+    std::vector<std::uint32_t> byName(distinct.size());
+    std::iota(byName.begin(), byName.end(), 0u);
+    std::sort(byName.begin(), byName.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return compareNames(distinct[a], distinct[b]) < 0; });
+    std::vector<std::uint32_t> rank(distinct.size());
+    for (size_t k = 0; k < byName.size(); ++k)
+        rank[byName[k]] = k == 0 || compareNames(distinct[byName[k - 1]], distinct[byName[k]]) != 0
+                              ? std::uint32_t(k)
+                              : rank[byName[k - 1]];
+    return rank;
+}
+
+[[noreturn]] void fileFailure()
+{
+    const Failure f = FileFailure(errno ? errno : EIO, QDir::tempPath());
+    throw db::Error(f.text(), f.number());
+}
+
+// A chunk's record: the name's number, the position read, the id and the row's length, then the row.
+struct RecordHead {
+    std::uint32_t name, read;
+    qint64 id;
+    std::uint64_t bytes;
+};
+constexpr size_t kChunkBuffer = size_t(1) << 20;
+
 } // namespace
+
+SortedRows::~SortedRows()
+{
+    clear();
+}
+
+bool SortedRows::Chunk::next()
+{
+    RecordHead h;
+    const size_t got = std::fread(&h, 1, sizeof h, file);
+    if (got == 0 && std::feof(file))
+        return false;
+    if (got != sizeof h)
+        fileFailure();
+    name = h.name;
+    read = h.read;
+    id = h.id;
+    row.resize(size_t(h.bytes));
+    if (h.bytes != 0 && std::fread(row.data(), 1, row.size(), file) != row.size())
+        fileFailure();
+    return true;
+}
 
 unsigned char* SortedRows::room(size_t bytes)
 {
     if (blocks_.empty() || capacity_ - used_ < bytes) {
-        capacity_ = std::max(bytes, kBlock);
+        capacity_ = std::max(bytes, std::min(kBlock, budget_));
         blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(capacity_));
         used_ = 0;
     }
     unsigned char* p = blocks_.back().get() + used_;
     used_ += bytes;
     return p;
+}
+
+void SortedRows::sortEntries(const std::vector<std::uint32_t>& rank)
+{
+    std::sort(order_.begin(), order_.end(), [&rank](const Entry& a, const Entry& b) {
+        if (rank[a.rank] != rank[b.rank])
+            return rank[a.rank] < rank[b.rank];
+        if (a.id != b.id)
+            return a.id < b.id;
+        return a.read < b.read;
+    });
+}
+
+void SortedRows::spill()
+{
+    Chunk c;
+    errno = 0;
+    c.file = std::tmpfile();
+    if (!c.file)
+        fileFailure();
+    c.buffer = std::make_unique_for_overwrite<char[]>(kChunkBuffer);
+    std::setvbuf(c.file, c.buffer.get(), _IOFBF, kChunkBuffer);
+    chunks_.push_back(std::move(c));
+    std::FILE* f = chunks_.back().file;
+    for (const Entry& e : order_) {
+        const RecordHead h{e.rank, e.read, e.id, e.bytes};
+        if (std::fwrite(&h, sizeof h, 1, f) != 1 || (e.bytes != 0 && std::fwrite(e.row, e.bytes, 1, f) != 1))
+            fileFailure();
+    }
+    if (std::fflush(f) != 0)
+        fileFailure();
+    std::vector<Entry>().swap(order_);
+    blocks_.clear();
+    used_ = capacity_ = held_ = 0;
 }
 
 void SortedRows::load(db::Statement& query, int columns, int nameColumn, int idColumn)
@@ -213,34 +300,64 @@ void SortedRows::load(db::Statement& query, int columns, int nameColumn, int idC
             it = names.emplace(key, std::uint32_t(distinct.size())).first;
             distinct.push_back({tag, std::string_view(it->first).substr(1)});
         }
-        order_.push_back({it->second, std::uint32_t(order_.size()), query.columnInt64(idColumn), row});
+        order_.push_back({it->second, std::uint32_t(count_), query.columnInt64(idColumn), row, bytes});
+        ++count_;
+        held_ += bytes + sizeof(Entry);
+        // A chunk over the budget is put in order with the names read so far and set aside.
+        if (held_ >= budget_) {
+            sortEntries(ranksOf(distinct));
+            spill();
+        }
     }
-
-    // Names equal under the comparison share a rank.
-    std::vector<std::uint32_t> byName(distinct.size());
-    std::iota(byName.begin(), byName.end(), 0u);
-    std::sort(byName.begin(), byName.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return compareNames(distinct[a], distinct[b]) < 0; });
-    std::vector<std::uint32_t> rank(distinct.size());
-    for (size_t k = 0; k < byName.size(); ++k)
-        rank[byName[k]] = k == 0 || compareNames(distinct[byName[k - 1]], distinct[byName[k]]) != 0
-                              ? std::uint32_t(k)
-                              : rank[byName[k - 1]];
-    for (Entry& e : order_)
-        e.rank = rank[e.rank];
-    std::sort(order_.begin(), order_.end(), [](const Entry& a, const Entry& b) {
-        if (a.rank != b.rank)
-            return a.rank < b.rank;
-        if (a.id != b.id)
-            return a.id < b.id;
-        return a.read < b.read;
-    });
+    const std::vector<std::uint32_t> rank = ranksOf(distinct);
+    if (chunks_.empty()) {
+        sortEntries(rank);
+        return;
+    }
+    if (!order_.empty()) {
+        sortEntries(rank);
+        spill();
+    }
+    rank_ = rank;
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+        if (std::fseek(chunks_[c].file, 0, SEEK_SET) != 0)
+            fileFailure();
+        if (chunks_[c].next())
+            heap_.push_back(c);
+    }
+    std::make_heap(heap_.begin(), heap_.end(), [this](size_t a, size_t b) { return before(chunks_[b], chunks_[a]); });
 }
 
-void SortedRows::row(qint64 i, std::vector<RowValue>& out) const
+bool SortedRows::before(const Chunk& a, const Chunk& b) const
+{
+    if (rank_[a.name] != rank_[b.name])
+        return rank_[a.name] < rank_[b.name];
+    if (a.id != b.id)
+        return a.id < b.id;
+    return a.read < b.read;
+}
+
+void SortedRows::row(qint64 i, std::vector<RowValue>& out)
+{
+    if (chunks_.empty()) {
+        decode(order_[size_t(i)].row, out);
+        return;
+    }
+    // The merge: the chunk on top holds row next_.
+    const auto later = [this](size_t a, size_t b) { return before(chunks_[b], chunks_[a]); };
+    for (; next_ < i; ++next_) {
+        std::pop_heap(heap_.begin(), heap_.end(), later);
+        if (chunks_[heap_.back()].next())
+            std::push_heap(heap_.begin(), heap_.end(), later);
+        else
+            heap_.pop_back();
+    }
+    decode(chunks_[heap_.front()].row.data(), out);
+}
+
+void SortedRows::decode(const unsigned char* p, std::vector<RowValue>& out) const
 {
     out.resize(size_t(columns_));
-    const unsigned char* p = order_[size_t(i)].row;
     for (RowValue& v : out) {
         const auto tag = static_cast<Tag>(*p++);
         switch (tag) {
@@ -273,8 +390,14 @@ void SortedRows::row(qint64 i, std::vector<RowValue>& out) const
 void SortedRows::clear()
 {
     blocks_.clear();
-    used_ = capacity_ = 0;
+    used_ = capacity_ = held_ = 0;
     std::vector<Entry>().swap(order_);
+    for (Chunk& c : chunks_)
+        std::fclose(c.file);
+    chunks_.clear();
+    rank_.clear();
+    heap_.clear();
+    count_ = next_ = 0;
 }
 
 } // namespace qor::exporting

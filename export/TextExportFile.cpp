@@ -58,13 +58,13 @@ bool TextExportFile::flush()
     return true;
 }
 
-bool TextExportFile::commit()
+bool TextExportFile::commit(paths::FolderSync folder)
 {
     if (failed_ || !temp_.isOpen() || !flush()) {
         discard();
         return false;
     }
-    failed_ = !temp_.commit().isEmpty();
+    failed_ = !temp_.commit(folder).isEmpty();
     return !failed_;
 }
 

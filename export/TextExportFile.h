@@ -24,8 +24,9 @@ public:
     // A line given as UTF-8 bytes: the same bytes in the file as line() of its QString.
     bool utf8Line(std::string_view utf8);
     bool emptyLine() { return line(QString()); }
-    // Everything written and the file renamed over the target.
-    bool commit();
+    // Everything written and the file renamed over the target (its folder flushed at once, unless
+    // Later: the caller flushes it once after several files).
+    bool commit(paths::FolderSync folder = paths::FolderSync::Now);
     // Drops the temporary file.
     void discard() noexcept;
 

@@ -101,6 +101,9 @@ db::Database& StatementWrite::begin()
     // Likewise the register's rows and index entries of a statement with many cards (the default
     // cache spills them during the card member rows).
     conn_.exec("PRAGMA " + db::quoteIdentifier(kIndexSchema) + ".cache_size = -65536");
+    // The indexes built after the rows sort their keys in runs of the cache's size in temporary
+    // files: kept in memory, the whole sort would grow with the statement.
+    conn_.exec("PRAGMA temp_store = FILE");
     conn_.begin();
     return conn_;
 }

@@ -171,14 +171,23 @@ bool syncFile(const QString& path)
     return ok;
 }
 
-QString renameDurably(const QString& from, const QString& to)
+bool syncDescriptor(int fd)
 {
-    if (!syncFile(from))
+    if (::fsync(fd) != 0)
+        return false;
+    ++gSyncs;
+    return true;
+}
+
+QString renameDurably(const QString& from, const QString& to, FolderSync folder, bool fileSynced)
+{
+    if (!fileSynced && !syncFile(from))
         return QStringLiteral("Não foi possível gravar %1: %2").arg(from, SystemErrorText(errno));
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         return QStringLiteral("Não foi possível gravar %1: %2").arg(to, SystemErrorText(errno));
     // The new name itself outlives a power cut only once its folder is on the disk.
-    syncFile(QFileInfo(to).absolutePath());
+    if (folder == FolderSync::Now)
+        syncFile(QFileInfo(to).absolutePath());
     return {};
 }
 

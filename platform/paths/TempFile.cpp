@@ -101,8 +101,27 @@ QString TempFile::copyFrom(const QString& source)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(source, FileErrorText(in));
-    QByteArray buffer(1 << 16, Qt::Uninitialized);
-    for (;;) {
+    // In the kernel, without passing the bytes through this process, where the file systems allow.
+    bool copied = false;
+    for (bool first = true;; first = false) {
+        const ssize_t n = ::copy_file_range(in.handle(), nullptr, fd_, nullptr, size_t(1) << 30, 0);
+        if (n > 0)
+            continue;
+        if (n == 0) {
+            // Nothing at all from a file that has bytes: a file system that copies none this way.
+            copied = !first || in.size() == 0;
+            break;
+        }
+        if (errno == EINTR)
+            continue;
+        if (!first || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)) {
+            error_ = errno;
+            return writeError(target_, error_);
+        }
+        break; // not supported here: through a buffer
+    }
+    QByteArray buffer(copied ? 0 : 1 << 16, Qt::Uninitialized);
+    while (!copied) {
         const qint64 n = in.read(buffer.data(), buffer.size());
         if (n < 0)
             return QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(source, FileErrorText(in));
@@ -126,7 +145,10 @@ bool TempFile::closeFd()
     if (fd_ < 0)
         return true;
     const int fd = std::exchange(fd_, -1);
-    bool ok = ::fsync(fd) == 0;
+    // An empty file has no data to flush (a name reserved for a writer that opens it itself): a
+    // flush would only wait for the disk.
+    struct stat st {};
+    bool ok = (::fstat(fd, &st) == 0 && st.st_size == 0) || syncDescriptor(fd);
     if (!ok)
         error_ = errno;
     if (::close(fd) != 0 && ok) {
@@ -136,16 +158,19 @@ bool TempFile::closeFd()
     return ok;
 }
 
-QString TempFile::commit()
+QString TempFile::commit(FolderSync folder)
 {
     if (!isOpen())
         return writeError(target_, error_);
+    // Our own descriptor's flush is the file's; a library that wrote the name itself is flushed
+    // by the rename.
+    const bool ownDescriptor = fd_ >= 0;
     if (!closeFd()) {
         const QString e = writeError(target_, error_);
         discard();
         return e;
     }
-    const QString e = renameDurably(path_, target_);
+    const QString e = renameDurably(path_, target_, folder, ownDescriptor);
     if (!e.isEmpty()) {
         error_ = errno;
         discard();

@@ -3,6 +3,8 @@
 // the name is never followed), owner-only, under an unpredictable hidden name in the target's own
 // folder ("." + target name + "." + tag + "." + six random characters). The final rename(2) replaces
 // the target's name: a link standing at the target is replaced, never written through.
+#include "platform/paths/Paths.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -37,10 +39,10 @@ public:
     // workbook writer) that opens the reserved name itself. False when the flush or close failed.
     bool closeFd();
 
-    // Flushes, closes and gives the file the target's name (its folder's entry flushed too).
-    // Returns an error text, empty on success; on failure the temporary file is removed and error()
-    // holds errno.
-    QString commit();
+    // Flushes, closes and gives the file the target's name (its folder's entry flushed too, unless
+    // Later: the caller flushes the folder once after several files). Returns an error text, empty
+    // on success; on failure the temporary file is removed and error() holds errno.
+    QString commit(FolderSync folder = FolderSync::Now);
 
     // Leaves the file under its temporary name for a later rename (after a database commit, or by
     // the start-up recovery) and returns that name.

@@ -135,6 +135,16 @@ TEST_F(CardStatementsTest, OneFilePerCardByteForByte)
     EXPECT_EQ(joao.count("\r\n"), joao.count('\n'));
 }
 
+// Each file reaches the disk once before its rename, and the folder's entries once for the run: a
+// thousand cards are not three thousand flushes.
+TEST_F(CardStatementsTest, EachFileFlushedOnceAndTheFolderOncePerRun)
+{
+    const int before = paths::testing::syncs();
+    ASSERT_EQ(WriteCardStatements(files()), "");
+    EXPECT_EQ(outFiles().size(), 3);
+    EXPECT_EQ(paths::testing::syncs() - before, 3 + 1);
+}
+
 TEST_F(CardStatementsTest, NumberedAfterTheTextFilesInTheFolder)
 {
     for (const char* name : {"a.txt", "B.TXT", "c.Txt", "antigo.TXT"})
@@ -219,6 +229,22 @@ TEST_F(CardStatementsTest, LongValuesAreCutButAmountsAreNot)
     EXPECT_EQ(lines[8], "376655555512345" + sp(7) + "ANA MARIA DE LOURDES DOS S" + "CENTRO-DE-C");
     EXPECT_EQ(lines[12], "05/03/24 DESCRICAO MUITO LONGA QUE PASSA DAS QUARENTA  -1.234.567.890.123,45");
     EXPECT_EQ(lines[13], sp(9) + "Total em R$" + sp(34) + sp(2) + "-1.234.567.890.123,45");
+}
+
+// Accented names and descriptions are cut by characters, not bytes, and written in the code page.
+TEST_F(CardStatementsTest, AccentedValuesAreCutByCharacters)
+{
+    fx->statement(test::kAssistantStatement,
+                  "DELETE FROM TRA_Transacao; DELETE FROM CMR_CardMember WHERE CMR_NomePortador <> 'ANA';"
+                  "UPDATE CMR_CardMember SET CMR_NomePortador = ' JOSÉ DA CONCEIÇÃO ALVES DE SOUZA ';"
+                  "INSERT INTO TRA_Transacao (TRA_NumCartaoGasto, TRA_CodMoeda, TRA_DtTransa, TRA_SinalTransa,"
+                  " TRA_ValTransa, TRA_IndGasto, TRA_DescTransa) VALUES (376655555512345, 0, '2024-03-05', ' + ',"
+                  " 1050, 5, 'CAFÉ SÃO JOÃO; PADARIA, CONFEITARIA E RESTAURANTE LTDA');");
+    ASSERT_EQ(WriteCardStatements(files()), "");
+    const QStringList lines = QString::fromLatin1(out(QStringLiteral("JOSÉ 12345001.TXT"))).split("\r\n");
+    ASSERT_GT(lines.size(), 13);
+    EXPECT_EQ(lines[8], "376655555512345" + sp(7) + "JOSÉ DA CONCEIÇÃO ALVES DE" + "0012" + sp(7));
+    EXPECT_EQ(lines[12], "05/03/24 CAFÉ SÃO JOÃO PADARIA. CONFEITARIA E RESTAURA " + sp(8) + "10,50");
 }
 
 TEST_F(CardStatementsTest, EmptyQueryAndFailuresLeaveNoPartialFile)

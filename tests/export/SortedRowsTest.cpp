@@ -86,18 +86,21 @@ TEST(SortedRows, OrderOfTheEngineOverNamesOfEveryKind)
     }
     d.commit();
 
-    db::Statement q = d.prepare("SELECT v, w, name, id FROM t");
-    SortedRows rows;
-    rows.load(q, 2, 2, 3);
-    q.reset();
     const db::RecordSet expected = d.query("SELECT v, w FROM t ORDER BY name, id");
-    ASSERT_EQ(rows.size(), expected.count());
-    std::vector<RowValue> row;
-    for (int i = 0; i < expected.count(); ++i) {
-        rows.row(i, row);
-        ASSERT_EQ(row.size(), 2u);
-        EXPECT_EQ(shown(row[0]) + " " + shown(row[1]), shown(expected.row(i)[0]) + " " + shown(expected.row(i)[1]))
-            << "row " << i;
+    // All in memory; and in chunks of a few rows set aside in temporary files and merged.
+    for (const size_t budget : {SortedRows::kMemoryBudget, size_t(600)}) {
+        db::Statement q = d.prepare("SELECT v, w, name, id FROM t");
+        SortedRows rows(budget);
+        rows.load(q, 2, 2, 3);
+        q.reset();
+        ASSERT_EQ(rows.size(), expected.count());
+        std::vector<RowValue> row;
+        for (int i = 0; i < expected.count(); ++i) {
+            rows.row(i, row);
+            ASSERT_EQ(row.size(), 2u);
+            EXPECT_EQ(shown(row[0]) + " " + shown(row[1]), shown(expected.row(i)[0]) + " " + shown(expected.row(i)[1]))
+                << "budget " << budget << ", row " << i;
+        }
     }
 }
 
