@@ -10,6 +10,8 @@ namespace qor::exporting::detail {
 
 namespace {
 
+const QString kMoeda = QStringLiteral("moeda");
+
 // The selection every part of the run shares: the statement's unexported transactions with a
 // non-zero amount in reais or dollars, of the spending types the export takes, that existed
 // when the run started (TRA_Id up to the bound parameter).

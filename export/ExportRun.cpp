@@ -25,6 +25,9 @@ namespace qor::exporting {
 
 namespace {
 
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kIndexSchema = QStringLiteral("idx");
+
 // Progress steps of a run with records besides one per record: the start, the transactions, the
 // header, the trailer and the written file.
 constexpr int kFullRunStages = 5;

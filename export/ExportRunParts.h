@@ -22,11 +22,7 @@ class ExportOutput;
 
 namespace detail {
 
-inline const QString kCrLf = QStringLiteral("\r\n");
 inline const QString kData = QStringLiteral("data");
-inline const QString kMoeda = QStringLiteral("moeda");
-
-inline const QString kIndexSchema = QStringLiteral("idx");
 
 inline QString two(int n)
 {
