@@ -156,6 +156,21 @@ std::optional<Amount> Amount::fromCentsDouble(double cents, Rounding rounding)
     return Amount(static_cast<qint64>(r));
 }
 
+std::optional<Amount> Amount::times(qint64 rate, int decimals, Rounding rounding) const
+{
+    // Any two 64-bit factors fit 128 bits; only the rounded result has to fit 64.
+    using Wide = unsigned __int128;
+    const Wide product = Wide(magnitude(cents_)) * magnitude(rate), scale = scaleOf(decimals);
+    Wide kept = product / scale;
+    const Wide twice = product % scale * 2;
+    if (twice > scale || (twice == scale && (rounding == Rounding::HalfAwayFromZero || kept % 2 != 0)))
+        ++kept;
+    qint64 v = 0;
+    if (kept > std::numeric_limits<quint64>::max() || !toSigned(quint64(kept), (cents_ < 0) != (rate < 0), &v))
+        return std::nullopt;
+    return Amount(v);
+}
+
 QString Amount::text() const
 {
     return GroupedUnits(cents_, 2);

@@ -42,6 +42,10 @@ public:
     // A floating number of cents rounded as told; nothing when it is no finite 64-bit value.
     static std::optional<Amount> fromCentsDouble(double cents, Rounding rounding);
 
+    // This amount times `rate`, which has `decimals` implied places (thousandths: 3), rounded back
+    // to the amount's own places as told; nothing when the result is beyond 64 bits.
+    std::optional<Amount> times(qint64 rate, int decimals, Rounding rounding) const;
+
     // "#,##0.00": "-1.234,56", "0,00".
     QString text() const;
     // Decimal comma (or `separator`), no thousands points, no trailing zeros: "-1234,5", "0".

@@ -281,9 +281,10 @@ private:
         s.minusPreviousUsd = minusSign(rows_, c_[kSignPreviousUsd]);
         s.minusDueUsd = minusSign(rows_, c_[kSignDueUsd]);
         // Ten-thousandths times thousandths: rounded back to ten-thousandths.
-        const __int128 product = __int128(s.dueUsd) * rate_;
-        const qint64 scaled = product >= 0 ? qint64((product + 500) / 1000) : -qint64((-product + 500) / 1000);
-        s.convertedUsd = scaled;
+        s.convertedUsd = core::Amount::fromCents(s.dueUsd)
+                             .times(rate_, 3, core::Rounding::HalfAwayFromZero)
+                             .value_or(core::Amount())
+                             .cents();
         s.totalToPayR = s.minusDueR ? s.convertedUsd - s.dueR : s.dueR + s.convertedUsd;
     }
 

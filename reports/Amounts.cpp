@@ -7,21 +7,6 @@
 
 namespace qor::reports {
 
-qint64 SignedCents(const QString& sign, qint64 cents)
-{
-    return core::Amount::fromSigned(sign, cents).cents();
-}
-
-QString Cents2(qint64 cents)
-{
-    return core::Amount::fromCents(cents).text();
-}
-
-QString DecimalText(qint64 units, int decimals, const QString& separator)
-{
-    return core::PlainUnits(units, decimals, separator);
-}
-
 QString Grouped(qint64 whole)
 {
     return whole == 0 ? QString() : core::GroupedWhole(whole);
@@ -66,7 +51,7 @@ QString ValorComSinal(const QString& amount, const QString& sign)
     case SignedAmount::Cents:
         break;
     }
-    return DecimalText(a.cents, 2, QLocale().decimalPoint());
+    return core::PlainUnits(a.cents, 2, QLocale().decimalPoint());
 }
 
 } // namespace qor::reports

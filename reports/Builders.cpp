@@ -225,16 +225,16 @@ public:
         check(sign);
         const int s = asciiSign(at(sign), true);
         if (s < 0)
-            return SignedCents(core::SqlTexto(value(sign)), number(amount));
+            return core::Amount::fromSigned(core::SqlTexto(value(sign)), number(amount)).cents();
         const qint64 cents = number(amount);
         return s == '-' ? -cents : s == '+' ? cents : 0;
     }
-    // The same of the sign as stored (SignedCents of raw(sign)).
+    // The same of the sign as stored.
     qint64 signedRaw(Col sign, Col amount) const
     {
         const int s = asciiSign(at(sign), false);
         if (s < 0)
-            return SignedCents(raw(sign), number(amount));
+            return core::Amount::fromSigned(raw(sign), number(amount)).cents();
         const qint64 cents = number(amount);
         return s == '-' ? -cents : s == '+' ? cents : 0;
     }
@@ -346,7 +346,7 @@ public:
         return *this;
     }
     Insert& utf8(const QByteArray& bytes) { return utf8(std::string_view(bytes.constData(), size_t(bytes.size()))); }
-    // DecimalText of the units.
+    // The plain text of the units.
     Insert& decimal(qint64 units, int decimals = 2)
     {
         std::string& r = room();
@@ -559,7 +559,7 @@ int walkExtrato(Rows& rows, db::Database& out, const QStringList& rates, const Q
     Fields f;
     Insert conta(out, "ExtratoConta", kExtratoContaColumns);
     Insert detail(out, "ExtratoContaDetail", kExtratoDetailColumns);
-    auto balanceText = [&](int which) { return Cents2(b.cents(f, which)); };
+    auto balanceText = [&](int which) { return core::Amount::fromCents(b.cents(f, which)).text(); };
     auto dates = [&](QVariant* transaction, QVariant* dueDay) {
         *dueDay = f.day(due);
         if (dueDay->isNull())
@@ -584,9 +584,10 @@ int walkExtrato(Rows& rows, db::Database& out, const QStringList& rates, const Q
               << (isEmpty(f.value(rate)) ? QString() : Grouped(f.number(rate)));
         for (int i = 0; i < 5; ++i)
             conta << f.need(b.sign[i]) << balanceText(i);
-        conta << transactionDay << dueDay << f.value(company) << f.text(companyName) << Cents2(sums.creditR)
-              << Cents2(sums.creditUSD) << Cents2(sums.debitR) << Cents2(sums.debitUSD) << Cents2(pagarR + convR)
-              << Cents2(convR);
+        conta << transactionDay << dueDay << f.value(company) << f.text(companyName)
+              << core::Amount::fromCents(sums.creditR).text() << core::Amount::fromCents(sums.creditUSD).text()
+              << core::Amount::fromCents(sums.debitR).text() << core::Amount::fromCents(sums.debitUSD).text()
+              << core::Amount::fromCents(pagarR + convR).text() << core::Amount::fromCents(convR).text();
         conta.run();
         ++runs;
     };
@@ -739,9 +740,10 @@ int walkSumario(Rows& rows, db::Database& out, const BuildChoices& c)
             }
         }
         ins << dueText << f.value(company) << f.text(companyName) << f.raw(centre) << f.value(card) << f.text(holder)
-            << f.orValue(t.currency, 0) << f.orValue(industry, 0) << DecimalText(conv) << DecimalText(antR)
-            << DecimalText(pagarR) << DecimalText(antUSD) << DecimalText(pagarUSD) << DecimalText(sums.creditR)
-            << DecimalText(sums.creditUSD) << DecimalText(sums.debitR) << DecimalText(sums.debitUSD);
+            << f.orValue(t.currency, 0) << f.orValue(industry, 0) << core::PlainUnits(conv, 2)
+            << core::PlainUnits(antR, 2) << core::PlainUnits(pagarR, 2) << core::PlainUnits(antUSD, 2)
+            << core::PlainUnits(pagarUSD, 2) << core::PlainUnits(sums.creditR, 2) << core::PlainUnits(sums.creditUSD, 2)
+            << core::PlainUnits(sums.debitR, 2) << core::PlainUnits(sums.debitUSD, 2);
         for (const Col* g : groups)
             ins << (g ? f.need(*g) : QString());
         for (const QString& n : names)

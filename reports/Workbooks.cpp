@@ -335,11 +335,12 @@ std::optional<qint64> usableRate(const Fields& f, int rate, const Who& who)
 // Dollar cents times a rate in hundredths: reais cents, a half rounded to the even cent.
 qint64 converted(qint64 dollarCents, qint64 rate, const Who& who)
 {
-    qint64 product = 0;
-    if (__builtin_mul_overflow(dollarCents, rate, &product))
+    const std::optional<core::Amount> reais =
+        core::Amount::fromCents(dollarCents).times(rate, 2, core::Rounding::HalfToEven);
+    if (!reais)
         throw Failure(kOverflow,
                       QStringLiteral("Estouro de capacidade na conversão do saldo em dólar de %1.").arg(who.text()));
-    return core::RoundUnits(product, 2, core::Rounding::HalfToEven);
+    return reais->cents();
 }
 
 } // namespace

@@ -183,6 +183,35 @@ TEST(Amount, Arithmetic)
     EXPECT_DOUBLE_EQ(Amount::fromCents(-12345).reais(), -123.45);
 }
 
+// A rate with implied places: the product is exact, only the result is rounded.
+TEST(Amount, TimesARate)
+{
+    struct Case {
+        qint64 cents, rate;
+        int decimals;
+        qint64 away, even;
+    } cases[] = {
+        {1000, 5125, 3, 5125, 5125}, // 10,00 x 5,125
+        {125, 500, 3, 63, 62},       // a half: 62,5
+        {-125, 500, 3, -63, -62},    // the sign keeps the magnitude's rounding
+        {135, -500, 3, -68, -68},    // a negative rate
+        {1, 4999, 4, 0, 0},          // below a half
+        {1, 5001, 4, 1, 1},          // above a half
+        {-1, 5, 1, -1, 0},           // -0,5: the even neighbour is zero
+        {12345, 7, 0, 86415, 86415}, // no implied places
+        {kMax, 1000, 3, kMax, kMax}, // the product needs more than 64 bits, the result fits
+        {kMin, 10, 1, kMin, kMin},   // the least value itself
+        {kMax, 2, 0, kNone, kNone},  // the result does not fit
+        {kMin, -1, 0, kNone, kNone}, // nor its negation
+        {4611686018427387904, 2, 0, kNone, kNone},
+    };
+    for (const auto& c : cases) {
+        const Amount a = Amount::fromCents(c.cents);
+        EXPECT_EQ(orNone(a.times(c.rate, c.decimals, Rounding::HalfAwayFromZero)), c.away) << c.cents << " " << c.rate;
+        EXPECT_EQ(orNone(a.times(c.rate, c.decimals, Rounding::HalfToEven)), c.even) << c.cents << " " << c.rate;
+    }
+}
+
 // Tests replace the one clock; the system clock comes back after them.
 TEST(Clock, ATestReplacesItOnce)
 {

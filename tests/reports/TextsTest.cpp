@@ -1,3 +1,4 @@
+#include "core/Amount.h"
 #include "reports/Amounts.h"
 #include "reports/Mode.h"
 #include "reports/SelectionTexts.h"
@@ -62,18 +63,18 @@ TEST(Amounts, TextForms)
                           {5, "0,05", "0,05"},
                           {100000000, "1.000.000,00", "1000000"}};
     for (const Case& c : cases) {
-        EXPECT_EQ(Cents2(c.cents), c.grouped);
-        EXPECT_EQ(DecimalText(c.cents), c.plain);
+        EXPECT_EQ(qor::core::Amount::fromCents(c.cents).text(), c.grouped);
+        EXPECT_EQ(qor::core::PlainUnits(c.cents, 2), c.plain);
     }
-    EXPECT_EQ(DecimalText(3125, 3), "3,125");
-    EXPECT_EQ(DecimalText(3000, 3), "3");
+    EXPECT_EQ(qor::core::PlainUnits(3125, 3), "3,125");
+    EXPECT_EQ(qor::core::PlainUnits(3000, 3), "3");
     EXPECT_EQ(Grouped(3125), "3.125");
     EXPECT_EQ(Grouped(0), "");
     EXPECT_EQ(RateText(1234), "12,34%");
-    EXPECT_EQ(SignedCents(" - ", 12345), -12345);
-    EXPECT_EQ(SignedCents("+", 12345), 12345);
-    EXPECT_EQ(SignedCents(" ", 12345), 0);
-    EXPECT_EQ(SignedCents("x", 12345), 0);
+    EXPECT_EQ(qor::core::Amount::fromSigned(" - ", 12345).cents(), -12345);
+    EXPECT_EQ(qor::core::Amount::fromSigned("+", 12345).cents(), 12345);
+    EXPECT_EQ(qor::core::Amount::fromSigned(" ", 12345).cents(), 0);
+    EXPECT_EQ(qor::core::Amount::fromSigned("x", 12345).cents(), 0);
 }
 
 TEST(Modes, FromTheFileName)
