@@ -134,14 +134,21 @@ namespace {
 // Tables shipped with rows that no operation writes: an empty one gets the shipped rows.
 const QStringList kShippedRows = {QStringLiteral("IGA_IndGasto")};
 
+// The shipped tables with rows that `work` holds empty.
+QStringList emptyShippedTables(db::Database& work, db::Database& shipped)
+{
+    QStringList empty;
+    for (const QString& table : kShippedRows)
+        if (work.hasTable(table) && shipped.hasTable(table) &&
+            work.scalar("SELECT count(*) FROM " + db::quoteIdentifier(table)).toLongLong() == 0)
+            empty << table;
+    return empty;
+}
+
 void fillShippedRows(db::Database& work, db::Database& shipped)
 {
-    for (const QString& table : kShippedRows) {
-        if (!work.hasTable(table) || !shipped.hasTable(table))
-            continue;
+    for (const QString& table : emptyShippedTables(work, shipped)) {
         const QString t = db::quoteIdentifier(table);
-        if (work.scalar("SELECT count(*) FROM " + t).toLongLong() > 0)
-            continue;
         const db::RecordSet rows = shipped.query("SELECT * FROM " + t);
         QStringList columns, marks;
         for (const QString& f : rows.fields()) {
@@ -220,7 +227,12 @@ void UpgradeStatements(const QString& modelPath, const QString& importDir, const
         db::Database model = db::Database::open(modelPath, key, db::Mode::ReadOnly);
         for (const QString& name : paths::listFiles(dir, {QStringLiteral("*.DAT")})) {
             try {
-                db::Database statement = db::Database::open(QDir(dir).filePath(name), key, db::Mode::ReadWrite);
+                // Read first: a statement filled already is not locked for writing at every start.
+                const QString path = QDir(dir).filePath(name);
+                if (db::Database reading = db::Database::open(path, key, db::Mode::ReadOnly);
+                    emptyShippedTables(reading, model).isEmpty())
+                    continue;
+                db::Database statement = db::Database::open(path, key, db::Mode::ReadWrite);
                 db::Transaction tx(statement);
                 fillShippedRows(statement, model);
                 tx.commit();
