@@ -1,5 +1,6 @@
 #include "core/Amount.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -33,15 +34,25 @@ bool isAsciiDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-// Whether the dropped fraction moves `kept` one step away from zero. `first` is the first
-// dropped digit (-1 when none), `restNonZero` whether any later dropped digit is not zero.
-bool roundsUp(int first, bool restNonZero, quint64 kept, Rounding rounding)
+// Whether a dropped fraction of `rest` / `scale` moves `kept` one step away from zero.
+bool stepsAway(unsigned __int128 rest, unsigned __int128 scale, quint64 kept, Rounding rounding)
 {
-    if (first < 5)
-        return false;
-    if (first > 5 || restNonZero || rounding == Rounding::HalfAwayFromZero)
-        return true;
-    return kept % 2 != 0;
+    switch (rounding) {
+    case Rounding::HalfAwayFromZero:
+        return rest * 2 >= scale && rest != 0;
+    case Rounding::HalfToEven:
+        return rest * 2 > scale || (rest * 2 == scale && kept % 2 != 0);
+    case Rounding::NextPlaceThenCut: // 0,95 or more of a step
+        return rest * 20 >= scale * 19 && rest != 0;
+    }
+    return false;
+}
+
+// The same for dropped digits: the first two (-1 when none) and whether any later one is not zero.
+bool roundsUp(int first, int second, bool restNonZero, quint64 kept, Rounding rounding)
+{
+    const int rest = std::max(first, 0) * 100 + std::max(second, 0) * 10 + (restNonZero ? 1 : 0);
+    return stepsAway(unsigned(rest), 1000, kept, rounding);
 }
 
 // A magnitude and its sign as a 64-bit value: false beyond it.
@@ -64,13 +75,13 @@ bool gather(const QString& s, qsizetype* i, quint64* m, int* count)
     return true;
 }
 
-// Digits of a fraction after the kept places: the first dropped digit and whether any other is
-// not zero. Returns the kept part of the fraction (`places` digits, zero-padded).
-quint64 fraction(const QString& s, qsizetype* i, int places, int* first, bool* restNonZero, int* count)
+// Digits of a fraction after the kept places: the first two dropped digits and whether any other
+// is not zero. Returns the kept part of the fraction (`places` digits, zero-padded).
+quint64 fraction(const QString& s, qsizetype* i, int places, int* first, int* second, bool* restNonZero, int* count)
 {
     quint64 kept = 0;
     int taken = 0;
-    *first = -1;
+    *first = *second = -1;
     *restNonZero = false;
     for (; *i < s.size() && isAsciiDigit(s.at(*i)); ++*i, ++*count) {
         const int d = s.at(*i).unicode() - '0';
@@ -79,6 +90,8 @@ quint64 fraction(const QString& s, qsizetype* i, int places, int* first, bool* r
             ++taken;
         } else if (*first < 0) {
             *first = d;
+        } else if (*second < 0) {
+            *second = d;
         } else if (d != 0) {
             *restNonZero = true;
         }
@@ -101,19 +114,19 @@ std::optional<qint64> readScaled(const QString& t, const QString& mark, int plac
     int count = 0;
     if (!gather(t, &i, &whole, &count))
         return std::nullopt;
-    int first = -1;
+    int first = -1, second = -1;
     bool restNonZero = false;
     quint64 kept = 0;
     if (!mark.isEmpty() && QStringView(t).mid(i, mark.size()) == mark) {
         i += mark.size();
-        kept = fraction(t, &i, places, &first, &restNonZero, &count);
+        kept = fraction(t, &i, places, &first, &second, &restNonZero, &count);
     }
     if (i != t.size() || count == 0)
         return std::nullopt;
     quint64 m = 0;
     if (__builtin_mul_overflow(whole, scaleOf(places), &m) || __builtin_add_overflow(m, kept, &m))
         return std::nullopt;
-    if (roundsUp(first, restNonZero, m, rounding) && __builtin_add_overflow(m, quint64(1), &m))
+    if (roundsUp(first, second, restNonZero, m, rounding) && __builtin_add_overflow(m, quint64(1), &m))
         return std::nullopt;
     qint64 v = 0;
     if (!toSigned(m, negative, &v))
@@ -150,7 +163,9 @@ std::optional<Amount> Amount::fromCentsDouble(double cents, Rounding rounding)
 {
     if (!std::isfinite(cents))
         return std::nullopt;
-    const double r = rounding == Rounding::HalfAwayFromZero ? std::round(cents) : std::nearbyint(cents);
+    double r = rounding == Rounding::HalfAwayFromZero ? std::round(cents) : std::nearbyint(cents);
+    if (rounding == Rounding::NextPlaceThenCut)
+        r = std::trunc(std::round(cents * 10) / 10);
     if (std::fabs(r) >= 9.0e18)
         return std::nullopt;
     return Amount(static_cast<qint64>(r));
@@ -162,8 +177,7 @@ std::optional<Amount> Amount::times(qint64 rate, int decimals, Rounding rounding
     using Wide = unsigned __int128;
     const Wide product = Wide(magnitude(cents_)) * magnitude(rate), scale = scaleOf(decimals);
     Wide kept = product / scale;
-    const Wide twice = product % scale * 2;
-    if (twice > scale || (twice == scale && (rounding == Rounding::HalfAwayFromZero || kept % 2 != 0)))
+    if (stepsAway(product % scale, scale, quint64(kept), rounding))
         ++kept;
     qint64 v = 0;
     if (kept > std::numeric_limits<quint64>::max() || !toSigned(quint64(kept), (cents_ < 0) != (rate < 0), &v))
@@ -214,8 +228,7 @@ qint64 RoundUnits(qint64 value, int dropped, Rounding rounding)
 {
     const quint64 scale = scaleOf(dropped), m = magnitude(value);
     quint64 kept = m / scale;
-    const quint64 rest = m % scale, half = scale / 2;
-    if (rest > half || (rest == half && scale % 2 == 0 && (rounding == Rounding::HalfAwayFromZero || kept % 2 != 0)))
+    if (stepsAway(m % scale, scale, kept, rounding))
         ++kept;
     return value < 0 ? -qint64(kept) : qint64(kept);
 }

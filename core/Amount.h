@@ -13,6 +13,9 @@ namespace qor::core {
 enum class Rounding {
     HalfAwayFromZero, // 0,125 -> 0,13; -0,125 -> -0,13
     HalfToEven,       // 0,125 -> 0,12; 0,135 -> 0,14
+    // The first dropped place rounded half away from zero, then the rest cut, as the issuer converts
+    // dollars (thousandths, then cents): 0,0149 -> 0,015 -> 0,01; 0,0095 -> 0,010 -> 0,01.
+    NextPlaceThenCut,
 };
 
 class Amount {

@@ -98,15 +98,17 @@ SaldoConvertido saldoConvertido(std::string_view rate, std::string_view sign, st
 {
     const std::string_view s = trimmed(sign);
     const int factor = s == "-" ? -1 : s == "+" ? 1 : 0;
-    // rate / 1000 x amount / 100 = product / 100000 reais; 128 bits hold any pair of fields.
-    __int128 product = static_cast<__int128>(numero(rate)) * numero(amount) * factor;
-    const bool negative = product < 0;
-    if (negative)
-        product = -product;
-    const __int128 thousandths = (product + 50) / 100; // rounded half away from zero
+    const core::Amount balance = core::Amount::fromCents(numero(amount) * factor);
+    const qint64 r = numero(rate);
+    const std::optional<core::Amount> converted = balance.times(r, 3, core::Rounding::NextPlaceThenCut);
+    if (!converted)
+        throw FieldError("Saldo convertido grande demais: " + quoted(rate) + " x " + quoted(amount));
     SaldoConvertido out;
-    out.centavos = static_cast<qint64>(thousandths / 10); // the third decimal is cut
-    out.sinal = negative && thousandths != 0 ? QStringLiteral("-") : QStringLiteral("+");
+    out.centavos = converted->isNegative() ? -converted->cents() : converted->cents();
+    // The sign survives the cut while the thousandths are not zero (then they are few and fit).
+    const bool negative = out.centavos != 0 ? converted->isNegative()
+                                            : balance.times(r, 2, core::Rounding::HalfAwayFromZero)->isNegative();
+    out.sinal = negative ? QStringLiteral("-") : QStringLiteral("+");
     return out;
 }
 

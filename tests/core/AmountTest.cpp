@@ -212,6 +212,28 @@ TEST(Amount, TimesARate)
     }
 }
 
+// Rounded half away from zero at the first dropped place, then cut: reading, units, products.
+TEST(Amount, NextPlaceThenCut)
+{
+    constexpr Rounding r = Rounding::NextPlaceThenCut;
+    struct Text {
+        const char* text;
+        qint64 cents;
+    } texts[] = {{"0,0149", 1}, {"0,0095", 1}, {"0,0094", 0}, {"-0,0199", -2}, {"0,019", 1}, {"1,5", 150}};
+    for (const auto& t : texts)
+        EXPECT_EQ(orNone(Amount::parse(t.text, r)), t.cents) << t.text;
+    EXPECT_EQ(Amount::fromUnits(12359, 3, r).cents(), 1235);
+    EXPECT_EQ(Amount::fromUnits(-123595, 4, r).cents(), -1236);
+    EXPECT_EQ(core::RoundUnits(7, 0, r), 7);
+    EXPECT_EQ(orNone(Amount::fromCentsDouble(-12.96, r)), -13);
+    EXPECT_EQ(orNone(Amount::fromCentsDouble(12.94, r)), 12);
+    // A rate in thousandths: 0,01 x 1,005 = 0,01005 -> 0,010 -> 0,01; 0,01 x 1,995 = 0,01995 -> 0,020.
+    EXPECT_EQ(orNone(Amount::fromCents(1).times(1005, 3, r)), 1);
+    EXPECT_EQ(orNone(Amount::fromCents(-1).times(1995, 3, r)), -2);
+    EXPECT_EQ(orNone(Amount::fromCents(1).times(1949, 3, r)), 1);
+    EXPECT_EQ(orNone(Amount::fromCents(kMax).times(999, 3, r)), qint64(__int128(kMax) * 999 / 1000));
+}
+
 // Tests replace the one clock; the system clock comes back after them.
 TEST(Clock, ATestReplacesItOnce)
 {

@@ -107,4 +107,6 @@ TEST(TqConversions, ConvertedBalance)
         EXPECT_EQ(r.sinal, QString::fromLatin1(c.expectedSign)) << name;
         EXPECT_EQ(r.centavos, c.cents) << name;
     }
+    // Beyond 64 bits of cents: refused, never wrapped round.
+    EXPECT_THROW(saldoConvertido("999999999999999999", "+", "999999999999999999"), FieldError);
 }
