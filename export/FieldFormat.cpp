@@ -15,11 +15,6 @@ bool isSeparator(const QString& t, qsizetype i)
     return i < t.size() && (t.at(i) == u'/' || t.at(i) == u'-');
 }
 
-QString spaces(qsizetype n)
-{
-    return n > 0 ? QString(n, u' ') : QString();
-}
-
 using Chars = QVarLengthArray<QChar, 64>;
 
 // The digits laid out by a currency format, into `out`: thousands groups of three before the
@@ -85,10 +80,27 @@ void layOutAmount(Chars& out, QStringView d, int currencyFormat, AmountTable tab
     out.append(d.data() + whole, 2);
 }
 
-void apply(const SubstitutionStep& substitute, QString& value, const QString* beforeFill)
+// The whole cents a value begins with, as its sign and its digits without leading zeros.
+QStringView readCents(QStringView v, bool* negative)
 {
-    if (substitute)
-        substitute(value, beforeFill);
+    qsizetype i = 0;
+    *negative = false;
+    while (i < v.size() && (v[i] == u' ' || v[i] == u'\t'))
+        ++i;
+    if (i < v.size() && (v[i] == u'-' || v[i] == u'+')) {
+        *negative = v[i] == u'-';
+        ++i;
+    }
+    while (i < v.size() && v[i] == u'0')
+        ++i;
+    const qsizetype first = i;
+    while (i < v.size() && v[i].unicode() >= u'0' && v[i].unicode() <= u'9')
+        ++i;
+    if (i == first) {
+        *negative = false;
+        return u"0";
+    }
+    return v.mid(first, i - first);
 }
 
 } // namespace
@@ -168,139 +180,100 @@ QString LayOutAmount(const QString& d, int currencyFormat, AmountTable table)
 Cents ReadCents(const QString& text)
 {
     Cents c;
-    qsizetype i = 0;
-    while (i < text.size() && (text.at(i) == u' ' || text.at(i) == u'\t'))
-        ++i;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
-        c.negative = text.at(i) == u'-';
-        ++i;
-    }
-    while (i < text.size() && text.at(i) == u'0')
-        ++i;
-    const qsizetype start = i;
-    while (i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 0x80)
-        ++i;
-    c.digits = text.mid(start, i - start);
-    if (c.digits.isEmpty()) {
-        c.digits = QStringLiteral("0");
-        c.negative = false;
-    }
+    c.digits = readCents(text, &c.negative).toString();
     return c;
-}
-
-QString ZeroFill(const QString& value, int size)
-{
-    if (value.size() >= size)
-        return value;
-    if (value.startsWith(u'-'))
-        return u'-' + value.mid(1).rightJustified(size - 1, u'0');
-    return value.rightJustified(size, u'0');
-}
-
-FieldOutput FormatFieldValue(const FieldInput& in, const SubstitutionStep& substitute)
-{
-    FieldOutput out;
-    if (in.type == FieldType::Data) {
-        if (!in.value) {
-            out.piece = spaces(in.size);
-            out.cell = out.piece;
-            return out;
-        }
-        const QString& t = *in.value;
-        QString v = LayOutDate(NormalizeDateText(t), in.dateFormat, t);
-        const QString laid = v;
-        apply(substitute, v, nullptr);
-        out.piece = laid.size() < in.size ? v.leftJustified(in.size) : v;
-        out.cell = out.piece;
-        return out;
-    }
-    if (in.sequence) {
-        QString v = in.sequenceValue;
-        apply(substitute, v, nullptr);
-        out.piece = v;
-        out.cell = v;
-        return out;
-    }
-    const bool account = in.accountRule && in.column == kContaContabil;
-    if (account && !in.value)
-        throw Failure(Failure::kInvalidNull, QStringLiteral("Uso inválido de Nulo."));
-    QString v = in.value ? in.value->trimmed() : QString();
-    out.cell = v;
-    if (v == QLatin1String("+"))
-        v = QStringLiteral("D");
-    else if (v == QLatin1String("-"))
-        v = QStringLiteral("C");
-
-    if (in.type == FieldType::Moeda) {
-        const Cents c = ReadCents(v);
-        QString a = LayOutAmount(c.digits, in.currencyFormat, in.amounts);
-        if (c.negative)
-            a.prepend(u'-');
-        a = ZeroFill(a, in.size);
-        out.cell = a;
-        apply(substitute, a, nullptr);
-        out.piece = a;
-        return out;
-    }
-    if (in.type == FieldType::Numero) {
-        const qsizetype length = v.size();
-        if (account) {
-            apply(substitute, v, nullptr);
-            out.piece = length < in.size ? v.leftJustified(in.size) : v;
-            out.cell = out.piece;
-            return out;
-        }
-        if (length < in.size) {
-            const QString before = v;
-            v = ZeroFill(v, in.size);
-            apply(substitute, v, &before);
-            out.piece = v;
-            out.cell = v;
-        } else {
-            apply(substitute, v, nullptr);
-            out.piece = v;
-            out.cell = v.left(qMax(0, in.size));
-        }
-        return out;
-    }
-    if (in.type == FieldType::Texto) {
-        const qsizetype length = v.size();
-        apply(substitute, v, nullptr);
-        out.piece = length < in.size ? v.leftJustified(in.size) : v.left(qMax(0, in.size));
-        out.cell = out.piece;
-        return out;
-    }
-    out.piece.clear(); // any other type: no piece; the cell keeps the prepared value
-    return out;
 }
 
 namespace {
 
-void appendSpaces(QString& line, qsizetype n)
-{
-    if (n > 0)
-        line.resize(line.size() + n, u' ');
-}
-
-// ZeroFill of `value` up to `size`, appended to the line.
-void appendZeroFilled(QString& line, QStringView value, int size)
-{
-    const qsizetype pad = size - value.size();
-    if (pad <= 0) {
-        line += value;
-        return;
+// One field's piece written at the end of `text`: the line itself in the records' hot loop,
+// which has neither substitutions nor cells.
+class LinePiece {
+public:
+    explicit LinePiece(QString& text) : text_(text), start_(text.size()) {}
+    qsizetype length() const { return text_.size() - start_; }
+    void put(QStringView v) { text_ += v; }
+    void put(QChar c) { text_ += c; }
+    void put(const QChar* p, qsizetype n) { text_.append(p, n); }
+    void spaces(qsizetype n)
+    {
+        if (n > 0)
+            text_.resize(text_.size() + n, u' ');
     }
-    if (value.startsWith(u'-')) {
-        line += u'-';
-        line.resize(line.size() + pad, u'0');
-        line += value.mid(1);
-        return;
+    // `value` with zeros in front up to `size`; after its leading "-" when it is negative.
+    void zeroFilled(QStringView value, int size)
+    {
+        const qsizetype pad = size - value.size();
+        if (pad <= 0) {
+            text_ += value;
+            return;
+        }
+        if (value.startsWith(u'-')) {
+            text_ += u'-';
+            value = value.mid(1);
+        }
+        text_.resize(text_.size() + pad, u'0');
+        text_ += value;
     }
-    line.resize(line.size() + pad, u'0');
-    line += value;
-}
+    // The piece cut to `n` characters (none when `n` is negative).
+    void cut(qsizetype n)
+    {
+        if (length() > n)
+            text_.truncate(start_ + qMax<qsizetype>(0, n));
+    }
+    void substitute(const QStringView* = nullptr) {}
+    void cellHere(qsizetype = -1) {}
+    void cell(QStringView) {}
 
-bool appendCommonDate(QString& line, QStringView t, int dateFormat)
+protected:
+    QString& text_;
+    const qsizetype start_;
+};
+
+// The piece as a value of its own: its substitution step runs where the rules say, and its
+// workbook cell is the piece unless a rule names another.
+class ValuePiece : public LinePiece {
+public:
+    ValuePiece(QString& piece, QString& cell, const SubstitutionStep& step) : LinePiece(piece), cell_(cell), step_(step)
+    {
+    }
+    // `before`: the number before its zero fill.
+    void substitute(const QStringView* before = nullptr)
+    {
+        if (!step_)
+            return;
+        if (!before) {
+            step_(text_, nullptr);
+            return;
+        }
+        const QString b = before->toString();
+        step_(text_, &b);
+    }
+    // The piece as it is now, cut to `n` characters when `n` is not negative.
+    void cellHere(qsizetype n = -1)
+    {
+        cell_ = n < 0 ? text_ : text_.left(n);
+        named_ = true;
+    }
+    void cell(QStringView c)
+    {
+        cell_ = c.toString();
+        named_ = true;
+    }
+    void finish()
+    {
+        if (!named_)
+            cell_ = text_;
+    }
+
+private:
+    QString& cell_;
+    const SubstitutionStep& step_;
+    bool named_ = false;
+};
+
+// A "dd/mm/yyyy" value under a date format, laid out without the normalised text.
+template <class Out> bool putCommonDate(Out& out, QStringView t, int dateFormat)
 {
     const auto sep = [&](qsizetype i) { return t[i] == u'/' || t[i] == u'-'; };
     if (t.size() != 10 || !sep(2) || !sep(5) || sep(1) || sep(4) || dateFormat < 1 || dateFormat > 8)
@@ -308,103 +281,124 @@ bool appendCommonDate(QString& line, QStringView t, int dateFormat)
     const QChar dd[2] = {t[0], t[1]};
     const QChar mm[2] = {t[3], t[4]};
     const QChar* aaaa = t.data() + 6;
-    const auto put = [&](const QChar* p, qsizetype n) { line.append(p, n); };
     switch (dateFormat) {
     case 1:
-        put(dd, 2), put(mm, 2), put(aaaa, 4);
+        out.put(dd, 2), out.put(mm, 2), out.put(aaaa, 4);
         break;
     case 2:
-        put(dd, 2), put(mm, 2), put(aaaa + 2, 2);
+        out.put(dd, 2), out.put(mm, 2), out.put(aaaa + 2, 2);
         break;
     case 3:
     case 4:
     case 5:
     case 6: {
         const QChar s = dateFormat <= 4 ? u'/' : u'-';
-        put(dd, 2), line += s, put(mm, 2), line += s;
-        put(aaaa + (dateFormat % 2 == 0 ? 2 : 0), dateFormat % 2 == 0 ? 2 : 4);
+        out.put(dd, 2), out.put(s), out.put(mm, 2), out.put(s);
+        out.put(aaaa + (dateFormat % 2 == 0 ? 2 : 0), dateFormat % 2 == 0 ? 2 : 4);
         break;
     }
     case 7:
-        put(mm, 2), line += u'/', put(dd, 2), line += u'/', put(aaaa, 4);
+        out.put(mm, 2), out.put(u'/'), out.put(dd, 2), out.put(u'/'), out.put(aaaa, 4);
         break;
     default:
-        put(aaaa, 4), line += u'-', put(mm, 2), line += u'-', put(dd, 2);
+        out.put(aaaa, 4), out.put(u'-'), out.put(mm, 2), out.put(u'-'), out.put(dd, 2);
         break;
     }
     return true;
 }
 
-} // namespace
-
-void AppendFieldPiece(QString& line, const FieldShape& f, QStringView value, bool null)
+// The field rules, written once for both pieces: the line's and the value's.
+template <class Out> void formatField(Out& out, const FieldShape& f, QStringView value, bool null)
 {
-    const qsizetype start = line.size();
     if (f.type == FieldType::Data) {
         if (null) {
-            appendSpaces(line, f.size);
+            out.spaces(f.size);
             return;
         }
-        if (!appendCommonDate(line, value, f.dateFormat)) {
+        if (!putCommonDate(out, value, f.dateFormat)) {
             const QString t = value.toString();
-            line += LayOutDate(NormalizeDateText(t), f.dateFormat, t);
+            out.put(LayOutDate(NormalizeDateText(t), f.dateFormat, t));
         }
-        appendSpaces(line, f.size - (line.size() - start));
+        const qsizetype laid = out.length();
+        out.substitute();
+        if (laid < f.size)
+            out.spaces(f.size - out.length());
         return;
     }
     if (f.account && null)
         throw Failure(Failure::kInvalidNull, QStringLiteral("Uso inválido de Nulo."));
     QStringView v = value.trimmed();
+    if (f.type == FieldType::Other) {
+        out.cell(v); // no piece; the cell keeps the trimmed value
+        return;
+    }
     if (v == u"+")
         v = u"D";
     else if (v == u"-")
         v = u"C";
     switch (f.type) {
     case FieldType::Moeda: {
-        qsizetype i = 0;
         bool negative = false;
-        while (i < v.size() && (v[i] == u' ' || v[i] == u'\t'))
-            ++i;
-        if (i < v.size() && (v[i] == u'-' || v[i] == u'+')) {
-            negative = v[i] == u'-';
-            ++i;
-        }
-        while (i < v.size() && v[i] == u'0')
-            ++i;
-        const qsizetype first = i;
-        while (i < v.size() && v[i].unicode() >= u'0' && v[i].unicode() <= u'9')
-            ++i;
-        QStringView digits = v.mid(first, i - first);
-        if (digits.isEmpty()) {
-            digits = u"0";
-            negative = false;
-        }
+        QStringView digits = readCents(v, &negative);
         Chars a;
         if (negative)
             a.append(u'-');
         layOutAmount(a, digits, f.currencyFormat, f.amounts);
-        appendZeroFilled(line, QStringView(a.constData(), a.size()), f.size);
+        out.zeroFilled(QStringView(a.constData(), a.size()), f.size);
+        out.cellHere(); // the cell keeps the amount before its substitution
+        out.substitute();
         return;
     }
     case FieldType::Numero:
         if (f.account) {
-            line += v;
-            appendSpaces(line, f.size - v.size());
+            out.put(v);
+            out.substitute();
+            if (v.size() < f.size)
+                out.spaces(f.size - out.length());
+        } else if (v.size() < f.size) {
+            out.zeroFilled(v, f.size);
+            out.substitute(&v);
         } else {
-            appendZeroFilled(line, v, f.size);
+            out.put(v);
+            out.substitute();
+            out.cellHere(qMax(0, f.size));
         }
         return;
-    case FieldType::Texto:
-        if (v.size() < f.size) {
-            line += v;
-            appendSpaces(line, f.size - v.size());
-        } else {
-            line += v.left(qMax(0, f.size));
-        }
-        return;
-    default:
+    default: // Texto
+        out.put(v);
+        out.substitute();
+        if (v.size() < f.size)
+            out.spaces(f.size - out.length());
+        else
+            out.cut(f.size);
         return;
     }
+}
+
+} // namespace
+
+FieldOutput FormatFieldValue(const FieldInput& in, const SubstitutionStep& substitute)
+{
+    FieldOutput out;
+    if (in.sequence && in.type != FieldType::Data) {
+        out.piece = in.sequenceValue;
+        if (substitute)
+            substitute(out.piece, nullptr);
+        out.cell = out.piece;
+        return out;
+    }
+    const FieldShape shape{
+        in.type, in.size, in.dateFormat, in.currencyFormat, in.accountRule && in.column == kContaContabil, in.amounts};
+    ValuePiece piece(out.piece, out.cell, substitute);
+    formatField(piece, shape, in.value ? QStringView(*in.value) : QStringView(), !in.value);
+    piece.finish();
+    return out;
+}
+
+void AppendFieldPiece(QString& line, const FieldShape& f, QStringView value, bool null)
+{
+    LinePiece piece(line);
+    formatField(piece, f, value, null);
 }
 
 } // namespace qor::exporting

@@ -28,8 +28,6 @@ struct Cents {
     QString digits; // "0" for zero
 };
 Cents ReadCents(const QString& text);
-// Zeros put in front of a value up to `size`; after a leading "-" when the value is negative.
-QString ZeroFill(const QString& value, int size);
 
 // The substitution step of a field: may replace `value`; `beforeFill` is the value before its
 // zero fill for a number that was filled, nullptr otherwise.
@@ -71,7 +69,7 @@ struct FieldShape {
     AmountTable amounts = AmountTable::Section;
 };
 // The piece FormatFieldValue gives for a field without substitutions and not the sequence,
-// appended to `line` without building the intermediate texts. `null`: a missing value.
+// appended to `line` by the same rules without building a text of its own. `null`: a missing value.
 void AppendFieldPiece(QString& line, const FieldShape& field, QStringView value, bool null);
 
 } // namespace qor::exporting
