@@ -154,6 +154,30 @@ std::optional<Amount> Amount::parseCents(const QString& text, const QString& dec
     return v ? std::optional<Amount>(Amount(*v)) : std::nullopt;
 }
 
+std::optional<Amount> Amount::readLeading(QStringView text, QStringView* digits)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    while (i < text.size() && text[i] == u'0')
+        ++i;
+    const qsizetype first = i;
+    quint64 m = 0;
+    bool fits = true;
+    for (; i < text.size() && isAsciiDigit(text[i]); ++i)
+        fits = fits && !__builtin_mul_overflow(m, quint64(10), &m) &&
+               !__builtin_add_overflow(m, quint64(text[i].unicode() - '0'), &m);
+    if (digits)
+        *digits = i == first ? QStringView(u"0") : text.sliced(first, i - first);
+    qint64 v = 0;
+    if (!fits || !toSigned(m, negative, &v))
+        return std::nullopt;
+    return Amount(v);
+}
+
 Amount Amount::fromUnits(qint64 units, int decimals, Rounding rounding)
 {
     return Amount(decimals <= 2 ? units * qint64(scaleOf(2 - decimals)) : RoundUnits(units, decimals - 2, rounding));
@@ -195,9 +219,16 @@ QString Amount::plain(const QString& separator) const
     return PlainUnits(cents_, 2, separator);
 }
 
-QString Amount::digits() const
+QStringView Amount::digits(DigitRoom& room) const
 {
-    return QString::number(magnitude(cents_));
+    QChar* const end = room.data() + room.size();
+    QChar* p = end;
+    quint64 m = magnitude(cents_);
+    do {
+        *--p = QChar(char16_t(u'0' + m % 10));
+        m /= 10;
+    } while (m != 0);
+    return QStringView(p, end - p);
 }
 
 bool ReadSignedField(std::string_view field, qint64* out, int maxDigits)

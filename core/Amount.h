@@ -3,6 +3,7 @@
 // text, laid out in the system's fixed layouts whatever the machine's locale. No floating point
 // inside; where a fraction of a cent must go, the caller names the rounding.
 #include <QString>
+#include <array>
 #include <compare>
 #include <optional>
 #include <string>
@@ -39,6 +40,12 @@ public:
     // other text or a value beyond 64 bits.
     static std::optional<Amount> parseCents(const QString& text, const QString& decimalPoint, Rounding rounding);
 
+    // The whole cents a text begins with: spaces and tabs skipped, one optional sign, then digits
+    // up to the first other character (a decimal part is dropped); no digits read as 0. Nothing
+    // when the value is beyond 64 bits. `digits` (when given) gets the digits read without
+    // leading zeros ("0" for none), a view into `text`.
+    static std::optional<Amount> readLeading(QStringView text, QStringView* digits = nullptr);
+
     // `units` with `decimals` implied places (ten-thousandths: 4) rounded to cents as told.
     static Amount fromUnits(qint64 units, int decimals, Rounding rounding);
 
@@ -53,8 +60,11 @@ public:
     QString text() const;
     // Decimal comma (or `separator`), no thousands points, no trailing zeros: "-1234,5", "0".
     QString plain(const QString& separator = QStringLiteral(",")) const;
-    // The magnitude's digits without leading zeros ("0" for zero): fixed-width fields lay them out.
-    QString digits() const;
+    // Room for the digits of any amount.
+    using DigitRoom = std::array<QChar, 20>;
+    // The magnitude's digits without leading zeros ("0" for zero), written into `room`: fixed-width
+    // fields lay them out without a text of their own.
+    QStringView digits(DigitRoom& room) const;
     // Reais as a workbook number.
     double reais() const { return double(cents_) / 100.0; }
 

@@ -69,7 +69,7 @@ Totals readTotals(const db::Database& statement, bool reExport, qint64 maxId)
     const QVector<QVariant>& row = rs.row(0);
     Totals t;
     t.count = row[0].toLongLong();
-    t.total = row[1].toLongLong();
+    t.total = core::Amount::fromCents(row[1].toLongLong());
     t.firstDate = row[2];
     t.lastDate = row[3];
     t.nullDates = row[4].toLongLong();
@@ -127,13 +127,11 @@ std::optional<Column> Run::calcRunTime(const QString& name, const QString& field
         constant(periodoAte_, "Periodo_ATE", false);
     } else if (name == QLatin1String("TotalTransEXP")) {
         // An amount field reads the total as its cents; any other gets it laid out.
-        const QString digits = core::Amount::fromCents(total_).digits();
-        const QString value = fieldType == kMoeda ? QString::number(total_)
-                              : total_ < 0        ? u'-' + LayOutAmount(digits, req_.currencyFormat, AmountTable::Total)
-                                                  : LayOutAmount(digits, req_.currencyFormat, AmountTable::Total);
-        constant(value, "TotalTransEXP", true);
+        constant(fieldType == kMoeda ? QString::number(total_.cents())
+                                     : LayOutAmount(total_, req_.currencyFormat, AmountTable::Total),
+                 "TotalTransEXP", true);
     } else if (name == QLatin1String("TotalTransEXPLIQ")) {
-        constant(QString::number(total_), "TotalTransEXPLIQ", true);
+        constant(QString::number(total_.cents()), "TotalTransEXPLIQ", true);
     } else if (name == QLatin1String("AutoNumber")) {
         constant(name, name, false);
         c.kind = Column::Sequence;

@@ -34,7 +34,7 @@ inline QString two(int n)
 // first and last dates.
 struct Totals {
     qint64 count = 0;
-    qint64 total = 0; // signed cents
+    core::Amount total;
     QVariant firstDate, lastDate;
     qint64 nullDates = 0;
     QStringList companies; // lowest first
@@ -129,7 +129,7 @@ private:
     QStringList companies_;
     qint64 qtdTransacoes_ = 0;
     qint64 totReg_ = 0;
-    qint64 total_ = 0; // signed cents
+    core::Amount total_;
     QVariant firstDate_, lastDate_;
     qint64 nullDates_ = 0;
     QString periodoDe_, periodoAte_;

@@ -17,9 +17,9 @@ bool isSeparator(const QString& t, qsizetype i)
 
 using Chars = QVarLengthArray<QChar, 64>;
 
-// The digits laid out by a currency format, into `out`: thousands groups of three before the
-// last two digits, n - 2 digits split from the right.
-void layOutAmount(Chars& out, QStringView d, int currencyFormat, AmountTable table)
+// The digits of a whole number of cents laid out by a currency format, into `out`: thousands
+// groups of three before the last two digits, n - 2 digits split from the right.
+void layOutDigits(Chars& out, QStringView d, int currencyFormat, AmountTable table)
 {
     const qsizetype n = d.size();
     const bool total = table == AmountTable::Total;
@@ -44,14 +44,8 @@ void layOutAmount(Chars& out, QStringView d, int currencyFormat, AmountTable tab
         maxGroups = 0;
         plainFrom11 = false;
         break;
-    default: {
-        const QStringView plain = d.trimmed();
-        out.append(plain.data(), plain.size());
-        return;
-    }
-    }
-    if (n == 0) {
-        out.append(decimal);
+    default:
+        out.append(d.data(), n);
         return;
     }
     if (n <= 2) {
@@ -80,27 +74,12 @@ void layOutAmount(Chars& out, QStringView d, int currencyFormat, AmountTable tab
     out.append(d.data() + whole, 2);
 }
 
-// The whole cents a value begins with, as its sign and its digits without leading zeros.
-QStringView readCents(QStringView v, bool* negative)
+void layOutAmount(Chars& out, core::Amount amount, int currencyFormat, AmountTable table)
 {
-    qsizetype i = 0;
-    *negative = false;
-    while (i < v.size() && (v[i] == u' ' || v[i] == u'\t'))
-        ++i;
-    if (i < v.size() && (v[i] == u'-' || v[i] == u'+')) {
-        *negative = v[i] == u'-';
-        ++i;
-    }
-    while (i < v.size() && v[i] == u'0')
-        ++i;
-    const qsizetype first = i;
-    while (i < v.size() && v[i].unicode() >= u'0' && v[i].unicode() <= u'9')
-        ++i;
-    if (i == first) {
-        *negative = false;
-        return u"0";
-    }
-    return v.mid(first, i - first);
+    core::Amount::DigitRoom room;
+    if (amount.isNegative())
+        out.append(u'-');
+    layOutDigits(out, amount.digits(room), currencyFormat, table);
 }
 
 } // namespace
@@ -170,18 +149,11 @@ QString LayOutDate(const QString& x, int dateFormat, const QString& original)
     }
 }
 
-QString LayOutAmount(const QString& d, int currencyFormat, AmountTable table)
+QString LayOutAmount(core::Amount amount, int currencyFormat, AmountTable table)
 {
     Chars out;
-    layOutAmount(out, d, currencyFormat, table);
+    layOutAmount(out, amount, currencyFormat, table);
     return QString(out.constData(), out.size());
-}
-
-Cents ReadCents(const QString& text)
-{
-    Cents c;
-    c.digits = readCents(text, &c.negative).toString();
-    return c;
 }
 
 namespace {
@@ -338,12 +310,15 @@ template <class Out> void formatField(Out& out, const FieldShape& f, QStringView
         v = u"C";
     switch (f.type) {
     case FieldType::Moeda: {
-        bool negative = false;
-        QStringView digits = readCents(v, &negative);
         Chars a;
-        if (negative)
-            a.append(u'-');
-        layOutAmount(a, digits, f.currencyFormat, f.amounts);
+        QStringView digits;
+        if (const std::optional<core::Amount> amount = core::Amount::readLeading(v, &digits)) {
+            layOutAmount(a, *amount, f.currencyFormat, f.amounts);
+        } else { // beyond 64 bits: the digits as they were read
+            if (v.startsWith(u'-'))
+                a.append(u'-');
+            layOutDigits(a, digits, f.currencyFormat, f.amounts);
+        }
         out.zeroFilled(QStringView(a.constData(), a.size()), f.size);
         out.cellHere(); // the cell keeps the amount before its substitution
         out.substitute();

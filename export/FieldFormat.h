@@ -1,6 +1,8 @@
 #pragma once
 // How one value of a section query becomes a piece of the fixed-width line and a workbook cell:
 // dates, amounts, numbers and texts fitted to their size. Plain functions of their inputs.
+#include "core/Amount.h"
+
 #include <QString>
 #include <functional>
 #include <optional>
@@ -18,16 +20,8 @@ QString LayOutDate(const QString& normalized, int dateFormat, const QString& ori
 // Which table lays amounts out: the transaction section's, or that of the run total (header,
 // trailer and the "TotalTransEXP" value), which differ for indexes 2 and 3.
 enum class AmountTable { Section, Total };
-// Digits of a whole number of cents (no sign) laid out by a currency format.
-QString LayOutAmount(const QString& digits, int currencyFormat, AmountTable table = AmountTable::Section);
-
-// The whole cents a value begins with (blanks skipped, an optional sign, digits; a decimal part
-// is dropped; no number is 0), as a sign and the digits without leading zeros.
-struct Cents {
-    bool negative = false;
-    QString digits; // "0" for zero
-};
-Cents ReadCents(const QString& text);
+// An amount laid out by a currency format, after a "-" when it is negative.
+QString LayOutAmount(core::Amount amount, int currencyFormat, AmountTable table = AmountTable::Section);
 
 // The substitution step of a field: may replace `value`; `beforeFill` is the value before its
 // zero fill for a number that was filled, nullptr otherwise.

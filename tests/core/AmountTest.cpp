@@ -44,13 +44,44 @@ TEST(Amount, LayoutsOfTheSameCents)
         const Amount a = Amount::fromCents(c.cents);
         EXPECT_EQ(a.text(), c.text) << c.cents;
         EXPECT_EQ(a.plain(), c.plain) << c.cents;
-        EXPECT_EQ(a.digits(), c.digits) << c.cents;
+        Amount::DigitRoom room;
+        EXPECT_EQ(a.digits(room), QString(c.digits)) << c.cents;
     }
     EXPECT_EQ(Amount::fromCents(-1234).plain(QStringLiteral(".")), "-12.34");
     EXPECT_EQ(core::GroupedUnits(123456, 3), "123,456");
     EXPECT_EQ(core::PlainUnits(3100, 3), "3,1");
     EXPECT_EQ(core::GroupedWhole(-1234567), "-1.234.567");
     QLocale::setDefault(before);
+}
+
+// An export field's leading whole cents: a decimal part is dropped, no number reads as 0.
+TEST(Amount, LeadingCentsOfAField)
+{
+    const struct {
+        const char* in;
+        qint64 cents;
+        const char* digits;
+    } cases[] = {{"00012345", 12345, "12345"},
+                 {"  42", 42, "42"},
+                 {"\t-120", -120, "120"},
+                 {"+7", 7, "7"},
+                 {"12.99", 12, "12"},
+                 {"12 3", 12, "12"},
+                 {"abc", 0, "0"},
+                 {"", 0, "0"},
+                 {"-0", 0, "0"},
+                 {"- 5", 0, "0"},
+                 {"\u0661\u0662", 0, "0"}, // digits of another script are no digits
+                 {"9223372036854775807", kMax, "9223372036854775807"},
+                 {"-9223372036854775808", kMin, "9223372036854775808"},
+                 {"9223372036854775808", kNone, "9223372036854775808"},
+                 {"99999999999999999999999", kNone, "99999999999999999999999"}};
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.in);
+        QStringView digits;
+        EXPECT_EQ(orNone(Amount::readLeading(text, &digits)), c.cents) << c.in;
+        EXPECT_EQ(digits, QString(c.digits)) << c.in;
+    }
 }
 
 TEST(Amount, IssuerFields)

@@ -5,6 +5,7 @@
 #include "export/Substitution.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <optional>
 
 using namespace qor::exporting;
@@ -45,6 +46,11 @@ TEST(FieldFormat, DateFormatsByIndex)
     EXPECT_EQ(s(LayOutDate("05032024", 9, "5/3/2024")), "5/3/2024");
 }
 
+qor::core::Amount amountOf(const char* digits)
+{
+    return qor::core::Amount::fromCents(QString(digits).toLongLong());
+}
+
 TEST(FieldFormat, AmountTables)
 {
     // digits, then indexes 1..5 of the section table, then indexes 1..4 of the run total's
@@ -66,37 +72,36 @@ TEST(FieldFormat, AmountTables)
         {"12345678901",
          {"12345678901", "123456789.01", "12345678901", "123456789,01", "12345678901"},
          {"12345678901", "12345678901", "123456789.01", "123456789,01"}},
+        {"123456789012345678",
+         {"123456789012345678", "1234567890123456.78", "123456789012345678", "1234567890123456,78",
+          "123456789012345678"},
+         {"123456789012345678", "123456789012345678", "1234567890123456.78", "1234567890123456,78"}},
+        {"9223372036854775807",
+         {"9223372036854775807", "92233720368547758.07", "9223372036854775807", "92233720368547758,07",
+          "9223372036854775807"},
+         {"9223372036854775807", "9223372036854775807", "92233720368547758.07", "92233720368547758,07"}},
     };
     for (const auto& c : cases) {
-        for (int i = 1; i <= 5; ++i)
-            EXPECT_EQ(s(LayOutAmount(c.d, i)), c.section[i - 1]) << c.d << " index " << i;
-        for (int i = 1; i <= 4; ++i)
-            EXPECT_EQ(s(LayOutAmount(c.d, i, AmountTable::Total)), c.total[i - 1]) << c.d << " total " << i;
-        EXPECT_EQ(s(LayOutAmount(c.d, 0)), c.d);
-        EXPECT_EQ(s(LayOutAmount(c.d, -1, AmountTable::Total)), c.d);
+        const qor::core::Amount a = amountOf(c.d);
+        for (int i = 1; i <= 5; ++i) {
+            EXPECT_EQ(s(LayOutAmount(a, i)), c.section[i - 1]) << c.d << " index " << i;
+            if (a.cents() != 0) {
+                EXPECT_EQ(s(LayOutAmount(-a, i)), std::string("-") + c.section[i - 1]) << c.d << " index " << i;
+            }
+        }
+        for (int i = 1; i <= 4; ++i) {
+            EXPECT_EQ(s(LayOutAmount(a, i, AmountTable::Total)), c.total[i - 1]) << c.d << " total " << i;
+            if (a.cents() != 0) {
+                EXPECT_EQ(s(LayOutAmount(-a, i, AmountTable::Total)), std::string("-") + c.total[i - 1])
+                    << c.d << " total " << i;
+            }
+        }
+        EXPECT_EQ(s(LayOutAmount(a, 0)), c.d);
+        EXPECT_EQ(s(LayOutAmount(a, -1, AmountTable::Total)), c.d);
     }
-}
-
-TEST(FieldFormat, ReadingCents)
-{
-    const struct {
-        const char* in;
-        bool negative;
-        const char* digits;
-    } cases[] = {{"00012345", false, "12345"},
-                 {"  42", false, "42"},
-                 {"-120", true, "120"},
-                 {"+7", false, "7"},
-                 {"12.99", false, "12"},
-                 {"abc", false, "0"},
-                 {"", false, "0"},
-                 {"-0", false, "0"},
-                 {"99999999999999999999999", false, "99999999999999999999999"}};
-    for (const auto& c : cases) {
-        const Cents r = ReadCents(c.in);
-        EXPECT_EQ(r.negative, c.negative) << c.in;
-        EXPECT_EQ(s(r.digits), c.digits) << c.in;
-    }
+    const qor::core::Amount lowest = qor::core::Amount::fromCents(std::numeric_limits<qint64>::min());
+    EXPECT_EQ(s(LayOutAmount(lowest, 2)), "-92233720368547758.08");
+    EXPECT_EQ(s(LayOutAmount(lowest, 1)), "-9223372036854775808");
 }
 
 struct Case {
@@ -144,6 +149,8 @@ TEST(FieldFormat, FieldsFittedToTheirSize)
         {"negative amount", "-4500", "moeda", 8, 1, 1, "-0045.00", "-0045.00"},
         {"total table in a header", "1234567", "moeda", 8, 1, 2, "12,345.67", "12,345.67", "COL", AmountTable::Total},
         {"free amount of 7 under index 1", "7", "moeda", 8, 1, 1, "00000.07", "00000.07", "FX2", AmountTable::Total},
+        {"amount beyond 64 bits keeps its digits", "-099999999999999999999", "moeda", 8, 1, 2, "-999999999999999999.99",
+         "-999999999999999999.99"},
         // other types
         {"unknown type gives no piece", " x ", "Texto", 5, 1, 1, "", "x"},
     };
@@ -207,6 +214,9 @@ TEST(FieldFormat, AppendedPieceIsTheFormattedPiece)
                                              QString("-0"),
                                              QString("1234567"),
                                              QString("-123456789"),
+                                             QString("-9223372036854775808"),
+                                             QString("9223372036854775808"),
+                                             QString("-099999999999999999999"),
                                              QString("abc"),
                                              QString("Ação São"),
                                              QString("05/03/2024"),
