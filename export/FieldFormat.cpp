@@ -193,6 +193,7 @@ public:
         if (length() > n)
             text_.truncate(start_ + qMax<qsizetype>(0, n));
     }
+    // The line has neither substitutions nor cells.
     void substitute(const QStringView* = nullptr) {}
     void cellHere(qsizetype = -1) {}
     void cell(QStringView) {}
@@ -203,7 +204,8 @@ protected:
 };
 
 // The piece as a value of its own: its substitution step runs where the rules say, and its
-// workbook cell is the piece unless a rule names another.
+// workbook cell is the piece unless a rule names another. The rules are a template, so these
+// hide the line's steps without a virtual call in the hot loop.
 class ValuePiece : public LinePiece {
 public:
     ValuePiece(QString& piece, QString& cell, const SubstitutionStep& step) : LinePiece(piece), cell_(cell), step_(step)
