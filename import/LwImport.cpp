@@ -171,7 +171,8 @@ private:
         write->registerImport({file_.numeroCia, file_.dataArquivo, file_.nomeArquivo}, momento_, file_.dataVencimento,
                               QString(file_.tipoArquivo));
         status(QStringLiteral("Gravando o arquivo LW Importado"));
-        SaveDataLW4410(conn, file_, write->created(), context_);
+        LwCardSums sums;
+        SaveDataLW4410(conn, file_, write->created(), context_, &sums);
 
         status(QStringLiteral("Atualizando dados layouts 2,3 e 4."));
         if (file_.qtdLayout2 > 0 || file_.qtdLayout3 > 0) {
@@ -180,7 +181,7 @@ private:
         }
         if (file_.qtdLayout2 > 0) {
             GarantirIndicesResumoLW(conn);
-            AtualizaLayout2(conn, file_, context_);
+            AtualizaLayout2(conn, file_, context_, &sums);
             context_.reached("summary2-written");
             InsereCardMemberLW(conn, file_, context_);
             InsereCentroCustoLW(conn, file_, context_);
