@@ -6,6 +6,7 @@
 #include "platform/failure/Failure.h"
 #include "platform/process/StageHook.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -111,24 +112,26 @@ FileBatch::~FileBatch()
     }
 }
 
+QString FileBatch::begin(const QString& folder)
+{
+    if (marked_)
+        return {};
+    try {
+        if (const QStringList failed = core::RecoverInterruptedWork(kAssistantRoutine, {}); !failed.isEmpty())
+            return failed.join(QStringLiteral("\r\n"));
+        db::Database index = core::openIndex();
+        work_.markTemporaries(index, QDir(folder).absolutePath(), kTag);
+        marked_ = true;
+    } catch (const std::exception& e) {
+        return FormatFailure(e, FailureLayout::TextNumber);
+    }
+    return {};
+}
+
 bool FileBatch::open(TextExportFile& file, const QString& target, QString* error)
 {
-    error->clear();
-    if (!marked_) {
-        try {
-            if (const QStringList failed = core::RecoverInterruptedWork(kAssistantRoutine, {}); !failed.isEmpty()) {
-                *error = failed.join(QStringLiteral("\r\n"));
-                return false;
-            }
-            db::Database index = core::openIndex();
-            work_.markTemporaries(index, QFileInfo(target).absolutePath(), kTag);
-            marked_ = true;
-        } catch (const std::exception& e) {
-            *error = FormatFailure(e, FailureLayout::TextNumber);
-            return false;
-        }
-    }
-    return file.open(target);
+    *error = begin(QFileInfo(target).absolutePath());
+    return error->isEmpty() && file.open(target);
 }
 
 bool FileBatch::add(TextExportFile& file)

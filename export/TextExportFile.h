@@ -50,7 +50,7 @@ private:
 // The export assistant's routine: the files of its runs, named by its records.
 inline const QString kAssistantRoutine = QStringLiteral("assistente");
 
-// The files of one run of the assistant (the per-card statements, the delimited files), all in one
+// The files of one run of the assistant (its per-card statements, its delimited files), all in one
 // folder: each written under its temporary name and flushed once, then their renames recorded in
 // one commit of the index database and done, the folder flushed once for them. Before the first
 // file the run finishes what an earlier run of the routine left and marks the folder, so that the
@@ -63,8 +63,11 @@ public:
     FileBatch(const FileBatch&) = delete;
     FileBatch& operator=(const FileBatch&) = delete;
 
-    // Opens `file` for `target`: false when the folder takes no file; `error` (empty then) holds
-    // the failure of the index database.
+    // Finishes what an earlier run left and marks `folder`, once; before a query that reads the
+    // index database is opened, as the mark writes it. Returns the error text, empty on success.
+    QString begin(const QString& folder);
+    // Opens `file` for `target` (begun in its folder first): false when the folder takes no file;
+    // `error` (empty then) holds the failure of the index database.
     bool open(TextExportFile& file, const QString& target, QString* error);
     // The finished file joins the run; false when it could not be written (it is gone then).
     bool add(TextExportFile& file);
