@@ -3,6 +3,7 @@
 #include "core/Databases.h"
 
 #include "platform/failure/Failure.h"
+#include "platform/paths/Leftovers.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/TempFile.h"
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <utility>
 
 namespace qor::core {
 
@@ -27,6 +29,7 @@ const QString kKind = QStringLiteral("k");
 const QString kFrom = QStringLiteral("from");
 const QString kTo = QStringLiteral("to");
 const QString kStamp = QStringLiteral("stamp");
+const QString kMark = QStringLiteral("temporaries");
 
 QString table(const QString& schema)
 {
@@ -206,6 +209,23 @@ void PendingWork::addRow(const QString& sql, const QVariantList& params)
     steps_.append(QJsonObject{{kKind, "row"}, {"sql", sql}, {"params", values}});
 }
 
+void PendingWork::markTemporaries(db::Database& index, const QString& folder, const QString& tag)
+{
+    db::Transaction tx(index);
+    ensureTable(index, QStringLiteral("main"));
+    const QJsonObject work{{"steps", QJsonArray()}, {kMark, QJsonObject{{"folder", folder}, {"tag", tag}}}};
+    index.exec(QStringLiteral("INSERT INTO %1 (routine, work) VALUES (?, ?)").arg(table("main")),
+               {routine_, QString::fromUtf8(QJsonDocument(work).toJson(QJsonDocument::Compact))});
+    id_ = index.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+    tx.commit();
+}
+
+void PendingWork::forgetMark(db::Database& index)
+{
+    if (id_ != 0)
+        ForgetPendingWork(index, std::exchange(id_, 0));
+}
+
 void PendingWork::record(db::Database& conn, const QString& schema)
 {
     QSet<QString> folders;
@@ -215,15 +235,29 @@ void PendingWork::record(db::Database& conn, const QString& schema)
     for (const QString& f : folders)
         paths::syncFile(f);
     ensureTable(conn, schema);
-    conn.exec(
-        QStringLiteral("INSERT INTO %1 (routine, work) VALUES (?, ?)").arg(table(schema)),
-        {routine_, QString::fromUtf8(QJsonDocument(QJsonObject{{"steps", steps_}}).toJson(QJsonDocument::Compact))});
+    const QString work =
+        QString::fromUtf8(QJsonDocument(QJsonObject{{"steps", steps_}}).toJson(QJsonDocument::Compact));
+    if (id_ != 0) {
+        conn.exec(QStringLiteral("UPDATE %1 SET work = ? WHERE id = ?").arg(table(schema)), {work, id_});
+        return;
+    }
+    conn.exec(QStringLiteral("INSERT INTO %1 (routine, work) VALUES (?, ?)").arg(table(schema)), {routine_, work});
     id_ = conn.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
 }
 
 QStringList PendingWork::finish(db::Database& index, const std::function<void(int step)>& done)
 {
     QStringList failed;
+    if (!mark_.isEmpty()) {
+        // A run cut short before its record: its temporary files go.
+        const QString tag = mark_.value("tag").toString();
+        const QSet<QString> held = HeldNames(index);
+        failed = paths::RemoveLeftovers(mark_.value("folder").toString(), [&](const QString& name) {
+            return !held.contains(name) && !paths::TempFile::targetName(name, tag).isEmpty();
+        });
+        if (!failed.isEmpty())
+            return failed;
+    }
     QSet<QString> changed;
     for (int i = 0; i < steps_.size(); ++i) {
         // A removal waits for every step before it: a file goes only once its copies are there.
@@ -263,8 +297,10 @@ QStringList FinishPendingWork(db::Database& index, const QString& routine)
                                        .arg(table("main")),
                                    {routine, routine});
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        if (const QJsonObject work = QJsonDocument::fromJson(rs.text("work").toUtf8()).object(); isSteps(work))
+        if (const QJsonObject work = QJsonDocument::fromJson(rs.text("work").toUtf8()).object(); isSteps(work)) {
             kept.push_back(PendingWork(rs.text("routine"), rs.integer("id"), stepsOf(work)));
+            kept.back().mark_ = work.value(kMark).toObject();
+        }
     for (PendingWork& p : kept)
         failed << p.finish(index);
     return failed;

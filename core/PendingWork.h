@@ -40,6 +40,14 @@ public:
     bool isEmpty() const { return steps_.isEmpty(); }
     qint64 id() const { return id_; }
 
+    // Files that the run writes under temporary names of `tag` in `folder` before the commit that
+    // records their steps, where no routine's sweep looks: marked first, in a commit of its own on
+    // the index database, so that the recovery of a run cut short before its record removes them
+    // (sparing the names kept records hold). The record takes the mark's place in its commit.
+    void markTemporaries(db::Database& index, const QString& folder, const QString& tag);
+    // A mark whose run ends without a record goes (its files must be gone already).
+    void forgetMark(db::Database& index);
+
     // Records the steps in the open transaction of `conn`, on the index database attached as
     // `schema`. The folders of the files to be renamed are flushed first, once each, so that the
     // names the record holds outlive a power cut.
@@ -58,6 +66,7 @@ private:
     QString routine_;
     qint64 id_ = 0;
     QJsonArray steps_;
+    QJsonObject mark_; // a kept mark: its folder and tag
 };
 
 // Records of an earlier version, which named no steps: their routine takes them over.

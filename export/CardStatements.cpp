@@ -118,15 +118,14 @@ public:
             c_[i] = rows.column(QString::fromLatin1(kColumnNames[i]));
     }
 
-    // From the first row (already read) to the end.
+    // From the first row (already read) to the end. The files finished before a failure take
+    // their names too.
     QString run(qint64 total)
     {
         const QString result = writeAll(total);
-        // The renamed files' entries reach the disk once for the run, a failed run's finished
-        // files included.
-        if (committed_)
-            paths::syncFile(in_.folder);
-        return result;
+        out_.discard(); // a file cut short by a failure
+        const QString named = batch_.finish();
+        return result.isEmpty() ? named : result;
     }
 
 private:
@@ -148,7 +147,7 @@ private:
                 name_.assign(name);
                 card_.assign(card);
                 if (!openCard(fromUtf8(name_), fromUtf8(card_)))
-                    return WriteFailureText(target_);
+                    return indexError_.isEmpty() ? WriteFailureText(target_) : indexError_;
                 currency_.assign(currency);
                 first = false;
             } else if (currency != currency_) {
@@ -177,7 +176,7 @@ private:
         ++counter_;
         sums_ = Running();
         target_ = paths::withSlash(in_.folder) + CardFileName(name, card, counter_);
-        if (in_.folder.isEmpty() || !out_.open(target_))
+        if (in_.folder.isEmpty() || !batch_.open(out_, target_, &indexError_))
             return false;
         const HeadingTexts& h = in_.headings;
         const QString tabs = QStringLiteral("\t\t\t");
@@ -330,21 +329,18 @@ private:
             if (!out_.line(l))
                 return false;
         sums_ = Running();
-        // Each file flushed once; the folder's entries once per run (run()).
-        if (!out_.commit(paths::FolderSync::Later))
-            return false;
-        committed_ = true;
-        return true;
+        // Each file flushed once; renamed with the others at the end of the run.
+        return batch_.add(out_);
     }
 
     const CardStatementFiles& in_;
     ReportRows& rows_;
     qint64 rate_; // thousandths
     int c_[kColumns];
+    FileBatch batch_;
     TextExportFile out_;
-    QString target_;
+    QString target_, indexError_;
     int counter_ = 0;
-    bool committed_ = false;             // a file was renamed: the folder is flushed at the end
     std::string name_, card_, currency_; // trimmed, as UTF-8
     std::string line_, piece_;
     Running sums_;

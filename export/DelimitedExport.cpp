@@ -140,6 +140,7 @@ bool currencyIs(const ReportRows& rows, int column, int code)
 struct Writer {
     ReportRows& rows;
     TextExportFile& out;
+    FileBatch* batch;
     QChar separator;
     char mark;
     bool textVariant;
@@ -356,7 +357,7 @@ template <class Layout> QString writeRows(Writer& w, const QString& target, Prog
     } while (ok && w.rows.next(&error));
     if (!error.isEmpty())
         return error;
-    if (!ok || !layout.finish() || !w.out.commit())
+    if (!ok || !layout.finish() || !(w.batch ? w.batch->add(w.out) : w.out.commit()))
         return WriteFailureText(target);
     return {};
 }
@@ -422,11 +423,16 @@ QString WriteDelimitedFile(const DelimitedFile& f)
     ProgressTicker ticker(f.progress, total);
 
     TextExportFile out;
-    if (!out.open(f.target))
-        return WriteFailureText(f.target);
-    Writer w{
-        rows, out, Separator(f.variant), char(DecimalMark(f.variant).toLatin1()), f.variant == DelimitedVariant::Text,
-        {}};
+    QString indexError;
+    if (f.batch ? !f.batch->open(out, f.target, &indexError) : !out.open(f.target))
+        return indexError.isEmpty() ? WriteFailureText(f.target) : indexError;
+    Writer w{rows,
+             out,
+             f.batch,
+             Separator(f.variant),
+             char(DecimalMark(f.variant).toLatin1()),
+             f.variant == DelimitedVariant::Text,
+             {}};
     switch (f.type) {
     case ReportType::CardHolders:
         return writeRows<CardHolders>(w, f.target, ticker);
@@ -455,6 +461,8 @@ QString SaveData(const AssistantRequest& request)
         const core::ReportQuery& query;
     };
     const ReportSelection& s = request.selection;
+    FileBatch batch;
+    QString error;
     const Type types[] = {{s.ticked.cardHolders, ReportType::CardHolders, s.gstrSqlPortadores},
                           {s.ticked.summary, ReportType::Summary, s.gstrSqlSumario},
                           {s.ticked.statement, ReportType::Statement, s.gstrSqlExtrato},
@@ -477,12 +485,16 @@ QString SaveData(const AssistantRequest& request)
         f.variant = variant;
         f.progress = request.progress;
         f.busyTimeoutMs = request.busyTimeoutMs;
-        if (request.folder.isEmpty())
-            return WriteFailureText(f.target);
-        if (const QString err = WriteDelimitedFile(f); !err.isEmpty())
-            return err;
+        f.batch = &batch;
+        // Begun before a query holds the index database (the card holders').
+        error = request.folder.isEmpty() ? WriteFailureText(f.target) : batch.begin(request.folder);
+        if (error.isEmpty())
+            error = WriteDelimitedFile(f);
+        if (!error.isEmpty())
+            break;
     }
-    return {};
+    const QString named = batch.finish();
+    return error.isEmpty() ? named : error;
 }
 
 } // namespace qor::exporting

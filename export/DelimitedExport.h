@@ -7,6 +7,8 @@
 
 namespace qor::exporting {
 
+class FileBatch;
+
 enum class DelimitedVariant {
     Text,                  // ".TXT", ";" and ","
     SpreadsheetPortuguese, // ".CSV", ";" and ","
@@ -32,6 +34,8 @@ struct DelimitedFile {
     DelimitedVariant variant = DelimitedVariant::Text;
     AssistantProgress progress;
     int busyTimeoutMs = db::Database::kBusyTimeoutMs;
+    // The run's files, named together once all are written; none: the file takes its name at once.
+    FileBatch* batch = nullptr;
 };
 
 // Writes the file from the query's rows. Returns the error text: kNoDataToExport when the query
@@ -44,8 +48,9 @@ QString DelimitedFileName(ReportType type, const QString& rowText, DelimitedVari
 
 // SaveData: one file per ticked report type, in the order card holders, summary, statement,
 // detailed expenses, from the report window's query values (each on the statement it was built
-// for). Stops at the first type that fails or has no data; files written before it stay. Without
-// a statement it says so and returns the empty text.
+// for). Stops at the first type that fails or has no data; files written before it stay. The
+// files of a run take their names together (FileBatch). Without a statement it says so and
+// returns the empty text.
 QString SaveData(const AssistantRequest& request);
 
 } // namespace qor::exporting

@@ -1,14 +1,30 @@
 #include "export/TextExportFile.h"
 
+#include "core/Databases.h"
 #include "core/TextHelpers.h"
 #include "import/Cp1252.h"
+#include "platform/failure/Failure.h"
+#include "platform/process/StageHook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace qor::exporting {
 
 namespace {
 // Bytes gathered before one write to the file.
 constexpr qsizetype kChunk = 64 * 1024;
+const QString kTag = QStringLiteral("gravando");
+platform::StageHook<> gRecorded;
 } // namespace
+
+namespace testing {
+void setFileBatchRecordedHook(std::function<void()> hook)
+{
+    gRecorded.set(std::move(hook));
+}
+} // namespace testing
 
 TextExportFile::~TextExportFile()
 {
@@ -23,7 +39,7 @@ bool TextExportFile::open(const QString& target)
     buffer_.reserve(kChunk + 1024);
     // Hidden, owner-only (the files hold card numbers) and made exclusively: a link planted at the
     // name is never followed, and no "*.txt" listing sees the file while it is written.
-    temp_ = paths::TempFile(target, QStringLiteral("gravando"));
+    temp_ = paths::TempFile(target, kTag);
     failed_ = !temp_.isOpen();
     return !failed_;
 }
@@ -68,10 +84,93 @@ bool TextExportFile::commit(paths::FolderSync folder)
     return !failed_;
 }
 
+QString TextExportFile::keep()
+{
+    if (failed_ || !temp_.isOpen() || !flush() || !temp_.closeFd()) {
+        discard();
+        return {};
+    }
+    return temp_.keep();
+}
+
 void TextExportFile::discard() noexcept
 {
     temp_.discard();
     buffer_.clear();
+}
+
+FileBatch::~FileBatch()
+{
+    dropFiles();
+    if (marked_) {
+        try {
+            db::Database index = core::openIndex();
+            work_.forgetMark(index);
+        } catch (...) {
+            // The next start removes what the mark names.
+        }
+    }
+}
+
+QString FileBatch::begin(const QString& folder)
+{
+    if (marked_)
+        return {};
+    try {
+        if (const QStringList failed = core::RecoverInterruptedWork(kAssistantRoutine, {}); !failed.isEmpty())
+            return failed.join(QStringLiteral("\r\n"));
+        db::Database index = core::openIndex();
+        work_.markTemporaries(index, QDir(folder).absolutePath(), kTag);
+        marked_ = true;
+    } catch (const std::exception& e) {
+        return FormatFailure(e, FailureLayout::TextNumber);
+    }
+    return {};
+}
+
+bool FileBatch::open(TextExportFile& file, const QString& target, QString* error)
+{
+    *error = begin(QFileInfo(target).absolutePath());
+    return error->isEmpty() && file.open(target);
+}
+
+bool FileBatch::add(TextExportFile& file)
+{
+    const QString target = file.target();
+    const QString temp = file.keep();
+    if (temp.isEmpty())
+        return false;
+    temps_ << temp;
+    work_.rename(temp, target);
+    return true;
+}
+
+QString FileBatch::finish()
+{
+    if (temps_.isEmpty())
+        return {};
+    QStringList failed;
+    try {
+        db::Database index = core::openIndex();
+        {
+            db::Transaction tx(index);
+            work_.record(index);
+            tx.commit();
+        }
+        temps_.clear();
+        marked_ = false;
+        gRecorded.reach();
+        failed = std::exchange(work_, core::PendingWork(kAssistantRoutine)).finish(index);
+    } catch (const std::exception& e) {
+        return FormatFailure(e, FailureLayout::TextNumber);
+    }
+    return failed.join(QStringLiteral("\r\n"));
+}
+
+void FileBatch::dropFiles() noexcept
+{
+    for (const QString& temp : std::exchange(temps_, {}))
+        QFile::remove(temp);
 }
 
 } // namespace qor::exporting

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <optional>
 
 namespace qor::import {
@@ -44,8 +45,6 @@ void showLoopFailure(const std::exception& e)
                ui::Critical, QStringLiteral("Erro"));
 }
 
-// The copy of the received file under its pending name, checked by size. A failed or partial copy
-// leaves nothing.
 // The archive copy under a hidden temporary name beside `archive`, flushed; returns that name.
 QString copyPending(const QString& source, const QString& archive)
 {
@@ -75,6 +74,9 @@ public:
         if (o.view)
             context_.progress = [v = o.view](int value, int maximum) { v->setValue(value, maximum); };
     }
+    ~Run() { dropCopy(); }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
 
     LwFileResult go()
     {
@@ -128,6 +130,7 @@ private:
     // their names back.
     void dropPending()
     {
+        dropCopy();
         if (result_.committed)
             return;
         if (!pending_.isEmpty())
@@ -135,6 +138,28 @@ private:
         for (const QString& aside : setAside_)
             QFile::rename(aside, aside.chopped(kRemovingSuffix.size()));
         setAside_.clear();
+    }
+
+    // The archive copy is made on a thread of its own while the rows are written (it waits for the
+    // disk, they for the processor); archivePending() takes it.
+    void startCopy()
+    {
+        copy_ =
+            std::async(std::launch::async, [source = path_, archive = QDir(importDir_).filePath(result_.archiveName)] {
+                return copyPending(source, archive);
+            });
+    }
+
+    // A copy that was started and not taken goes.
+    void dropCopy() noexcept
+    {
+        if (!copy_.valid())
+            return;
+        try {
+            QFile::remove(copy_.get());
+        } catch (...) {
+            // The failed copy left nothing.
+        }
     }
 
     void status(const QString& text)
@@ -166,12 +191,14 @@ private:
                                       .arg(existing));
             write->reuse(existing);
         }
+        startCopy();
         db::Database& conn = write->begin();
         GarantirIndicesLW(conn);
         write->registerImport({file_.numeroCia, file_.dataArquivo, file_.nomeArquivo}, momento_, file_.dataVencimento,
                               QString(file_.tipoArquivo));
         status(QStringLiteral("Gravando o arquivo LW Importado"));
-        SaveDataLW4410(conn, file_, write->created(), context_);
+        LwCardSums sums;
+        SaveDataLW4410(conn, file_, write->created(), context_, &sums);
 
         status(QStringLiteral("Atualizando dados layouts 2,3 e 4."));
         if (file_.qtdLayout2 > 0 || file_.qtdLayout3 > 0) {
@@ -180,7 +207,7 @@ private:
         }
         if (file_.qtdLayout2 > 0) {
             GarantirIndicesResumoLW(conn);
-            AtualizaLayout2(conn, file_, context_);
+            AtualizaLayout2(conn, file_, context_, &sums);
             context_.reached("summary2-written");
             InsereCardMemberLW(conn, file_, context_);
             InsereCentroCustoLW(conn, file_, context_);
@@ -269,7 +296,7 @@ private:
                               QStringLiteral("Não foi possível apagar o arquivo %1 da importação anterior.").arg(name));
             setAside_ << file + kRemovingSuffix;
         }
-        pending_ = copyPending(path_, QDir(importDir_).filePath(result_.archiveName));
+        pending_ = copy_.valid() ? copy_.get() : copyPending(path_, QDir(importDir_).filePath(result_.archiveName));
         // In order: the received file goes, the copy gets its name, the earlier import's archives go.
         work_.remove(path_);
         work_.rename(pending_, QDir(importDir_).filePath(result_.archiveName));
@@ -316,6 +343,7 @@ private:
     LwFileResult result_;
     QString typeName_, importDir_, pending_;
     QStringList earlier_, setAside_;
+    std::future<QString> copy_;
     core::PendingWork work_{kPostImportRoutine};
 };
 

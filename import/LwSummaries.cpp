@@ -46,30 +46,6 @@ bool integer(std::string_view s, qint64* out)
     return true;
 }
 
-// The texts the sums test, as the LIKE patterns (without their "*") match them, letter case aside.
-const char* const kX23Credito = "X23 CREDITO REFERENTE";
-const char* const kTransferencia = "TRANSFERENCIA DE SALDO CREDOR";
-const char* const kDebitoAlocacao = "DEBITO REFERENTE A ALOCACAO DE PAGAMENTOS";
-const char* const kCreditoAlocacao = "CREDITO REFERENTE A ALOCACAO DE PAGAMENTOS";
-const char* const kPagamentoRecebido = "PAGAMENTO RECEBIDO";
-const char* const kPagamentoDebito = "PAGAMENTO ATRAVES DE DEBITO";
-const char* const kCreditoTransferencia = "CREDITO POR TRANSFERENCIA  DE SALDO CREDOR";
-
-class Matcher {
-public:
-    explicit Matcher(std::string_view description)
-    {
-        upper_.assign(description);
-        for (char& c : upper_)
-            if (c >= 'a' && c <= 'z')
-                c = char(c - 'a' + 'A');
-    }
-    bool has(const char* pattern) const { return upper_.find(pattern) != std::string::npos; }
-
-private:
-    std::string upper_;
-};
-
 class Failing {
 public:
     Failing(const LwFile& file, int line) : file_(file), line_(line) {}
@@ -133,28 +109,7 @@ LwSums SomasLW(db::Statement& rows, qint64 card)
     while (rows.step()) {
         if (rows.columnIsNull(3))
             continue; // a pattern never matches nor fails to match a missing text
-        const std::string_view sign = rows.columnUtf8(0);
-        const bool plus = sign == "+", minus = sign == "-";
-        if (!plus && !minus)
-            continue;
-        const qint64 amount = rows.columnInt64(2);
-        const qint64 currency = rows.columnInt64(1);
-        const Matcher m(rows.columnUtf8(3));
-        const bool creditText = m.has(kX23Credito) || m.has(kTransferencia) || m.has(kDebitoAlocacao) ||
-                                m.has(kCreditoAlocacao) || m.has(kPagamentoRecebido);
-        if (plus) {
-            if (!creditText && currency == 0)
-                sums.debitosReais += amount;
-            else if (!creditText && currency == 1)
-                sums.debitosDolares += amount;
-            continue;
-        }
-        const bool debitPayment = m.has(kPagamentoDebito);
-        if (!creditText && !debitPayment)
-            sums.creditos -= amount;
-        if (m.has(kCreditoTransferencia) || m.has(kDebitoAlocacao) || m.has(kCreditoAlocacao) ||
-            m.has(kPagamentoRecebido) || debitPayment)
-            sums.pagamentos -= amount;
+        SomaTransacaoLW(sums, rows.columnUtf8(0), rows.columnInt64(1), rows.columnInt64(2), rows.columnUtf8(3));
     }
     rows.reset();
     return sums;
@@ -186,7 +141,7 @@ void GarantirIndicesResumoLW(db::Database& conn)
                              "trim(CardmemberEmbossedName) COLLATE NOCASE)"));
 }
 
-void AtualizaLayout2(db::Database& conn, const LwFile& file, LwWriteContext& context)
+void AtualizaLayout2(db::Database& conn, const LwFile& file, LwWriteContext& context, const LwCardSums* known)
 {
     const QString key = QStringLiteral(" WHERE trim(CardMemberAccountNumber) = ?%1 COLLATE NOCASE AND "
                                        "trim(CardmemberEmbossedName) = ?%2 COLLATE NOCASE");
@@ -240,7 +195,7 @@ void AtualizaLayout2(db::Database& conn, const LwFile& file, LwWriteContext& con
         const bool real = r.CurrencyIndicator == "986";
         const QString balance = text(r.CardmemberBalance);
         const QString balanceReais = real ? balance : zero, balanceDolares = real ? zero : balance;
-        const LwSums s = SomasLW(sums, cardNumber);
+        const LwSums s = known && known->known ? known->byCard.value(cardNumber) : SomasLW(sums, cardNumber);
         const QString creditos = QString::number(s.creditos), debitosReais = QString::number(s.debitosReais),
                       debitosDolares = QString::number(s.debitosDolares), pagamentos = QString::number(s.pagamentos);
         const QString sign2 = s.creditos >= 0 ? QStringLiteral("+") : QStringLiteral("-");

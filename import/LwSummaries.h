@@ -9,14 +9,8 @@
 
 namespace qor::import {
 
-// Sums over a card's transactions of the LW statement database (main of `conn`), in cents.
-struct LwSums {
-    qint64 debitosReais = 0;   // "+" in reais, not a credit or payment text
-    qint64 debitosDolares = 0; // "+" in dollars, the same
-    qint64 creditos = 0;       // "-", not a credit, payment or debit-payment text (0 or negative)
-    qint64 pagamentos = 0;     // "-", a payment text (0 or negative)
-};
-// One pass over the card's transactions through the card index.
+// The sums (LwSums) of a card's transactions of the LW statement database (main of `conn`): one
+// pass over them through the card index.
 LwSums SomasLW(db::Statement& cardTransactions, qint64 card);
 // The statement that SomasLW reads with.
 db::Statement PreparaSomasLW(db::Database& conn);
@@ -24,8 +18,10 @@ qint64 SomaDebitosLW(db::Database& conn, qint64 card, int currency);
 qint64 SomaCreditosLW(db::Database& conn, qint64 card);
 qint64 SomaPagamentosLW(db::Database& conn, qint64 card);
 
-// TB_Transactions_Summary2: one row per card member and embossed name, inserted or updated.
-void AtualizaLayout2(db::Database& conn, const LwFile& file, LwWriteContext& context);
+// TB_Transactions_Summary2: one row per card member and embossed name, inserted or updated. The
+// cards' sums are taken from `known` when it holds them, else read from the transactions.
+void AtualizaLayout2(db::Database& conn, const LwFile& file, LwWriteContext& context,
+                     const LwCardSums* known = nullptr);
 // TB_Account_Transactions_Summary3 of the LW statement database: a repeated account replaces.
 void AtualizaLayout3(db::Database& conn, const LwFile& file, LwWriteContext& context);
 // TB_Account_Transactions_Summary3 of the index database (`schema` on `conn`), for a file without

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <exception>
+#include <string>
 
 namespace qor::import {
 
@@ -26,7 +27,54 @@ QString withoutApostrophes(QString s)
     return s.remove(QLatin1Char('\''));
 }
 
+// The texts the sums test, as the LIKE patterns (without their "*") match them, letter case aside.
+const char* const kX23Credito = "X23 CREDITO REFERENTE";
+const char* const kTransferencia = "TRANSFERENCIA DE SALDO CREDOR";
+const char* const kDebitoAlocacao = "DEBITO REFERENTE A ALOCACAO DE PAGAMENTOS";
+const char* const kCreditoAlocacao = "CREDITO REFERENTE A ALOCACAO DE PAGAMENTOS";
+const char* const kPagamentoRecebido = "PAGAMENTO RECEBIDO";
+const char* const kPagamentoDebito = "PAGAMENTO ATRAVES DE DEBITO";
+const char* const kCreditoTransferencia = "CREDITO POR TRANSFERENCIA  DE SALDO CREDOR";
+
+class Matcher {
+public:
+    explicit Matcher(std::string_view description)
+    {
+        upper_.assign(description);
+        for (char& c : upper_)
+            if (c >= 'a' && c <= 'z')
+                c = char(c - 'a' + 'A');
+    }
+    bool has(const char* pattern) const { return upper_.find(pattern) != std::string::npos; }
+
+private:
+    std::string upper_;
+};
+
 } // namespace
+
+void SomaTransacaoLW(LwSums& sums, std::string_view sign, qint64 currency, qint64 amount, std::string_view description)
+{
+    const bool plus = sign == "+", minus = sign == "-";
+    if (!plus && !minus)
+        return;
+    const Matcher m(description);
+    const bool creditText = m.has(kX23Credito) || m.has(kTransferencia) || m.has(kDebitoAlocacao) ||
+                            m.has(kCreditoAlocacao) || m.has(kPagamentoRecebido);
+    if (plus) {
+        if (!creditText && currency == 0)
+            sums.debitosReais += amount;
+        else if (!creditText && currency == 1)
+            sums.debitosDolares += amount;
+        return;
+    }
+    const bool debitPayment = m.has(kPagamentoDebito);
+    if (!creditText && !debitPayment)
+        sums.creditos -= amount;
+    if (m.has(kCreditoTransferencia) || m.has(kDebitoAlocacao) || m.has(kCreditoAlocacao) ||
+        m.has(kPagamentoRecebido) || debitPayment)
+        sums.pagamentos -= amount;
+}
 
 qint64 NumeroLW(std::string_view field, const QString& fileName, int line, int start, const char* what)
 {
@@ -114,6 +162,7 @@ struct Layout1Row : LwLayout1Record {
     qint64 amount = 0, currency = 0, industry = 0;
     Span centre, holder, companyName, centreText, sign, text, establishment, number, regFunc;
     quint64 cardPrint = 0, companyPrint = 0, centreKey = 0, key = 0;
+    LwSums sum; // what the transaction adds to its card's sums
     // Room for every text put below at three bytes a character (the centre's description and the
     // transaction's text are cut to 20 and 120), and the registration's digits.
     char utf8[3 * (decltype(CentroDeCusto)::width + decltype(NomePortador)::width + decltype(NomeComp)::width + 20 +
@@ -150,6 +199,7 @@ struct Layout1Row : LwLayout1Record {
     {
         used = 0;
         fault = nullptr;
+        sum = LwSums();
         try {
             v = lw::convert(*this, fileName);
             const std::string_view centreBytes = trimmedBytes(CentroDeCusto.raw());
@@ -185,6 +235,7 @@ struct Layout1Row : LwLayout1Record {
             number = put(trimmedBytes(Transaction_Number.raw()));
             key = (Fingerprint() << v.card << currency << v.dateText() << (*this)[sign] << amount << (*this)[number])
                       .value();
+            SomaTransacaoLW(sum, (*this)[sign], currency, amount, (*this)[text]);
         } catch (...) {
             fault = std::current_exception();
         }
@@ -196,9 +247,9 @@ struct Layout1Row : LwLayout1Record {
 // did not write: the database ends as if every record had been written in full.
 class Layout1Writer {
 public:
-    Layout1Writer(db::Database& conn, const LwFile& file, bool created)
-        : conn_(conn), file_(file), created_(created), dataArq_(DataArquivoLW(file).toStdString()),
-          dtVenc_(DataVencimentoLW(file).toStdString()),
+    Layout1Writer(db::Database& conn, const LwFile& file, bool created, LwCardSums* sums)
+        : conn_(conn), file_(file), created_(created), sums_(created ? sums : nullptr),
+          dataArq_(DataArquivoLW(file).toStdString()), dtVenc_(DataVencimentoLW(file).toStdString()),
           cardUpdate_(conn.prepare("UPDATE CMR_CardMember SET CMR_NumComp = ?, CMR_NumCartaoPrinc = ?,"
                                    " CMR_CentroDeCusto = ?, CMR_NumCartaoGasto = ?, CMR_ContaCliente = ?,"
                                    " CMR_NomePortador = ?, CMR_RegFunc = ? WHERE CMR_NumCartaoGasto = ?")),
@@ -308,6 +359,13 @@ public:
                                    due == due_.end() ? std::string_view("//") : std::string_view(*due));
             if (created_)
                 transactions_.insert(r.key);
+            if (sums_) {
+                LwSums& s = sums_->byCard[v.card];
+                s.debitosReais += r.sum.debitosReais;
+                s.debitosDolares += r.sum.debitosDolares;
+                s.creditos += r.sum.creditos;
+                s.pagamentos += r.sum.pagamentos;
+            }
             ++inserted;
         } else {
             ++updated;
@@ -341,6 +399,7 @@ private:
     db::Database& conn_;
     const LwFile& file_;
     const bool created_;
+    LwCardSums* const sums_; // in a database this import created
     bool cardIndexPending_ = false;
     const std::string dataArq_, dtVenc_;
     db::Statement cardUpdate_, cardInsert_, companyUpdate_, companyInsert_, placeholderDelete_, centreUpdate_,
@@ -358,9 +417,11 @@ private:
 
 } // namespace
 
-void SaveDataLW4410(db::Database& conn, const LwFile& file, bool created, LwWriteContext& context)
+void SaveDataLW4410(db::Database& conn, const LwFile& file, bool created, LwWriteContext& context, LwCardSums* sums)
 {
-    Layout1Writer writer(conn, file, created);
+    if (sums)
+        *sums = LwCardSums();
+    Layout1Writer writer(conn, file, created, sums);
     const int total = file.qtdRegistros;
     int done = 0;
     context.section(total);
@@ -378,6 +439,11 @@ void SaveDataLW4410(db::Database& conn, const LwFile& file, bool created, LwWrit
     writer.writeCentres([&context](int line) { context.line = line; });
     context.line = 0;
     writer.buildCardIndex();
+    // A row written over again may have changed its text: its card's sums are read back then.
+    if (sums && created && writer.updated == 0)
+        sums->known = true;
+    else if (sums)
+        sums->byCard.clear();
     context.reached("rows-written");
 }
 

@@ -7,9 +7,11 @@
 #include "import/LwReader.h"
 #include "platform/progress/Progress.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string_view>
 
 namespace qor::import {
 
@@ -33,6 +35,23 @@ private:
     void show(int value, int maximum) const;
 };
 
+// Sums over a card's transactions of the LW statement database, in cents.
+struct LwSums {
+    qint64 debitosReais = 0;   // "+" in reais, not a credit or payment text
+    qint64 debitosDolares = 0; // "+" in dollars, the same
+    qint64 creditos = 0;       // "-", not a credit, payment or debit-payment text (0 or negative)
+    qint64 pagamentos = 0;     // "-", a payment text (0 or negative)
+};
+// Adds one transaction row (as stored: sign, currency code 0 or 1, amount, description) to `sums`.
+void SomaTransacaoLW(LwSums& sums, std::string_view sign, qint64 currency, qint64 amount, std::string_view description);
+
+// The sums of every card, worked out while the rows were written, when they are what the statement
+// database holds: in a database the import created, with no row written twice.
+struct LwCardSums {
+    bool known = false;
+    QHash<qint64, LwSums> byCard;
+};
+
 // Indexes the writers look rows up by, created in an LW statement database made before they
 // were shipped.
 void GarantirIndicesLW(db::Database& conn);
@@ -42,8 +61,10 @@ QString DataArquivoLW(const LwFile& file);
 QString DataVencimentoLW(const LwFile& file);
 
 // Writes the layout-1 records of `file` into the LW statement database (main of `conn`), which
-// this import `created` or merges into. Stages "rows-midway" and "rows-written".
-void SaveDataLW4410(db::Database& conn, const LwFile& file, bool created, LwWriteContext& context);
+// this import `created` or merges into. Stages "rows-midway" and "rows-written". `sums`, when
+// given, gets the cards' sums where they can be known without reading the rows back.
+void SaveDataLW4410(db::Database& conn, const LwFile& file, bool created, LwWriteContext& context,
+                    LwCardSums* sums = nullptr);
 
 // Master rows the layout-2 records name and the statement lacks (inserted only).
 void InsereCardMemberLW(db::Database& conn, const LwFile& file, LwWriteContext& context);

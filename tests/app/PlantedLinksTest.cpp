@@ -369,7 +369,7 @@ TEST_F(PlantedLinksInInstallation, LwArchiveCopy)
     import::LwImportOptions o;
     bool planted = false;
     o.stage = [&](const char* stage) {
-        if (QByteArray(stage) == "history-written") {
+        if (QByteArray(stage) == "database-created") {
             plant(importDir, {QFileInfo(temp).fileName()});
             planted = true;
         }

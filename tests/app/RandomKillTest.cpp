@@ -8,7 +8,9 @@
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/PendingWork.h"
+#include "export/CardStatements.h"
 #include "export/ExportRun.h"
+#include "export/TextExportFile.h"
 #include "history/FileRemoval.h"
 #include "history/HistoryDelete.h"
 #include "history/Purge.h"
@@ -58,6 +60,7 @@ static int randomKillRoutine()
             if (s == masterdata::MigrationStage::Committed)
                 ::raise(SIGKILL);
         });
+        exporting::testing::setFileBatchRecordedHook([] { ::raise(SIGKILL); });
     }
     if (routine == "import") {
         const import::AutoSelection s = import::SelecionaArquivosRecebidos(core::config().receivedDirectory());
@@ -74,6 +77,23 @@ static int randomKillRoutine()
         r.currencyFormat = 1;
         r.statement = qEnvironmentVariable("QOR_KILL_STATEMENT");
         return exporting::ExportNow(r).status == exporting::ExportStatus::Completed ? 0 : 1;
+    }
+    if (routine == "cards") {
+        exporting::CardStatementFiles f;
+        f.database = exporting::StatementDatabasePath(qEnvironmentVariable("QOR_KILL_STATEMENT"));
+        f.key = core::modelKey();
+        f.query = {"SELECT CMR_NomePortador, CMR_CardMember.CMR_NumCartaoGasto AS CMR_NumCartaoGasto,"
+                   " CMR_CentroDeCusto, CMR_RegFunc, TRA_DtTransa, TRA_DescTransa, TRA_ValTransa, TRA_SinalTransa,"
+                   " TRA_CodMoeda, TRA_IndGasto, EMP_SaldoAntR, EMP_SaldoAntUSD, EMP_SaldoPagarR, EMP_SaldoPagarUSD,"
+                   " EMP_SinalSaldoAntR, EMP_SinalSaldoAntUSD, EMP_SinalSaldoPagarR, EMP_SinalSaldoPagarUSD"
+                   " FROM CMR_CardMember LEFT JOIN TRA_Transacao ON CMR_CardMember.CMR_NumCartaoGasto ="
+                   " TRA_Transacao.TRA_NumCartaoGasto INNER JOIN EMP_Empresa ON CMR_CardMember.CMR_NumCartaoGasto ="
+                   " EMP_Empresa.EMP_NumCartaoPrinc ORDER BY CMR_NomePortador, CMR_CardMember.CMR_NumCartaoGasto,"
+                   " TRA_CodMoeda, TRA_DtTransa, TRA_Id",
+                   {},
+                   qEnvironmentVariable("QOR_KILL_STATEMENT")};
+        f.folder = qEnvironmentVariable("QOR_KILL_FOLDER") + '/';
+        return exporting::WriteCardStatements(f).isEmpty() ? 0 : 1;
     }
     if (routine == "backup")
         return reception::MakeBKP() == reception::BackupEnd::Done ? 0 : 1;

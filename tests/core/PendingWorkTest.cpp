@@ -121,4 +121,46 @@ TEST_F(PendingWorkTest, ManyFilesTakeTheirNamesInOneRecord)
     EXPECT_EQ(records(), 0);
 }
 
+// A run that writes its temporary files before its record marks their folder: a mark left by a
+// run cut short removes its tag's temporary files there, sparing those a kept record holds and
+// anything else; the record of a run that got that far takes the mark's place.
+TEST_F(PendingWorkTest, AMarkLeftByARunCutShortRemovesItsTemporaryFiles)
+{
+    const QString out = file("saida");
+    QDir().mkdir(out);
+    const auto in = [&](const QString& name) { return QDir(out).filePath(name); };
+    const QString left = test::writeFile(in(".A001.TXT.gravando.ABCDEF"), "METADE");
+    const QString otherTag = test::writeFile(in(".A001.TXT.exportando.ABCDEF"), "X");
+    const QString visible = test::writeFile(in("A000.TXT"), "ANTIGO");
+    // Held by the record of an earlier run, whose rename waits for a folder at its target's name.
+    const QString held = test::writeFile(in(".B001.TXT.gravando.ABCDEF"), "INTEIRO");
+    QDir().mkdir(in("B001.TXT"));
+    core::PendingWork earlier("assistente");
+    earlier.rename(held, in("B001.TXT"));
+    commit(earlier);
+
+    core::PendingWork cut("assistente");
+    cut.markTemporaries(index, out, "gravando");
+    EXPECT_EQ(records(), 2);
+    const QStringList told = core::FinishPendingWork(index);
+    ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString(); // the earlier run's rename
+    EXPECT_FALSE(QFileInfo::exists(left));
+    for (const QString& f : {otherTag, visible, held})
+        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+    EXPECT_EQ(records(), 1);
+
+    // A run that recorded its renames: the mark is gone with that commit, the record finished.
+    QDir().rmdir(in("B001.TXT"));
+    index.exec("DELETE FROM qor_pending");
+    core::PendingWork run("assistente");
+    run.markTemporaries(index, out, "gravando");
+    const QString temp = test::writeFile(in(".C001.TXT.gravando.ABCDEF"), "C");
+    run.rename(temp, in("C001.TXT"));
+    commit(run);
+    EXPECT_EQ(records(), 1);
+    EXPECT_EQ(core::FinishPendingWork(index), QStringList());
+    EXPECT_EQ(test::readFile(in("C001.TXT")), "C");
+    EXPECT_EQ(records(), 0);
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace qor;
@@ -135,14 +137,15 @@ TEST_F(CardStatementsTest, OneFilePerCardByteForByte)
     EXPECT_EQ(joao.count("\r\n"), joao.count('\n'));
 }
 
-// Each file reaches the disk once before its rename, and the folder's entries once for the run: a
-// thousand cards are not three thousand flushes.
+// Each file reaches the disk once before its rename, and the folder's entries once for the run's
+// temporary names (before the record of the renames) and once for its renames: a thousand cards
+// are not three thousand flushes.
 TEST_F(CardStatementsTest, EachFileFlushedOnceAndTheFolderOncePerRun)
 {
     const int before = paths::testing::syncs();
     ASSERT_EQ(WriteCardStatements(files()), "");
     EXPECT_EQ(outFiles().size(), 3);
-    EXPECT_EQ(paths::testing::syncs() - before, 3 + 1);
+    EXPECT_EQ(paths::testing::syncs() - before, 3 + 2);
 }
 
 TEST_F(CardStatementsTest, NumberedAfterTheTextFilesInTheFolder)
@@ -279,18 +282,20 @@ TEST_F(CardStatementsTest, EmptyQueryAndFailuresLeaveNoPartialFile)
 
 TEST_F(CardStatementsTest, DiskFullMidRunKeepsTheFinishedFiles)
 {
+    // A full disk: the output folder on a file system of three pages, one for the older file, then
+    // ANA's and JO/ÃO's files fit, SILVA's does not. (A file-size limit of the process would
+    // stop the index database's record too.)
+    for (const QStringList& lines : {kAna, kJoao, kSilva})
+        ASSERT_LT(test::Cp1252Lines(lines).size(), 4096);
+    QProcess mount;
+    mount.start("mount", {"-t", "tmpfs", "-o", "size=12k,mode=0700", "tmpfs", fx->outDir});
+    if (!mount.waitForFinished() || mount.exitCode() != 0)
+        GTEST_SKIP() << "a full disk needs a tmpfs mount: " << mount.readAllStandardError().toStdString();
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {fx->outDir}); });
     // The file numbers of this run are 001 to 003 once the older "SILVA" file is gone from the
     // count: write it under another extension.
-    const QString older = test::writeFile(fx->out("SILVA78901003.TXT.bak"), "OLD\r\n");
-    Q_UNUSED(older);
-    const qint64 limit = test::Cp1252Lines(kAna).size(); // ANA's and JO/ÃO's files fit, SILVA's does not
-    ASSERT_LT(test::Cp1252Lines(kJoao).size(), limit);
-    ASSERT_GT(test::Cp1252Lines(kSilva).size(), limit);
-    QString result;
-    {
-        test::FileSizeLimit l{rlim_t(limit)};
-        result = WriteCardStatements(files());
-    }
+    test::writeFile(fx->out("SILVA78901003.TXT.bak"), "OLD\r\n");
+    const QString result = WriteCardStatements(files());
     EXPECT_EQ(result, "Não foi possível gravar o arquivo " + fx->folder() + "SILVA78901003.TXT.");
     EXPECT_EQ(outFiles(), (QStringList{"ANA12345001.TXT", "JOÃO32109002.TXT", "SILVA78901003.TXT.bak"}));
     EXPECT_EQ(out("ANA12345001.TXT"), test::Cp1252Lines(kAna));

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace qor;
@@ -310,14 +312,17 @@ TEST_F(DelimitedExportTest, UnwritableFoldersWriteNothing)
 
 TEST_F(DelimitedExportTest, DiskFullKeepsTheOlderFile)
 {
+    // A full disk: the output folder on a file system of one page, which the older file takes. (A
+    // file-size limit of the process would stop the index database's records too.)
+    QProcess mount;
+    mount.start("mount", {"-t", "tmpfs", "-o", "size=4k,mode=0700", "tmpfs", fx->outDir});
+    if (!mount.waitForFinished() || mount.exitCode() != 0)
+        GTEST_SKIP() << "a full disk needs a tmpfs mount: " << mount.readAllStandardError().toStdString();
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {fx->outDir}); });
     const QString older = test::writeFile(fx->out("VemlaExtrato240310.TXT"), "OLD\r\n");
     AssistantRequest r = request(false, false);
     r.selection.ticked.statement = true;
-    QString result;
-    {
-        test::FileSizeLimit l{300};
-        result = SaveData(r);
-    }
+    const QString result = SaveData(r);
     EXPECT_EQ(result, "Não foi possível gravar o arquivo " + older + ".");
     EXPECT_EQ(test::readFile(older), "OLD\r\n");
     EXPECT_EQ(outFiles(), QStringList{"VemlaExtrato240310.TXT"});

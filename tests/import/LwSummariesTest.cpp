@@ -144,6 +144,62 @@ TEST_F(LwSummariesTest, CardMemberSummaryInsertedWithItsSums)
     EXPECT_TRUE(rows[1].endsWith("|+|0|+|0|0"));
 }
 
+// The sums of the card-member summary are those of the card's stored transactions: in a new
+// database, in one where a repeated transaction changed its text, and in a merge.
+TEST_F(LwSummariesTest, SummarySumsAreThoseOfTheStoredTransactions)
+{
+    const std::string c1 = s::card(1);
+    const std::vector<std::string> varied{
+        s::layout1(tx(c1, "+", 1000, "986", "COMPRA", "T1")),
+        s::layout1(tx(c1, "+", 2000, "840", "COMPRA NO EXTERIOR", "T2")),
+        s::layout1(tx(c1, "+", 500, "986", "x23 credito referente a estorno", "T3")),
+        s::layout1(tx(c1, "+", 700, "986", "PAGAMENTO RECEBIDO", "T4")),
+        s::layout1(tx(c1, "-", 15000, "986", "ESTORNO", "T5")),
+        s::layout1(tx(c1, "-", 5000, "840", "ajuste", "T6")),
+        s::layout1(tx(c1, "-", 300, "986", "SEU PAGAMENTO RECEBIDO, OBRIGADO", "T7")),
+        s::layout1(tx(c1, "-", 400, "986", "PAGAMENTO ATRAVES DE DEBITO", "T8")),
+        s::layout1(tx(c1, "-", 600, "986", "CREDITO POR TRANSFERENCIA  DE SALDO CREDOR", "T9")),
+        s::layout1(tx(c1, "-", 900, "986", "DEBITO REFERENTE A ALOCACAO DE PAGAMENTOS", "T10")),
+        s::layout1(tx(c1, "*", 100, "986", "SINAL DESCONHECIDO", "T11")),
+        s::layout1(tx(s::card(2), "+", 3000000000LL, "986", "OUTRO CARTAO", "T12")),
+        s::layout2({})};
+    // Credits, reais and dollar debits, payments.
+    const QString sums = "CardmemberCredits, PreviousCardmemberBalance, PreviousCardmemberBalanceDolar, SomaPagamentos";
+    const auto stored = [&](const QString& path) {
+        db::Database d = core::openStatement(path, db::Mode::ReadOnly);
+        db::Statement rows = import::PreparaSomasLW(d);
+        const import::LwSums s = import::SomasLW(rows, cardNumber(c1));
+        return QStringList{QStringList{QString::number(s.creditos), QString::number(s.debitosReais),
+                                       QString::number(s.debitosDolares), QString::number(s.pagamentos)}
+                               .join('|')};
+    };
+    const auto summary = [&](const QString& path) {
+        return dbRows(path, "SELECT " + sums + " FROM TB_Transactions_Summary2");
+    };
+
+    receiveLines("LW_N.txt", varied);
+    ASSERT_EQ(batch().descricao, "");
+    EXPECT_EQ(summary(lwPath()), QStringList{"-20600|1000|2000|-2200"});
+    EXPECT_EQ(summary(lwPath()), stored(lwPath()));
+
+    // The same due date: merged, one transaction written over with a payment's text.
+    receiveLines("LW_M.txt",
+                 {s::layout1(tx(c1, "+", 1000, "986", "PAGAMENTO RECEBIDO", "T1")),
+                  s::layout1(tx(c1, "+", 4000, "986", "COMPRA", "T20")), s::layout2({})},
+                 "20240318");
+    ASSERT_EQ(batch().descricao, "");
+    EXPECT_EQ(summary(lwPath()), QStringList{"-20600|4000|2000|-2200"});
+    EXPECT_EQ(summary(lwPath()), stored(lwPath()));
+
+    // Another letter, a new database: the repeated transaction's last text counts.
+    std::vector<std::string> repeated = varied;
+    repeated.insert(repeated.end() - 1, s::layout1(tx(c1, "+", 1000, "986", "PAGAMENTO RECEBIDO", "T1")));
+    receiveLines("LW_D.txt", repeated, "20240315", "123456789", "D");
+    ASSERT_EQ(batch().descricao, "");
+    EXPECT_EQ(summary(lwPath(1)), QStringList{"-20600|0|2000|-2200"});
+    EXPECT_EQ(summary(lwPath(1)), stored(lwPath(1)));
+}
+
 TEST_F(LwSummariesTest, KeepIfZeroAndConditionalSignsOnUpdate)
 {
     s::CardSummary real;
