@@ -283,7 +283,7 @@ TEST_F(CardStatementsTest, EmptyQueryAndFailuresLeaveNoPartialFile)
 TEST_F(CardStatementsTest, DiskFullMidRunKeepsTheFinishedFiles)
 {
     // A full disk: the output folder on a file system of three pages, one for the older file, then
-    // ANA's and JO/ÃO's files fit, SILVA's does not. (A file-size limit of the process would
+    // ANA's and JOÃO's files fit, SILVA's does not. (A file-size limit of the process would
     // stop the index database's record too.)
     for (const QStringList& lines : {kAna, kJoao, kSilva})
         ASSERT_LT(test::Cp1252Lines(lines).size(), 4096);
