@@ -74,13 +74,13 @@ bool TextExportFile::flush()
     return true;
 }
 
-bool TextExportFile::commit(paths::FolderSync folder)
+bool TextExportFile::commit()
 {
     if (failed_ || !temp_.isOpen() || !flush()) {
         discard();
         return false;
     }
-    failed_ = !temp_.commit(folder).isEmpty();
+    failed_ = !temp_.commit().isEmpty();
     return !failed_;
 }
 

@@ -27,9 +27,8 @@ public:
     // A line given as UTF-8 bytes: the same bytes in the file as line() of its QString.
     bool utf8Line(std::string_view utf8);
     bool emptyLine() { return line(QString()); }
-    // Everything written and the file renamed over the target (its folder flushed at once, unless
-    // Later: the caller flushes it once after several files).
-    bool commit(paths::FolderSync folder = paths::FolderSync::Now);
+    // Everything written and the file renamed over the target, its folder flushed.
+    bool commit();
     // Everything written and flushed, the file kept under its temporary name (returned; empty on
     // failure, the file then gone) for a rename that a record of its run holds.
     QString keep();

@@ -179,15 +179,14 @@ bool syncDescriptor(int fd)
     return true;
 }
 
-QString renameDurably(const QString& from, const QString& to, FolderSync folder, bool fileSynced)
+QString renameDurably(const QString& from, const QString& to, bool fileSynced)
 {
     if (!fileSynced && !syncFile(from))
         return QStringLiteral("Não foi possível gravar %1: %2").arg(from, SystemErrorText(errno));
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         return QStringLiteral("Não foi possível gravar %1: %2").arg(to, SystemErrorText(errno));
     // The new name itself outlives a power cut only once its folder is on the disk.
-    if (folder == FolderSync::Now)
-        syncFile(QFileInfo(to).absolutePath());
+    syncFile(QFileInfo(to).absolutePath());
     return {};
 }
 

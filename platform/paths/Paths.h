@@ -41,14 +41,11 @@ bool syncFile(const QString& path);
 // Flushes the data of an open file to the disk (errno kept on failure).
 bool syncDescriptor(int fd);
 
-// Whether a rename flushes its folder's entry at once, or the caller does it once after several.
-enum class FolderSync { Now, Later };
 // Gives `from` the name `to` in one step (rename(2) over a target that exists, so the target is
 // never missing), with the file's data flushed before (unless `fileSynced`: the caller did) and
-// its folder's entry after (unless Later). Both lie in one folder. Returns an error text, empty on
+// its folder's entry after. Both lie in one folder. Returns an error text, empty on
 // success; on failure `from` stays as it was.
-QString renameDurably(const QString& from, const QString& to, FolderSync folder = FolderSync::Now,
-                      bool fileSynced = false);
+QString renameDurably(const QString& from, const QString& to, bool fileSynced = false);
 
 // What tells one file from another at a name without reading it: its inode, size and modification
 // time. A rename keeps it; a copy, a rewrite or another file at the name does not.

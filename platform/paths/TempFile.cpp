@@ -158,7 +158,7 @@ bool TempFile::closeFd()
     return ok;
 }
 
-QString TempFile::commit(FolderSync folder)
+QString TempFile::commit()
 {
     if (!isOpen())
         return writeError(target_, error_);
@@ -170,7 +170,7 @@ QString TempFile::commit(FolderSync folder)
         discard();
         return e;
     }
-    const QString e = renameDurably(path_, target_, folder, ownDescriptor);
+    const QString e = renameDurably(path_, target_, ownDescriptor);
     if (!e.isEmpty()) {
         error_ = errno;
         discard();

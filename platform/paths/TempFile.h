@@ -39,10 +39,9 @@ public:
     // workbook writer) that opens the reserved name itself. False when the flush or close failed.
     bool closeFd();
 
-    // Flushes, closes and gives the file the target's name (its folder's entry flushed too, unless
-    // Later: the caller flushes the folder once after several files). Returns an error text, empty
-    // on success; on failure the temporary file is removed and error() holds errno.
-    QString commit(FolderSync folder = FolderSync::Now);
+    // Flushes, closes and gives the file the target's name (its folder's entry flushed too). Returns
+    // an error text, empty on success; on failure the temporary file is removed and error() holds errno.
+    QString commit();
 
     // Leaves the file under its temporary name for a later rename (after a database commit, or by
     // the start-up recovery) and returns that name.
