@@ -34,11 +34,6 @@ QString PlainAmount(qint64 cents, bool minus, QChar mark)
     return text;
 }
 
-qint64 RoundHalfAway(qint64 value, int from, int to)
-{
-    return core::RoundUnits(value, from - to, core::Rounding::HalfAwayFromZero);
-}
-
 QString BrazilianAmount(qint64 tenThousandths)
 {
     std::string out;
@@ -130,7 +125,7 @@ void AppendPlainDecimal(std::string& out, qint64 units, int decimals, char mark)
 
 void AppendBrazilianAmount(std::string& out, qint64 tenThousandths)
 {
-    const qint64 cents = RoundHalfAway(tenThousandths, 4, 2);
+    const qint64 cents = core::RoundUnits(tenThousandths, 2, core::Rounding::HalfAwayFromZero);
     const quint64 m = magnitude(cents);
     if (cents < 0)
         out += '-';

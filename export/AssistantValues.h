@@ -25,9 +25,6 @@ QString PlainAmount(qint64 cents, bool minus, QChar mark);
 // zero, "-" in front when negative (12345678 -> "1.234,57").
 QString BrazilianAmount(qint64 tenThousandths);
 
-// Rounds a value in 10^-from units to 10^-to units (to < from), half away from zero.
-qint64 RoundHalfAway(qint64 value, int from, int to);
-
 // An ISO date ("yyyy-mm-dd[ hh:mm:ss]") as "dd/mm/yyyy" (or "dd/mm/yy" with `twoDigitYear`); any
 // other text comes back unchanged.
 QString ShortDate(const QString& stored, bool twoDigitYear = false);
