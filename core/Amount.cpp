@@ -13,12 +13,17 @@ quint64 magnitude(qint64 v)
     return v < 0 ? quint64(0) - quint64(v) : quint64(v);
 }
 
-QString withPoints(quint64 n)
+// The digits of `v`, at least `width` of them (zeros in front).
+void appendDigits(std::string& out, quint64 v, int width)
 {
-    QString digits = QString::number(n);
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, '.');
-    return digits;
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0 || n < width);
+    while (n > 0)
+        out += digits[--n];
 }
 
 quint64 scaleOf(int decimals)
@@ -266,11 +271,26 @@ qint64 RoundUnits(qint64 value, int dropped, Rounding rounding)
 
 QString GroupedUnits(qint64 units, int decimals)
 {
+    std::string out;
+    AppendGroupedUnits(out, units, decimals);
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+}
+
+void AppendGroupedUnits(std::string& out, qint64 units, int decimals)
+{
     const quint64 scale = scaleOf(decimals), m = magnitude(units);
-    QString text = withPoints(m / scale);
-    if (decimals > 0)
-        text += u',' + QString::number(m % scale).rightJustified(decimals, u'0');
-    return units < 0 ? u'-' + text : text;
+    if (units < 0)
+        out += '-';
+    const size_t start = out.size();
+    appendDigits(out, m / scale, 1);
+    for (size_t at = out.size() - start; at > 3;) {
+        at -= 3;
+        out.insert(start + at, 1, '.');
+    }
+    if (decimals > 0) {
+        out += ',';
+        appendDigits(out, m % scale, decimals);
+    }
 }
 
 QString PlainUnits(qint64 units, int decimals, const QString& separator)
@@ -285,17 +305,7 @@ void AppendPlainUnits(std::string& out, qint64 units, int decimals, std::string_
     const quint64 scale = scaleOf(decimals), m = magnitude(units);
     if (units < 0)
         out += '-';
-    char digits[24];
-    const auto append = [&](quint64 v, int width) {
-        int n = 0;
-        do {
-            digits[n++] = char('0' + v % 10);
-            v /= 10;
-        } while (v != 0 || n < width);
-        while (n > 0)
-            out += digits[--n];
-    };
-    append(m / scale, 1);
+    appendDigits(out, m / scale, 1);
     quint64 fraction = m % scale;
     if (fraction == 0)
         return;
@@ -305,7 +315,7 @@ void AppendPlainUnits(std::string& out, qint64 units, int decimals, std::string_
         --places;
     }
     out.append(separator);
-    append(fraction, places);
+    appendDigits(out, fraction, places);
 }
 
 QString GroupedWhole(qint64 whole)

@@ -94,7 +94,8 @@ bool ReadSignedField(std::string_view field, qint64* out, int maxDigits = 0);
 // "#,##0.<decimals>" (grouped) or without points and trailing zeros (plain).
 QString GroupedUnits(qint64 units, int decimals);
 QString PlainUnits(qint64 units, int decimals, const QString& separator = QStringLiteral(","));
-// The plain form appended as UTF-8 bytes (for values written row by row without a QString).
+// The grouped and plain forms appended as bytes (for values written row by row without a QString).
+void AppendGroupedUnits(std::string& out, qint64 units, int decimals);
 void AppendPlainUnits(std::string& out, qint64 units, int decimals, std::string_view separator);
 // `value` in units of 10^-n rounded to units of 10^-(n - dropped) as told.
 qint64 RoundUnits(qint64 value, int dropped, Rounding rounding);

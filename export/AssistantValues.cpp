@@ -83,23 +83,6 @@ QString QuoteField(const QString& value, QChar separator)
 
 namespace {
 
-quint64 magnitude(qint64 v)
-{
-    return v < 0 ? 0 - quint64(v) : quint64(v);
-}
-
-void appendDigits(std::string& out, quint64 v, int width = 1)
-{
-    char b[24];
-    int n = 0;
-    do {
-        b[n++] = char('0' + v % 10);
-        v /= 10;
-    } while (v != 0 || n < width);
-    while (n > 0)
-        out += b[--n];
-}
-
 QString fromUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -125,19 +108,7 @@ void AppendPlainDecimal(std::string& out, qint64 units, int decimals, char mark)
 
 void AppendBrazilianAmount(std::string& out, qint64 tenThousandths)
 {
-    const qint64 cents = core::RoundUnits(tenThousandths, 2, core::Rounding::HalfAwayFromZero);
-    const quint64 m = magnitude(cents);
-    if (cents < 0)
-        out += '-';
-    std::string whole;
-    appendDigits(whole, m / 100);
-    for (size_t i = 0; i < whole.size(); ++i) {
-        if (i != 0 && (whole.size() - i) % 3 == 0)
-            out += '.';
-        out += whole[i];
-    }
-    out += ',';
-    appendDigits(out, m % 100, 2);
+    core::AppendGroupedUnits(out, core::RoundUnits(tenThousandths, 2, core::Rounding::HalfAwayFromZero), 2);
 }
 
 void AppendShortDate(std::string& out, std::string_view t, bool twoDigitYear)
