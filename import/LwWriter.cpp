@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 #include <charconv>
 #include <cstring>
 #include <exception>
@@ -36,19 +37,25 @@ const char* const kPagamentoRecebido = "PAGAMENTO RECEBIDO";
 const char* const kPagamentoDebito = "PAGAMENTO ATRAVES DE DEBITO";
 const char* const kCreditoTransferencia = "CREDITO POR TRANSFERENCIA  DE SALDO CREDOR";
 
+// The description in capitals, once per row and without a heap allocation: the writers call it
+// for every transaction.
 class Matcher {
 public:
     explicit Matcher(std::string_view description)
     {
-        upper_.assign(description);
-        for (char& c : upper_)
-            if (c >= 'a' && c <= 'z')
-                c = char(c - 'a' + 'A');
+        upper_.resize(qsizetype(description.size()));
+        for (qsizetype i = 0; i < upper_.size(); ++i) {
+            const char c = description[size_t(i)];
+            upper_[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        }
     }
-    bool has(const char* pattern) const { return upper_.find(pattern) != std::string::npos; }
+    bool has(const char* pattern) const
+    {
+        return std::string_view(upper_.constData(), size_t(upper_.size())).find(pattern) != std::string_view::npos;
+    }
 
 private:
-    std::string upper_;
+    QVarLengthArray<char, 256> upper_;
 };
 
 } // namespace
