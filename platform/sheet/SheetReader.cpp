@@ -122,8 +122,25 @@ void Sheet::add(qint32 row, int col, Cell c)
     cols_ = std::max(cols_, col);
 }
 
+void Sheet::markUnreadable(qint32 row, int col, const QString& message)
+{
+    unreadable_.emplace_back(key(row, col), message);
+}
+
+QString Sheet::unreadable(int firstCol, int lastCol) const
+{
+    for (const auto& [k, message] : unreadable_) {
+        const int col = int(k & 0xFFFF);
+        if (col >= firstCol && col <= lastCol)
+            return message;
+    }
+    return {};
+}
+
 void Sheet::finish()
 {
+    std::stable_sort(unreadable_.begin(), unreadable_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     if (!sorted_) {
         // A repeated address keeps the cell written last, as a spreadsheet program would.
         std::stable_sort(cells_.begin(), cells_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

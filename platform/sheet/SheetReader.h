@@ -52,13 +52,20 @@ public:
     int columnCount() const { return cols_; } // the last column that holds a cell
     qsizetype size() const { return cells_.size(); }
 
+    // A cell that reads as it stands but is no value to take: an error value, a text the file cut
+    // short. Whoever takes the columns from `firstCol` to `lastCol` refuses the sheet with the
+    // message of the first such cell there; empty when there is none.
+    QString unreadable(int firstCol, int lastCol) const;
+
     // For the readers: cells may come in any order; finish() sorts them.
     void add(qint32 row, int col, Cell c);
+    void markUnreadable(qint32 row, int col, const QString& message);
     void finish();
 
 private:
     static quint64 key(qint32 row, int col) { return (quint64(quint32(row)) << 16) | quint64(quint16(col)); }
     std::vector<std::pair<quint64, Cell>> cells_;
+    std::vector<std::pair<quint64, QString>> unreadable_;
     qint32 rows_ = 0;
     int cols_ = 0;
     bool sorted_ = true;
