@@ -95,6 +95,8 @@ LimitImportResult ImportVemlaIndex(const QString& path)
         QString error = book.open(path);
         if (error.isEmpty())
             error = book.readSheet(1, &cells);
+        if (error.isEmpty())
+            error = cells.unreadable(kColA, kColE);
         if (!error.isEmpty()) {
             result.error = failed(FormatFailure(kWorkbookUnreadable, error, FailureLayout::NumberText));
             return result;

@@ -34,8 +34,8 @@ public:
 
         // The directory: the root entry (which holds the mini stream) and the workbook stream.
         std::vector<qint64> dirPieces;
-        if (!chain(fat_, firstDir, -1, &dirPieces))
-            return QStringLiteral("cadeia de setores inválida.");
+        if (QString e = chain(fat_, firstDir, -1, &dirPieces); !e.isEmpty())
+            return e;
         quint32 rootStart = kEndOfChain, bookStart = kEndOfChain;
         qint64 rootSize = 0, bookSize = -1;
         for (qint64 piece : dirPieces) {
@@ -60,13 +60,15 @@ public:
             return QStringLiteral("não há pasta de trabalho no arquivo.");
         if (quint64(bookSize) >= cutoff) {
             out->pieceSize = sector_;
-            if (!chain(fat_, bookStart, bookSize, &out->pieces))
-                return QStringLiteral("fluxo incompleto.");
-            return gather(out, bookSize);
+            if (QString e = chain(fat_, bookStart, bookSize, &out->pieces); !e.isEmpty())
+                return e;
+            gather(out, bookSize);
+            return {};
         }
         // A small stream lives in the mini stream, in 64-byte pieces of its own table.
         std::vector<qint64> miniFatPieces, rootPieces;
-        if (!chain(fat_, firstMiniFat, -1, &miniFatPieces) || !chain(fat_, rootStart, rootSize, &rootPieces))
+        if (!chain(fat_, firstMiniFat, -1, &miniFatPieces).isEmpty() ||
+            !chain(fat_, rootStart, rootSize, &rootPieces).isEmpty())
             return QStringLiteral("fluxo reduzido inválido.");
         std::vector<quint32> miniFat;
         miniFat.reserve(miniFatPieces.size() * size_t(sector_ / 4));
@@ -82,7 +84,8 @@ public:
             seen[id] = true;
             out->pieces.push_back(rootPieces[size_t(id / (sector_ / 64))] + qint64(id % (sector_ / 64)) * 64);
         }
-        return gather(out, bookSize);
+        gather(out, bookSize);
+        return {};
     }
 
 private:
@@ -118,28 +121,28 @@ private:
     // The file offsets of a chain's sectors; `size` < 0 takes the whole chain. A chain cannot be
     // longer than the file has sectors: one that leaves the file or comes back to a sector is
     // refused before it grows.
-    bool chain(const std::vector<quint32>& table, quint32 start, qint64 size, std::vector<qint64>* out) const
+    // The reason it cannot be followed, empty when it can.
+    QString chain(const std::vector<quint32>& table, quint32 start, qint64 size, std::vector<qint64>* out) const
     {
         std::vector<bool> seen(static_cast<size_t>(sectors_));
         for (quint32 id = start; id != kEndOfChain && (size < 0 || qint64(out->size()) * sector_ < size);
              id = table[id]) {
             const qint64 at = offset(id);
             if (at < 0 || id >= table.size() || seen[id])
-                return false;
+                return QStringLiteral("cadeia de setores inválida.");
             seen[id] = true;
             out->push_back(at);
         }
-        return size < 0 || qint64(out->size()) * sector_ >= size;
+        if (size >= 0 && qint64(out->size()) * sector_ < size)
+            return QStringLiteral("fluxo incompleto.");
+        return {};
     }
 
-    QString gather(Stream* out, qint64 size) const
+    void gather(Stream* out, qint64 size) const
     {
-        if (qint64(out->pieces.size()) * out->pieceSize < size)
-            return QStringLiteral("fluxo incompleto.");
         out->bytes.reserve(size);
         for (qint64 piece : out->pieces)
             out->bytes.append(f_.constData() + piece, qMin<qint64>(out->pieceSize, size - out->bytes.size()));
-        return {};
     }
 
     const QByteArray& f_;
