@@ -127,11 +127,12 @@ void Sheet::markUnreadable(qint32 row, int col, const QString& message)
     unreadable_.emplace_back(key(row, col), message);
 }
 
-QString Sheet::unreadable(int firstCol, int lastCol) const
+QString Sheet::unreadable(qint32 firstRow, int firstCol, qint32 lastRow, int lastCol) const
 {
     for (const auto& [k, message] : unreadable_) {
+        const qint32 row = qint32(k >> 16);
         const int col = int(k & 0xFFFF);
-        if (col >= firstCol && col <= lastCol)
+        if (row >= firstRow && row <= lastRow && col >= firstCol && col <= lastCol)
             return message;
     }
     return {};

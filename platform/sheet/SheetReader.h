@@ -53,9 +53,9 @@ public:
     qsizetype size() const { return cells_.size(); }
 
     // A cell that reads as it stands but is no value to take: an error value, a text the file cut
-    // short. Whoever takes the columns from `firstCol` to `lastCol` refuses the sheet with the
-    // message of the first such cell there; empty when there is none.
-    QString unreadable(int firstCol, int lastCol) const;
+    // short. Whoever takes the cells from (firstRow, firstCol) to (lastRow, lastCol) refuses the
+    // sheet with the message of the first such cell there; empty when there is none.
+    QString unreadable(qint32 firstRow, int firstCol, qint32 lastRow, int lastCol) const;
 
     // For the readers: cells may come in any order; finish() sorts them.
     void add(qint32 row, int col, Cell c);

@@ -265,19 +265,19 @@ TEST_F(SheetReaderTest, XlsOfTheOlderFormatAndChartSheets)
     EXPECT_EQ(s.cell(2, 6).text, QString(2072, 'x'));
     EXPECT_EQ(s.cell(3, 6).text, "curta");
     EXPECT_EQ(s.cell(3, 5).number, 95);
-    EXPECT_EQ(s.unreadable(1, 5), "");
+    EXPECT_EQ(s.unreadable(1, 1, 3, 5), "");
     const QString cut =
         "A célula %1 da planilha \"Limites\" do arquivo \"%2\" tem um texto mais longo que o registro que o "
         "guarda, que não pode ser lido inteiro. Salve o arquivo como .xlsx e tente de novo.";
-    EXPECT_EQ(s.unreadable(6, 6), cut.arg("F2", longText));
+    EXPECT_EQ(s.unreadable(1, 6, 3, 6), cut.arg("F2", longText));
     const QString errors = sheetFixture("limits-old-error.xls");
     ASSERT_EQ(wb.open(errors), "");
     ASSERT_EQ(wb.readSheet(1, &s), "");
     EXPECT_EQ(s.cell(2, 5).text, "#DIV/0!");
-    EXPECT_EQ(s.unreadable(5, 5),
+    EXPECT_EQ(s.unreadable(1, 5, 3, 5),
               QString("A célula E2 da planilha \"Limites\" do arquivo \"%1\" tem o erro #DIV/0! em vez de um valor.")
                   .arg(errors));
-    EXPECT_EQ(s.unreadable(2, 2), cut.arg("B3", errors));
+    EXPECT_EQ(s.unreadable(1, 2, 3, 2), cut.arg("B3", errors));
     EXPECT_EQ(s.cell(3, 5).number, 95);
     const QString formulas = sheetFixture("old-formulas.xls");
     EXPECT_EQ(wb.open(formulas), QString("O arquivo \"%1\" tem fórmulas num formato .xls antigo, cujos resultados não "
@@ -328,8 +328,9 @@ TEST_F(SheetReaderTest, ErrorValuesAreNamedByTheirCell)
         Sheet s;
         ASSERT_EQ(wb.readSheet(1, &s), "");
         EXPECT_EQ(s.cell(5, 2).text, "#DIV/0!");
-        EXPECT_EQ(s.unreadable(1, 1), "");
-        EXPECT_EQ(s.unreadable(2, 3),
+        EXPECT_EQ(s.unreadable(1, 1, 11, 1), ""); // another column
+        EXPECT_EQ(s.unreadable(6, 2, 11, 2), ""); // rows below it
+        EXPECT_EQ(s.unreadable(1, 2, 5, 3),
                   QString("A célula B5 da planilha \"Fórmulas\" do arquivo \"%1\" tem o erro #DIV/0! "
                           "em vez de um valor.")
                       .arg(sheetFixture(name)));
