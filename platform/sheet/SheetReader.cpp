@@ -122,18 +122,22 @@ void Sheet::add(qint32 row, int col, Cell c)
     cols_ = std::max(cols_, col);
 }
 
-void Sheet::markUnreadable(qint32 row, int col, const QString& message)
+void Sheet::markUnreadable(const QString& file, qint32 row, int col, Flaw flaw)
 {
-    unreadable_.emplace_back(key(row, col), message);
+    file_ = file;
+    unreadable_.emplace_back(key(row, col), flaw);
 }
 
 QString Sheet::unreadable(qint32 firstRow, int firstCol, qint32 lastRow, int lastCol) const
 {
-    for (const auto& [k, message] : unreadable_) {
+    for (const auto& [k, flaw] : unreadable_) {
         const qint32 row = qint32(k >> 16);
         const int col = int(k & 0xFFFF);
-        if (row >= firstRow && row <= lastRow && col >= firstCol && col <= lastCol)
-            return message;
+        if (row < firstRow || row > lastRow || col < firstCol || col > lastCol)
+            continue;
+        if (flaw == Flaw::TextCut)
+            return detail::textCut(file_, name, row, col);
+        return detail::errorValue(file_, name, row, col, cell(row, col).text);
     }
     return {};
 }

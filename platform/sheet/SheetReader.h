@@ -57,15 +57,18 @@ public:
     // sheet with the message of the first such cell there; empty when there is none.
     QString unreadable(qint32 firstRow, int firstCol, qint32 lastRow, int lastCol) const;
 
-    // For the readers: cells may come in any order; finish() sorts them.
+    // For the readers: cells may come in any order; finish() sorts them. A cell marked unreadable
+    // costs a few bytes, its message is made when asked for.
+    enum class Flaw : quint8 { ErrorValue, TextCut };
     void add(qint32 row, int col, Cell c);
-    void markUnreadable(qint32 row, int col, const QString& message);
+    void markUnreadable(const QString& file, qint32 row, int col, Flaw flaw);
     void finish();
 
 private:
     static quint64 key(qint32 row, int col) { return (quint64(quint32(row)) << 16) | quint64(quint16(col)); }
     std::vector<std::pair<quint64, Cell>> cells_;
-    std::vector<std::pair<quint64, QString>> unreadable_;
+    std::vector<std::pair<quint64, Flaw>> unreadable_;
+    QString file_; // the file of the cells marked unreadable, for their messages
     qint32 rows_ = 0;
     int cols_ = 0;
     bool sorted_ = true;

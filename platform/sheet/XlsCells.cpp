@@ -134,7 +134,7 @@ public:
             return true;
         };
         auto addError = [&](qint32 row, int col, quint8 code) {
-            out->markUnreadable(row + 1, col + 1, errorValue(path_, sheetName, row + 1, col + 1, errorText(code)));
+            out->markUnreadable(path_, row + 1, col + 1, Sheet::Flaw::ErrorValue);
             return add(row, col, textCell(errorText(code)));
         };
         bool fits = true;
@@ -236,15 +236,13 @@ public:
 
 private:
     // A shared-text table: rich-text runs and phonetic data are skipped. Every text takes at least
-    // three bytes of its records, and the limit counts the texts of all tables.
+    // three bytes of its records (the survey held the count of all tables to the limit).
     QString readTexts(qsizetype record)
     {
         Pieces in(stream_, record);
         quint32 total = 0, unique = 0;
         if (!in.read32(&total) || !in.read32(&unique))
             return corrupt(path_, QStringLiteral("tabela de textos inválida."));
-        if (texts_.size() + qint64(unique) > limits_.sharedStrings)
-            return tooManyStrings(path_, limits_.sharedStrings);
         if (qint64(unique) * 3 > in.size() - 8)
             return corrupt(path_, QStringLiteral("tabela de textos além do fim do registro."));
         texts_.reserve(texts_.size() + qsizetype(unique));

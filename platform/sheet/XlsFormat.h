@@ -34,12 +34,13 @@ QString workbookStream(const QByteArray& file, Stream* out);
 
 // A cell of the older format whose value the library would misread: a text longer than its
 // record, or an error value.
+// Offsets fit 32 bits: the limit of a file keeps it far below 2 GB.
 struct OlderCell {
-    qsizetype sheet = 0; // the offset of its sheet's BOF record
+    qint32 sheet = 0; // the offset of its sheet's BOF record
     quint16 row = 0, col = 0;
-    qsizetype countAt = -1; // a cut text: where its character count lies in the stream
-    quint16 held = 0;       // and how many characters its record holds
-    quint8 error = 0;       // an error value: its code
+    qint32 countAt = -1; // a cut text: where its character count lies in the stream
+    quint16 held = 0;    // and how many characters its record holds
+    quint8 error = 0;    // an error value: its code
 };
 
 // What a walk of the records learns of the workbook before anything is allocated for its cells.

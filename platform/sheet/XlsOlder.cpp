@@ -133,14 +133,14 @@ public:
             const qint32 row = c.row + 1;
             const int col = c.col + 1;
             if (c.countAt >= 0) {
-                out->markUnreadable(row, col, textCut(path_, sheetName, row, col));
+                out->markUnreadable(path_, row, col, Sheet::Flaw::TextCut);
                 continue;
             }
             Cell cell;
             cell.type = CellType::Text;
             cell.text = errorText(c.error);
-            out->add(row, col, cell);
-            out->markUnreadable(row, col, errorValue(path_, sheetName, row, col, cell.text));
+            out->add(row, col, std::move(cell));
+            out->markUnreadable(path_, row, col, Sheet::Flaw::ErrorValue);
         }
         return {};
     }

@@ -101,7 +101,8 @@ Survey surveyRecords(const QByteArray& stream)
                 if (biff8 || s.encrypted)
                     s.error = QStringLiteral("texto de célula além do fim do registro.");
                 else
-                    s.olderCells.push_back({sheet, u16(d), u16(d + 2), record + 10, quint16(size - 8), 0});
+                    s.olderCells.push_back(
+                        {qint32(sheet), u16(d), u16(d + 2), qint32(record + 10), quint16(size - 8), 0});
             }
             [[fallthrough]];
         case 0x0006: // FORMULA
@@ -118,7 +119,7 @@ Survey surveyRecords(const QByteArray& stream)
                 maxCol = qMax<qint64>(maxCol, u16(d + 2));
             }
             if (type == 0x0205 && !biff8 && size >= 8 && d[7])
-                s.olderCells.push_back({sheet, u16(d), u16(d + 2), -1, 0, d[6]});
+                s.olderCells.push_back({qint32(sheet), u16(d), u16(d + 2), -1, 0, d[6]});
             break;
         case 0x00BD: // MULRK
         case 0x00BE: // MULBLANK

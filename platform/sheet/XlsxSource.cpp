@@ -346,7 +346,7 @@ public:
                     if (cell.type == CellType::Empty)
                         break;
                     if (tAttr == u"e")
-                        out->markUnreadable(cr, cc, errorValue(path_, sheetName, cr, cc, cell.text));
+                        out->markUnreadable(path_, cr, cc, Sheet::Flaw::ErrorValue);
                     out->add(cr, cc, std::move(cell));
                 }
                 break;
