@@ -138,7 +138,7 @@ public:
             return add(row, col, textCell(errorText(code)));
         };
         bool fits = true;
-        while (i + 4 <= stream_.size() && fits && depth >= 0) {
+        while (i + 4 <= stream_.size() && fits) {
             const quint16 type = u16(p + i), size = u16(p + i + 2);
             const uchar* d = p + i + 4;
             const qsizetype at = i;

@@ -103,7 +103,7 @@ private:
 bool recordText(const QByteArray& stream, qsizetype record, qsizetype at, bool longCount, QString* out);
 QString errorText(quint8 code);
 
-// The message of a sheet whose records end before its end.
+// The message of a sheet whose records end before its end (one without a name: of the file).
 QString sheetCut(const QString& path, const QString& sheet);
 
 // Workbooks of the current format (BIFF8), read from their records.

@@ -4,6 +4,7 @@
 #include "platform/sheet/XlsFormat.h"
 
 #include <QDate>
+#include <QHash>
 
 #include <freexl.h>
 #include <sys/mman.h>
@@ -73,6 +74,9 @@ public:
         file.clear();
         if (rc != FREEXL_OK || !handle_)
             return corrupt(path_, freexlError(rc == FREEXL_OK ? FREEXL_CRAFTED_FILE : rc));
+        QHash<qint32, QList<OlderCell>> bySheet;
+        for (const OlderCell& c : survey.olderCells)
+            bySheet[c.sheet] << c;
         unsigned int sheets = 0;
         freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &sheets);
         for (unsigned int i = 0; i < sheets && i < 0xFFFF; ++i) {
@@ -89,15 +93,9 @@ public:
                 continue;
             names << name;
             indexes_ << quint16(i);
-            QList<OlderCell> own;
-            for (const OlderCell& c : survey.olderCells)
-                if (c.sheet == bof)
-                    own << c;
-            marked_ << own;
+            marked_ << bySheet.take(qint32(bof));
         }
-        if (survey.cutSheet >= 0)
-            return sheetCut(path_, QString());
-        return {};
+        return survey.cutSheet >= 0 ? sheetCut(path_, QString()) : QString();
     }
 
     QString read(int index, Sheet* out) override

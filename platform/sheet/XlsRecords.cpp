@@ -143,6 +143,8 @@ Survey surveyRecords(const QByteArray& stream)
 
 QString sheetCut(const QString& path, const QString& sheet)
 {
+    if (sheet.isEmpty()) // a sheet no entry names
+        return corrupt(path, QStringLiteral("fluxo incompleto."));
     return QStringLiteral("A planilha \"%1\" do arquivo \"%2\" termina antes do seu fim: o arquivo está incompleto "
                           "ou corrompido.")
         .arg(sheet, shown(path));

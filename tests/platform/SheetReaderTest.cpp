@@ -725,6 +725,7 @@ TEST_F(SheetReaderTest, XlsRefusals)
         // Streams that end before their sheet does, at a record's end or inside one.
         {sheetFixture("limits-cut.xls"), cutShort.arg(sheetFixture("limits-cut.xls"))},
         {sheetFixture("limits-cut-record.xls"), cutShort.arg(sheetFixture("limits-cut-record.xls"))},
+        {sheetFixture("old-cut.xls"), QString(cutShort).replace("Limites", "Antiga").arg(sheetFixture("old-cut.xls"))},
         // Chains of sectors that come back to where they started.
         {sheetFixture("loop-directory.xls"), corrupt.arg(sheetFixture("loop-directory.xls"))},
         {sheetFixture("loop-stream.xls"), corrupt.arg(sheetFixture("loop-stream.xls"))},
