@@ -697,7 +697,7 @@ TEST_F(SheetReaderTest, XlsRefusals)
     const QString corrupt = "A planilha \"%1\" está corrompida ou não pode ser lida: cadeia de setores inválida.";
     const QString tooManyTexts = "O arquivo \"%1\" tem mais textos que o limite de 1.000.000.";
     const QString twoTables = sheetFixture("texts-two-tables.xls");
-    // The first table alone: the empty one after it made a record that is read as no table.
+    // The first table alone: the empty one after it turned into a record no reader takes.
     QByteArray one = test::readFile(twoTables);
     const QByteArray emptyTable("\xFC\x00\x08\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12);
     ASSERT_EQ(one.count(emptyTable), 1);
