@@ -97,8 +97,8 @@ Survey surveyRecords(const QByteArray& stream)
                 s.error = QStringLiteral("texto de célula além do fim do registro.");
             } else if (!textFits(8, u16(d + 6), biff8, d, size)) {
                 // The older format's writers cut a long text at its record's end (the rest goes
-                // into CONTINUE records no reader takes): read as far as the record holds.
-                if (biff8 || s.encrypted)
+                // into CONTINUE records, which are not read): read as far as the record holds.
+                if (biff8)
                     s.error = QStringLiteral("texto de célula além do fim do registro.");
                 else
                     s.olderCells.push_back(
