@@ -95,6 +95,12 @@ LimitImportResult ImportVemlaIndex(const QString& path)
         QString error = book.open(path);
         if (error.isEmpty())
             error = book.readSheet(1, &cells);
+        // The rows read, up to the first without a card, hold no cell that reads as what it is not.
+        qint32 lastRow = 1;
+        while (error.isEmpty() && !ExcelReader(cells, lastRow + 1, kColA, lastRow + 1, kColA).isEmpty())
+            ++lastRow;
+        if (error.isEmpty())
+            error = cells.unreadable(2, kColA, lastRow, kColE);
         if (!error.isEmpty()) {
             result.error = failed(FormatFailure(kWorkbookUnreadable, error, FailureLayout::NumberText));
             return result;

@@ -89,6 +89,21 @@ inline QString formulaWithoutResult(const QString& path, const QString& sheet, q
         .arg(cellAddress(row, col), sheet, shown(path));
 }
 
+// A cell that holds an error value in place of a value.
+inline QString errorValue(const QString& path, const QString& sheet, qint32 row, int col, const QString& code)
+{
+    return QStringLiteral("A célula %1 da planilha \"%2\" do arquivo \"%3\" tem o erro %4 em vez de um valor.")
+        .arg(cellAddress(row, col), sheet, shown(path), code);
+}
+
+// A text that the file holds only in part.
+inline QString textCut(const QString& path, const QString& sheet, qint32 row, int col)
+{
+    return QStringLiteral("A célula %1 da planilha \"%2\" do arquivo \"%3\" tem um texto mais longo que o registro "
+                          "que o guarda, que não pode ser lido inteiro. Salve o arquivo como .xlsx e tente de novo.")
+        .arg(cellAddress(row, col), sheet, shown(path));
+}
+
 // Serial day number (1900 system) of a date and time.
 double serialOf(const QDate& d, const QTime& t = QTime(0, 0));
 

@@ -122,8 +122,30 @@ void Sheet::add(qint32 row, int col, Cell c)
     cols_ = std::max(cols_, col);
 }
 
+void Sheet::markUnreadable(const QString& file, qint32 row, int col, Flaw flaw)
+{
+    file_ = file;
+    unreadable_.emplace_back(key(row, col), flaw);
+}
+
+QString Sheet::unreadable(qint32 firstRow, int firstCol, qint32 lastRow, int lastCol) const
+{
+    for (const auto& [k, flaw] : unreadable_) {
+        const qint32 row = qint32(k >> 16);
+        const int col = int(k & 0xFFFF);
+        if (row < firstRow || row > lastRow || col < firstCol || col > lastCol)
+            continue;
+        if (flaw == Flaw::TextCut)
+            return detail::textCut(file_, name, row, col);
+        return detail::errorValue(file_, name, row, col, cell(row, col).text);
+    }
+    return {};
+}
+
 void Sheet::finish()
 {
+    std::stable_sort(unreadable_.begin(), unreadable_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     if (!sorted_) {
         // A repeated address keeps the cell written last, as a spreadsheet program would.
         std::stable_sort(cells_.begin(), cells_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -52,13 +52,23 @@ public:
     int columnCount() const { return cols_; } // the last column that holds a cell
     qsizetype size() const { return cells_.size(); }
 
-    // For the readers: cells may come in any order; finish() sorts them.
+    // A cell that reads as it stands but is no value to take: an error value, a text the file cut
+    // short. Whoever takes the cells from (firstRow, firstCol) to (lastRow, lastCol) refuses the
+    // sheet with the message of the first such cell there; empty when there is none.
+    QString unreadable(qint32 firstRow, int firstCol, qint32 lastRow, int lastCol) const;
+
+    // For the readers: cells may come in any order; finish() sorts them. A cell marked unreadable
+    // costs a few bytes, its message is made when asked for.
+    enum class Flaw : quint8 { ErrorValue, TextCut };
     void add(qint32 row, int col, Cell c);
+    void markUnreadable(const QString& file, qint32 row, int col, Flaw flaw);
     void finish();
 
 private:
     static quint64 key(qint32 row, int col) { return (quint64(quint32(row)) << 16) | quint64(quint16(col)); }
     std::vector<std::pair<quint64, Cell>> cells_;
+    std::vector<std::pair<quint64, Flaw>> unreadable_;
+    QString file_; // the file of the cells marked unreadable, for their messages
     qint32 rows_ = 0;
     int cols_ = 0;
     bool sorted_ = true;

@@ -333,7 +333,9 @@ public:
                     inInline = false;
                 } else if (name == u"c" && inCell) {
                     inCell = false;
-                    if (hasF && !hasV) {
+                    // An empty value is a result only as an empty text; a writer that calculates
+                    // nothing leaves one for every formula.
+                    if (hasF && (!hasV || (v.trimmed().isEmpty() && tAttr != u"str"))) {
                         failure = formulaWithoutResult(path_, sheetName, cr, cc);
                         return false;
                     }
@@ -343,6 +345,8 @@ public:
                         return false;
                     if (cell.type == CellType::Empty)
                         break;
+                    if (tAttr == u"e")
+                        out->markUnreadable(path_, cr, cc, Sheet::Flaw::ErrorValue);
                     out->add(cr, cc, std::move(cell));
                 }
                 break;

@@ -2,9 +2,13 @@
 #include "platform/sheet/SheetReader.h"
 #include "platform/sheet/SheetWriter.h"
 #include "tests/masterdata/MigrationSupport.h"
+#include "tests/support/Child.h"
 
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
+#include <QtEndian>
+#include <cstdio>
 #include <variant>
 
 using namespace qor;
@@ -40,6 +44,63 @@ QString workbook(const QString& path, const Rows& rows)
     EXPECT_EQ(w.close(), "");
     return path;
 }
+
+// A compound file of `bytes` whose every sector is declared part of its allocation table (through
+// the header's list and extension sectors at its end) and whose directory is its first sector,
+// chained to itself: followed blindly, the directory grows by a sector for each entry of the table.
+QByteArray loopingCompound(qint64 bytes)
+{
+    const qint64 sectors = bytes / 512 - 1;
+    QByteArray f((sectors + 1) * 512, '\0');
+    uchar* p = reinterpret_cast<uchar*>(f.data());
+    const auto put = [p](qint64 at, quint32 v) { qToLittleEndian(v, p + at); };
+    std::memcpy(p, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    put(24, 0x0003003E);
+    put(28, 0x0009FFFE);
+    put(32, 6);
+    put(44, quint32(sectors)); // sectors of the table
+    put(48, 0);                // the directory; the table's first entry, zeros, chains it to itself
+    put(56, 4096);
+    put(60, 0xFFFFFFFE);
+    const qint64 extension = (qMax<qint64>(0, sectors - 109) + 126) / 127;
+    const qint64 firstExtension = sectors - extension;
+    put(68, extension ? quint32(firstExtension) : 0xFFFFFFFE);
+    put(72, quint32(extension));
+    qint64 id = 0;
+    for (int i = 0; i < 109; ++i, ++id)
+        put(76 + 4 * i, id < sectors ? quint32(id) : 0xFFFFFFFF);
+    for (qint64 e = 0; e < extension; ++e) {
+        const qint64 at = (firstExtension + e + 1) * 512;
+        for (int k = 0; k < 127; ++k, ++id)
+            put(at + 4 * k, id < sectors ? quint32(id) : 0xFFFFFFFF);
+        put(at + 508, e + 1 < extension ? quint32(firstExtension + e + 1) : 0xFFFFFFFE);
+    }
+    return f;
+}
+
+// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM": the peak of this program's image,
+// which the peak of getrusage() is not: that one keeps the parent's from before the exec).
+qint64 statusBytes(const QByteArray& key)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// The limits import of the workbook QOR_SHEET_FILE names; prints how far the program's peak memory
+// rose above what it held before, then the import's message.
+int importMeasured()
+{
+    const qint64 before = statusBytes("VmRSS");
+    const LimitImportResult r = ImportVemlaIndex(qEnvironmentVariable("QOR_SHEET_FILE"));
+    std::printf("%lld\n%s\n", statusBytes("VmHWM") - before, r.error.toUtf8().constData());
+    return before < 0 ? 2 : 0;
+}
+QOR_TEST_CHILD(LimitImportMeasured, importMeasured);
 
 class LimitImportTest : public test::UiTest {
 protected:
@@ -131,6 +192,79 @@ TEST_F(LimitImportTest, FormulaCellsImportTheirStoredResults)
                                                 .arg(noResult));
     EXPECT_EQ(r.rows, 0);
     EXPECT_EQ(employees(), "");
+}
+
+// Workbooks that Python's writers and Gnumeric (in the Excel 5/95 format, with a text longer
+// than its record in a column the import does not read) saved with values only.
+TEST_F(LimitImportTest, PeerWrittenValuesImportExactly)
+{
+    const QString python = "376412345678901,D'ÁVILA SOUZA,GER,ana@empresa.com.br,950|"
+                           "376412345678902,BRUNO LIMA,DIR,,95|"
+                           "376412345678903,CARLA,GER,carla@empresa.com.br,NULL";
+    for (const auto& [name, rows] :
+         {std::pair{"sheet/limits-xlwt.xls", python},
+          {"sheet/limits-openpyxl.xlsx", python},
+          {"sheet/limits-old-long.xls",
+           QString("376412345678901,ANA,GER,ana@empresa.com.br,950|376412345678902,BRUNO,DIR,,95")}}) {
+        SCOPED_TRACE(name);
+        core::openIndex().exec(QStringLiteral("DELETE FROM Employee"));
+        const LimitImportResult r = ImportVemlaIndex(test::fixture(name));
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(employees(), rows);
+    }
+}
+
+// Workbooks that cannot be read whole or whose values cannot be trusted: refused by sheet and
+// cell, and no row is stored, not even those before the cell.
+TEST_F(LimitImportTest, WorkbooksReadInPartStoreNoRow)
+{
+    add(376400000000001, "FICA", 10);
+    const QString noResult = "A célula E2 da planilha \"Funcionários\" do arquivo \"%1\" tem uma fórmula sem "
+                             "resultado calculado. Abra o arquivo no programa de planilhas, salve-o e tente de novo.";
+    const struct {
+        const char* name;
+        QString message;
+    } cases[] = {
+        {"limits-xlwt-formulas.xls", noResult},
+        {"limits-openpyxl-formulas.xlsx", noResult},
+        {"limits-cut.xls", "A planilha \"Limites\" do arquivo \"%1\" termina antes do seu fim: o arquivo está "
+                           "incompleto ou corrompido."},
+        {"limits-old-error.xls",
+         "A célula E2 da planilha \"Limites\" do arquivo \"%1\" tem o erro #DIV/0! em vez de um valor."},
+        {"loop-directory.xls", "A planilha \"%1\" está corrompida ou não pode ser lida: cadeia de setores inválida."},
+        {"texts-two-tables.xls", "O arquivo \"%1\" tem mais textos que o limite de 1.000.000."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = test::fixture(QStringLiteral("sheet/") + c.name);
+        const LimitImportResult r = ImportVemlaIndex(file);
+        EXPECT_EQ(r.error, kLimitImportFailed + "\r\n1004 " + c.message.arg(file));
+        EXPECT_EQ(r.rows, 0);
+        EXPECT_EQ(employees(), "376400000000001,FICA,X,x@x.com,10");
+    }
+}
+
+// A directory whose chain loops over a file of 16 MB: refused before the program's memory grows
+// by 4 times the file's size.
+TEST_F(LimitImportTest, ALoopingFileIsRefusedWithinItsSize)
+{
+    const qint64 size = 16LL << 20;
+    const QString file = test::writeFile(path("laco.xls"), loopingCompound(size));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QOR_SHEET_FILE", file);
+    child.setProcessEnvironment(env);
+    test::startChild(child, "LimitImportMeasured");
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitCode(), 0);
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(out.section('\n', 1).chopped(1),
+              kLimitImportFailed + QStringLiteral("\r\n1004 A planilha \"%1\" está corrompida ou não pode ser "
+                                                  "lida: cadeia de setores inválida.")
+                                       .arg(file));
+    const qint64 grown = out.section('\n', 0, 0).toLongLong();
+    EXPECT_LT(grown, 4 * size);
+    RecordProperty("peak_growth_bytes", QString::number(grown).toStdString());
 }
 
 TEST_F(LimitImportTest, ABadCellEndsTheImportKeepingTheRowsBeforeIt)

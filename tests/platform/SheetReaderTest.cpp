@@ -185,11 +185,16 @@ TEST_F(SheetReaderTest, XlsCycleCalendarInOrdinarySectors)
 // results the program stored, and both files read to the same cells.
 TEST_F(SheetReaderTest, OfficeWrittenXlsReadsAsItsXlsxTwin)
 {
-    for (const char* name : {"formulas", "limits-formulas", "Ciclos-formulas"}) {
-        SCOPED_TRACE(name);
+    // LibreOffice's .xls files, and Gnumeric's of the same workbooks.
+    for (const auto& [xlsName, xlsxName] : {std::pair{"formulas.xls", "formulas.xlsx"},
+                                            {"limits-formulas.xls", "limits-formulas.xlsx"},
+                                            {"Ciclos-formulas.xls", "Ciclos-formulas.xlsx"},
+                                            {"formulas-gnumeric.xls", "formulas.xlsx"},
+                                            {"limits-formulas-gnumeric.xls", "limits-formulas.xlsx"}}) {
+        SCOPED_TRACE(xlsName);
         Workbook xls, xlsx;
-        ASSERT_EQ(xls.open(sheetFixture(QString(name) + ".xls")), "");
-        ASSERT_EQ(xlsx.open(sheetFixture(QString(name) + ".xlsx")), "");
+        ASSERT_EQ(xls.open(sheetFixture(xlsName)), "");
+        ASSERT_EQ(xlsx.open(sheetFixture(xlsxName)), "");
         ASSERT_EQ(xls.sheetCount(), xlsx.sheetCount());
         for (int i = 1; i <= xls.sheetCount(); ++i) {
             EXPECT_EQ(xls.sheetName(i), xlsx.sheetName(i));
@@ -251,6 +256,29 @@ TEST_F(SheetReaderTest, XlsOfTheOlderFormatAndChartSheets)
     ASSERT_EQ(wb.sheetCount(), 1);
     ASSERT_EQ(wb.readSheet(1, &s), "");
     EXPECT_EQ(s.cell(1, 1).number, 1);
+    // Gnumeric keeps the whole length of a text past its record in the record, which holds only
+    // its start: that start is read, and the cell is named to whoever takes its column. An error
+    // value is named too.
+    const QString longText = sheetFixture("limits-old-long.xls");
+    ASSERT_EQ(wb.open(longText), "");
+    ASSERT_EQ(wb.readSheet(1, &s), "");
+    EXPECT_EQ(s.cell(2, 6).text, QString(2072, 'x'));
+    EXPECT_EQ(s.cell(3, 6).text, "curta");
+    EXPECT_EQ(s.cell(3, 5).number, 95);
+    EXPECT_EQ(s.unreadable(1, 1, 3, 5), "");
+    const QString cut =
+        "A célula %1 da planilha \"Limites\" do arquivo \"%2\" tem um texto mais longo que o registro que o "
+        "guarda, que não pode ser lido inteiro. Salve o arquivo como .xlsx e tente de novo.";
+    EXPECT_EQ(s.unreadable(1, 6, 3, 6), cut.arg("F2", longText));
+    const QString errors = sheetFixture("limits-old-error.xls");
+    ASSERT_EQ(wb.open(errors), "");
+    ASSERT_EQ(wb.readSheet(1, &s), "");
+    EXPECT_EQ(s.cell(2, 5).text, "#DIV/0!");
+    EXPECT_EQ(s.unreadable(1, 5, 3, 5),
+              QString("A célula E2 da planilha \"Limites\" do arquivo \"%1\" tem o erro #DIV/0! em vez de um valor.")
+                  .arg(errors));
+    EXPECT_EQ(s.unreadable(1, 2, 3, 2), cut.arg("B3", errors));
+    EXPECT_EQ(s.cell(3, 5).number, 95);
     const QString formulas = sheetFixture("old-formulas.xls");
     EXPECT_EQ(wb.open(formulas), QString("O arquivo \"%1\" tem fórmulas num formato .xls antigo, cujos resultados não "
                                          "podem ser lidos. Salve-o como .xlsx e tente de novo.")
@@ -263,9 +291,15 @@ TEST_F(SheetReaderTest, FormulaWithoutAStoredResultIsRefused)
     const QString xlsx = makeZip(tmp.filePath("sem-resultado.xlsx"),
                                  workbookParts({R"(<row r="1"><c r="A1"><v>7</v></c><c r="AB1"><f>1+1</f></c></row>)"},
                                                kStyles, "<si><t>x</t></si>"));
+    // Python's writers calculate nothing: xlwt saves every result as an empty text, openpyxl an
+    // empty value. An empty text is taken only from a workbook a program calculated.
     const struct {
         QString file, cell, sheet;
-    } cases[] = {{sheetFixture("no-result.xls"), "C2", "Dados"}, {xlsx, "AB1", "Folha1"}};
+    } cases[] = {{sheetFixture("no-result.xls"), "C2", "Dados"},
+                 {xlsx, "AB1", "Folha1"},
+                 {sheetFixture("limits-xlwt-formulas.xls"), "E2", "Funcionários"},
+                 {sheetFixture("limits-openpyxl-formulas.xlsx"), "E2", "Funcionários"},
+                 {sheetFixture("empty-text-uncalculated.xls"), "A1", "Dados"}};
     for (const auto& c : cases) {
         Workbook wb;
         ASSERT_EQ(wb.open(c.file), "");
@@ -275,6 +309,31 @@ TEST_F(SheetReaderTest, FormulaWithoutAStoredResultIsRefused)
                           "Abra o arquivo no programa de planilhas, salve-o e tente de novo.")
                       .arg(c.cell, c.sheet, c.file));
         EXPECT_EQ(s.size(), 0);
+    }
+    Workbook calculated;
+    ASSERT_EQ(calculated.open(sheetFixture("empty-text.xls")), "");
+    Sheet s;
+    ASSERT_EQ(calculated.readSheet(1, &s), "");
+    EXPECT_TRUE(s.cell(1, 1).isEmpty());
+    EXPECT_EQ(s.cell(2, 1).number, 950);
+}
+
+// An error value reads as its code, and whoever takes its column is told which cell holds it.
+TEST_F(SheetReaderTest, ErrorValuesAreNamedByTheirCell)
+{
+    for (const char* name : {"formulas.xls", "formulas.xlsx", "formulas-gnumeric.xls"}) {
+        SCOPED_TRACE(name);
+        Workbook wb;
+        ASSERT_EQ(wb.open(sheetFixture(name)), "");
+        Sheet s;
+        ASSERT_EQ(wb.readSheet(1, &s), "");
+        EXPECT_EQ(s.cell(5, 2).text, "#DIV/0!");
+        EXPECT_EQ(s.unreadable(1, 1, 11, 1), ""); // another column
+        EXPECT_EQ(s.unreadable(6, 2, 11, 2), ""); // rows below it
+        EXPECT_EQ(s.unreadable(1, 2, 5, 3),
+                  QString("A célula B5 da planilha \"Fórmulas\" do arquivo \"%1\" tem o erro #DIV/0! "
+                          "em vez de um valor.")
+                      .arg(sheetFixture(name)));
     }
 }
 
@@ -633,6 +692,17 @@ TEST_F(SheetReaderTest, XlsRefusals)
     const QString overlong = test::writeFile(tmp.filePath("overlong.xls"), longText);
     const QString garbage = test::writeFile(
         tmp.filePath("garbage.xls"), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\x7f'));
+    const QString cutShort = "A planilha \"Limites\" do arquivo \"%1\" termina antes do seu fim: o arquivo está "
+                             "incompleto ou corrompido.";
+    const QString corrupt = "A planilha \"%1\" está corrompida ou não pode ser lida: cadeia de setores inválida.";
+    const QString tooManyTexts = "O arquivo \"%1\" tem mais textos que o limite de 1.000.000.";
+    const QString twoTables = sheetFixture("texts-two-tables.xls");
+    // The first table alone: the empty one after it turned into a record no reader takes.
+    QByteArray one = test::readFile(twoTables);
+    const QByteArray emptyTable("\xFC\x00\x08\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12);
+    ASSERT_EQ(one.count(emptyTable), 1);
+    one[one.indexOf(emptyTable)] = '\xFF';
+    const QString oneTable = test::writeFile(tmp.filePath("uma-tabela.xls"), one);
     const struct {
         QString file;
         QString message;
@@ -652,6 +722,16 @@ TEST_F(SheetReaderTest, XlsRefusals)
         {overlong, QString("A planilha \"%1\" está corrompida ou não pode ser lida: texto de célula além do fim do "
                            "registro.")
                        .arg(overlong)},
+        // Streams that end before their sheet does, at a record's end or inside one.
+        {sheetFixture("limits-cut.xls"), cutShort.arg(sheetFixture("limits-cut.xls"))},
+        {sheetFixture("limits-cut-record.xls"), cutShort.arg(sheetFixture("limits-cut-record.xls"))},
+        {sheetFixture("old-cut.xls"), QString(cutShort).replace("Limites", "Antiga").arg(sheetFixture("old-cut.xls"))},
+        // Chains of sectors that come back to where they started.
+        {sheetFixture("loop-directory.xls"), corrupt.arg(sheetFixture("loop-directory.xls"))},
+        {sheetFixture("loop-stream.xls"), corrupt.arg(sheetFixture("loop-stream.xls"))},
+        // The limit of texts counts every table, an empty one after a full one too.
+        {twoTables, tooManyTexts.arg(twoTables)},
+        {oneTable, tooManyTexts.arg(oneTable)},
     };
     for (const auto& c : cases) {
         Workbook wb;
