@@ -703,16 +703,19 @@ TEST_F(WindowLife, TwoExportsThroughTheAssistantInARow)
             settle(r);
             shot(QString("report-window-%1").arg(round), false);
             EXPECT_TRUE(r->isActiveWindow());
-            // What a click on its buttons meets on the screen: the window itself.
-            if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-                for (QWidget* c : std::initializer_list<QWidget*>{r->chkExtratoConta, r->cmdExtrato})
-                    EXPECT_EQ(QApplication::widgetAt(c->mapToGlobal(QPoint(8, c->height() / 2))), c)
-                        << c->objectName().toStdString();
-            }
+            // Where the user clicks: on a display, what the pointer meets there is the control
+            // itself, not the main window behind.
+            const auto press = [](QAbstractButton* c) {
+                const QPoint at(8, c->height() / 2);
+                if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                    EXPECT_EQ(QApplication::widgetAt(c->mapToGlobal(at)), c) << c->objectName().toStdString();
+                QTest::mouseClick(c, Qt::LeftButton, {}, at);
+                flush();
+            };
             if (!r->chkExtratoConta->isChecked())
-                QTest::mouseClick(r->chkExtratoConta, Qt::LeftButton, {}, QPoint(8, r->chkExtratoConta->height() / 2));
+                press(r->chkExtratoConta);
             EXPECT_TRUE(r->chkExtratoConta->isChecked());
-            click(r->cmdExtrato);
+            press(r->cmdExtrato);
             handedOver = !r->isVisible();
             return int(QDialog::Rejected);
         });
