@@ -468,7 +468,7 @@ void frmVemla::mnuWindowsArrangeIcons_Click()
     }
 }
 
-QList<QMdiSubWindow*> frmVemla::arrangeable(QMdiArea::WindowOrder order) const
+QList<QMdiSubWindow*> frmVemla::arrangeable(QMdiArea::WindowOrder order)
 {
     // A window kept hidden is not open; a minimised one stays among the icons.
     QList<QMdiSubWindow*> list;

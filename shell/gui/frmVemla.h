@@ -113,7 +113,7 @@ private:
     void setCaptionsShown(bool shown);
     void fillWindowList();
     // The children an arrangement places, in their normal state.
-    QList<QMdiSubWindow*> arrangeable(QMdiArea::WindowOrder order) const;
+    QList<QMdiSubWindow*> arrangeable(QMdiArea::WindowOrder order);
     // Tiles the children one after the other along `along` (Vertical: one under the other).
     void tile(Qt::Orientation along);
     // Cascades the children from the top left corner of the area.

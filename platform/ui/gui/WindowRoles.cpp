@@ -20,11 +20,8 @@ QAccessibleInterface* windowOfItsOwn(const QString& className, QObject* object)
 
 void InstallWindowRoles()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(&windowOfItsOwn);
-        return true;
-    }();
-    (void)installed;
+    // Qt keeps a factory once however often it is installed.
+    QAccessible::installFactory(&windowOfItsOwn);
 }
 
 } // namespace qor::ui

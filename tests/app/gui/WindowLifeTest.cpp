@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -135,6 +136,17 @@ protected:
         flush();
     }
     QList<QMdiSubWindow*> frames() const { return main->mdiArea->subWindowList(); }
+    // The wizard of the main window's `entry`, or without one the export assistant (which the
+    // report window opens).
+    void openWizard(QAction* entry)
+    {
+        activateMain();
+        if (entry)
+            entry->trigger();
+        else
+            core::router().open(core::WindowId::ExportAssistant);
+        flush();
+    }
     // A picture of the screen when QOR_WINDOW_SHOTS names a folder (run under a real display).
     // `raiseMain`: the main window first comes in front (of a window of its own too).
     void shot(const QString& name, bool raiseMain = true)
@@ -514,12 +526,7 @@ TEST_F(WindowLife, WizardsOverAMaximisedChildKeepTheirOwnState)
     const std::pair<QAction*, const char*> wizards[] = {
         {main->mnuImport, "frmImport"}, {main->mnuImportLW, "frmImportLW"}, {nullptr, "frmExport"}};
     for (const auto& [entry, name] : wizards) {
-        activateMain();
-        if (entry)
-            entry->trigger();
-        else
-            core::router().open(core::WindowId::ExportAssistant);
-        flush();
+        openWizard(entry);
         QMdiSubWindow* f = main->mdiArea->activeSubWindow();
         ASSERT_NE(f, nullptr) << name;
         ASSERT_EQ(f->widget()->objectName(), name);
@@ -633,14 +640,8 @@ TEST_F(WindowLife, ArrangementsLeaveFixedSizeWindowsWhole)
     main->resize(std::min(1200, screen.width() - 40), std::min(800, screen.height() - 80));
     main->move(screen.topLeft());
     ASSERT_NE(historyOn(st), nullptr);
-    for (QAction* entry : {main->mnuImport, main->mnuImportLW, static_cast<QAction*>(nullptr)}) {
-        activateMain();
-        if (entry)
-            entry->trigger();
-        else
-            core::router().open(core::WindowId::ExportAssistant);
-        flush();
-    }
+    for (QAction* entry : {main->mnuImport, main->mnuImportLW, static_cast<QAction*>(nullptr)})
+        openWizard(entry);
     settle(main);
     QMap<QString, QSize> sizes;
     QList<QMdiSubWindow*> fixed;
@@ -688,7 +689,15 @@ TEST_F(WindowLife, ArrangementsLeaveFixedSizeWindowsWhole)
 // main window the assistant raised, and both exports write their files.
 TEST_F(WindowLife, TwoExportsThroughTheAssistantInARow)
 {
+    // Straight to the folder step; the user's choice is theirs again afterwards.
+    const QString skip = settings::GetSetting("Settings", "ShowFirstScreenExp");
     settings::SaveSetting("Settings", "ShowFirstScreenExp", "1");
+    const auto restore = qScopeGuard([&] {
+        if (skip.isEmpty())
+            settings::DeleteSetting("Settings", "ShowFirstScreenExp");
+        else
+            settings::SaveSetting("Settings", "ShowFirstScreenExp", skip);
+    });
     QTemporaryDir out;
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
@@ -707,8 +716,9 @@ TEST_F(WindowLife, TwoExportsThroughTheAssistantInARow)
             // itself, not the main window behind.
             const auto press = [](QAbstractButton* c) {
                 const QPoint at(8, c->height() / 2);
-                if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                if (QGuiApplication::platformName() == QLatin1String("xcb")) {
                     EXPECT_EQ(QApplication::widgetAt(c->mapToGlobal(at)), c) << c->objectName().toStdString();
+                }
                 QTest::mouseClick(c, Qt::LeftButton, {}, at);
                 flush();
             };
@@ -1171,10 +1181,12 @@ void runOnXServer(bool windowManager, const QString& filter)
 
 TEST(WindowLifeOnX, StressUnderAWindowManager)
 {
-    runOnXServer(true, "WindowLife.Stress*:WindowLife.*Own*:WindowLife.Arrangements*:WindowLife.TwoExports*");
+    runOnXServer(true, "WindowLife.Stress*:WindowLife.*Own*:WindowLife.Arrangements*");
 }
 
-// Without a window manager nothing raises a window shown again but the program itself.
+// Without a window manager nothing raises a window shown again but the program itself. (Under
+// one, a window shown after a click the test makes without a time of the server's is placed
+// behind the active one by its focus rules; a user's click carries that time.)
 TEST(WindowLifeOnX, StressOnABareServer)
 {
     runOnXServer(false, "WindowLife.Stress*:WindowLife.Arrangements*:WindowLife.TwoExports*");
