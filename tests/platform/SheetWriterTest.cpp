@@ -481,14 +481,13 @@ TEST_F(SheetWriterTest, HandOverOpensTheFileOrSaysWhereItIs)
     EXPECT_EQ(ui::testing::shown()[1].title, ui::kAppTitle);
 }
 
-// The desktop's launcher as it ends: a stub xdg-open on the PATH that exits with the case's code
-// and notes what it was given; without one on the PATH nothing can open the file.
+// The desktop's launcher as it ends: a stub xdg-open on the PATH that exits with the case's code;
+// without one on the PATH nothing can open the file.
 TEST_F(SheetWriterTest, HandOverTellsWhereTheFileIsWhenTheLauncherOpensNothing)
 {
     const QString workbook = tmp.filePath("pasta com espaço/PlanilhaCentroCusto-20260105-143007.xlsx");
     const QString message =
         "A planilha foi gravada em:\n" + workbook + "\n\nNenhum programa de planilhas abriu o arquivo.";
-    const QByteArray path = qgetenv("PATH");
     struct Case {
         const char* name;
         int exitCode; // -1: no launcher on the PATH
@@ -497,26 +496,15 @@ TEST_F(SheetWriterTest, HandOverTellsWhereTheFileIsWhenTheLauncherOpensNothing)
     for (const Case& c : {Case{"no program for the type", 3, false}, Case{"opened", 0, true},
                           Case{"file missing", 2, false}, Case{"no launcher", -1, false}}) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir bin;
-        const QString given = bin.filePath("given");
-        if (c.exitCode >= 0) {
-            const QString stub = bin.filePath("xdg-open");
-            test::writeFile(stub, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nexit %2\n")
-                                      .arg(given)
-                                      .arg(c.exitCode)
-                                      .toUtf8());
-            QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
-        qputenv("PATH", bin.path().toUtf8());
+        const test::StubOpener opener(c.exitCode);
         // The launcher is really run: out of test mode, with no dialogs to show the message.
         ui::testing::clear();
         ui::testing::enable(false);
         const bool opened = HandOver(workbook);
         ui::testing::enable(true);
-        qputenv("PATH", path);
         EXPECT_EQ(opened, c.opened);
         if (c.exitCode >= 0) {
-            EXPECT_EQ(test::readFile(given), (workbook + '\n').toUtf8());
+            EXPECT_EQ(test::readFile(opener.given()), (workbook + '\n').toUtf8());
         }
         QStringList messages;
         for (const ui::testing::Shown& s : ui::testing::shown())
