@@ -11,6 +11,7 @@
 #include "platform/ui/Ui.h"
 #include "platform/ui/gui/QtPrompter.h"
 #include "platform/ui/gui/Translation.h"
+#include "platform/ui/gui/WindowRoles.h"
 #include "reception/Backup.h"
 #include "reception/Cycles.h"
 #include "reception/ReceptionRun.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv)
     // Qt's own texts in Portuguese; amounts and dates never follow the machine's locale.
     qor::ui::InstallPortuguese();
     qor::ui::InstallQtPrompter();
+    qor::ui::InstallWindowRoles();
     // Every run, attended or not, shows its long operations in the progress window.
     qor::shell::InstallProgressWindow();
     qor::app::InstallProgram(qor::core::router());

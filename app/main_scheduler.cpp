@@ -4,6 +4,7 @@
 #include "platform/process/Hardening.h"
 #include "platform/ui/gui/QtPrompter.h"
 #include "platform/ui/gui/Translation.h"
+#include "platform/ui/gui/WindowRoles.h"
 #include "scheduler/SessionEnd.h"
 #include "scheduler/gui/sheduler.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     // Qt's own texts in Portuguese; amounts and dates never follow the machine's locale.
     qor::ui::InstallPortuguese();
     qor::ui::InstallQtPrompter();
+    qor::ui::InstallWindowRoles();
     qor::platform::setInstallation(QApplication::applicationDirPath());
     qor::scheduler::QuitOnSessionEnd();
 

@@ -154,6 +154,10 @@ QString EscolhePasta(QWidget* owner)
 int ExecDialog(QDialog* dialog)
 {
     auto& s = state();
+    // A window shown again keeps its old place in the stacking order on a display without a
+    // window manager, behind the windows raised since (the report window after an export).
+    if (s.prompter)
+        s.prompter->frontWhenShown(dialog);
     if (!s.on)
         return s.prompter ? s.prompter->exec(dialog) : 0;
     const auto names = s.prompter ? s.prompter->describe(dialog) : QPair<QString, QString>();
@@ -249,11 +253,15 @@ void clear()
 
 // Documents handed to the desktop.
 #include <QDesktopServices>
+#include <QProcess>
 #include <QUrl>
 
 namespace qor::ui {
 
 namespace {
+// How long the launcher may take to say that nothing opens the file.
+constexpr int kLauncherVerdictMs = 5000;
+
 QQueue<bool>& openResults()
 {
     static QQueue<bool> q;
@@ -266,7 +274,35 @@ bool OpenDocument(const QString& path)
     record("document", kAppTitle, path, 0);
     if (state().on)
         return openResults().isEmpty() ? true : openResults().dequeue();
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // The desktop services only say whether the launcher started; run it ourselves to learn
+    // whether a program took the file.
+    const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (launcher.isEmpty())
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    auto* process = new QProcess;
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->start(launcher, {path});
+    if (!process->waitForStarted()) {
+        delete process;
+        return false;
+    }
+    // Without a program for the type the launcher ends at once with a failure; with one it may
+    // stay until that program ends, and then the file is open.
+    QElapsedTimer waited;
+    waited.start();
+    while (process->state() != QProcess::NotRunning && waited.elapsed() < kLauncherVerdictMs) {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        process->waitForFinished(20);
+    }
+    if (process->state() != QProcess::NotRunning) {
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        return true;
+    }
+    const bool opened = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    delete process;
+    return opened;
 }
 
 namespace testing {

@@ -52,6 +52,8 @@ public:
     virtual int exec(QDialog* dialog) = 0;
     // Title and object name of a dialog, for the record tests read.
     virtual QPair<QString, QString> describe(QDialog* dialog) = 0;
+    // Has the dialog come in front and take the focus each time it shows.
+    virtual void frontWhenShown(QDialog*) {}
 };
 void SetPrompter(Prompter* prompter);
 
@@ -75,8 +77,9 @@ QString EscolhePasta(QWidget* owner);
 // The user's desktop folder, or the home folder when there is none.
 QString FolderPickerStart();
 
-// Shows a modal dialog and returns its result. In test mode a queued handler drives the dialog
-// instead (it may accept or reject it); without one the dialog is rejected.
+// Shows a modal dialog in front of every window and returns its result. In test mode a queued
+// handler drives the dialog instead (it may accept or reject it); without one the dialog is
+// rejected.
 int ExecDialog(QDialog* dialog);
 
 // Keeps the window responsive for `ms` milliseconds, scaled by QOR_PAUSE_SCALE (0 in tests).
@@ -111,9 +114,11 @@ void clear();
 // Documents handed to the desktop (finished workbooks).
 namespace qor::ui {
 
-// Opens a file with the desktop's program for its type; false when nothing opened it. In test
-// mode nothing is started: the call is recorded (kind "document", text = the path) and the next
-// queued result is returned, true when none is queued.
+// Opens a file with the desktop's program for its type; false when nothing opened it: the
+// launcher (xdg-open) ended with a failure, or could not start. A launcher still running after a
+// few seconds is waiting for the program it started, which has the file. In test mode nothing is
+// started: the call is recorded (kind "document", text = the path) and the next queued result is
+// returned, true when none is queued.
 bool OpenDocument(const QString& path);
 
 namespace testing {

@@ -27,6 +27,10 @@ namespace qor::shell {
 
 namespace {
 const QString kCaption = QStringLiteral("Sorbela Davonia Vidariziz [Qor]");
+// The thinnest band a tiled window of changeable size is given beside the fixed-size ones.
+constexpr int kMinimumBand = 120;
+// How far each cascaded window lies from the one behind it.
+constexpr int kCascadeStep = 26;
 
 // The empty MDI area: a quiet gradient with the product's picture in a corner.
 class Backdrop : public QMdiArea {
@@ -257,7 +261,7 @@ void frmVemla::buildMenus()
     route(mnuOldImport, core::WindowId::OldImport);
     route(mnuBKP, core::WindowId::Backup);
     route(mnuAbout, core::WindowId::About);
-    connect(mnuWindowsCascade, &QAction::triggered, mdiArea, &QMdiArea::cascadeSubWindows);
+    connect(mnuWindowsCascade, &QAction::triggered, this, &frmVemla::cascade);
     connect(mnuWindowsTileHorizontal, &QAction::triggered, this, [this] { tile(Qt::Vertical); });
     connect(mnuWindowsTileVertical, &QAction::triggered, this, [this] { tile(Qt::Horizontal); });
     connect(mnuWindowsArrangeIcons, &QAction::triggered, this, &frmVemla::mnuWindowsArrangeIcons_Click);
@@ -464,23 +468,81 @@ void frmVemla::mnuWindowsArrangeIcons_Click()
     }
 }
 
+QList<QMdiSubWindow*> frmVemla::arrangeable(QMdiArea::WindowOrder order)
+{
+    // A window kept hidden is not open; a minimised one stays among the icons.
+    QList<QMdiSubWindow*> list;
+    for (QMdiSubWindow* w : mdiArea->subWindowList(order))
+        if (!w->isHidden() && !w->isMinimized() && w->widget()) {
+            w->showNormal();
+            list << w;
+        }
+    return list;
+}
+
 void frmVemla::tile(Qt::Orientation along)
 {
-    // Children that are not minimised share the area in equal bands, one after the other.
-    QList<QMdiSubWindow*> list;
-    for (QMdiSubWindow* w : mdiArea->subWindowList())
-        if (!w->isMinimized())
-            list << w;
+    const QList<QMdiSubWindow*> list = arrangeable(QMdiArea::CreationOrder);
     if (list.isEmpty())
         return;
     const QSize area = mdiArea->viewport()->size();
-    const int band = (along == Qt::Vertical ? area.height() : area.width()) / int(list.size());
-    for (int i = 0; i < list.size(); ++i) {
-        list[i]->showNormal();
-        if (along == Qt::Vertical)
-            list[i]->setGeometry(0, i * band, area.width(), band);
-        else
-            list[i]->setGeometry(i * band, 0, band, area.height());
+    const bool rows = along == Qt::Vertical;
+    const auto length = [rows](const QSize& s) { return rows ? s.height() : s.width(); };
+    const auto depth = [rows](const QSize& s) { return rows ? s.width() : s.height(); };
+    const auto at = [rows](int a, int b) { return rows ? QPoint(b, a) : QPoint(a, b); };
+    // Windows of fixed size keep their size: one after the other from the start of the area, in
+    // a second line beside the first when the first is full, each wholly inside the area where it
+    // fits. The others share in equal bands what they leave.
+    int used = 0, next = 0, line = 0, lineDepth = 0;
+    QList<QMdiSubWindow*> sized;
+    for (QMdiSubWindow* w : list) {
+        if (!core::IsFixedSize(w->widget())) {
+            sized << w;
+            continue;
+        }
+        const QSize own = w->size();
+        if (next > 0 && next + length(own) > length(area)) {
+            line += lineDepth;
+            next = lineDepth = 0;
+        }
+        const int start = std::min(next, std::max(0, length(area) - length(own)));
+        w->move(at(start, std::min(line, std::max(0, depth(area) - depth(own)))));
+        next = start + length(own);
+        lineDepth = std::max(lineDepth, depth(own));
+        used = std::max(used, next);
+    }
+    if (sized.isEmpty())
+        return;
+    // Bands too thin to work in: the others share the whole area behind the fixed ones.
+    int from = std::min(used, length(area));
+    if (length(area) - from < kMinimumBand * int(sized.size()))
+        from = 0;
+    const int band = (length(area) - from) / int(sized.size());
+    for (int i = 0; i < sized.size(); ++i)
+        sized[i]->setGeometry(
+            QRect(at(from + i * band, 0), rows ? QSize(area.width(), band) : QSize(band, area.height())));
+    if (from == 0)
+        for (QMdiSubWindow* w : list)
+            if (core::IsFixedSize(w->widget()))
+                w->raise();
+}
+
+void frmVemla::cascade()
+{
+    // From the back to the front, each a title bar lower and to the right of the one behind it;
+    // a window of fixed size keeps its size, another is cut to what the area leaves it.
+    const QList<QMdiSubWindow*> list = arrangeable(QMdiArea::StackingOrder);
+    const QSize area = mdiArea->viewport()->size();
+    int offset = 0;
+    for (QMdiSubWindow* w : list) {
+        QSize size = w->size();
+        if (!core::IsFixedSize(w->widget()))
+            size = size.boundedTo(area - QSize(offset, offset)).expandedTo(w->minimumSizeHint());
+        // Kept wholly inside the area where it fits.
+        const QPoint place(std::max(0, std::min(offset, area.width() - size.width())),
+                           std::max(0, std::min(offset, area.height() - size.height())));
+        w->setGeometry(QRect(place, size));
+        offset += kCascadeStep;
     }
 }
 

@@ -5,12 +5,12 @@
 #include "core/gui/Host.h"
 
 #include <QMainWindow>
+#include <QMdiArea>
 #include <functional>
 
 class QAction;
 class QActionGroup;
 class QLabel;
-class QMdiArea;
 class QMenu;
 class QStatusBar;
 class QTimer;
@@ -112,8 +112,12 @@ private:
     void buildToolBar();
     void setCaptionsShown(bool shown);
     void fillWindowList();
+    // The children an arrangement places, in their normal state.
+    QList<QMdiSubWindow*> arrangeable(QMdiArea::WindowOrder order);
     // Tiles the children one after the other along `along` (Vertical: one under the other).
     void tile(Qt::Orientation along);
+    // Cascades the children from the top left corner of the area.
+    void cascade();
     // The history window's close and row clicks and the per-file history's close.
     void historyWindowClosed();
     void historyRowClicked();

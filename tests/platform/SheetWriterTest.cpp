@@ -481,6 +481,39 @@ TEST_F(SheetWriterTest, HandOverOpensTheFileOrSaysWhereItIs)
     EXPECT_EQ(ui::testing::shown()[1].title, ui::kAppTitle);
 }
 
+// The desktop's launcher as it ends: a stub xdg-open on the PATH that exits with the case's code;
+// without one on the PATH nothing can open the file.
+TEST_F(SheetWriterTest, HandOverTellsWhereTheFileIsWhenTheLauncherOpensNothing)
+{
+    const QString workbook = tmp.filePath("pasta com espaço/PlanilhaCentroCusto-20260105-143007.xlsx");
+    const QString message =
+        "A planilha foi gravada em:\n" + workbook + "\n\nNenhum programa de planilhas abriu o arquivo.";
+    struct Case {
+        const char* name;
+        int exitCode; // -1: no launcher on the PATH
+        bool opened;
+    };
+    for (const Case& c : {Case{"no program for the type", 3, false}, Case{"opened", 0, true},
+                          Case{"file missing", 2, false}, Case{"no launcher", -1, false}}) {
+        SCOPED_TRACE(c.name);
+        const test::StubOpener opener(c.exitCode);
+        // The launcher is really run: out of test mode, with no dialogs to show the message.
+        ui::testing::clear();
+        ui::testing::enable(false);
+        const bool opened = HandOver(workbook);
+        ui::testing::enable(true);
+        EXPECT_EQ(opened, c.opened);
+        if (c.exitCode >= 0) {
+            EXPECT_EQ(test::readFile(opener.given()), (workbook + '\n').toUtf8());
+        }
+        QStringList messages;
+        for (const ui::testing::Shown& s : ui::testing::shown())
+            if (s.kind == "msgbox")
+                messages << s.text;
+        EXPECT_EQ(messages, c.opened ? QStringList() : QStringList{message});
+    }
+}
+
 // Run in a child process whose files may not grow past a few kilobytes (a full disk).
 static int sheetWriterFillsTheDisk()
 {

@@ -68,6 +68,23 @@ QString writeFile(const QString& path, const QByteArray& bytes)
     return path;
 }
 
+StubOpener::StubOpener(int exitCode) : path_(qgetenv("PATH"))
+{
+    if (exitCode >= 0) {
+        const QString stub = dir_.filePath("xdg-open");
+        writeFile(
+            stub,
+            QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nexit %2\n").arg(given()).arg(exitCode).toUtf8());
+        QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    qputenv("PATH", dir_.path().toUtf8());
+}
+
+StubOpener::~StubOpener()
+{
+    qputenv("PATH", path_);
+}
+
 QByteArray readFile(const QString& path)
 {
     QFile f(path);

@@ -37,6 +37,21 @@ QString writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 QString fixture(const QString& name);
 
+// The desktop's launcher (xdg-open) of the test's own, alone on the PATH while it lives: it notes
+// its arguments, one a line, in given() and exits with `exitCode`; -1 leaves no launcher at all.
+class StubOpener {
+public:
+    explicit StubOpener(int exitCode);
+    ~StubOpener();
+    QString given() const { return dir_.filePath("given"); }
+    StubOpener(const StubOpener&) = delete;
+    StubOpener& operator=(const StubOpener&) = delete;
+
+private:
+    QTemporaryDir dir_;
+    QByteArray path_;
+};
+
 // Every row of a query as one line: its cells joined by `separator`, a Null read as `null`.
 QStringList queryLines(const db::Database& d, const QString& sql, QChar separator = '/',
                        const QString& null = QStringLiteral("<null>"), const db::Params& params = {});

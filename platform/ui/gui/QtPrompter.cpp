@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -13,6 +14,21 @@
 namespace qor::ui {
 
 namespace {
+// Raises and activates its window on each showing.
+class FrontWhenShown : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto* w = static_cast<QWidget*>(watched);
+            w->raise();
+            w->activateWindow();
+        }
+        return false;
+    }
+};
+
 QWidget* activeParent()
 {
     return QApplication::activeWindow();
@@ -108,6 +124,15 @@ public:
     int exec(QDialog* dialog) override { return dialog->exec(); }
 
     QPair<QString, QString> describe(QDialog* dialog) override { return {dialog->windowTitle(), dialog->objectName()}; }
+
+    void frontWhenShown(QDialog* dialog) override
+    {
+        static const char* const kKey = "qorFrontWhenShown";
+        if (dialog->property(kKey).toBool())
+            return;
+        dialog->setProperty(kKey, true);
+        dialog->installEventFilter(new FrontWhenShown(dialog));
+    }
 };
 } // namespace
 

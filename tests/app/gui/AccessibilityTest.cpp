@@ -77,11 +77,28 @@ bool saysSomething(const QString& name)
     return false;
 }
 
+// A window of its own as a screen reader finds it among the application's windows: by the role
+// of a window (a frame or a dialog) and its caption.
+bool foundAsWindow(QWidget* window)
+{
+    QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
+    for (int i = 0; app && i < app->childCount(); ++i) {
+        QAccessibleInterface* c = app->child(i);
+        if (c && (c->role() == QAccessible::Window || c->role() == QAccessible::Dialog) &&
+            c->text(QAccessible::Name) == window->windowTitle() && c->object() == window)
+            return true;
+    }
+    return false;
+}
+
 // "<object name>: <fault>" for each control of `window` without a name of its own, and each
-// frame whose name another control of the window also has.
+// frame whose name another control of the window also has; a window of its own that is not
+// announced as a window.
 QStringList faults(QWidget* window)
 {
     QStringList found;
+    if (window->isWindow() && !foundAsWindow(window))
+        found << window->objectName() + ": não anunciada como janela com o seu título";
     QMap<QString, QStringList> byName;
     for (QWidget* w : window->findChildren<QWidget*>()) {
         // Qt's own extension arrows of menu and tool bars are named by Qt.
@@ -297,6 +314,9 @@ TEST_F(AccessibilityTest, EveryWindowNamesEachOfItsControlsOnce)
 {
     const auto [found, walked] = walkEveryWindow(&faults);
     EXPECT_GE(walked.size(), 24) << walked.join('\n').toStdString();
+    // The export window, a window of its own, among them.
+    EXPECT_EQ(walked.filter(QRegularExpression("^ExportWizard \\(Export Wizard")).size(), 1)
+        << walked.join('\n').toStdString();
     for (auto it = found.cbegin(); it != found.cend(); ++it)
         ADD_FAILURE() << it.key().toStdString() << ":\n  " << it.value().join("\n  ").toStdString();
 }

@@ -6,17 +6,21 @@
 #include "core/Session.h"
 #include "core/gui/Host.h"
 #include "export/gui/ExportWizard.h"
+#include "export/gui/frmExport.h"
 #include "history/gui/frmHistory.h"
 #include "import/AutoExport.h"
 #include "import/StatementReaders.h"
 #include "import/TfWriter.h"
 #include "masterdata/gui/RenamingWindow.h"
+#include "platform/settings/Settings.h"
+#include "reports/gui/frmParametroTOV.h"
 #include "shell/gui/frmVemla.h"
 #include "tests/export/gui/WizardFixture.h"
 #include "tests/import/TfWriterSample.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -27,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -104,6 +109,8 @@ protected:
     // a user's (a pager's) own, which no focus-stealing rule refuses, as an application's may be.
     void activateMain()
     {
+        // A bare server has no window manager to ask: the click gives the window the focus.
+        bool asked = false;
         if (QGuiApplication::platformName() == QLatin1String("xcb") &&
             !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
             QProcess xdotool;
@@ -111,7 +118,10 @@ protected:
                           {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(main->winId())});
             if (!xdotool.waitForFinished(5000))
                 xdotool.kill();
-        } else {
+            asked = xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+        }
+        if (!asked) {
+            main->raise();
             main->activateWindow();
             QApplication::setActiveWindow(main);
         }
@@ -126,6 +136,17 @@ protected:
         flush();
     }
     QList<QMdiSubWindow*> frames() const { return main->mdiArea->subWindowList(); }
+    // The wizard of the main window's `entry`, or without one the export assistant (which the
+    // report window opens).
+    void openWizard(QAction* entry)
+    {
+        activateMain();
+        if (entry)
+            entry->trigger();
+        else
+            core::router().open(core::WindowId::ExportAssistant);
+        flush();
+    }
     // A picture of the screen when QOR_WINDOW_SHOTS names a folder (run under a real display).
     // `raiseMain`: the main window first comes in front (of a window of its own too).
     void shot(const QString& name, bool raiseMain = true)
@@ -505,12 +526,7 @@ TEST_F(WindowLife, WizardsOverAMaximisedChildKeepTheirOwnState)
     const std::pair<QAction*, const char*> wizards[] = {
         {main->mnuImport, "frmImport"}, {main->mnuImportLW, "frmImportLW"}, {nullptr, "frmExport"}};
     for (const auto& [entry, name] : wizards) {
-        activateMain();
-        if (entry)
-            entry->trigger();
-        else
-            core::router().open(core::WindowId::ExportAssistant);
-        flush();
+        openWizard(entry);
         QMdiSubWindow* f = main->mdiArea->activeSubWindow();
         ASSERT_NE(f, nullptr) << name;
         ASSERT_EQ(f->widget()->objectName(), name);
@@ -612,6 +628,125 @@ TEST_F(WindowLife, APlacedFieldIsRemovedAndResizedWithTheMouse)
     click(ui(w).cmdRefresh);
     EXPECT_EQ(list->topLevelItem(0)->text(2), "15");
     EXPECT_TRUE(exporting::ExportWizard::itemOf(list->topLevelItem(0)).key.contains("|15|"));
+}
+
+// "Lado a Lado Vertical", "Lado a Lado Horizontal" and "Cascata" with the three wizards open
+// over the history window: each wizard keeps its size and lies inside the area, its "Cancelar"
+// inside it and on the screen; the history window takes the room they leave.
+TEST_F(WindowLife, ArrangementsLeaveFixedSizeWindowsWhole)
+{
+    // The main window wholly on the screen, as the user has it.
+    const QRect screen = main->screen()->availableGeometry();
+    main->resize(std::min(1200, screen.width() - 40), std::min(800, screen.height() - 80));
+    main->move(screen.topLeft());
+    ASSERT_NE(historyOn(st), nullptr);
+    for (QAction* entry : {main->mnuImport, main->mnuImportLW, static_cast<QAction*>(nullptr)})
+        openWizard(entry);
+    settle(main);
+    QMap<QString, QSize> sizes;
+    QList<QMdiSubWindow*> fixed;
+    QMdiSubWindow* history = nullptr;
+    for (QMdiSubWindow* f : frames()) {
+        if (f->isHidden())
+            continue;
+        if (core::IsFixedSize(f->widget())) {
+            fixed << f;
+            sizes[f->widget()->objectName()] = f->size();
+        } else if (f->widget()->objectName() == "frmHistory") {
+            history = f;
+        }
+    }
+    ASSERT_EQ(sizes.keys(), (QStringList{"frmExport", "frmImport", "frmImportLW"}));
+    ASSERT_NE(history, nullptr);
+    for (QAction* entry : {main->mnuWindowsTileVertical, main->mnuWindowsTileHorizontal, main->mnuWindowsCascade}) {
+        SCOPED_TRACE(entry->text().toStdString());
+        activateMain();
+        entry->trigger();
+        flush();
+        shot("arranged-" + entry->objectName());
+        const QRect area(QPoint(0, 0), main->mdiArea->viewport()->size());
+        for (QMdiSubWindow* f : fixed) {
+            QWidget* w = f->widget();
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_EQ(f->size(), sizes[w->objectName()]);
+            EXPECT_EQ(w->size(), w->minimumSize());
+            EXPECT_TRUE(area.contains(f->geometry()))
+                << f->x() << ',' << f->y() << ' ' << f->width() << 'x' << f->height();
+            auto* cancel = w->findChild<QPushButton*>("cmdCancel");
+            ASSERT_NE(cancel, nullptr);
+            EXPECT_TRUE(cancel->isVisible());
+            EXPECT_TRUE(w->rect().contains(QRect(cancel->mapTo(w, QPoint(0, 0)), cancel->size())));
+            EXPECT_TRUE(main->screen()->geometry().contains(QRect(cancel->mapToGlobal(QPoint(0, 0)), cancel->size())));
+        }
+        EXPECT_FALSE(history->isMaximized());
+        EXPECT_TRUE(area.contains(history->geometry()));
+        EXPECT_FALSE(history->size().isEmpty());
+    }
+}
+
+// On the history's double click the report window, and there "Exportar Mult. Arquivos" through
+// the export assistant into a folder, twice: the report window shown again comes in front of the
+// main window the assistant raised, and both exports write their files.
+TEST_F(WindowLife, TwoExportsThroughTheAssistantInARow)
+{
+    // Straight to the folder step; the user's choice is theirs again afterwards.
+    const QString skip = settings::GetSetting("Settings", "ShowFirstScreenExp");
+    settings::SaveSetting("Settings", "ShowFirstScreenExp", "1");
+    const auto restore = qScopeGuard([&] {
+        if (skip.isEmpty())
+            settings::DeleteSetting("Settings", "ShowFirstScreenExp");
+        else
+            settings::SaveSetting("Settings", "ShowFirstScreenExp", skip);
+    });
+    QTemporaryDir out;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        history::frmHistory* h = historyOn(st);
+        ASSERT_NE(h, nullptr);
+        QTreeWidgetItem* item = row(h->lsvHistory, st);
+        ASSERT_NE(item, nullptr);
+        bool handedOver = false;
+        ui::testing::queueDialog([&](QDialog* d) {
+            auto* r = static_cast<reports::frmParametroTOV*>(d);
+            r->show();
+            settle(r);
+            shot(QString("report-window-%1").arg(round), false);
+            EXPECT_TRUE(r->isActiveWindow());
+            // Where the user clicks: on a display, what the pointer meets there is the control
+            // itself, not the main window behind.
+            const auto press = [](QAbstractButton* c) {
+                const QPoint at(8, c->height() / 2);
+                if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+                    EXPECT_EQ(QApplication::widgetAt(c->mapToGlobal(at)), c) << c->objectName().toStdString();
+                }
+                QTest::mouseClick(c, Qt::LeftButton, {}, at);
+                flush();
+            };
+            if (!r->chkExtratoConta->isChecked())
+                press(r->chkExtratoConta);
+            EXPECT_TRUE(r->chkExtratoConta->isChecked());
+            press(r->cmdExtrato);
+            handedOver = !r->isVisible();
+            return int(QDialog::Rejected);
+        });
+        QTest::mouseDClick(h->lsvHistory->viewport(), Qt::LeftButton, {}, h->lsvHistory->visualItemRect(item).center());
+        flush();
+        ASSERT_TRUE(handedOver);
+        exporting::frmExport* a = exporting::frmExport::instance();
+        ASSERT_NE(a, nullptr);
+        settle(a);
+        EXPECT_TRUE(inFront(a));
+        const QString folder = out.filePath(QString::number(round));
+        QDir().mkpath(folder);
+        ui::testing::queueFile(folder);
+        click(a->cmdZirqFileName);
+        click(a->cmdNext);
+        EXPECT_EQ(a->lblDescription[3]->text(), "A exportação de dados foi realizada com sucesso!\n");
+        click(a->cmdNext);
+        EXPECT_EQ(exporting::frmExport::instance(), nullptr);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1) << folder.toStdString();
+        activateMain();
+    }
 }
 
 } // namespace
@@ -982,17 +1117,17 @@ bool waitFor(const std::function<bool()>& done, const std::function<bool()>& ali
     return done();
 }
 
-// The window stress test once more on a real X server under a window manager (Xvfb and openbox,
-// which scripts/deps installs): activation and the frames' states come back from the server
-// there, which the offscreen platform does not stand for. The test starts both itself and runs
-// the stress test in a child process on that display; QOR_WINDOW_STRESS_STEPS raises its steps.
-TEST(WindowLifeOnX, StressUnderAWindowManager)
+// Runs the tests `filter` names in a child process on a real X server (Xvfb), under a window
+// manager (openbox) or on the bare server: activation, stacking and the frames' states come back
+// from the server there, which the offscreen platform does not stand for. Both programs are
+// installed by scripts/deps; without them the test is skipped, saying so.
+void runOnXServer(bool windowManager, const QString& filter)
 {
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         GTEST_SKIP() << "runs from the offscreen test program only";
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
     const QString openbox = QStandardPaths::findExecutable("openbox");
-    if (xvfb.isEmpty() || openbox.isEmpty())
+    if (xvfb.isEmpty() || (windowManager && openbox.isEmpty()))
         GTEST_SKIP() << "Xvfb or openbox is not installed (scripts/deps installs both)";
 
     // The server picks a free display itself and writes its number once it takes connections.
@@ -1010,16 +1145,18 @@ TEST(WindowLifeOnX, StressUnderAWindowManager)
     const QString display = ':' + QString::fromLatin1(number.trimmed());
 
     QTemporaryDir dir;
-    const QString ready = dir.filePath("openbox-ready");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", display);
     QProcess wm;
-    wm.setProcessEnvironment(env);
-    // openbox starts its start-up command once it manages the screen.
-    wm.start(openbox, {"--startup", "touch " + ready});
-    ASSERT_TRUE(wm.waitForStarted());
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(ready); }, [&] { return wm.state() == QProcess::Running; }))
-        << wm.readAllStandardError().toStdString();
+    if (windowManager) {
+        const QString ready = dir.filePath("openbox-ready");
+        wm.setProcessEnvironment(env);
+        // openbox starts its start-up command once it manages the screen.
+        wm.start(openbox, {"--startup", "touch " + ready});
+        ASSERT_TRUE(wm.waitForStarted());
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(ready); }, [&] { return wm.state() == QProcess::Running; }))
+            << wm.readAllStandardError().toStdString();
+    }
 
     env.insert("QT_QPA_PLATFORM", "xcb");
     if (!env.contains("QOR_WINDOW_STRESS_STEPS"))
@@ -1027,17 +1164,32 @@ TEST(WindowLifeOnX, StressUnderAWindowManager)
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=WindowLife.Stress*:WindowLife.*Own*"});
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + filter});
     ASSERT_TRUE(child.waitForStarted());
     child.waitForFinished(-1);
     const QByteArray out = child.readAll();
-    wm.kill();
-    wm.waitForFinished();
+    if (windowManager) {
+        wm.kill();
+        wm.waitForFinished();
+    }
     server.kill();
     server.waitForFinished();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("[  PASSED  ]") && !out.contains("[  FAILED  ]")) << out.toStdString();
+}
+
+TEST(WindowLifeOnX, StressUnderAWindowManager)
+{
+    runOnXServer(true, "WindowLife.Stress*:WindowLife.*Own*:WindowLife.Arrangements*");
+}
+
+// Without a window manager nothing raises a window shown again but the program itself. (Under
+// one, a window shown after a click the test makes without a time of the server's is placed
+// behind the active one by its focus rules; a user's click carries that time.)
+TEST(WindowLifeOnX, StressOnABareServer)
+{
+    runOnXServer(false, "WindowLife.Stress*:WindowLife.Arrangements*:WindowLife.TwoExports*");
 }
 
 } // namespace

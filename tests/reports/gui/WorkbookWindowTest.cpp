@@ -1,6 +1,7 @@
 #include "core/Router.h"
 #include "core/gui/HistoryRows.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/gui/QtPrompter.h"
 #include "reports/gui/frmParametroTOV.h"
 #include "tests/reports/WorkbookFixture.h"
 
@@ -83,6 +84,38 @@ TEST_F(WorkbookWindowTest, RegistrationInstallsTheMembers)
     const QString path = test::handedOver();
     EXPECT_TRUE(test::handOverName(path, "PlanilhaCentroCusto"));
     EXPECT_EQ(test::rowValues(test::readBack(path), 4, 'B'), (QStringList{"A-10", "5"}));
+}
+
+// "Visualizar" with the desktop's launcher as it is, a stub on the PATH: one that finds no program
+// for the workbook (it exits 3) leaves the message that names the file where it was written; one
+// that opens it, no message.
+TEST_F(WorkbookWindowTest, VisualizarNamesTheWorkbookWhenNoProgramOpensIt)
+{
+    lwAccounts({test::accountRow("A-10", "986", {"500", "0", "0", "0"}, {"+", "+", "+", "+"})});
+    auto w = open(test::kLwStatement);
+    QTest::mouseClick(w->chkNewReport, Qt::LeftButton, {}, QPoint(8, w->chkNewReport->height() / 2));
+    ASSERT_TRUE(w->chkNewReport->isChecked());
+    for (const int exitCode : {3, 0}) {
+        SCOPED_TRACE(exitCode);
+        const test::StubOpener opener(exitCode);
+        // The launcher is really run; the message is recorded, not shown.
+        ui::testing::clear();
+        ui::testing::enable(false);
+        ui::SetPrompter(nullptr);
+        QTest::mouseClick(w->cmdPesquisa, Qt::LeftButton);
+        ui::InstallQtPrompter();
+        ui::testing::enable(true);
+        const QString path = test::handedOver();
+        EXPECT_TRUE(test::handOverName(path, "PlanilhaCentroCusto"));
+        EXPECT_EQ(test::readFile(opener.given()), (path + '\n').toUtf8());
+        QStringList messages;
+        for (const ui::testing::Shown& said : ui::testing::shown())
+            if (said.kind == "msgbox")
+                messages << said.text;
+        EXPECT_EQ(messages, exitCode == 0 ? QStringList()
+                                          : QStringList{"A planilha foi gravada em:\n" + path +
+                                                        "\n\nNenhum programa de planilhas abriu o arquivo."});
+    }
 }
 
 // "Relatório Centro Custo" on an LW statement, narrowed by a ticked cost centre.

@@ -2,6 +2,7 @@
 #include "platform/ui/Ui.h"
 #include "platform/ui/gui/QtPrompter.h"
 #include "platform/ui/gui/Translation.h"
+#include "platform/ui/gui/WindowRoles.h"
 #include "tests/support/Child.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     qor::ui::InstallPortuguese();
     qor::ui::testing::enable();
     qor::ui::InstallQtPrompter();
+    qor::ui::InstallWindowRoles();
     if (int code = 0; qor::test::runChildFromArguments(argc, argv, &code))
         return code;
     ::testing::InitGoogleTest(&argc, argv);
