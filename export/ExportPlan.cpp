@@ -148,10 +148,8 @@ void RunPlanner::getTotReg()
         if (totals_.nullDates > 0)
             throw Failure(Failure::kInvalidNull, QStringLiteral("Uso inválido de Nulo."));
         if (totReg_ > 0) {
-            const QDate de = core::LeData(totals_.firstDate).date();
-            const QDate ate = core::LeData(totals_.lastDate).date();
-            periodoDe_ = two(de.day()) + two(de.month()) + QString::number(de.year()).rightJustified(4, u'0');
-            periodoAte_ = two(ate.day()) + two(ate.month()) + QString::number(ate.year()).rightJustified(4, u'0');
+            periodoDe_ = dayMonthYear(core::LeData(totals_.firstDate).date());
+            periodoAte_ = dayMonthYear(core::LeData(totals_.lastDate).date());
         }
     } catch (const std::exception& e) {
         const Failure f = AsFailure(e);
@@ -195,8 +193,7 @@ std::optional<Column> RunPlanner::calcRunTime(const QString& name, const QString
         c.item = u'\'' + value + QStringLiteral("' AS ") + c.name + u',';
     };
     if (name == QLatin1String("Date")) {
-        const QDate d = t.date();
-        constant(two(d.day()) + two(d.month()) + QString::number(d.year()).rightJustified(4, u'0'), "DataAtual", false);
+        constant(dayMonthYear(t.date()), "DataAtual", false);
     } else if (name == QLatin1String("Time")) {
         constant(t.time().toString(QStringLiteral("HHmmss")), "HoraAtual", false);
     } else if (name == QLatin1String("TotReg")) {
