@@ -113,9 +113,7 @@ template <class S>
 concept FieldSink = requires(S& s, const S& c, QStringView v, QChar ch, const QChar* p, qsizetype n,
                              const QStringView* before)
 {
-    {
-        c.length()
-        } -> std::same_as<qsizetype>;
+    requires std::same_as<decltype(c.length()), qsizetype>;
     s.put(v);
     s.put(ch);
     s.put(p, n);
@@ -169,8 +167,8 @@ protected:
     const qsizetype start_;
 };
 
-// The piece written at the end of the line itself: the records' hot loop, whose fields have
-// neither substitutions nor cells.
+// A piece that takes neither substitutions nor cells, written at the end of its text: the line
+// itself in the records' hot loop, or a date laid out alone.
 class LinePiece : public PieceText {
 public:
     using PieceText::PieceText;
