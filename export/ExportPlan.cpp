@@ -103,9 +103,9 @@ void RunPlanner::read(qint64 fileNumber)
             return readTotals(counting, reExport, maxId);
         });
         try {
-            makeTransactionQuery();
+            db::Statement query = makeTransactionQuery();
             const int n = int(transactionPlan_.sqlColumns.size());
-            rows_.load(*transactions_, n, n, n + 1);
+            rows_.load(query, n, n, n + 1);
         } catch (const BuilderFailure& b) {
             sectionFailure = b;
         } catch (const RuleFailure& r) {
@@ -113,7 +113,6 @@ void RunPlanner::read(qint64 fileNumber)
         } catch (const db::Error& e) {
             sectionFailure = BuilderFailure{Section::Transaction, AsFailure(e)};
         }
-        transactions_.reset();
         getCompanys(pass);
     }
     // With nothing to export no section is built, so neither can fail.
@@ -148,10 +147,8 @@ void RunPlanner::getTotReg()
         if (totals_.nullDates > 0)
             throw Failure(Failure::kInvalidNull, QStringLiteral("Uso inválido de Nulo."));
         if (totReg_ > 0) {
-            const QDate de = core::LeData(totals_.firstDate).date();
-            const QDate ate = core::LeData(totals_.lastDate).date();
-            periodoDe_ = two(de.day()) + two(de.month()) + QString::number(de.year()).rightJustified(4, u'0');
-            periodoAte_ = two(ate.day()) + two(ate.month()) + QString::number(ate.year()).rightJustified(4, u'0');
+            periodoDe_ = dayMonthYear(core::LeData(totals_.firstDate).date());
+            periodoAte_ = dayMonthYear(core::LeData(totals_.lastDate).date());
         }
     } catch (const std::exception& e) {
         const Failure f = AsFailure(e);
@@ -162,7 +159,15 @@ void RunPlanner::getTotReg()
     }
 }
 
-const QHash<QString, QString>& RunPlanner::columnsOf(const QString& table)
+QString StoredNames::table(const QString& name)
+{
+    if (tables_.isEmpty())
+        for (const QString& t : statement_.tables())
+            tables_.insert(t.toLower(), t);
+    return tables_.value(name.toLower());
+}
+
+QString StoredNames::column(const QString& table, const QString& name)
 {
     auto it = columns_.find(table);
     if (it == columns_.end()) {
@@ -171,15 +176,7 @@ const QHash<QString, QString>& RunPlanner::columnsOf(const QString& table)
             cols.insert(f.name.toLower(), f.name);
         it = columns_.insert(table, cols);
     }
-    return *it;
-}
-
-QString RunPlanner::tableName(const QString& table)
-{
-    if (tables_.isEmpty())
-        for (const QString& t : statement_.tables())
-            tables_.insert(t.toLower(), t);
-    return tables_.value(table.toLower());
+    return it->value(name.toLower());
 }
 
 std::optional<Column> RunPlanner::calcRunTime(const QString& name, const QString& fieldType)
@@ -195,8 +192,7 @@ std::optional<Column> RunPlanner::calcRunTime(const QString& name, const QString
         c.item = u'\'' + value + QStringLiteral("' AS ") + c.name + u',';
     };
     if (name == QLatin1String("Date")) {
-        const QDate d = t.date();
-        constant(two(d.day()) + two(d.month()) + QString::number(d.year()).rightJustified(4, u'0'), "DataAtual", false);
+        constant(dayMonthYear(t.date()), "DataAtual", false);
     } else if (name == QLatin1String("Time")) {
         constant(t.time().toString(QStringLiteral("HHmmss")), "HoraAtual", false);
     } else if (name == QLatin1String("TotReg")) {
@@ -304,19 +300,19 @@ SectionPlan RunPlanner::plan(Section s, const QVector<LayoutField>& fields)
     } else {
         source = tableList.split(u',', Qt::SkipEmptyParts);
         for (const QString& t : source)
-            if (tableName(t).isEmpty())
+            if (names_.table(t).isEmpty())
                 throw MissingNameFailure(QStringLiteral("A tabela %1 não existe no banco de dados do extrato.").arg(t));
     }
     for (const QString& t : source)
-        p.tables << quoted(tableName(t));
+        p.tables << quoted(names_.table(t));
     for (Column& c : p.columns) {
         if (c.kind != Column::Table)
             continue;
-        const QString stored = tableName(c.table);
+        const QString stored = names_.table(c.table);
         bool listed = false;
         for (const QString& t : source)
             listed = listed || t.compare(c.table, Qt::CaseInsensitive) == 0;
-        const QString column = stored.isEmpty() || !listed ? QString() : columnsOf(stored).value(c.field.toLower());
+        const QString column = stored.isEmpty() || !listed ? QString() : names_.column(stored, c.field);
         if (column.isEmpty())
             throw MissingNameFailure(
                 QStringLiteral("O campo %1.%2 não existe no banco de dados do extrato.").arg(c.table, c.field));
@@ -326,7 +322,7 @@ SectionPlan RunPlanner::plan(Section s, const QVector<LayoutField>& fields)
     return p;
 }
 
-void RunPlanner::makeTransactionQuery()
+db::Statement RunPlanner::makeTransactionQuery()
 {
     suffix_ = 0;
     try {
@@ -352,9 +348,10 @@ void RunPlanner::makeTransactionQuery()
         // sorted in memory once the rows are read.
         const QStringList columns =
             transactionPlan_.sqlColumns + QStringList{"CMR_CardMember.CMR_NomePortador", "TRA_Transacao.TRA_Id"};
-        transactions_.emplace(
-            statement_.prepare(QStringLiteral("SELECT ") + columns.join(", ") + selection(req_.reExport)));
-        transactions_->bind(1, maxId_);
+        db::Statement query =
+            statement_.prepare(QStringLiteral("SELECT ") + columns.join(", ") + selection(req_.reExport));
+        query.bind(1, maxId_);
+        return query;
     } catch (const std::exception& e) {
         throw BuilderFailure{Section::Transaction, AsFailure(e)};
     }

@@ -26,11 +26,26 @@ struct Totals {
 // The counting pass over the statement.
 Totals readTotals(const db::Database& statement, bool reExport, qint64 maxId);
 
+// The statement database's stored names, looked up without regard to case; read once.
+class StoredNames {
+public:
+    explicit StoredNames(const db::Database& statement) : statement_(statement) {}
+    // The stored name of a table, empty when there is none.
+    QString table(const QString& name);
+    // The stored name of a column of the stored table `table`, empty when there is none.
+    QString column(const QString& table, const QString& name);
+
+private:
+    const db::Database& statement_;
+    QHash<QString, QString> tables_;                  // lower-case name -> stored name
+    QHash<QString, QHash<QString, QString>> columns_; // stored table -> lower-case column -> stored
+};
+
 class RunPlanner {
 public:
     // The three live as long as the planner; `statement` is open when there is a statement.
     RunPlanner(const ExportRequest& request, const Layout& layout, db::Database& statement)
-        : req_(request), layout_(layout), statement_(statement)
+        : req_(request), layout_(layout), statement_(statement), names_(statement)
     {
     }
     RunPlanner(const RunPlanner&) = delete;
@@ -58,9 +73,7 @@ private:
     void getCompanys(std::future<Totals>& pass);
     std::optional<Column> calcRunTime(const QString& name, const QString& fieldType);
     SectionPlan plan(Section s, const QVector<LayoutField>& fields);
-    void makeTransactionQuery();
-    const QHash<QString, QString>& columnsOf(const QString& table);
-    QString tableName(const QString& table);
+    db::Statement makeTransactionQuery();
 
     const ExportRequest& req_;
     const Layout& layout_;
@@ -72,11 +85,9 @@ private:
     QString periodoDe_, periodoAte_;
     int suffix_ = 0;
     bool suffixOn_ = false;
-    std::optional<db::Statement> transactions_;
     SortedRows rows_; // the transaction section's records, read before the file is written
     SectionPlan transactionPlan_;
-    QHash<QString, QString> tables_;                  // lower-case name -> stored name
-    QHash<QString, QHash<QString, QString>> columns_; // stored table -> lower-case column -> stored
+    StoredNames names_;
 };
 
 } // namespace qor::exporting::detail

@@ -9,6 +9,7 @@
 #include "export/Layout.h"
 #include "export/Substitution.h"
 
+#include <QDate>
 #include <QVariant>
 #include <QVector>
 #include <optional>
@@ -17,9 +18,11 @@ namespace qor::exporting::detail {
 
 inline const QString kData = QStringLiteral("data");
 
-inline QString two(int n)
+// A day as the run's own values lay it out: "ddMMyyyy".
+inline QString dayMonthYear(QDate d)
 {
-    return QString::number(n).rightJustified(2, u'0');
+    const auto two = [](int n) { return QString::number(n).rightJustified(2, u'0'); };
+    return two(d.day()) + two(d.month()) + QString::number(d.year()).rightJustified(4, u'0');
 }
 
 enum class Section { Transaction, Header, Trailer };

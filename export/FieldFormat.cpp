@@ -3,6 +3,7 @@
 #include "export/ExportFailure.h"
 
 #include <QVarLengthArray>
+#include <concepts>
 
 namespace qor::exporting {
 
@@ -10,9 +11,15 @@ namespace {
 
 const QString kContaContabil = QStringLiteral("ContaContabil");
 
-bool isSeparator(const QString& t, qsizetype i)
+bool isSeparator(QStringView t, qsizetype i)
 {
     return i < t.size() && (t.at(i) == u'/' || t.at(i) == u'-');
+}
+
+// "dd/mm/yyyy" (either separator), the shape nearly every stored date has.
+bool isCommonDate(QStringView t)
+{
+    return t.size() == 10 && isSeparator(t, 2) && isSeparator(t, 5) && !isSeparator(t, 1) && !isSeparator(t, 4);
 }
 
 using Chars = QVarLengthArray<QChar, 64>;
@@ -97,72 +104,33 @@ FieldType FieldTypeOf(const QString& type)
     return FieldType::Other;
 }
 
-QString NormalizeDateText(const QString& t)
-{
-    if (t.size() == 10 && isSeparator(t, 2) && isSeparator(t, 5) && !isSeparator(t, 1) && !isSeparator(t, 4)) {
-        // dd/mm/yyyy, the common case
-        QString out(8, Qt::Uninitialized);
-        QChar* o = out.data();
-        const QChar* i = t.constData();
-        o[0] = i[0], o[1] = i[1], o[2] = i[3], o[3] = i[4], o[4] = i[6], o[5] = i[7], o[6] = i[8], o[7] = i[9];
-        return out;
-    }
-    const QString last4 = t.right(4);
-    if (isSeparator(t, 1) && isSeparator(t, 3))
-        return u'0' + t.mid(0, 1) + u'0' + t.mid(2, 1) + last4;
-    if (isSeparator(t, 1))
-        return u'0' + t.mid(0, 1) + t.mid(2, 2) + last4;
-    if (isSeparator(t, 4))
-        return t.left(2) + u'0' + t.mid(3, 1) + last4;
-    if (t.contains(u'/') || t.contains(u'-'))
-        return t.left(2) + t.mid(3, 2) + last4;
-    return t.left(2) + t.mid(2, 2) + last4;
-}
-
-QString LayOutDate(const QString& x, int dateFormat, const QString& original)
-{
-    if (dateFormat == 1 && x.size() == 8)
-        return x;
-    const QString dd = x.left(2);
-    const QString mm = x.mid(2, 2);
-    const QString aaaa = x.right(4);
-    const QString aa = aaaa.right(2);
-    switch (dateFormat) {
-    case 1:
-        return dd + mm + aaaa;
-    case 2:
-        return dd + mm + aa;
-    case 3:
-        return dd + u'/' + mm + u'/' + aaaa;
-    case 4:
-        return dd + u'/' + mm + u'/' + aa;
-    case 5:
-        return dd + u'-' + mm + u'-' + aaaa;
-    case 6:
-        return dd + u'-' + mm + u'-' + aa;
-    case 7:
-        return mm + u'/' + dd + u'/' + aaaa;
-    case 8:
-        return aaaa + u'-' + mm + u'-' + dd;
-    default:
-        return original;
-    }
-}
-
-QString LayOutAmount(core::Amount amount, int currencyFormat, AmountTable table)
-{
-    Chars out;
-    layOutAmount(out, amount, currencyFormat, table);
-    return QString(out.constData(), out.size());
-}
-
 namespace {
 
-// One field's piece written at the end of `text`: the line itself in the records' hot loop,
-// which has neither substitutions nor cells.
-class LinePiece {
+// One field's piece as the field rules build it. The text operations are shared; the steps where
+// a value's substitution runs and its workbook cell is taken are each sink's own, so a sink that
+// lacks one does not compile.
+template <class S>
+concept FieldSink = requires(S& s, const S& c, QStringView v, QChar ch, const QChar* p, qsizetype n,
+                             const QStringView* before)
+{
+    requires std::same_as<decltype(c.length()), qsizetype>;
+    s.put(v);
+    s.put(ch);
+    s.put(p, n);
+    s.spaces(n);
+    s.zeroFilled(v, int(n));
+    s.cut(n);
+    s.substitute();
+    s.substitute(before);
+    s.cellHere();
+    s.cellHere(n);
+    s.cell(v);
+};
+
+// The text operations: the piece is what was appended to `text` since the start.
+class PieceText {
 public:
-    explicit LinePiece(QString& text) : text_(text), start_(text.size()) {}
+    explicit PieceText(QString& text) : text_(text), start_(text.size()) {}
     qsizetype length() const { return text_.size() - start_; }
     void put(QStringView v) { text_ += v; }
     void put(QChar c) { text_ += c; }
@@ -193,22 +161,27 @@ public:
         if (length() > n)
             text_.truncate(start_ + qMax<qsizetype>(0, n));
     }
-    // The line has neither substitutions nor cells.
-    void substitute(const QStringView* = nullptr) {}
-    void cellHere(qsizetype = -1) {}
-    void cell(QStringView) {}
 
 protected:
     QString& text_;
     const qsizetype start_;
 };
 
-// The piece as a value of its own: its substitution step runs where the rules say, and its
-// workbook cell is the piece unless a rule names another. The rules are a template, so these
-// hide the line's steps without a virtual call in the hot loop.
-class ValuePiece : public LinePiece {
+// A piece that takes neither substitutions nor cells, written at the end of its text: the line
+// itself in the records' hot loop, or a date laid out alone.
+class LinePiece : public PieceText {
 public:
-    ValuePiece(QString& piece, QString& cell, const SubstitutionStep& step) : LinePiece(piece), cell_(cell), step_(step)
+    using PieceText::PieceText;
+    void substitute(const QStringView* = nullptr) {}
+    void cellHere(qsizetype = -1) {}
+    void cell(QStringView) {}
+};
+
+// The piece as a value of its own: its substitution step runs where the rules say, and its
+// workbook cell is the piece unless a rule names another.
+class ValuePiece : public PieceText {
+public:
+    ValuePiece(QString& piece, QString& cell, const SubstitutionStep& step) : PieceText(piece), cell_(cell), step_(step)
     {
     }
     // `before`: the number before its zero fill.
@@ -246,53 +219,100 @@ private:
     bool named_ = false;
 };
 
-// A "dd/mm/yyyy" value under a date format, laid out without the normalised text.
-template <class Out> bool putCommonDate(Out& out, QStringView t, int dateFormat)
+static_assert(FieldSink<LinePiece> && FieldSink<ValuePiece>);
+
+// A date's day, month and year laid out by a date format (1..8); the two-digit year is the last
+// two of `aaaa`.
+template <FieldSink Out> void putDate(Out& out, QStringView dd, QStringView mm, QStringView aaaa, int dateFormat)
 {
-    const auto sep = [&](qsizetype i) { return t[i] == u'/' || t[i] == u'-'; };
-    if (t.size() != 10 || !sep(2) || !sep(5) || sep(1) || sep(4) || dateFormat < 1 || dateFormat > 8)
-        return false;
-    const QChar dd[2] = {t[0], t[1]};
-    const QChar mm[2] = {t[3], t[4]};
-    const QChar* aaaa = t.data() + 6;
+    const QStringView aa = aaaa.right(2);
     switch (dateFormat) {
     case 1:
-        out.put(dd, 2), out.put(mm, 2), out.put(aaaa, 4);
+        out.put(dd), out.put(mm), out.put(aaaa);
         break;
     case 2:
-        out.put(dd, 2), out.put(mm, 2), out.put(aaaa + 2, 2);
+        out.put(dd), out.put(mm), out.put(aa);
         break;
     case 3:
     case 4:
     case 5:
     case 6: {
         const QChar s = dateFormat <= 4 ? u'/' : u'-';
-        out.put(dd, 2), out.put(s), out.put(mm, 2), out.put(s);
-        out.put(aaaa + (dateFormat % 2 == 0 ? 2 : 0), dateFormat % 2 == 0 ? 2 : 4);
+        out.put(dd), out.put(s), out.put(mm), out.put(s), out.put(dateFormat % 2 == 0 ? aa : aaaa);
         break;
     }
     case 7:
-        out.put(mm, 2), out.put(u'/'), out.put(dd, 2), out.put(u'/'), out.put(aaaa, 4);
+        out.put(mm), out.put(u'/'), out.put(dd), out.put(u'/'), out.put(aaaa);
         break;
     default:
-        out.put(aaaa, 4), out.put(u'-'), out.put(mm, 2), out.put(u'-'), out.put(dd, 2);
+        out.put(aaaa), out.put(u'-'), out.put(mm), out.put(u'-'), out.put(dd);
         break;
     }
-    return true;
 }
 
+// A normalised date (DDMMAAAA) laid out by a date format (1..8).
+template <FieldSink Out> void putNormalizedDate(Out& out, QStringView x, int dateFormat)
+{
+    putDate(out, x.left(2), x.mid(2, 2), x.right(4), dateFormat);
+}
+
+} // namespace
+
+QString NormalizeDateText(const QString& t)
+{
+    if (isCommonDate(t)) {
+        // dd/mm/yyyy, the common case
+        QString out(8, Qt::Uninitialized);
+        QChar* o = out.data();
+        const QChar* i = t.constData();
+        o[0] = i[0], o[1] = i[1], o[2] = i[3], o[3] = i[4], o[4] = i[6], o[5] = i[7], o[6] = i[8], o[7] = i[9];
+        return out;
+    }
+    const QString last4 = t.right(4);
+    if (isSeparator(t, 1) && isSeparator(t, 3))
+        return u'0' + t.mid(0, 1) + u'0' + t.mid(2, 1) + last4;
+    if (isSeparator(t, 1))
+        return u'0' + t.mid(0, 1) + t.mid(2, 2) + last4;
+    if (isSeparator(t, 4))
+        return t.left(2) + u'0' + t.mid(3, 1) + last4;
+    if (t.contains(u'/') || t.contains(u'-'))
+        return t.left(2) + t.mid(3, 2) + last4;
+    return t.left(2) + t.mid(2, 2) + last4;
+}
+
+QString LayOutDate(const QString& x, int dateFormat, const QString& original)
+{
+    if (dateFormat < 1 || dateFormat > 8)
+        return original;
+    QString out;
+    LinePiece piece(out);
+    putNormalizedDate(piece, x, dateFormat);
+    return out;
+}
+
+QString LayOutAmount(core::Amount amount, int currencyFormat, AmountTable table)
+{
+    Chars out;
+    layOutAmount(out, amount, currencyFormat, table);
+    return QString(out.constData(), out.size());
+}
+
+namespace {
+
 // The field rules, written once for both pieces: the line's and the value's.
-template <class Out> void formatField(Out& out, const FieldShape& f, QStringView value, bool null)
+template <FieldSink Out> void formatField(Out& out, const FieldShape& f, QStringView value, bool null)
 {
     if (f.type == FieldType::Data) {
         if (null) {
             out.spaces(f.size);
             return;
         }
-        if (!putCommonDate(out, value, f.dateFormat)) {
-            const QString t = value.toString();
-            out.put(LayOutDate(NormalizeDateText(t), f.dateFormat, t));
-        }
+        if (f.dateFormat < 1 || f.dateFormat > 8)
+            out.put(value);
+        else if (isCommonDate(value)) // no normalised text of its own
+            putDate(out, value.mid(0, 2), value.mid(3, 2), value.mid(6, 4), f.dateFormat);
+        else
+            putNormalizedDate(out, NormalizeDateText(value.toString()), f.dateFormat);
         const qsizetype laid = out.length();
         out.substitute();
         if (laid < f.size)

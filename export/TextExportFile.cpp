@@ -17,6 +17,17 @@ namespace {
 constexpr qsizetype kChunk = 64 * 1024;
 const QString kTag = QStringLiteral("gravando");
 platform::StageHook<> gRecorded;
+
+QString absoluteFolder(const QString& folder)
+{
+    return QDir::cleanPath(QDir(folder).absolutePath());
+}
+
+QString outsideFolderText(const QString& path, const QString& folder)
+{
+    return QStringLiteral("%1 não está na pasta %2, onde os arquivos desta exportação são gravados.")
+        .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder));
+}
 } // namespace
 
 namespace testing {
@@ -115,13 +126,14 @@ FileBatch::~FileBatch()
 QString FileBatch::begin(const QString& folder)
 {
     if (marked_)
-        return {};
+        return absoluteFolder(folder) == folder_ ? QString() : outsideFolderText(folder, folder_);
     try {
         if (const QStringList failed = core::RecoverInterruptedWork(kAssistantRoutine, {}); !failed.isEmpty())
             return failed.join(QStringLiteral("\r\n"));
         db::Database index = core::openIndex();
         work_.markTemporaries(index, QDir(folder).absolutePath(), kTag);
         marked_ = true;
+        folder_ = absoluteFolder(folder);
     } catch (const std::exception& e) {
         return FormatFailure(e, FailureLayout::TextNumber);
     }
@@ -137,6 +149,10 @@ bool FileBatch::open(TextExportFile& file, const QString& target, QString* error
 bool FileBatch::add(TextExportFile& file)
 {
     const QString target = file.target();
+    if (!marked_ || absoluteFolder(QFileInfo(target).absolutePath()) != folder_) {
+        file.discard();
+        return false;
+    }
     const QString temp = file.keep();
     if (temp.isEmpty())
         return false;

@@ -63,12 +63,14 @@ public:
     FileBatch& operator=(const FileBatch&) = delete;
 
     // Finishes what an earlier run left and marks `folder`, once; before a query that reads the
-    // index database is opened, as the mark writes it. Returns the error text, empty on success.
+    // index database is opened, as the mark writes it. Returns the error text, empty on success;
+    // another folder than the one marked is refused (its files would be left out of the mark).
     QString begin(const QString& folder);
     // Opens `file` for `target` (begun in its folder first): false when the folder takes no file;
-    // `error` (empty then) holds the failure of the index database.
+    // `error` (empty then) holds the failure of the index database or of the folder's check.
     bool open(TextExportFile& file, const QString& target, QString* error);
-    // The finished file joins the run; false when it could not be written (it is gone then).
+    // The finished file joins the run; false when it could not be written or lies outside the
+    // marked folder (it is gone then).
     bool add(TextExportFile& file);
     // The files that joined take their names. Returns the error text, empty on success.
     QString finish();
@@ -78,6 +80,7 @@ private:
 
     core::PendingWork work_{kAssistantRoutine};
     bool marked_ = false;
+    QString folder_;    // the marked folder, absolute and clean
     QStringList temps_; // joined, not recorded yet
 };
 
