@@ -159,19 +159,21 @@ private:
     int cur_ = 1;
 };
 
-// '-' or '+' when the text is that once trimmed, else 0; ASCII texts only (-1 for any other
-// value). With `sqlText` an apostrophe counts as a blank, as in core::SqlTexto.
-int asciiSign(const Value& v, bool sqlText)
+// The sign a value gives, its ASCII bytes read without a text of their own. With `sqlText` an
+// apostrophe counts as a blank, as in core::SqlTexto.
+core::Sign signOf(const Value& v, bool sqlText)
 {
-    if (!v.asciiText())
-        return -1;
+    if (!v.asciiText()) {
+        const QVariant value = v.variant();
+        return core::SignOf(sqlText ? core::SqlTexto(value) : core::TextoDoValor(value));
+    }
     std::string_view t = v.bytes;
-    const auto blank = [sqlText](char c) { return c == ' ' || (c >= '\t' && c <= '\r') || (sqlText && c == '\''); };
-    while (!t.empty() && blank(t.front()))
+    const auto blank = [](char c) { return c == '\'' || c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (sqlText && !t.empty() && blank(t.front()))
         t.remove_prefix(1);
-    while (!t.empty() && blank(t.back()))
+    while (sqlText && !t.empty() && blank(t.back()))
         t.remove_suffix(1);
-    return t == "-" ? '-' : t == "+" ? '+' : 0;
+    return core::SignOf(t);
 }
 
 // Reads of one row.
@@ -219,24 +221,16 @@ public:
     }
     // The value as read, or `fallback` when empty.
     QVariant orValue(Col c, const QVariant& fallback) const { return empty(c) ? fallback : value(c); }
-    // A signed amount of a sign field and a cents field; both must be there.
-    qint64 signedCents(Col sign, Col amount) const
+    // A signed amount of a sign field (apostrophes as blanks) and a cents field; both must be there.
+    core::Amount signedCents(Col sign, Col amount) const
     {
         check(sign);
-        const int s = asciiSign(at(sign), true);
-        if (s < 0)
-            return core::Amount::fromSigned(core::SqlTexto(value(sign)), number(amount)).cents();
-        const qint64 cents = number(amount);
-        return s == '-' ? -cents : s == '+' ? cents : 0;
+        return core::Amount::fromSigned(signOf(at(sign), true), number(amount));
     }
     // The same of the sign as stored.
-    qint64 signedRaw(Col sign, Col amount) const
+    core::Amount signedRaw(Col sign, Col amount) const
     {
-        const int s = asciiSign(at(sign), false);
-        if (s < 0)
-            return core::Amount::fromSigned(raw(sign), number(amount)).cents();
-        const qint64 cents = number(amount);
-        return s == '-' ? -cents : s == '+' ? cents : 0;
+        return core::Amount::fromSigned(signOf(at(sign), false), number(amount));
     }
     // A day as "yyyy-MM-dd"; empty gives Null.
     QVariant day(Col c) const
@@ -346,14 +340,9 @@ public:
         return *this;
     }
     Insert& utf8(const QByteArray& bytes) { return utf8(std::string_view(bytes.constData(), size_t(bytes.size()))); }
-    // The plain text of the units.
-    Insert& decimal(qint64 units, int decimals = 2)
-    {
-        std::string& r = room();
-        r.clear();
-        core::AppendPlainUnits(r, units, decimals, ",");
-        return utf8(r);
-    }
+    // The plain text of an amount, or of a rate in thousandths.
+    Insert& amount(core::Amount a) { return plainUnits(a.cents(), 2); }
+    Insert& thousandths(qint64 rate) { return plainUnits(rate, 3); }
     void run()
     {
         stmt_.step();
@@ -362,6 +351,13 @@ public:
     }
 
 private:
+    Insert& plainUnits(qint64 units, int decimals)
+    {
+        std::string& r = room();
+        r.clear();
+        core::AppendPlainUnits(r, units, decimals, ",");
+        return utf8(r);
+    }
     // The next parameter's own bytes, kept until the row is run.
     std::string& room() { return room_[size_t(n_)]; }
     static QString insertText(const QString& table, const QStringList& columns)
@@ -423,24 +419,19 @@ struct TransactionCols {
 
 // The sums of a run by currency (0 reais, 1 dollars) and sign.
 struct Sums {
-    qint64 creditR = 0, debitR = 0, creditUSD = 0, debitUSD = 0;
+    core::Amount creditR, debitR, creditUSD, debitUSD;
 
     void add(const Fields& f, const TransactionCols& t)
     {
         if (f.empty(t.currency))
             return;
         const qint64 currency = f.number(t.currency);
-        int s = asciiSign(f.at(t.sign), false);
-        if (s < 0) {
-            const QString sign = f.raw(t.sign).trimmed();
-            s = sign == QLatin1String("-") ? '-' : sign == QLatin1String("+") ? '+' : 0;
-        }
-        if ((currency != 0 && currency != 1) || s == 0)
+        const core::Sign s = signOf(f.at(t.sign), false);
+        if ((currency != 0 && currency != 1) || s == core::Sign::Zero)
             return;
-        const qint64 cents = f.number(t.amount);
-        const qint64 amount = s == '-' ? -cents : cents;
-        qint64& target = currency == 0 ? (s == '-' ? creditR : debitR) : (s == '-' ? creditUSD : debitUSD);
-        target += amount;
+        const bool credit = s == core::Sign::Minus;
+        core::Amount& target = currency == 0 ? (credit ? creditR : debitR) : (credit ? creditUSD : debitUSD);
+        target += core::Amount::fromSigned(s, f.number(t.amount));
     }
 };
 
@@ -455,7 +446,7 @@ struct BalanceCols {
     {
     }
     enum { ConvR, AntR, PagarR, AntUSD, PagarUSD };
-    qint64 cents(const Fields& f, int which) const { return f.signedCents(sign[which], amount[which]); }
+    core::Amount value(const Fields& f, int which) const { return f.signedCents(sign[which], amount[which]); }
 };
 
 // ---- Card holders ----
@@ -559,7 +550,7 @@ int walkExtrato(Rows& rows, db::Database& out, const QStringList& rates, const Q
     Fields f;
     Insert conta(out, "ExtratoConta", kExtratoContaColumns);
     Insert detail(out, "ExtratoContaDetail", kExtratoDetailColumns);
-    auto balanceText = [&](int which) { return core::Amount::fromCents(b.cents(f, which)).text(); };
+    auto balanceText = [&](int which) { return b.value(f, which).text(); };
     auto dates = [&](QVariant* transaction, QVariant* dueDay) {
         *dueDay = f.day(due);
         if (dueDay->isNull())
@@ -574,8 +565,8 @@ int walkExtrato(Rows& rows, db::Database& out, const QStringList& rates, const Q
     int runs = 0;
     // Writes the run whose last row `f` is on.
     auto writeRun = [&] {
-        const qint64 convR = b.cents(f, BalanceCols::ConvR);
-        const qint64 pagarR = b.cents(f, BalanceCols::PagarR);
+        const core::Amount convR = b.value(f, BalanceCols::ConvR);
+        const core::Amount pagarR = b.value(f, BalanceCols::PagarR);
         QVariant transactionDay, dueDay;
         dates(&transactionDay, &dueDay);
         conta << f.value(card) << f.value(principal) << f.raw(centre) << f.orValue(t.currency, 0) << f.need(holder)
@@ -584,10 +575,9 @@ int walkExtrato(Rows& rows, db::Database& out, const QStringList& rates, const Q
               << (isEmpty(f.value(rate)) ? QString() : Grouped(f.number(rate)));
         for (int i = 0; i < 5; ++i)
             conta << f.need(b.sign[i]) << balanceText(i);
-        conta << transactionDay << dueDay << f.value(company) << f.text(companyName)
-              << core::Amount::fromCents(sums.creditR).text() << core::Amount::fromCents(sums.creditUSD).text()
-              << core::Amount::fromCents(sums.debitR).text() << core::Amount::fromCents(sums.debitUSD).text()
-              << core::Amount::fromCents(pagarR + convR).text() << core::Amount::fromCents(convR).text();
+        conta << transactionDay << dueDay << f.value(company) << f.text(companyName) << sums.creditR.text()
+              << sums.creditUSD.text() << sums.debitR.text() << sums.debitUSD.text() << (pagarR + convR).text()
+              << convR.text();
         conta.run();
         ++runs;
     };
@@ -636,7 +626,7 @@ int walkExtrato(Rows& rows, db::Database& out, const QStringList& rates, const Q
         if (noSign)
             detail << plus << zero;
         else
-            detail.text(f.at(t.sign), true).decimal(f.signedRaw(t.sign, t.amount));
+            detail.text(f.at(t.sign), true).amount(f.signedRaw(t.sign, t.amount));
         detail.utf8(industry == industryTexts.cend() ? zeroUtf8 : *industry);
         if (f.empty(description))
             detail << zero;
@@ -713,22 +703,22 @@ int walkSumario(Rows& rows, db::Database& out, const BuildChoices& c)
     const QString names[3] = {groupName(c.levels[0]), groupName(c.levels[1]), groupName(c.levels[2])};
 
     Sums sums;
-    qint64 antR = 0, pagarR = 0, antUSD = 0, pagarUSD = 0;
+    core::Amount antR, pagarR, antUSD, pagarUSD;
     int runs = 0;
     auto takeBalances = [&] {
-        antR += b.cents(f, BalanceCols::AntR);
-        pagarR += b.cents(f, BalanceCols::PagarR);
-        antUSD += b.cents(f, BalanceCols::AntUSD);
-        pagarUSD += b.cents(f, BalanceCols::PagarUSD);
+        antR += b.value(f, BalanceCols::AntR);
+        pagarR += b.value(f, BalanceCols::PagarR);
+        antUSD += b.value(f, BalanceCols::AntUSD);
+        pagarUSD += b.value(f, BalanceCols::PagarUSD);
     };
     auto writeRun = [&](bool last) {
-        const qint64 conv = b.cents(f, BalanceCols::ConvR);
+        const core::Amount conv = b.value(f, BalanceCols::ConvR);
         if (last) {
             // The last run's balances come from its last row.
-            antR = b.cents(f, BalanceCols::AntR);
-            pagarR = b.cents(f, BalanceCols::PagarR);
-            antUSD = b.cents(f, BalanceCols::AntUSD);
-            pagarUSD = b.cents(f, BalanceCols::PagarUSD);
+            antR = b.value(f, BalanceCols::AntR);
+            pagarR = b.value(f, BalanceCols::PagarR);
+            antUSD = b.value(f, BalanceCols::AntUSD);
+            pagarUSD = b.value(f, BalanceCols::PagarUSD);
         }
         QString dueText;
         if (!f.empty(due)) {
@@ -740,10 +730,9 @@ int walkSumario(Rows& rows, db::Database& out, const BuildChoices& c)
             }
         }
         ins << dueText << f.value(company) << f.text(companyName) << f.raw(centre) << f.value(card) << f.text(holder)
-            << f.orValue(t.currency, 0) << f.orValue(industry, 0) << core::PlainUnits(conv, 2)
-            << core::PlainUnits(antR, 2) << core::PlainUnits(pagarR, 2) << core::PlainUnits(antUSD, 2)
-            << core::PlainUnits(pagarUSD, 2) << core::PlainUnits(sums.creditR, 2) << core::PlainUnits(sums.creditUSD, 2)
-            << core::PlainUnits(sums.debitR, 2) << core::PlainUnits(sums.debitUSD, 2);
+            << f.orValue(t.currency, 0) << f.orValue(industry, 0) << conv.plain() << antR.plain() << pagarR.plain()
+            << antUSD.plain() << pagarUSD.plain() << sums.creditR.plain() << sums.creditUSD.plain()
+            << sums.debitR.plain() << sums.debitUSD.plain();
         for (const Col* g : groups)
             ins << (g ? f.need(*g) : QString());
         for (const QString& n : names)
@@ -762,7 +751,7 @@ int walkSumario(Rows& rows, db::Database& out, const BuildChoices& c)
             writeRun(false);
             f.on(rows.row());
             sums = {};
-            antR = pagarR = antUSD = pagarUSD = 0;
+            antR = pagarR = antUSD = pagarUSD = core::Amount();
             takeBalances();
             balanceCard = current;
             haveBalanceCard = true;
@@ -840,7 +829,7 @@ int walkDespesas(Rows& rows, db::Database& out, const BuildChoices& c)
         if (f.empty(t.sign))
             continue;
         amount.clear();
-        core::AppendPlainUnits(amount, f.signedRaw(t.sign, t.amount), 2, ",");
+        core::AppendPlainUnits(amount, f.signedRaw(t.sign, t.amount).cents(), 2, ",");
         const bool reais = !f.empty(t.currency) && f.number(t.currency) == 0;
         ins.stored(f.at(company)).text(f.at(companyName)).text(f.at(centre), true).stored(f.at(card));
         ins.text(f.at(holder)).stored(f.at(t.currency)).stored(f.at(industry)).text(f.at(employee));
@@ -862,7 +851,7 @@ int walkDespesas(Rows& rows, db::Database& out, const BuildChoices& c)
         if (reais)
             ins.utf8(std::string_view(""));
         else
-            ins.decimal(f.number(rate), 3);
+            ins.thousandths(f.number(rate));
         ins.run();
         ++n;
     } while (rows.next());
