@@ -139,9 +139,11 @@ Outcome BuildReport(ReportKind kind, const core::ReportQuery& query, const Build
     Outcome outcome;
     try {
         // The query first: a statement gone or a query refused touches no table.
-        db::Database source = kind == ReportKind::Portadores
-                                  ? core::openIndex(db::Mode::ReadOnly)
-                                  : core::openStatement(StatementPath(query.statement), db::Mode::ReadOnly);
+        // Both connections live and die in this call on one thread: no engine mutex per call.
+        db::Database source =
+            kind == ReportKind::Portadores
+                ? core::openIndex(db::Mode::ReadOnly)
+                : core::openStatement(StatementPath(query.statement), db::Mode::ReadOnly, db::Threads::One);
         build::Rows rows(source, query);
         QStringList rates;
         QHash<qint64, QString> industries;
@@ -151,7 +153,8 @@ Outcome BuildReport(ReportKind kind, const core::ReportQuery& query, const Build
         // Names and full card numbers: the owner's alone.
         QFile::setPermissions(reportDb, QFile::permissions(reportDb) & (QFile::ReadOwner | QFile::WriteOwner |
                                                                         QFile::ReadUser | QFile::WriteUser));
-        db::Database out = db::Database::open(reportDb, db::Key());
+        db::Database out = db::Database::open(reportDb, db::Key(), db::Mode::ReadWrite, db::Database::kBusyTimeoutMs,
+                                              db::Threads::One);
         out.begin();
         int rowsWritten = 0;
         std::optional<Failure> error;
