@@ -294,10 +294,12 @@ public:
     // The plain text of an amount, or of a rate in thousandths.
     Insert& amount(core::Amount a) { return plainUnits(a.cents(), 2); }
     Insert& thousandths(qint64 rate) { return plainUnits(rate, 3); }
+    // Every row binds every parameter: nothing to clear between rows.
     void run()
     {
+        Q_ASSERT(n_ == int(room_.size()));
         stmt_.step();
-        stmt_.reset();
+        stmt_.rewind();
         n_ = 0;
     }
 
