@@ -78,8 +78,8 @@ void generate(const QString& path, int transactions)
 // The floor, through the C API alone: step the query on a connection of its own (the same raw key)
 // and write what the build writes into scratch tables in one transaction: with `everyRow` each row,
 // with a `runColumn` one row per run of rows with the same value there (a card's rows are
-// adjacent) holding the sums of the run's integer columns. The seconds it took; the query's rows
-// in *rows and the rows written in *written.
+// adjacent) holding the sums of the run's integer columns, its columns bound once per run. The seconds it took; the
+// query's rows in *rows and the rows written in *written.
 double plain(const QString& statement, const core::ReportQuery& q, const QString& scratch, bool everyRow,
              const char* runColumn, int* rows, int* written)
 {
@@ -112,7 +112,10 @@ double plain(const QString& statement, const core::ReportQuery& q, const QString
     for (int i = 0; runColumn && i < columns; ++i)
         if (std::strcmp(sqlite3_column_name(s, i), runColumn) == 0)
             runAt = i;
+    // A run's row is written once, so its columns are bound once: the texts as its first row has
+    // them, the integer columns' sums when it ends.
     std::vector<long long> sums(size_t(columns), 0);
+    std::vector<char> summed(size_t(columns), 0);
     bool pending = false;
     long long current = 0;
     const auto write = [&](sqlite3_stmt* st) {
@@ -120,23 +123,31 @@ double plain(const QString& statement, const core::ReportQuery& q, const QString
         sqlite3_reset(st);
         ++*written;
     };
+    const auto writeRun = [&] {
+        for (int i = 0; i < columns; ++i)
+            if (summed[size_t(i)])
+                sqlite3_bind_int64(run, i + 1, sums[size_t(i)]);
+        write(run);
+        std::fill(sums.begin(), sums.end(), 0);
+    };
     *rows = *written = 0;
     while (sqlite3_step(s) == SQLITE_ROW) {
         ++*rows;
-        if (runAt >= 0 && pending && sqlite3_column_int64(s, runAt) != current) {
-            write(run);
-            std::fill(sums.begin(), sums.end(), 0);
-        }
+        const bool starts = runAt >= 0 && (!pending || sqlite3_column_int64(s, runAt) != current);
+        if (starts && pending)
+            writeRun();
         for (int i = 0; i < columns; ++i) {
             if (everyRow)
                 sqlite3_bind_value(ins, i + 1, sqlite3_column_value(s, i));
             if (runAt < 0)
                 continue;
-            if (sqlite3_column_type(s, i) == SQLITE_INTEGER) {
+            const bool integer = sqlite3_column_type(s, i) == SQLITE_INTEGER;
+            if (integer)
                 sums[size_t(i)] += sqlite3_column_int64(s, i);
-                sqlite3_bind_int64(run, i + 1, sums[size_t(i)]);
-            } else {
-                sqlite3_bind_value(run, i + 1, sqlite3_column_value(s, i));
+            if (starts) {
+                summed[size_t(i)] = integer;
+                if (!integer)
+                    sqlite3_bind_value(run, i + 1, sqlite3_column_value(s, i));
             }
         }
         if (everyRow)
@@ -147,7 +158,7 @@ double plain(const QString& statement, const core::ReportQuery& q, const QString
         }
     }
     if (pending)
-        write(run);
+        writeRun();
     sqlite3_finalize(run);
     sqlite3_finalize(ins);
     const bool ok = sqlite3_exec(out, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;

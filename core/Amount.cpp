@@ -1,5 +1,7 @@
 #include "core/Amount.h"
 
+#include "platform/text/DecimalText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -70,68 +72,33 @@ bool toSigned(quint64 m, bool negative, qint64* out)
     return true;
 }
 
-// Digits of `s` from `*i` into `*m` (false on overflow); counts them in `*count`.
-bool gather(const QString& s, qsizetype* i, quint64* m, int* count)
+// The digits of `s` into `*m` (points skipped); false on overflow.
+bool gather(QStringView s, quint64* m)
 {
-    for (; *i < s.size() && isAsciiDigit(s.at(*i)); ++*i, ++*count)
-        if (__builtin_mul_overflow(*m, quint64(10), m) ||
-            __builtin_add_overflow(*m, quint64(s.at(*i).unicode() - '0'), m))
+    for (QChar c : s)
+        if (c != u'.' &&
+            (__builtin_mul_overflow(*m, quint64(10), m) || __builtin_add_overflow(*m, quint64(c.unicode() - '0'), m)))
             return false;
     return true;
 }
 
-// Digits of a fraction after the kept places: the first two dropped digits and whether any other
-// is not zero. Returns the kept part of the fraction (`places` digits, zero-padded).
-quint64 fraction(const QString& s, qsizetype* i, int places, int* first, int* second, bool* restNonZero, int* count)
+// A sign, whole digits (points among them skipped) and fraction digits as units of 10^-places,
+// the fraction beyond them rounded as told; nothing beyond 64 bits.
+std::optional<qint64> toUnits(bool negative, QStringView whole, QStringView frac, int places, Rounding rounding)
 {
-    quint64 kept = 0;
-    int taken = 0;
-    *first = *second = -1;
-    *restNonZero = false;
-    for (; *i < s.size() && isAsciiDigit(s.at(*i)); ++*i, ++*count) {
-        const int d = s.at(*i).unicode() - '0';
-        if (taken < places) {
-            kept = kept * 10 + quint64(d);
-            ++taken;
-        } else if (*first < 0) {
-            *first = d;
-        } else if (*second < 0) {
-            *second = d;
-        } else if (d != 0) {
-            *restNonZero = true;
-        }
-    }
-    for (; taken < places; ++taken)
-        kept *= 10;
-    return kept;
-}
-
-// A whole number with an optional leading sign and, after `mark`, a fraction: the value in units
-// of 10^-places, the fraction beyond them rounded as told. Nothing for any other text, no digits
-// at all or a value beyond 64 bits.
-std::optional<qint64> readScaled(const QString& t, const QString& mark, int places, Rounding rounding)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < t.size() && (t.at(i) == u'+' || t.at(i) == u'-'))
-        negative = t.at(i++) == u'-';
-    quint64 whole = 0;
-    int count = 0;
-    if (!gather(t, &i, &whole, &count))
-        return std::nullopt;
-    int first = -1, second = -1;
-    bool restNonZero = false;
-    quint64 kept = 0;
-    if (!mark.isEmpty() && QStringView(t).mid(i, mark.size()) == mark) {
-        i += mark.size();
-        kept = fraction(t, &i, places, &first, &second, &restNonZero, &count);
-    }
-    if (i != t.size() || count == 0)
-        return std::nullopt;
     quint64 m = 0;
-    if (__builtin_mul_overflow(whole, scaleOf(places), &m) || __builtin_add_overflow(m, kept, &m))
+    if (!gather(whole, &m) || !gather(frac.first(std::min<qsizetype>(frac.size(), places)), &m))
         return std::nullopt;
-    if (roundsUp(first, second, restNonZero, m, rounding) && __builtin_add_overflow(m, quint64(1), &m))
+    for (qsizetype taken = frac.size(); taken < places; ++taken)
+        if (__builtin_mul_overflow(m, quint64(10), &m))
+            return std::nullopt;
+    // The first two dropped digits and whether any later one is not zero.
+    const QStringView dropped = frac.size() > places ? frac.sliced(places) : QStringView();
+    const auto digit = [&](qsizetype at) { return at < dropped.size() ? dropped[at].unicode() - '0' : -1; };
+    bool restNonZero = false;
+    for (qsizetype at = 2; at < dropped.size(); ++at)
+        restNonZero = restNonZero || dropped[at] != u'0';
+    if (roundsUp(digit(0), digit(1), restNonZero, m, rounding) && __builtin_add_overflow(m, quint64(1), &m))
         return std::nullopt;
     qint64 v = 0;
     if (!toSigned(m, negative, &v))
@@ -139,17 +106,51 @@ std::optional<qint64> readScaled(const QString& t, const QString& mark, int plac
     return v;
 }
 
+// A whole number with an optional leading sign and, after `mark`, a fraction: the value in units
+// of 10^-places, the fraction beyond them rounded as told. Nothing for any other text, no digits
+// at all or a value beyond 64 bits.
+std::optional<qint64> readScaled(QStringView t, const QString& mark, int places, Rounding rounding)
+{
+    bool negative = false;
+    if (!t.isEmpty() && (t.front() == u'+' || t.front() == u'-')) {
+        negative = t.front() == u'-';
+        t = t.sliced(1);
+    }
+    const qsizetype at = mark.isEmpty() ? -1 : t.indexOf(mark);
+    const QStringView whole = at < 0 ? t : t.first(at), frac = at < 0 ? QStringView() : t.sliced(at + mark.size());
+    const auto digitsOnly = [](QStringView s) {
+        return std::all_of(s.begin(), s.end(), [](QChar c) { return isAsciiDigit(c); });
+    };
+    if (whole.size() + frac.size() == 0 || !digitsOnly(whole) || !digitsOnly(frac))
+        return std::nullopt;
+    return toUnits(negative, whole, frac, places, rounding);
+}
+
 } // namespace
 
-Amount Amount::fromSigned(const QString& sign, qint64 cents)
+Sign SignOf(QStringView text)
 {
-    const QString s = sign.trimmed();
-    return Amount(s == QLatin1String("-") ? -cents : s == QLatin1String("+") ? cents : 0);
+    const QStringView s = text.trimmed();
+    return s == u"-" ? Sign::Minus : s == u"+" ? Sign::Plus : Sign::Zero;
+}
+
+Sign SignOf(std::string_view t)
+{
+    for (const char c : t)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return SignOf(QString::fromUtf8(t.data(), qsizetype(t.size())));
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!t.empty() && blank(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && blank(t.back()))
+        t.remove_suffix(1);
+    return t == "-" ? Sign::Minus : t == "+" ? Sign::Plus : Sign::Zero;
 }
 
 std::optional<Amount> Amount::parse(const QString& text, Rounding rounding)
 {
-    const std::optional<qint64> v = readScaled(text.trimmed().remove(u'.'), QStringLiteral(","), 2, rounding);
+    const std::optional<text::DecimalText> t = text::ReadDecimalText(text, text::Points::Thousands);
+    const std::optional<qint64> v = t ? toUnits(t->negative, t->whole, t->fraction, 2, rounding) : std::nullopt;
     return v ? std::optional<Amount>(Amount(*v)) : std::nullopt;
 }
 
@@ -202,16 +203,8 @@ std::optional<Amount> Amount::fromCentsDouble(double cents, Rounding rounding)
 
 std::optional<Amount> Amount::times(qint64 rate, int decimals, Rounding rounding) const
 {
-    // Any two 64-bit factors fit 128 bits; only the rounded result has to fit 64.
-    using Wide = unsigned __int128;
-    const Wide product = Wide(magnitude(cents_)) * magnitude(rate), scale = scaleOf(decimals);
-    Wide kept = product / scale;
-    if (stepsAway(product % scale, scale, quint64(kept), rounding))
-        ++kept;
-    qint64 v = 0;
-    if (kept > std::numeric_limits<quint64>::max() || !toSigned(quint64(kept), (cents_ < 0) != (rate < 0), &v))
-        return std::nullopt;
-    return Amount(v);
+    const std::optional<qint64> v = MultiplyUnits(cents_, rate, decimals, rounding);
+    return v ? std::optional<Amount>(Amount(*v)) : std::nullopt;
 }
 
 QString Amount::text() const
@@ -258,6 +251,20 @@ bool ReadSignedField(std::string_view field, qint64* out, int maxDigits)
             return false;
     }
     return toSigned(m, negative, out);
+}
+
+std::optional<qint64> MultiplyUnits(qint64 units, qint64 rate, int decimals, Rounding rounding)
+{
+    // Any two 64-bit factors fit 128 bits; only the rounded result has to fit 64.
+    using Wide = unsigned __int128;
+    const Wide product = Wide(magnitude(units)) * magnitude(rate), scale = scaleOf(decimals);
+    Wide kept = product / scale;
+    if (stepsAway(product % scale, scale, quint64(kept), rounding))
+        ++kept;
+    qint64 v = 0;
+    if (kept > std::numeric_limits<quint64>::max() || !toSigned(quint64(kept), (units < 0) != (rate < 0), &v))
+        return std::nullopt;
+    return v;
 }
 
 qint64 RoundUnits(qint64 value, int dropped, Rounding rounding)

@@ -19,6 +19,13 @@ enum class Rounding {
     NextPlaceThenCut,
 };
 
+// The issuer's separate sign text, blanks around it trimmed: "-" negates, "+" keeps, any other
+// (blank included) gives zero.
+enum class Sign { Minus, Plus, Zero };
+Sign SignOf(QStringView text);
+// The same of UTF-8 bytes; allocates nothing for ASCII ones.
+Sign SignOf(std::string_view utf8);
+
 class Amount {
 public:
     constexpr Amount() = default;
@@ -26,12 +33,15 @@ public:
     constexpr qint64 cents() const { return cents_; }
     constexpr bool isNegative() const { return cents_ < 0; }
 
-    // Whole cents and the issuer's separate sign text: "-" negates, "+" keeps, any other (blank
-    // included) gives zero; the sign is trimmed.
-    static Amount fromSigned(const QString& sign, qint64 cents);
+    // Whole cents and the issuer's separate sign (SignOf).
+    static constexpr Amount fromSigned(Sign sign, qint64 cents)
+    {
+        return Amount(sign == Sign::Minus ? -cents : sign == Sign::Plus ? cents : 0);
+    }
+    static Amount fromSigned(const QString& sign, qint64 cents) { return fromSigned(SignOf(sign), cents); }
 
-    // A Brazilian text: points between thousands (anywhere), at most one decimal comma, blanks
-    // around, a leading "-" or "+": "1.234,56", "-9,5", ",5", "1500". Places beyond the cents are
+    // A Brazilian text as a user types it (text::ReadDecimalText, points between thousands wherever
+    // they stand): "1.234,56", "-9,5", ",5", "1500", "1.5" (15). Places beyond the cents are
     // rounded as told. Nothing for any other text or a value beyond 64 bits.
     static std::optional<Amount> parse(const QString& text, Rounding rounding = Rounding::HalfAwayFromZero);
 
@@ -76,6 +86,12 @@ public:
         cents_ += b.cents_;
         return *this;
     }
+    // The sum, or nothing when it is beyond 64 bits.
+    std::optional<Amount> plus(Amount b) const
+    {
+        qint64 sum = 0;
+        return __builtin_add_overflow(cents_, b.cents_, &sum) ? std::nullopt : std::optional<Amount>(Amount(sum));
+    }
     friend constexpr auto operator<=>(Amount, Amount) = default;
 
 private:
@@ -99,6 +115,9 @@ void AppendGroupedUnits(std::string& out, qint64 units, int decimals);
 void AppendPlainUnits(std::string& out, qint64 units, int decimals, std::string_view separator);
 // `value` in units of 10^-n rounded to units of 10^-(n - dropped) as told.
 qint64 RoundUnits(qint64 value, int dropped, Rounding rounding);
+// `units` times `rate`, which has `decimals` implied places, rounded back to the units' own
+// places as told; nothing when the result is beyond 64 bits.
+std::optional<qint64> MultiplyUnits(qint64 units, qint64 rate, int decimals, Rounding rounding);
 // "#,##0" of a whole number.
 QString GroupedWhole(qint64 whole);
 

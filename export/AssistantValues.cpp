@@ -19,25 +19,15 @@ QString WriteFailureText(const QString& path)
     return QStringLiteral("Não foi possível gravar o arquivo ") + path + QLatin1Char('.');
 }
 
-QString PlainDecimal(qint64 units, int decimals, QChar mark)
+StatementAmount StatementAmount::times(qint64 rate, int decimals) const
 {
-    std::string out;
-    AppendPlainDecimal(out, units, decimals, char(mark.toLatin1()));
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+    return fromUnits(core::MultiplyUnits(units_, rate, decimals, core::Rounding::HalfAwayFromZero).value_or(0));
 }
 
-QString PlainAmount(qint64 cents, bool minus, QChar mark)
-{
-    QString text = PlainDecimal(cents, 2, mark);
-    if (minus)
-        text += QLatin1Char('-');
-    return text;
-}
-
-QString BrazilianAmount(qint64 tenThousandths)
+QString BrazilianAmount(StatementAmount amount)
 {
     std::string out;
-    AppendBrazilianAmount(out, tenThousandths);
+    AppendBrazilianAmount(out, amount);
     return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
@@ -52,18 +42,6 @@ QString ShortDate(const QString& stored, bool twoDigitYear)
             return stored;
     return stored.mid(8, 2) + QLatin1Char('/') + stored.mid(5, 2) + QLatin1Char('/') +
            (twoDigitYear ? stored.mid(2, 2) : stored.left(4));
-}
-
-QString CleanDescription(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (c == QLatin1Char(';'))
-            continue;
-        out += c == QLatin1Char(',') ? QLatin1Char('.') : c;
-    }
-    return out;
 }
 
 QString QuoteField(const QString& value, QChar separator)
@@ -101,14 +79,19 @@ bool isDigit(char c)
 
 } // namespace
 
-void AppendPlainDecimal(std::string& out, qint64 units, int decimals, char mark)
+void AppendPlainAmount(std::string& out, core::Amount amount, char mark)
 {
-    core::AppendPlainUnits(out, units, decimals, std::string_view(&mark, 1));
+    core::AppendPlainUnits(out, amount.cents(), 2, std::string_view(&mark, 1));
 }
 
-void AppendBrazilianAmount(std::string& out, qint64 tenThousandths)
+void AppendPlainRate(std::string& out, qint64 thousandths, char mark)
 {
-    core::AppendGroupedUnits(out, core::RoundUnits(tenThousandths, 2, core::Rounding::HalfAwayFromZero), 2);
+    core::AppendPlainUnits(out, thousandths, 3, std::string_view(&mark, 1));
+}
+
+void AppendBrazilianAmount(std::string& out, StatementAmount amount)
+{
+    core::AppendGroupedUnits(out, core::RoundUnits(amount.units(), 2, core::Rounding::HalfAwayFromZero), 2);
 }
 
 void AppendShortDate(std::string& out, std::string_view t, bool twoDigitYear)

@@ -19,9 +19,6 @@ namespace qor::exporting {
 
 namespace {
 
-// Amounts are kept in ten-thousandths of their currency, as fixed-point currency values.
-constexpr qint64 kPerCent = 100;
-
 QString left(const QString& text, int width)
 {
     return text.left(width).leftJustified(width, QLatin1Char(' '));
@@ -68,17 +65,23 @@ const char* const kColumnNames[kColumns] = {
     "EMP_SinalSaldoAntUSD", "EMP_SinalSaldoPagarR", "EMP_SinalSaldoPagarUSD"};
 
 // A balance field: its digits in cents, "," and "." ignored.
-qint64 balance(const ReportRows& rows, int column)
+StatementAmount balance(const ReportRows& rows, int column)
 {
     if (rows.isNull(column))
-        return 0;
+        return {};
     if (rows.isInteger(column))
-        return rows.integer(column) * kPerCent;
+        return StatementAmount::of(rows.amount(column));
     QString digits = rows.text(column);
     digits.remove(QLatin1Char(',')).remove(QLatin1Char('.'));
     bool ok = false;
     const qint64 cents = digits.trimmed().toLongLong(&ok);
-    return ok ? cents * kPerCent : 0;
+    return ok ? StatementAmount::of(core::Amount::fromCents(cents)) : StatementAmount();
+}
+
+// The rate in thousandths laid out as the amounts are, rounded to two places.
+QString rateText(qint64 thousandths)
+{
+    return core::GroupedUnits(core::RoundUnits(thousandths, 1, core::Rounding::HalfAwayFromZero), 2);
 }
 
 bool minusSign(const ReportRows& rows, int column)
@@ -103,11 +106,11 @@ QString fromUtf8(std::string_view text)
 }
 
 struct Running {
-    qint64 creditsR = 0, debitsR = 0, totalR = 0;
-    qint64 creditsUsd = 0, debitsUsd = 0, totalUsd = 0;
-    qint64 previousR = 0, dueR = 0, previousUsd = 0, dueUsd = 0;
+    StatementAmount creditsR, debitsR, totalR;
+    StatementAmount creditsUsd, debitsUsd, totalUsd;
+    StatementAmount previousR, dueR, previousUsd, dueUsd;
     bool minusPreviousR = false, minusDueR = false, minusPreviousUsd = false, minusDueUsd = false;
-    qint64 convertedUsd = 0, totalToPayR = 0;
+    StatementAmount convertedUsd, totalToPayR;
 };
 
 class CardWriter {
@@ -203,20 +206,17 @@ private:
 
     // The row's amount: negative for "-", zero for a sign that is neither "-" nor "+"; a row
     // without a sign counts as "+".
-    qint64 amount() const
+    StatementAmount amount() const
     {
-        const qint64 value = rows_.integer(c_[kValue]) * kPerCent;
-        if (rows_.isNull(c_[kSign]))
-            return value;
-        const std::string_view sign = rows_.utf8(c_[kSign]);
-        return TrimmedIs(sign, "-") ? -value : TrimmedIs(sign, "+") ? value : 0;
+        const core::Sign sign = rows_.isNull(c_[kSign]) ? core::Sign::Plus : core::SignOf(rows_.utf8(c_[kSign]));
+        return StatementAmount::of(core::Amount::fromSigned(sign, rows_.integer(c_[kValue])));
     }
 
     void accumulate()
     {
         if (rows_.isNull(c_[kCurrency]) || rows_.isNull(c_[kIndustry]))
             return;
-        const qint64 a = std::abs(amount());
+        const StatementAmount a = amount().magnitude();
         const bool real = TrimmedIs(rows_.utf8(c_[kCurrency]), "0");
         bool ok = true;
         const double code = rows_.isInteger(c_[kIndustry]) ? double(rows_.integer(c_[kIndustry]))
@@ -279,18 +279,14 @@ private:
         s.minusDueR = minusSign(rows_, c_[kSignDueR]);
         s.minusPreviousUsd = minusSign(rows_, c_[kSignPreviousUsd]);
         s.minusDueUsd = minusSign(rows_, c_[kSignDueUsd]);
-        // Ten-thousandths times thousandths: rounded back to ten-thousandths.
-        s.convertedUsd = core::Amount::fromCents(s.dueUsd)
-                             .times(rate_, 3, core::Rounding::HalfAwayFromZero)
-                             .value_or(core::Amount())
-                             .cents();
+        s.convertedUsd = s.dueUsd.times(rate_, 3);
         s.totalToPayR = s.minusDueR ? s.convertedUsd - s.dueR : s.dueR + s.convertedUsd;
     }
 
     bool totalLine(bool real)
     {
         const QString label = real ? QStringLiteral("Total em R$") : QStringLiteral("Total em US$");
-        const qint64 total = real ? sums_.totalR : sums_.totalUsd;
+        const StatementAmount total = real ? sums_.totalR : sums_.totalUsd;
         return out_.line(spaces(9) + left(label, 45) + spaces(2) + right(BrazilianAmount(total), 12));
     }
 
@@ -305,7 +301,7 @@ private:
             if (!out_.emptyLine())
                 return false;
         const Running& s = sums_;
-        auto field = [](bool minus, qint64 v) {
+        auto field = [](bool minus, StatementAmount v) {
             return right((minus ? QStringLiteral("-") : QString()) + BrazilianAmount(v), 13);
         };
         const QStringList lines = {
@@ -322,8 +318,7 @@ private:
             field(s.minusPreviousUsd, s.previousUsd) + field(false, s.creditsUsd) + field(false, s.debitsUsd) +
                 field(s.minusDueUsd, s.dueUsd) + field(false, s.convertedUsd),
             QString(),
-            QStringLiteral("Taxa de Conversão do US$") + spaces(10) + QStringLiteral("R$") +
-                right(BrazilianAmount(rate_ * 10), 15),
+            QStringLiteral("Taxa de Conversão do US$") + spaces(10) + QStringLiteral("R$") + right(rateText(rate_), 15),
             kRule};
         for (const QString& l : lines)
             if (!out_.line(l))

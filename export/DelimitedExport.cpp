@@ -89,21 +89,21 @@ auto amount(const ReportRows& rows, int column, int signColumn, char mark, bool 
     return [&rows, column, signColumn, mark, zeroWhenNull](std::string& o) {
         if (rows.isNull(column) && !zeroWhenNull)
             return;
-        AppendPlainDecimal(o, rows.integer(column), 2, mark);
+        AppendPlainAmount(o, rows.amount(column), mark);
         if (minusSign(rows, signColumn))
             o += '-';
     };
 }
 
-qint64 signedCents(const ReportRows& rows, int column, int signColumn)
+core::Amount signedAmount(const ReportRows& rows, int column, int signColumn)
 {
-    const qint64 cents = rows.integer(column);
-    return minusSign(rows, signColumn) ? -cents : cents;
+    const core::Amount a = rows.amount(column);
+    return minusSign(rows, signColumn) ? -a : a;
 }
 
-auto decimal(qint64 units, int decimals, char mark)
+auto plain(core::Amount a, char mark)
 {
-    return [units, decimals, mark](std::string& o) { AppendPlainDecimal(o, units, decimals, mark); };
+    return [a, mark](std::string& o) { AppendPlainAmount(o, a, mark); };
 }
 
 // A rate in thousandths, without sign; empty text when absent.
@@ -111,7 +111,7 @@ auto rate(const ReportRows& rows, int column, char mark)
 {
     return [&rows, column, mark](std::string& o) {
         if (!rows.isNull(column))
-            AppendPlainDecimal(o, rows.integer(column), 3, mark);
+            AppendPlainRate(o, rows.integer(column), mark);
     };
 }
 
@@ -208,7 +208,7 @@ public:
         if (started_ && key != card_ && !writeCard())
             return false;
         started_ = true;
-        const qint64 a = signedCents(r, c_[kValue], c_[kSign]);
+        const core::Amount a = signedAmount(r, c_[kValue], c_[kSign]);
         const bool debit = !r.isNull(c_[kSign]) && r.utf8(c_[kSign]) == "+";
         if (currencyIs(r, c_[kCurrency], 0))
             (debit ? debitsR_ : creditsR_) += a;
@@ -218,7 +218,7 @@ public:
             const int column = c_[kBalances + 2 * b], sign = c_[kBalances + 2 * b + 1];
             balances_[b].clear();
             amount(r, column, sign, w_.mark, false)(balances_[b]);
-            signedBalances_[b] = signedCents(r, column, sign);
+            signedBalances_[b] = signedAmount(r, column, sign);
         }
         card_.assign(key);
         name_.clear();
@@ -236,10 +236,10 @@ private:
         const char joint[2] = {sep, ' '};
         Line l(w_.line, sep, std::string_view(joint, 2));
         l << card_ << name_ << balances_[0];
-        l.put(decimal(creditsR_, 2, m)).put(decimal(debitsR_, 2, m)) << balances_[1] << balances_[2];
-        l.put(decimal(creditsUsd_, 2, m)).put(decimal(debitsUsd_, 2, m)) << balances_[3] << balances_[4];
-        l.put(decimal(signedBalances_[1] + signedBalances_[4], 2, m));
-        creditsR_ = debitsR_ = creditsUsd_ = debitsUsd_ = 0;
+        l.put(plain(creditsR_, m)).put(plain(debitsR_, m)) << balances_[1] << balances_[2];
+        l.put(plain(creditsUsd_, m)).put(plain(debitsUsd_, m)) << balances_[3] << balances_[4];
+        l.put(plain(signedBalances_[1] + signedBalances_[4], m));
+        creditsR_ = debitsR_ = creditsUsd_ = debitsUsd_ = core::Amount();
         return w_.out.utf8Line(w_.line);
     }
 
@@ -247,9 +247,9 @@ private:
     Columns c_;
     bool started_ = false;
     std::string card_, name_;
-    qint64 creditsR_ = 0, debitsR_ = 0, creditsUsd_ = 0, debitsUsd_ = 0;
+    core::Amount creditsR_, debitsR_, creditsUsd_, debitsUsd_;
     std::string balances_[5];
-    qint64 signedBalances_[5] = {0, 0, 0, 0, 0};
+    core::Amount signedBalances_[5];
 };
 
 const QStringList kStatementCaptions = {

@@ -1,6 +1,7 @@
 #pragma once
 // The rows of one report query value (SQL and bound values), streamed from its database one at
 // a time: the export assistant never holds a whole result in memory.
+#include "core/Amount.h"
 #include "core/ReportQueries.h"
 #include "platform/db/Database.h"
 
@@ -31,6 +32,8 @@ public:
     bool isNull(int column) const { return column < 0 || statement_->columnType(column) == db::Statement::Type::Null; }
     QString text(int column) const { return column < 0 ? QString() : statement_->columnText(column); }
     qint64 integer(int column) const { return column < 0 ? 0 : statement_->columnInt64(column); }
+    // An amount column, stored in cents.
+    core::Amount amount(int column) const { return core::Amount::fromCents(integer(column)); }
     // The stored UTF-8 bytes (empty for Null or an absent column), valid until the next row.
     std::string_view utf8(int column) const { return column < 0 ? std::string_view() : statement_->columnUtf8(column); }
     bool isInteger(int column) const

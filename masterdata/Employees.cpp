@@ -29,19 +29,19 @@ QString ReadEmployees(QVector<EmployeeRow>* rows)
         rows->reserve(rows->size() + rs.count());
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
             rows->push_back({rs.integer("empl_Account"), rs.text("empl_Name"), rs.text("empl_degree"),
-                             rs.text("empl_email"), rs.integer("empl_limit")});
+                             rs.text("empl_email"), core::Amount::fromCents(rs.integer("empl_limit"))});
     } catch (const std::exception& e) {
         return FormatFailure(e, FailureLayout::TextNumber);
     }
     return {};
 }
 
-QString FormatLimit(qint64 cents)
+QString FormatLimit(core::Amount limit)
 {
-    return core::Amount::fromCents(cents).text();
+    return limit.text();
 }
 
-std::optional<qint64> ParseLimit(const QString& text)
+std::optional<core::Amount> ParseLimit(const QString& text)
 {
     // A limit is typed without a sign.
     const QString t = text.trimmed();
@@ -50,13 +50,13 @@ std::optional<qint64> ParseLimit(const QString& text)
     const std::optional<core::Amount> a = core::Amount::parse(t);
     if (!a || a->isNegative() || a->cents() > kMaxCents)
         return std::nullopt;
-    return a->cents();
+    return a;
 }
 
 QString ReformatLimit(const QString& text)
 {
-    const std::optional<qint64> cents = ParseLimit(text);
-    return cents ? FormatLimit(*cents) : text;
+    const std::optional<core::Amount> limit = ParseLimit(text);
+    return limit ? FormatLimit(*limit) : text;
 }
 
 SaveResult SaveEmployee(const EmployeeInput& in)
@@ -66,20 +66,20 @@ SaveResult SaveEmployee(const EmployeeInput& in)
         if (!in.alterar && in.account.isEmpty())
             return {SaveResult::Refused, kFillForm};
         const qint64 account = NumberFromBox(in.account);
-        const std::optional<qint64> limit = ParseLimit(in.limit);
+        const std::optional<core::Amount> limit = ParseLimit(in.limit);
         if (!limit)
             throw ConversionError(QStringLiteral("Tipos incompatíveis"));
         if (in.alterar) {
             index.exec("UPDATE Employee SET empl_Name = ?, empl_degree = ?, empl_email = ?, empl_limit = ?"
                        " WHERE empl_Account = ?",
-                       {in.name, in.degree, in.email, *limit, account});
+                       {in.name, in.degree, in.email, limit->cents(), account});
             // A row deleted meanwhile: nothing was stored.
             if (index.changes() == 0)
                 throw db::Error(QStringLiteral("Nenhum registro atual."), Failure::kNoCurrentRecord);
         } else {
             index.exec("INSERT INTO Employee (empl_Account, empl_Name, empl_degree, empl_email, empl_limit)"
                        " VALUES (?, ?, ?, ?, ?)",
-                       {account, in.name, in.degree, in.email, *limit});
+                       {account, in.name, in.degree, in.email, limit->cents()});
         }
     } catch (const std::exception& e) {
         if (FailureNumber(e) == Failure::kDuplicateKey)

@@ -3,6 +3,7 @@
 // cycle in cents, with the holder's name, grade and e-mail; and the card holders of the newest
 // statement database as a pick list. Every function opens what it needs and closes it on return;
 // failures come back as the message text the limits window shows.
+#include "core/Amount.h"
 #include "masterdata/SaveSupport.h"
 
 #include <QString>
@@ -14,19 +15,20 @@ namespace qor::masterdata {
 struct EmployeeRow {
     qint64 account = 0; // the spending card number
     QString name, degree, email;
-    qint64 limit = 0; // cents
+    core::Amount limit;
 };
 
 // Appends every row in the order the table returns them. Returns the failure message, empty on
 // success.
 QString ReadEmployees(QVector<EmployeeRow>* rows);
 
-// Cents as "#,##0.00" with "." between thousands and a decimal comma, whatever the machine's
-// locale: 150000 -> "1.500,00".
-QString FormatLimit(qint64 cents);
-// A limit typed the Brazilian way ("1.500,5", "9,50", "1500"), in cents rounded half away from
-// zero; nothing when the text is not such a number (blanks inside, two commas, no digit, ...).
-std::optional<qint64> ParseLimit(const QString& text);
+// "#,##0.00" with "." between thousands and a decimal comma, whatever the machine's locale:
+// 1500 reais -> "1.500,00".
+QString FormatLimit(core::Amount limit);
+// A limit typed the Brazilian way ("1.500,5", "9,50", "1500"), rounded half away from zero to
+// the cent; nothing when the text is not such a number (blanks inside, two commas, no digit, a
+// sign, ...).
+std::optional<core::Amount> ParseLimit(const QString& text);
 // What leaving the limit box makes of its text: the "#,##0.00" form, or the text unchanged when
 // it is not a number.
 QString ReformatLimit(const QString& text);

@@ -17,9 +17,14 @@ QString RateText(qint64 hundredths)
     return core::GroupedUnits(hundredths, 2) + '%';
 }
 
-std::optional<qint64> ReadWhole(const QString& text)
+std::optional<core::Amount> ReadCents(const QString& text)
 {
-    const auto a = core::Amount::parseCents(text, QLocale().decimalPoint(), core::Rounding::HalfToEven);
+    return core::Amount::parseCents(text, QLocale().decimalPoint(), core::Rounding::HalfToEven);
+}
+
+std::optional<qint64> ReadHundredths(const QString& text)
+{
+    const std::optional<core::Amount> a = ReadCents(text);
     return a ? std::optional<qint64>(a->cents()) : std::nullopt;
 }
 
@@ -28,15 +33,15 @@ SignedAmount SignedAmountOf(const QString& amount, const QString& sign)
     SignedAmount a;
     if (amount.isEmpty())
         return a;
-    const std::optional<qint64> value = ReadWhole(amount);
+    const std::optional<core::Amount> value = ReadCents(amount);
     const bool negate = sign == QLatin1String("-");
-    if (!value || (negate && *value == std::numeric_limits<qint64>::min())) {
+    if (!value || (negate && value->cents() == std::numeric_limits<qint64>::min())) {
         a.kind = SignedAmount::Unchanged;
         a.text = amount;
         return a;
     }
     a.kind = SignedAmount::Cents;
-    a.cents = negate ? -*value : *value;
+    a.amount = negate ? -*value : *value;
     return a;
 }
 
@@ -51,7 +56,7 @@ QString ValorComSinal(const QString& amount, const QString& sign)
     case SignedAmount::Cents:
         break;
     }
-    return core::PlainUnits(a.cents, 2, QLocale().decimalPoint());
+    return a.amount.plain(QLocale().decimalPoint());
 }
 
 } // namespace qor::reports

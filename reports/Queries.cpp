@@ -230,7 +230,7 @@ QString PeriodDay(const QString& box)
     return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
-QString ParseBalance(const QString& text, qint64* cents, bool* focus)
+QString ParseBalance(const QString& text, core::Amount* amount, bool* focus)
 {
     *focus = false;
     QString t = text.trimmed();
@@ -245,7 +245,7 @@ QString ParseBalance(const QString& text, qint64* cents, bool* focus)
     if (!twoDecimals.match(t).hasMatch())
         return QStringLiteral("Favor preencher o valor com duas(2) casas decimais!!");
     bool ok = false;
-    *cents = QString(t).remove('.').remove(',').toLongLong(&ok);
+    *amount = core::Amount::fromCents(QString(t).remove('.').remove(',').toLongLong(&ok));
     if (!ok) {
         *focus = true;
         return QStringLiteral("Saldo inválido.");
@@ -301,9 +301,9 @@ Refusal BuildQueries(const QueryChoices& c, BuiltQueries* out)
     if (!days[2].isEmpty())
         w.add(QStringLiteral("substr(CMR_DtCancelamento, 1, 10) BETWEEN ? AND ?"), {days[2], days[3]});
     if (!c.saldo.trimmed().isEmpty()) {
-        qint64 cents = 0;
+        core::Amount balance;
         bool focus = false;
-        const QString refused = ParseBalance(c.saldo, &cents, &focus);
+        const QString refused = ParseBalance(c.saldo, &balance, &focus);
         if (!refused.isEmpty())
             return plain(refused, focus ? QStringLiteral("TxtSaldo") : QString());
         const char* op = c.comparison == Comparison::Igual   ? "="
@@ -312,7 +312,7 @@ Refusal BuildQueries(const QueryChoices& c, BuiltQueries* out)
                                                              : nullptr;
         if (op)
             w.add(QStringLiteral("EMP_SaldoPagarR %1 ? AND EMP_SinalSaldoPagarR = ?").arg(QLatin1String(op)),
-                  {cents, c.positivo ? QStringLiteral("+") : QStringLiteral("-")});
+                  {balance.cents(), c.positivo ? QStringLiteral("+") : QStringLiteral("-")});
         w.add(QStringLiteral("EMP_SaldoPagarR <> 0"));
     }
     if (!c.matriculas.isEmpty())

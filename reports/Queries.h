@@ -1,6 +1,7 @@
 #pragma once
 // The report queries of the window's choices: checks of the periods, balance and grouping
 // levels, then one query value (SQL, bound values, statement) per ticked report.
+#include "core/Amount.h"
 #include "core/ReportQueries.h"
 
 #include <QString>
@@ -71,7 +72,7 @@ Refusal BuildQueries(const QueryChoices& c, BuiltQueries* out);
 bool PeriodEmpty(const QString& box);
 QString PeriodDay(const QString& box);
 
-// The balance box: 0 and the cents, or the message that refuses it.
-QString ParseBalance(const QString& text, qint64* cents, bool* focus);
+// The balance box: the empty text and the amount without its sign, or the message that refuses it.
+QString ParseBalance(const QString& text, core::Amount* amount, bool* focus);
 
 } // namespace qor::reports

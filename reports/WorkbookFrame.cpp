@@ -83,7 +83,7 @@ FrameWriter::FrameWriter(const WorkbookFrame& frame, const WorkbookOptions& opti
     const size_t n = size_t(frame.columns.size());
     written_.assign(n, false);
     current_.assign(n, 0);
-    sumCents_.assign(n, 0);
+    sumHundredths_.assign(n, 0);
     sumOther_.assign(n, 0);
 }
 
@@ -169,14 +169,19 @@ void FrameWriter::number(int col, double value)
         fail(w_.error());
 }
 
-void FrameWriter::cents(int col, qint64 cents)
+void FrameWriter::amount(int col, core::Amount a)
+{
+    hundredths(col, a.cents());
+}
+
+void FrameWriter::hundredths(int col, qint64 hundredths)
 {
     if (!at(col))
         return;
-    const double value = core::Amount::fromCents(cents).reais();
+    const double value = core::Amount::fromCents(hundredths).reais();
     current_[size_t(col - 1)] = value;
-    qint64& sum = sumCents_[size_t(col - 1)];
-    if (__builtin_add_overflow(sum, cents, &sum)) {
+    qint64& sum = sumHundredths_[size_t(col - 1)];
+    if (__builtin_add_overflow(sum, hundredths, &sum)) {
         fail(QStringLiteral("Erro N. %1 - Estouro de capacidade na soma da coluna %2.")
                  .arg(kOverflow)
                  .arg(columnLetters(col)));
@@ -211,7 +216,7 @@ void FrameWriter::amount(int col, const SignedAmount& a)
         text(col, a.text);
         return;
     case SignedAmount::Cents:
-        cents(col, a.cents);
+        amount(col, a.amount);
         return;
     }
 }
@@ -276,7 +281,7 @@ WorkbookOutcome FrameWriter::finish()
                 ok = w_.text(totals, col, frame_.totalLabel, total_[0]);
             } else if (frame_.columns[i].sum) {
                 const QString letter = columnLetters(col);
-                const double result = core::Amount::fromCents(sumCents_[size_t(i)]).reais() + sumOther_[size_t(i)];
+                const double result = core::Amount::fromCents(sumHundredths_[size_t(i)]).reais() + sumOther_[size_t(i)];
                 ok = w_.formula(totals, col,
                                 QStringLiteral("=SUM(%1%2:%1%3)").arg(letter).arg(kFirstRecordRow).arg(last), result,
                                 total_[size_t(i)]);

@@ -101,7 +101,9 @@ public:
     // Cells of the current record row (columns from 1), in the column's style.
     void text(int col, const QString& value);
     void number(int col, double value);
-    void cents(int col, qint64 cents);
+    void amount(int col, core::Amount a);
+    // A rate kept in hundredths, shown and summed as amounts are.
+    void hundredths(int col, qint64 hundredths);
     void date(int col, const QDate& value);
     void formula(int col, const QString& formula, double result);
     // An amount: a number, the kept text, or the styled blank of an empty amount.
@@ -130,7 +132,7 @@ private:
     std::vector<sheet::StyleId> body_, total_;
     std::vector<bool> written_;
     std::vector<double> current_;
-    std::vector<qint64> sumCents_;
+    std::vector<qint64> sumHundredths_; // amounts' cents and rates' hundredths alike
     std::vector<double> sumOther_;
     qint32 row_ = 4;
     QString error_;

@@ -90,10 +90,10 @@ public:
         return st_.columnText(i).trimmed();
     }
     // An amount column compared with zero: Null or no number is a failure.
-    qint64 tested(int i, const Who& who) const
+    core::Amount tested(int i, const Who& who) const
     {
         const QString t = required(i, who);
-        const std::optional<qint64> v = ReadWhole(t);
+        const std::optional<core::Amount> v = ReadCents(t);
         if (!v)
             throw notNumber(names_[i], who, t);
         return *v;
@@ -245,7 +245,7 @@ void statusCell(FrameWriter& w, int col, const Fields& f, db::Statement& st, int
 // The amount cell of a column tested for being positive.
 void positiveAmount(FrameWriter& w, int col, const Fields& f, int amount, int sign, const Who& who)
 {
-    if (f.tested(amount, who) > 0)
+    if (f.tested(amount, who) > core::Amount())
         w.amount(col, f.signedAmount(amount, sign, who));
 }
 
@@ -326,21 +326,20 @@ std::optional<qint64> usableRate(const Fields& f, int rate, const Who& who)
     const QString t = f.trimmed(rate);
     if (t.isEmpty())
         return std::nullopt;
-    const std::optional<qint64> v = ReadWhole(t);
+    const std::optional<qint64> v = ReadHundredths(t);
     if (!v)
         throw notNumber(f.name(rate), who, t);
     return *v > 0 ? v : std::nullopt;
 }
 
-// Dollar cents times a rate in hundredths: reais cents, a half rounded to the even cent.
-qint64 converted(qint64 dollarCents, qint64 rate, const Who& who)
+// Dollars times a rate in hundredths: reais, a half rounded to the even cent.
+core::Amount converted(core::Amount dollars, qint64 rate, const Who& who)
 {
-    const std::optional<core::Amount> reais =
-        core::Amount::fromCents(dollarCents).times(rate, 2, core::Rounding::HalfToEven);
+    const std::optional<core::Amount> reais = dollars.times(rate, 2, core::Rounding::HalfToEven);
     if (!reais)
         throw Failure(kOverflow,
                       QStringLiteral("Estouro de capacidade na conversão do saldo em dólar de %1.").arg(who.text()));
-    return reais->cents();
+    return *reais;
 }
 
 } // namespace
@@ -615,28 +614,28 @@ WorkbookOutcome SumarioGastosWorkbook(const QString& file, const LwChoices& choi
             do {
                 const Who who = member.write(w, f, st);
                 // F: the positive stored amounts added up, their signs left aside.
-                qint64 total = 0;
+                std::optional<core::Amount> total = core::Amount();
                 for (int column : {balance, late[0], late[1], late[2], late[3]}) {
-                    const qint64 v = f.tested(column, who);
-                    if (v > 0 && __builtin_add_overflow(total, v, &total))
+                    const core::Amount v = f.tested(column, who);
+                    if (v > core::Amount() && !(total = total->plus(v)))
                         throw Failure(kOverflow,
                                       QStringLiteral("Estouro de capacidade no saldo de %1.").arg(who.text()));
                 }
-                w.cents(6, total);
-                const std::optional<qint64> rateCents = usableRate(f, rate, who);
-                const qint64 dollars = f.tested(dollar, who);
-                if (dollars > 0) {
+                w.amount(6, *total);
+                const std::optional<qint64> rateHundredths = usableRate(f, rate, who);
+                const core::Amount dollars = f.tested(dollar, who);
+                if (dollars > core::Amount()) {
                     const SignedAmount g = f.signedAmount(dollar, dollarSign, who);
                     w.amount(7, g);
-                    if (rateCents) {
-                        const qint64 reais = converted(dollars, *rateCents, who);
-                        w.cents(8, f.required(dollarSign, who) == QLatin1String("-") ? -reais : reais);
+                    if (rateHundredths) {
+                        const core::Amount reais = converted(dollars, *rateHundredths, who);
+                        w.amount(8, f.required(dollarSign, who) == QLatin1String("-") ? -reais : reais);
                     }
                 }
                 w.amount(9, SignedAmountOf(f.required(payments, who), QStringLiteral("+")));
                 positiveAmount(w, 10, f, previous, previousSign, who);
                 std::optional<SignedAmount> nextDollar;
-                if (f.tested(previousDollar, who) > 0) {
+                if (f.tested(previousDollar, who) > core::Amount()) {
                     nextDollar = f.signedAmount(previousDollar, previousDollarSign, who);
                     w.amount(11, *nextDollar);
                 }
@@ -648,8 +647,8 @@ WorkbookOutcome SumarioGastosWorkbook(const QString& file, const LwChoices& choi
                           w.valueOf(6) + w.valueOf(10) + w.valueOf(12) + w.valueOf(9));
                 if (nextDollar)
                     w.amount(18, *nextDollar);
-                if (rateCents)
-                    w.cents(19, *rateCents);
+                if (rateHundredths)
+                    w.hundredths(19, *rateHundredths);
             } while (w.nextRow() && st.step());
         }
         return w.finish();

@@ -1,5 +1,7 @@
 #include "platform/report/Format.h"
 
+#include "platform/text/DecimalText.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -28,18 +30,21 @@ bool allDigits(QStringView s)
     return true;
 }
 
-// Integer and fraction digits (ASCII, either may be empty but not both) to units.
+// Integer and fraction digits (ASCII, either may be empty but not both; points among the integer
+// digits skipped) to units.
 bool fromParts(QStringView intPart, QStringView frac, bool negative, Decimal* out)
 {
-    if ((intPart.isEmpty() && frac.isEmpty()) || !allDigits(intPart) || !allDigits(frac))
-        return false;
-    while (intPart.size() > 1 && intPart.front() == u'0')
-        intPart = intPart.mid(1);
-    if (intPart.size() > 26)
+    if ((intPart.isEmpty() && frac.isEmpty()) || !allDigits(frac))
         return false;
     __int128 units = 0;
-    for (QChar c : intPart)
+    int significant = 0;
+    for (QChar c : intPart) {
+        if (c == u'.')
+            continue;
+        if (c < u'0' || c > u'9' || ((units != 0 || c != u'0') && ++significant > 26))
+            return false;
         units = units * 10 + (c.unicode() - '0');
+    }
     units *= kOne;
     __int128 f = 0;
     int used = 0;
@@ -120,50 +125,8 @@ Decimal Decimal::fromInteger(qint64 v)
 
 bool Decimal::fromText(const QString& text, Decimal* out)
 {
-    QStringView s = QStringView(text).trimmed();
-    bool negative = false;
-    if (!s.isEmpty() && (s.front() == u'-' || s.front() == u'+')) {
-        negative = s.front() == u'-';
-        s = s.mid(1);
-    }
-    if (s.isEmpty())
-        return false;
-    const qsizetype comma = s.indexOf(u',');
-    if (comma >= 0) {
-        QStringView intPart = s.left(comma);
-        QStringView frac = s.mid(comma + 1);
-        if (frac.contains(u',') || frac.contains(u'.'))
-            return false;
-        if (intPart.contains(u'.')) {
-            const auto groups = intPart.split(u'.');
-            if (groups.front().isEmpty() || groups.front().size() > 3)
-                return false;
-            QString joined;
-            for (qsizetype i = 0; i < groups.size(); ++i) {
-                if (i > 0 && groups[i].size() != 3)
-                    return false;
-                joined += groups[i];
-            }
-            return fromParts(joined, frac, negative, out);
-        }
-        return fromParts(intPart, frac, negative, out);
-    }
-    if (s.contains(u'.')) {
-        const auto groups = s.split(u'.');
-        bool thousands = groups.front().size() >= 1 && groups.front().size() <= 3 && groups.front().front() != u'0';
-        for (qsizetype i = 1; thousands && i < groups.size(); ++i)
-            thousands = groups[i].size() == 3;
-        if (thousands) {
-            QString joined;
-            for (const auto& g : groups)
-                joined += g;
-            return fromParts(joined, {}, negative, out);
-        }
-        if (groups.size() != 2)
-            return false;
-        return fromParts(groups[0], groups[1], negative, out);
-    }
-    return fromParts(s, {}, negative, out);
+    const std::optional<text::DecimalText> t = text::ReadDecimalText(text, text::Points::ThousandsOrDecimal);
+    return t && fromParts(t->whole, t->fraction, t->negative, out);
 }
 
 bool Decimal::fromValue(const QVariant& v, Decimal* out, bool* bad)

@@ -20,10 +20,10 @@ public:
     static Decimal fromInteger(qint64 v);
 
     // Reads a field value: an integer, a real (its shortest decimal form, so 123.45 stays 123.45)
-    // or a text. Texts: "-1.234,56", "1234,5", "0,00" (decimal comma, "." between thousands);
-    // without a comma, dots that split groups of three digits after a leading 1-3 digit group
-    // ("1.234", "12.345.678") are thousands points, any other single dot a decimal point ("0.125",
-    // "1234.5"). Returns false for NULL, an empty text or a text that is no number (*bad = true).
+    // or a text. Texts are read by text::ReadDecimalText with Points::ThousandsOrDecimal:
+    // "-1.234,56", "1234,5", "0,00", "1.234", "12.345.678"; a lone point that splits no groups of
+    // three is a stored value's decimal point ("0.125", "1234.5"). Returns false for NULL, an empty
+    // text or a text that is no number (*bad = true).
     static bool fromValue(const QVariant& v, Decimal* out, bool* bad = nullptr);
     static bool fromText(const QString& text, Decimal* out);
 

@@ -214,6 +214,31 @@ TEST(Amount, Arithmetic)
     EXPECT_DOUBLE_EQ(Amount::fromCents(-12345).reais(), -123.45);
 }
 
+// The issuer's sign, read from a text or from stored bytes alike, and the checked sum.
+TEST(Amount, SignsAndSums)
+{
+    using core::Sign;
+    struct Case {
+        const char* text;
+        Sign sign;
+    } cases[] = {
+        {"-", Sign::Minus}, {" - ", Sign::Minus}, {"\t+\r\n", Sign::Plus}, {"\u00a0-\u2003", Sign::Minus},
+        {"", Sign::Zero},   {"   ", Sign::Zero},  {"--", Sign::Zero},      {"'-'", Sign::Zero},
+        {"x", Sign::Zero},  {"- 1", Sign::Zero},  {"\xff-", Sign::Zero},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(core::SignOf(QString::fromUtf8(c.text)), c.sign) << c.text;
+        EXPECT_EQ(core::SignOf(std::string_view(c.text)), c.sign) << c.text;
+    }
+    EXPECT_EQ(Amount::fromSigned(Sign::Minus, 150).cents(), -150);
+    EXPECT_EQ(Amount::fromSigned(Sign::Plus, 150).cents(), 150);
+    EXPECT_EQ(Amount::fromSigned(Sign::Zero, 150).cents(), 0);
+
+    EXPECT_EQ(orNone(Amount::fromCents(kMax - 1).plus(Amount::fromCents(1))), kMax);
+    EXPECT_EQ(orNone(Amount::fromCents(kMax).plus(Amount::fromCents(1))), kNone);
+    EXPECT_EQ(orNone(Amount::fromCents(kMin).plus(Amount::fromCents(-1))), kNone);
+}
+
 // A rate with implied places: the product is exact, only the result is rounded.
 TEST(Amount, TimesARate)
 {

@@ -6,30 +6,36 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
+#include <utility>
 
 using namespace qor;
 using namespace qor::exporting;
 
-TEST(AssistantValuesTest, PlainAmountsAndSums)
+TEST(AssistantValuesTest, PlainAmountsAndRates)
 {
     struct Case {
         qint64 units;
-        int decimals;
-        bool minus;
-        QChar mark;
-        QString text;
+        int decimals; // 2: an amount in cents, 3: a rate in thousandths
+        char mark;
+        const char* text;
     };
     const Case cases[] = {
-        {12300, 2, false, ',', "123"},     {12340, 2, false, ',', "123,4"},   {5, 2, false, ',', "0,05"},
-        {12340, 2, true, ',', "123,4-"},   {12345, 2, true, '.', "123.45-"},  {0, 2, false, ',', "0"},
-        {-15050, 2, false, ',', "-150,5"}, {-15050, 2, false, '.', "-150.5"}, {123456789, 2, false, ',', "1234567,89"},
-        {2845, 3, false, ',', "2,845"},    {2800, 3, false, '.', "2.8"},      {3000, 3, false, ',', "3"},
+        {12300, 2, ',', "123"},     {12340, 2, ',', "123,4"},
+        {5, 2, ',', "0,05"},        {12345, 2, '.', "123.45"},
+        {0, 2, ',', "0"},           {-15050, 2, ',', "-150,5"},
+        {-15050, 2, '.', "-150.5"}, {123456789, 2, ',', "1234567,89"},
+        {2845, 3, ',', "2,845"},    {2800, 3, '.', "2.8"},
+        {3000, 3, ',', "3"},        {-5, 3, ',', "-0,005"},
     };
     for (const Case& c : cases) {
-        const QString got = c.decimals == 2 && c.units >= 0 ? PlainAmount(c.units, c.minus, c.mark)
-                                                            : PlainDecimal(c.units, c.decimals, c.mark);
-        EXPECT_EQ(got, c.text) << c.units;
+        std::string out = "x;";
+        if (c.decimals == 2)
+            AppendPlainAmount(out, core::Amount::fromCents(c.units), c.mark);
+        else
+            AppendPlainRate(out, c.units, c.mark);
+        EXPECT_EQ(out, std::string("x;") + c.text) << c.units;
     }
 }
 
@@ -52,7 +58,12 @@ TEST(AssistantValuesTest, BrazilianAmountsRoundHalfAwayFromZero)
         {1000000000000, "100.000.000,00"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BrazilianAmount(c.tenThousandths), c.text) << c.tenThousandths;
+        EXPECT_EQ(BrazilianAmount(StatementAmount::fromUnits(c.tenThousandths)), c.text) << c.tenThousandths;
+    // Cents widen exactly; a product with a rate rounds back to ten-thousandths, half away from zero.
+    EXPECT_EQ(StatementAmount::of(core::Amount::fromCents(-123)).units(), -12300);
+    EXPECT_EQ(StatementAmount::fromUnits(12345).times(5, 1).units(), 6173);   // 6172,5
+    EXPECT_EQ(StatementAmount::fromUnits(-12345).times(5, 1).units(), -6173); // -6172,5
+    EXPECT_EQ(StatementAmount::fromUnits(std::numeric_limits<qint64>::max()).times(2, 0).units(), 0);
 }
 
 TEST(AssistantValuesTest, DatesDescriptionsAndQuoting)
@@ -63,8 +74,14 @@ TEST(AssistantValuesTest, DatesDescriptionsAndQuoting)
     EXPECT_EQ(ShortDate("ontem"), "ontem");
     EXPECT_EQ(ShortDate(""), "");
 
-    EXPECT_EQ(CleanDescription("Hotel; Rio, RJ"), "Hotel Rio. RJ");
-    EXPECT_EQ(CleanDescription("PAG;TO 1,5"), "PAGTO 1.5");
+    for (const auto& [stored, cleaned] : {std::pair<const char*, const char*>{"Hotel; Rio, RJ", "Hotel Rio. RJ"},
+                                          {"PAG;TO 1,5", "PAGTO 1.5"},
+                                          {"\u00c7A;F\u00c9, \U0001F600", "\u00c7AF\u00c9. \U0001F600"},
+                                          {"\xc3;\xff,x", "\xc3\xff.x"}}) {
+        std::string out;
+        AppendCleanDescription(out, stored);
+        EXPECT_EQ(out, cleaned) << stored;
+    }
 
     struct Case {
         QString value;
@@ -110,9 +127,6 @@ TEST(AssistantValuesTest, ByteFormsAgreeWithTextForms)
         std::string out = "x;";
         AppendShortDate(out, t, true);
         EXPECT_EQ(text(out), "x;" + ShortDate(q, true)) << t;
-        out.clear();
-        AppendCleanDescription(out, t);
-        EXPECT_EQ(text(out), CleanDescription(q)) << t;
         for (const char separator : {';', ','}) {
             out = "a;";
             QuoteFieldFrom(out, 2, separator);

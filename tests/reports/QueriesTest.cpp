@@ -276,10 +276,10 @@ TEST_F(QueriesTest, PeriodAndBalanceInputs)
         if (q.sumario)
             run(*q.sumario, {"CMR_NomePortador"}); // accepted input runs
     }
-    qint64 cents = 0;
+    core::Amount balance;
     bool focus = false;
-    EXPECT_EQ(ParseBalance("-1.234,56", &cents, &focus), "");
-    EXPECT_EQ(cents, 123456); // the sign options decide, not the sign typed
+    EXPECT_EQ(ParseBalance("-1.234,56", &balance, &focus), "");
+    EXPECT_EQ(balance.cents(), 123456); // the sign options decide, not the sign typed
 }
 
 TEST_F(QueriesTest, GroupingLevelsOrderOrRefuse)

@@ -87,7 +87,7 @@ TEST(SignedAmountTest, KindsOfResult)
     LocaleGuard guard(QLocale(QLocale::Portuguese, QLocale::Brazil));
     const SignedAmount cents = SignedAmountOf("0000012340", "-");
     EXPECT_EQ(cents.kind, SignedAmount::Cents);
-    EXPECT_EQ(cents.cents, -12340);
+    EXPECT_EQ(cents.amount.cents(), -12340);
     EXPECT_EQ(SignedAmountOf("", "-").kind, SignedAmount::Empty);
     const SignedAmount kept = SignedAmountOf(" 12A45", "+");
     EXPECT_EQ(kept.kind, SignedAmount::Unchanged);
@@ -96,7 +96,7 @@ TEST(SignedAmountTest, KindsOfResult)
     EXPECT_EQ(SignedAmountOf("64564.35", "+").kind, SignedAmount::Unchanged);
     LocaleGuard us(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(SignedAmountOf("64564,35", "+").kind, SignedAmount::Unchanged);
-    EXPECT_EQ(SignedAmountOf("64564.35", "+").cents, 64564);
+    EXPECT_EQ(SignedAmountOf("64564.35", "+").amount.cents(), 64564);
 }
 
 TEST(SignedAmountTest, HalvesRoundToTheEvenWhole)
@@ -108,10 +108,13 @@ TEST(SignedAmountTest, HalvesRoundToTheEvenWhole)
     } cases[] = {{"0,5", 0},   {"1,5", 2},   {"2,5", 2}, {"2,51", 3}, {"2,4999", 2}, {"-2,5", -2},
                  {"-3,5", -4}, {"-2,6", -3}, {",5", 0},  {"7,", 7},   {"007", 7},    {"0,50001", 1}};
     for (const auto& c : cases) {
-        const auto v = ReadWhole(c.text);
+        const auto v = ReadCents(c.text);
         ASSERT_TRUE(v.has_value()) << c.text;
-        EXPECT_EQ(*v, c.whole) << c.text;
+        EXPECT_EQ(v->cents(), c.whole) << c.text;
+        EXPECT_EQ(ReadHundredths(c.text), c.whole) << c.text; // rates read alike
     }
-    for (const char* bad : {"", " ", ",", "+", "1,2,3", "1e3", "(5)", "R$ 5", "٣"})
-        EXPECT_FALSE(ReadWhole(QString::fromUtf8(bad)).has_value()) << bad;
+    for (const char* bad : {"", " ", ",", "+", "1,2,3", "1e3", "(5)", "R$ 5", "٣"}) {
+        EXPECT_FALSE(ReadCents(QString::fromUtf8(bad)).has_value()) << bad;
+        EXPECT_FALSE(ReadHundredths(QString::fromUtf8(bad)).has_value()) << bad;
+    }
 }

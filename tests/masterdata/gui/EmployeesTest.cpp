@@ -72,10 +72,10 @@ TEST(Limits, AreReadAndShownTheBrazilianWayWhateverTheLocale)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ReformatLimit(c.typed), c.shown) << c.typed.toStdString();
-        const auto cents = ParseLimit(c.typed);
-        EXPECT_EQ(cents ? *cents : -1, c.cents) << c.typed.toStdString();
+        const auto limit = ParseLimit(c.typed);
+        EXPECT_EQ(limit ? limit->cents() : -1, c.cents) << c.typed.toStdString();
     }
-    EXPECT_EQ(FormatLimit(123456789012345), "1.234.567.890.123,45");
+    EXPECT_EQ(FormatLimit(core::Amount::fromCents(123456789012345)), "1.234.567.890.123,45");
     QLocale::setDefault(before);
 }
 
