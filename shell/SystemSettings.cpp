@@ -213,17 +213,23 @@ LoadedSettings LoadSystemSettings()
 QString SaveSystemSettings(const SystemSettings& values, const QString& autostartFolder)
 {
     const SystemSettings v = trimmed(values);
+    // The export schedule belongs to the export editor: carried over as it is.
+    const core::ConfigRow& old = core::config().row();
+    auto kept = [&old](const char* column) { return old.exists() ? old.text(column) : QString(); };
+    // A password saved again unchanged keeps its sealed text: a save that changes nothing changes
+    // no stored byte.
     QString error;
-    const QString sealed = core::EncryptSecret(v.stuPassword, &error);
-    if (sealed.isEmpty() && !v.stuPassword.isEmpty())
-        return failure(0, error);
+    QString sealed = kept("cfg_stu_pwd");
+    if (QString opened;
+        !core::IsSealedSecret(sealed) || !core::DecryptSecret(sealed, &opened) || opened != v.stuPassword) {
+        sealed = core::EncryptSecret(v.stuPassword, &error);
+        if (sealed.isEmpty() && !v.stuPassword.isEmpty())
+            return failure(0, error);
+    }
     auto period = [](const ScheduleSetting& s) { return QString::number(s.period < 0 ? -1 : s.period); };
     try {
         db::Database index = core::openIndex();
         db::Transaction tx(index);
-        // The export schedule belongs to the export editor: carried over as it is.
-        const core::ConfigRow& old = core::config().row();
-        auto kept = [&old](const char* column) { return old.exists() ? old.text(column) : QString(); };
         index.exec("DELETE FROM cfg_config WHERE cfg_project_nickname = ?", {core::kProjectNickname});
         const QString empty;
         const QString colon = QStringLiteral(":");

@@ -67,6 +67,7 @@ protected:
         }
         core::openIndex().exec("INSERT INTO cfg_config (" + cols.join(',') + ") VALUES (" + marks.join(',') + ")",
                                params);
+        core::config().reload().orThrow();
     }
 };
 
