@@ -172,13 +172,7 @@ frmHistory::frmHistory(QWidget* parent) : QWidget(parent)
 
     connect(lsvHistory, &QTreeWidget::itemSelectionChanged, this, &frmHistory::publishSelection);
     connect(lsvHistory, &QTreeWidget::itemChanged, this, &frmHistory::publishSelection);
-    // The list is the import folder's: another folder saved lists again.
-    connect(&core::config(), &core::Config::changed, this, [this, listed = core::config().importDirectory()]() mutable {
-        if (core::config().importDirectory() == listed)
-            return;
-        listed = core::config().importDirectory();
-        RefreshHistory();
-    });
+    core::OnImportFolderChanged(this, [this] { RefreshHistory(); });
 }
 
 frmHistory::~frmHistory()

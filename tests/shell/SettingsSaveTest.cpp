@@ -229,6 +229,7 @@ TEST_F(SettingsSaveTest, LoadReadsStoredOddities)
     core::openIndex().exec("UPDATE cfg_config SET cfg_stu_type = 'Daily', cfg_stu_period = '3', cfg_gateway = 'h:22:x',"
                            " cfg_stu_pwd = ?",
                            {core::EncryptSecret("x", QByteArray(32, 'k'))}); // sealed under another key
+    core::config().reload().orThrow();
     l = shell::LoadSystemSettings();
     EXPECT_EQ(l.values.stu.kind, ""); // no option matches
     EXPECT_EQ(l.values.stu.period, -1);
@@ -237,6 +238,7 @@ TEST_F(SettingsSaveTest, LoadReadsStoredOddities)
     EXPECT_EQ(l.values.stuPassword, "");
 }
 
+// The window shows the row the process works with; only a save needs the database.
 TEST_F(SettingsSaveTest, UnreadableDatabaseIsReported)
 {
     ASSERT_EQ(shell::SaveSystemSettings(values, autostart), "");
@@ -244,8 +246,8 @@ TEST_F(SettingsSaveTest, UnreadableDatabaseIsReported)
     const QString saved = core::gstrAppPath();
     platform::setInstallation(tmp.filePath("nowhere"));
     const shell::LoadedSettings l = shell::LoadSystemSettings();
-    EXPECT_FALSE(l.found);
-    EXPECT_FALSE(l.error.isEmpty());
+    EXPECT_TRUE(l.found);
+    EXPECT_EQ(l.error, "");
     EXPECT_FALSE(shell::SaveSystemSettings(values, autostart).isEmpty());
     EXPECT_FALSE(QFile::exists(autostart + "/qor_scheduler_corp.desktop"));
     platform::setInstallation(saved);
