@@ -252,7 +252,7 @@ QStringList RecoverSetAsideFiles(const QString& importDir)
 QStringList RecoverImportFolder()
 {
     try {
-        const QString& importDir = core::config().importDirectory();
+        const QString importDir = core::config().importDirectory();
         if (!importDir.trimmed().isEmpty())
             import::RecoverInterruptedImports(importDir);
         db::Database index = core::openIndex();

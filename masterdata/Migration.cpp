@@ -260,7 +260,7 @@ const QStringList& MigratedTables(bool keyedOld)
 
 QStringList MigrationLeftovers(const QSet<QString>& held)
 {
-    const QString& importDir = core::config().importDirectory();
+    const QString importDir = core::config().importDirectory();
     if (importDir.trimmed().isEmpty())
         return {};
     return paths::RemoveLeftovers(paths::resolveExisting(importDir), [&held](const QString& name) {
