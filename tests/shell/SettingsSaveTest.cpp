@@ -134,6 +134,13 @@ TEST_F(SettingsSaveTest, FirstSaveCreatesTheRowAndTheAutostartEntry)
     QString clear;
     ASSERT_TRUE(core::DecryptSecret(sealed, &clear));
     EXPECT_EQ(clear, "s3n'ha");
+    // The same password saved again keeps its sealed text; another one is sealed anew.
+    ASSERT_EQ(shell::SaveSystemSettings(values, autostart), "");
+    EXPECT_EQ(row()["cfg_stu_pwd"].toString(), sealed);
+    values.stuPassword = "outra";
+    ASSERT_EQ(shell::SaveSystemSettings(values, autostart), "");
+    ASSERT_TRUE(core::DecryptSecret(row()["cfg_stu_pwd"].toString(), &clear));
+    EXPECT_EQ(clear, "outra");
 
     EXPECT_EQ(test::readFile(autostart + "/qor_scheduler_corp.desktop"),
               shell::SchedulerAutostartEntry(install.app()).toUtf8());
