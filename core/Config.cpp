@@ -53,18 +53,32 @@ bool IsConfigSwitch(const QString& column)
            column.compare("cfg_export_auto", Qt::CaseInsensitive) == 0;
 }
 
+ConfigRow::ConfigRow(db::RecordSet rows) : rows_(std::move(rows))
+{
+    rows_.moveFirst();
+}
+
+bool ConfigRow::operator==(const ConfigRow& other) const
+{
+    if (rows_.fields() != other.rows_.fields() || count() != other.count())
+        return false;
+    for (int r = 0; r < count(); ++r)
+        if (rows_.row(r) != other.rows_.row(r))
+            return false;
+    return true;
+}
+
 bool ReadConfigValues(db::Database& index, ConfigValues* out)
 {
-    db::RecordSet rs = index.query("SELECT cfg_corporate_received_directory, cfg_corporate_import_directory,"
-                                   " cfg_bkp_storage_directory, cfg_export_auto FROM cfg_config"
-                                   " WHERE cfg_project_nickname = ? ORDER BY rowid LIMIT 1",
-                                   {kProjectNickname});
-    if (rs.count() == 0)
+    const ConfigRow row(
+        index.query("SELECT * FROM cfg_config WHERE cfg_project_nickname = ? ORDER BY rowid", {kProjectNickname}));
+    out->row = row;
+    if (!row.exists())
         return false;
-    out->receivedDirectory = rs.text("cfg_corporate_received_directory");
-    out->importDirectory = rs.text("cfg_corporate_import_directory");
-    out->bkpDirectory = rs.text("cfg_bkp_storage_directory");
-    out->exportaAuto = rs.boolean("cfg_export_auto");
+    out->receivedDirectory = row.text("cfg_corporate_received_directory");
+    out->importDirectory = row.text("cfg_corporate_import_directory");
+    out->bkpDirectory = row.text("cfg_bkp_storage_directory");
+    out->exportaAuto = row.boolean("cfg_export_auto");
     return true;
 }
 
@@ -86,14 +100,19 @@ ConfigRead Config::reload()
     ConfigRead read;
     try {
         db::Database index = openIndex(db::Mode::ReadOnly);
-        ConfigValues fresh;
-        if (ReadConfigValues(index, &fresh))
-            set(fresh);
+        written(index);
     } catch (const db::Error& e) {
         read.failure = e;
     }
     static_cast<ConfigValues&>(read) = values_;
     return read;
+}
+
+void Config::written(db::Database& index)
+{
+    ConfigValues fresh = values_;
+    ReadConfigValues(index, &fresh);
+    set(fresh);
 }
 
 void Config::set(const ConfigValues& values)

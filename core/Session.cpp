@@ -31,10 +31,7 @@ void Session::setStatementIsLW(bool lw)
 
 void Session::setHistorySelection(const HistorySelection& selection)
 {
-    if (selection == historySelection_)
-        return;
     historySelection_ = selection;
-    emit historySelectionChanged();
 }
 
 void Session::setHistoryOpened(bool opened)

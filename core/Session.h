@@ -75,7 +75,6 @@ public:
 
 signals:
     void statementChanged();
-    void historySelectionChanged();
     void historyOpenedChanged(bool opened);
     void historyWindowOpenChanged(bool open);
     void cancelledChanged(bool cancelled);

@@ -29,6 +29,13 @@ StartupOutcome ended(int code = 0)
     EndProgram(code);
     return {false, code};
 }
+
+// The configuration the process works with: read here once; later only the settings window's
+// save changes it. A scheduled routine is a process of its own, so it reads the row at its start.
+ConfigRead readConfiguration()
+{
+    return config().reload();
+}
 } // namespace
 
 bool AcquireInstanceLock(const QString& appFolder)
@@ -85,6 +92,7 @@ StartupOutcome Main(const QString& programDir, const QString& commandLine, const
             ui::MsgBox("Impossível completar a operação.\r\nMotivo: Sistema em uso.", ui::Critical, *refusal);
             return ended(1);
         }
+        readConfiguration(); // a failure is met again by the routine, which opens the index itself
         const StartupOutcome routine = hooks.runUnattended ? hooks.runUnattended(commandLine) : StartupOutcome{};
         if (routine.keepRunning)
             return routine;
@@ -100,7 +108,7 @@ StartupOutcome Main(const QString& programDir, const QString& commandLine, const
     // These steps handle no failure of their own: one ends the start with its number and text.
     try {
         SincronizaConfig();
-        config().reload(); // a failure keeps the empty values; the operations read again
+        readConfiguration().orThrow();
         VerificaRotinaSTU();
         VerificaRotinaBKP();
         VerificaRotinaEXP();
@@ -116,14 +124,8 @@ StartupOutcome Main(const QString& programDir, const QString& commandLine, const
     if (hooks.importCycles)
         hooks.importCycles();
     VerificaEstruturaBancoModel(shippedModelPath(), modelDbPath(), modelKey());
-    try {
-        ConfigValues folders;
-        db::Database index = openIndex(db::Mode::ReadOnly);
-        if (ReadConfigValues(index, &folders))
-            UpgradeStatements(modelDbPath(), folders.importDirectory, modelKey());
-    } catch (const db::Error&) {
-        // The main window reads the configuration again and says what is wrong.
-    }
+    if (config().row().exists())
+        UpgradeStatements(modelDbPath(), config().importDirectory(), modelKey());
 
     QString user;
     if (!hooks.login || !hooks.login(&user))

@@ -38,7 +38,4 @@ using core::NoStatementSelected;
 // The current statement's database: the import folder and the name (letter case blind).
 QString StatementDatabasePath(const QString& statement);
 
-// The configuration read again for the export operations: an error text when the index database fails.
-QString RefreshConfiguration();
-
 } // namespace qor::exporting

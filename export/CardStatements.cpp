@@ -384,8 +384,6 @@ QString WriteCardStatements(const CardStatementFiles& in)
 
 QString SaveDataEspecialExport(const AssistantRequest& request)
 {
-    if (const QString err = RefreshConfiguration(); !err.isEmpty())
-        return err;
     if (request.statement.trimmed().isEmpty()) {
         NoStatementSelected();
         return {};

@@ -448,8 +448,6 @@ QString WriteDelimitedFile(const DelimitedFile& f)
 
 QString SaveData(const AssistantRequest& request)
 {
-    if (const QString err = RefreshConfiguration(); !err.isEmpty())
-        return err;
     if (request.statement.trimmed().isEmpty()) {
         NoStatementSelected();
         return {};

@@ -29,10 +29,7 @@ ExportRequest RequestForLayout(const QString& layoutName, const QString& stateme
         r.dateFormat = DateFormatIndex(layout.dateFormat);
         r.currencyFormat = CurrencyFormatIndex(layout.currencyFormat);
     }
-    const db::RecordSet cfg = index.query("SELECT cfg_exp_storage_directory, cfg_exp_type, cfg_exp_period, cfg_exp_time"
-                                          " FROM cfg_config WHERE cfg_project_nickname = ? ORDER BY rowid LIMIT 1",
-                                          {core::kProjectNickname});
-    if (cfg.count() > 0) {
+    if (const core::ConfigRow& cfg = core::config().row(); cfg.exists()) {
         r.folder = cfg.text("cfg_exp_storage_directory");
         r.scheduleKind = cfg.text("cfg_exp_type");
         r.hour = cfg.text("cfg_exp_time");
@@ -107,7 +104,7 @@ int RunUnattendedExport()
         return 1;
     ExportRequest request;
     try {
-        request = DefaultExportRequest(OldestStatementToExport(core::config().reload().orThrow().importDirectory));
+        request = DefaultExportRequest(OldestStatementToExport(core::config().importDirectory()));
     } catch (const std::exception& e) {
         ui::MsgBox(QStringLiteral("Erro ao Salvar Arquivo [SaveFile].\r\n") +
                        FormatFailure(AsFailure(e), FailureLayout::NumberDashText),

@@ -157,12 +157,7 @@ bool Run::checks()
 bool Run::openStatement()
 {
     result_.status = ExportStatus::Failed;
-    const core::ConfigRead config = core::config().reload();
-    if (config.failure) {
-        failureBox(*config.failure);
-        return false;
-    }
-    importDir_ = config.importDirectory;
+    importDir_ = core::config().importDirectory();
     if (req_.unattended && req_.statement.isEmpty())
         return true; // no statement has anything to export: the run is stamped as an empty one
     const QString path =
@@ -394,11 +389,8 @@ QString CheckExportSchedule(const QString& hour, const QString& kind, int period
 
 QStringList ExportLeftovers(const QSet<QString>& held)
 {
-    db::Database index = core::openIndex(db::Mode::ReadOnly);
-    const db::RecordSet cfg = index.query("SELECT cfg_exp_storage_directory FROM cfg_config"
-                                          " WHERE cfg_project_nickname = ? ORDER BY rowid LIMIT 1",
-                                          {core::kProjectNickname});
-    if (cfg.count() == 0 || cfg.text("cfg_exp_storage_directory").trimmed().isEmpty())
+    const core::ConfigRow& cfg = core::config().row();
+    if (!cfg.exists() || cfg.text("cfg_exp_storage_directory").trimmed().isEmpty())
         return {};
     return RemoveExportLeftovers(paths::resolveExisting(cfg.text("cfg_exp_storage_directory")), held);
 }

@@ -239,10 +239,7 @@ void LoadDefaultLayout(DefaultLoad& out)
             settingsFrom(first, out.layout);
         }
     }
-    const db::RecordSet cfg = index.query("SELECT cfg_exp_storage_directory, cfg_exp_type, cfg_exp_period, cfg_exp_time"
-                                          " FROM cfg_config WHERE cfg_project_nickname = ? ORDER BY rowid LIMIT 1",
-                                          {core::kProjectNickname});
-    if (cfg.count() > 0) {
+    if (const core::ConfigRow& cfg = core::config().row(); cfg.exists()) {
         out.schedule.found = true;
         out.schedule.folder = cfg.text("cfg_exp_storage_directory");
         out.schedule.kind = cfg.text("cfg_exp_type");
@@ -394,6 +391,7 @@ SaveStatus SaveLayout(const LayoutToSave& l)
     if (index.changes() == 0)
         return SaveStatus::NoConfiguration;
     transaction.commit();
+    core::config().written(index);
     return SaveStatus::Saved;
 }
 

@@ -236,7 +236,7 @@ QStringList putBackUnrecorded(const QString& importDir, const QSet<QString>& hel
 
 QStringList SetAsideLeftovers(const QSet<QString>& held)
 {
-    return putBackUnrecorded(core::config().reload().orThrow().importDirectory, held);
+    return putBackUnrecorded(core::config().importDirectory(), held);
 }
 
 QStringList RecoverSetAsideFiles(const QString& importDir)
@@ -252,7 +252,7 @@ QStringList RecoverSetAsideFiles(const QString& importDir)
 QStringList RecoverImportFolder()
 {
     try {
-        const QString importDir = core::config().reload().orThrow().importDirectory;
+        const QString importDir = core::config().importDirectory();
         if (!importDir.trimmed().isEmpty())
             import::RecoverInterruptedImports(importDir);
         db::Database index = core::openIndex();

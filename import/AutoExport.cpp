@@ -29,7 +29,7 @@ void ExportNowHook()
 void ExportAfterImport(const QString& database)
 {
     try {
-        if (core::config().reload().orThrow().exportaAuto) {
+        if (core::config().exportaAuto()) {
             core::session().setStatementFile(database);
             ExportNowHook();
         }

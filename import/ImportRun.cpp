@@ -50,8 +50,7 @@ void step(const QString& status)
 PostImport postCommit(const ImportSelection& sel, const ImportTables& tables, const QDateTime& momento)
 {
     PostImport work;
-    // On a failure the folder read when the writer ran still holds.
-    const QDir importDir(core::config().reload().importDirectory);
+    const QDir importDir(core::config().importDirectory());
     if (!sel.tf.trimmed().isEmpty()) {
         // A TF file imported within the same second as the one before takes the next free second.
         QDateTime at = Clock::now();

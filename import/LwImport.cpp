@@ -253,7 +253,7 @@ private:
     void indexOnly()
     {
         core::openIndex().close();
-        importDir_ = core::config().reload().orThrow().importDirectory;
+        importDir_ = core::config().importDirectory();
         RecoverInterruptedImports(importDir_);
         db::Database index = core::openIndex();
         {
@@ -381,7 +381,7 @@ LwBatchResult ImportaArquivosLW(LwImportView* view, const LwStage& stage)
     v.setAnimation(true);
     v.setDescricao(QStringLiteral("Lendo dados do arquivo..."));
     try {
-        const QString received = core::config().reload().orThrow().receivedDirectory;
+        const QString received = core::config().receivedDirectory();
         const QString dir = paths::resolveExisting(received);
         QStringList names = ListaArquivosLW(received);
         if (!names.isEmpty())

@@ -59,7 +59,7 @@ void AtualizaCadastros(const QString& name, const std::function<QString()>& sele
     }
 
     try {
-        const QString importDir = core::config().reload().orThrow().importDirectory;
+        const QString importDir = core::config().importDirectory();
         const QString fileKey = core::gstrArquivoSelecionado().remove(QStringLiteral(".DAT"));
 
         // The renamings are read first; the index database is not held while the statement changes.

@@ -48,7 +48,7 @@ QString StatementWriteResult::failurePlace() const
 StatementWrite::StatementWrite(const QJsonObject& postCommit) : postCommit_(postCommit)
 {
     core::openIndex().close();
-    importDir_ = core::config().reload().orThrow().importDirectory;
+    importDir_ = core::config().importDirectory();
     RecoverInterruptedImports(importDir_);
 }
 

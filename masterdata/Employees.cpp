@@ -119,7 +119,7 @@ QString ReadNewestCardHolders(QVector<CardHolderChoice>* rows)
 {
     try {
         QString error;
-        const QString folder = history::ImportFolder(core::config().reload().orThrow().importDirectory, &error);
+        const QString folder = history::ImportFolder(core::config().importDirectory(), &error);
         if (folder.isEmpty())
             return {};
         const QString newest = NewestStatement(folder);

@@ -260,7 +260,7 @@ const QStringList& MigratedTables(bool keyedOld)
 
 QStringList MigrationLeftovers(const QSet<QString>& held)
 {
-    const QString importDir = core::config().reload().orThrow().importDirectory;
+    const QString importDir = core::config().importDirectory();
     if (importDir.trimmed().isEmpty())
         return {};
     return paths::RemoveLeftovers(paths::resolveExisting(importDir), [&held](const QString& name) {
@@ -302,7 +302,7 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input)
     bool progress = false;
     try {
         // B. Where the files go, what there is to copy, the old database.
-        const QString importDir = core::config().reload().orThrow().importDirectory;
+        const QString importDir = core::config().importDirectory();
         const QString oldFolder = paths::resolveExisting(input.oldFolder);
         QStringList files;
         for (const QString& pattern : {QStringLiteral("Vemla*.DAT"), QStringLiteral("*tq.txt")})
@@ -365,6 +365,7 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input)
             }
         }
         reachMigrationStage(MigrationStage::Committed);
+        core::config().written(current); // the configuration row may have come with the tables
         if (!copies.isEmpty())
             if (const QStringList failed = copies.finish(current); !failed.isEmpty())
                 throw qor::Failure(Failure::kPathFileAccess, failed.join(QStringLiteral("\r\n")));

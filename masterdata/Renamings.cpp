@@ -64,11 +64,8 @@ QString StatementItemText(const QString& fileName)
 QString ListRenamingStatements(QVector<RenamingStatement>* rows, QString* folder)
 {
     folder->clear();
-    const core::ConfigRead config = core::config().reload();
-    if (config.failure)
-        return FormatFailure(*config.failure, FailureLayout::TextNumber);
     QString error;
-    *folder = history::ImportFolder(config.importDirectory, &error);
+    *folder = history::ImportFolder(core::config().importDirectory(), &error);
     if (folder->isEmpty())
         return error;
     QVector<RenamingStatement> found;

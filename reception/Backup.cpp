@@ -182,9 +182,9 @@ BackupEnd backup()
         run = core::BeginRun(index, core::Routine::Backup);
     }
 
-    // 3. and 4. The folder's name (date and time read at once) and the settings.
+    // 3. and 4. The folder's name (date and time read at once) and the configured base.
     const QString name = BackupName(Clock::now());
-    const core::ConfigValues config = core::config().reload().orThrow();
+    const core::ConfigValues config = core::config().values();
     const QString base = backupFolder(config);
     if (base.isEmpty()) {
         refuse(kBackupNotConfigured);
@@ -298,7 +298,7 @@ BackupEnd MakeBKP()
 QStringList BackupLeftovers(const QSet<QString>&)
 {
     QStringList failed = removeLeftovers(core::bkpFolder());
-    if (const QString base = backupFolder(core::config().reload().orThrow()); !base.isEmpty())
+    if (const QString base = backupFolder(core::config().values()); !base.isEmpty())
         failed << removeLeftovers(base);
     return failed;
 }

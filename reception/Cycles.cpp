@@ -1,6 +1,5 @@
 #include "reception/Cycles.h"
 
-#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Session.h"
 #include "core/SetupFolders.h"
@@ -172,9 +171,6 @@ void importCycles(bool automatic)
         c.window = sheet.text(r, 12);
         cycles.push_back(std::move(c));
     }
-
-    // The settings are read again before anything is written: a failure there writes nothing.
-    core::config().reload().orThrow();
 
     // The rows in one transaction; the archive copy is made before the commit and dropped
     // when the commit fails, and the workbook leaves CICLOS only after it.

@@ -28,17 +28,17 @@ QString now()
 }
 
 // A configuration value the run takes as text or yes/no: Null fails the run.
-void needValue(const db::RecordSet& config, const char* column)
+void needValue(const core::ConfigRow& config, const char* column)
 {
     if (config.isNull(QString::fromLatin1(column)))
         throw Failure(Failure::kInvalidNull, QStringLiteral("Uso inválido de Nulo (%1).").arg(QLatin1String(column)));
 }
-QString textOf(const db::RecordSet& config, const char* column)
+QString textOf(const core::ConfigRow& config, const char* column)
 {
     needValue(config, column);
     return config.text(QString::fromLatin1(column));
 }
-bool switchOf(const db::RecordSet& config, const char* column)
+bool switchOf(const core::ConfigRow& config, const char* column)
 {
     needValue(config, column);
     return config.boolean(QString::fromLatin1(column));
@@ -67,12 +67,8 @@ StartDecision DecideStart()
 {
     StartDecision d;
     try {
-        const db::Database index = core::openIndex(db::Mode::ReadOnly);
-        const db::RecordSet config = index.query(
-            QStringLiteral(
-                "SELECT cfg_stu_internet_type FROM cfg_config WHERE cfg_project_nickname = ? ORDER BY rowid LIMIT 1"),
-            {core::kProjectNickname});
-        if (config.count() == 0)
+        const core::ConfigRow& config = core::config().row();
+        if (!config.exists())
             d.choice = StartChoice::NotConfigured;
         else if (config.isNull("cfg_stu_internet_type") ||
                  config.text("cfg_stu_internet_type").toUpper() == QLatin1String("MODEM"))
@@ -104,15 +100,13 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
     bool clientReturned = false;
     try {
         // The configuration rows, the start of the run and the last job's number.
+        const core::ConfigRow config = core::config().row();
         db::Database index = core::openIndex();
-        db::RecordSet config =
-            index.query(QStringLiteral("SELECT * FROM cfg_config WHERE cfg_project_nickname = ? ORDER BY rowid"),
-                        {core::kProjectNickname});
         const qint64 runKey = core::BeginRun(index, core::Routine::Reception);
         qint64 sequence =
             index.scalar(QStringLiteral("SELECT file_seq FROM stu_logs ORDER BY file_seq DESC LIMIT 1")).toLongLong();
 
-        if (config.count() == 0) {
+        if (!config.exists()) {
             ui::MsgBox(kNotConfigured, ui::Information,
                        lw ? QStringLiteral("ATENÇÃO - WinSCP") : QStringLiteral("ATENÇÃO - Duvarararo"));
             if (!o.unattended)
@@ -120,7 +114,6 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
             result.end = RunEnd::NotConfigured;
             return result;
         }
-        config.moveFirst();
         const QString localFolder = textOf(config, "cfg_corporate_received_directory");
         const bool importAuto = switchOf(config, "cfg_stu_import_auto");
         ReceivedFiles files;
@@ -256,7 +249,7 @@ RunResult ExecutaRecepcao(WinInet& inet, const RunOptions& o)
         // Automatic import: the folder decides, not what this run received. Unattended, no window
         // holds the wizard.
         if (importAuto && !o.unattended) {
-            if (HasTextFiles(core::config().reload().orThrow().receivedDirectory))
+            if (HasTextFiles(core::config().receivedDirectory()))
                 result.importOpened = core::router().open(core::WindowId::Import);
         }
         result.end = RunEnd::Finished;

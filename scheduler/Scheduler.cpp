@@ -89,22 +89,21 @@ CheckResult Scheduler::GetData()
 CheckResult Scheduler::GetData(const QDateTime& now)
 {
     CheckResult result;
-    try {
-        db::Database index = openIndexDatabase();
-        const db::RecordSet row = index.query(
-            QStringLiteral("SELECT * FROM cfg_config WHERE cfg_project_nickname = ? ORDER BY rowid LIMIT 1"),
-            {core::kProjectNickname});
-        if (row.count() > 0) {
+    // The main program's settings window saves the row while this program runs: read at every tick.
+    // A missing or locked index database ends the check silently; the next tick tries again.
+    if (core::config().reload().failure)
+        return result;
+    if (const core::ConfigRow& row = core::config().row(); row.exists()) {
+        try {
             // Each routine on its own: a schedule that does not convert stops only its routine.
             for (core::Routine r : kRoutines) {
                 const Schedule s{row.value(TypeColumn(r)), row.value(PeriodColumn(r)), row.value(TimeColumn(r))};
                 result.routines[static_cast<int>(r)] = CheckRoutine(r, s, now);
             }
             result.configRead = true;
+        } catch (const db::Error&) {
+            return result; // a column the row lacks
         }
-    } catch (const db::Error&) {
-        // A missing or locked index database ends the check silently; the next tick tries again.
-        return result;
     }
     emit schedulesRead(result);
 

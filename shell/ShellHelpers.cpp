@@ -39,27 +39,17 @@ bool ValidaEmail(const QString& address)
 
 bool VerificaPastaImportacao(const QString& caption, const std::function<void()>& openSettings)
 {
-    int shown = 0;
-    try {
-        while (core::config().importDirectory().isEmpty()) {
-            if (!core::config().reload().orThrow().importDirectory.isEmpty())
-                break;
-            if (shown == 3) {
-                ui::MsgBox(QStringLiteral("Sistema não configurado. Impossível continuar."), ui::Critical, caption);
-                core::EndProgram(1);
-                return false;
-            }
-            ui::MsgBox(QStringLiteral("Sistema não configurado [Sorbela - Vidariziz] \r\n"
-                                      "Para Continuar, você deverá configurá-lo agora."),
-                       ui::Information, ui::kAppTitle);
-            openSettings();
-            ++shown;
+    // The settings window's save refreshes the folder; one saved in the third window still counts.
+    for (int shown = 0; core::config().importDirectory().isEmpty(); ++shown) {
+        if (shown == 3) {
+            ui::MsgBox(QStringLiteral("Sistema não configurado. Impossível continuar."), ui::Critical, caption);
+            core::EndProgram(1);
+            return false;
         }
-    } catch (const std::exception& e) {
-        // Without the configuration the program cannot go on.
-        ui::MsgBox(FailureText(e), ui::Critical, ui::kAppTitle);
-        core::EndProgram(1);
-        return false;
+        ui::MsgBox(QStringLiteral("Sistema não configurado [Sorbela - Vidariziz] \r\n"
+                                  "Para Continuar, você deverá configurá-lo agora."),
+                   ui::Information, ui::kAppTitle);
+        openSettings();
     }
     return true;
 }

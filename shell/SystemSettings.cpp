@@ -68,7 +68,7 @@ QString failure(int number, const QString& description)
     return number == 0 ? description : QString::number(number) + " - " + description;
 }
 
-ScheduleSetting loadSchedule(const db::RecordSet& rs, const QString& prefix)
+ScheduleSetting loadSchedule(const core::ConfigRow& rs, const QString& prefix)
 {
     ScheduleSetting s;
     const QString kind = rs.text(prefix + "_type");
@@ -177,10 +177,8 @@ LoadedSettings LoadSystemSettings()
 {
     LoadedSettings out;
     try {
-        db::Database index = core::openIndex(db::Mode::ReadOnly);
-        db::RecordSet rs = index.query("SELECT * FROM cfg_config WHERE cfg_project_nickname = ? ORDER BY rowid LIMIT 1",
-                                       {core::kProjectNickname});
-        if (rs.count() == 0)
+        const core::ConfigRow& rs = core::config().row();
+        if (!rs.exists())
             return out;
         out.found = true;
         SystemSettings& v = out.values;
@@ -215,20 +213,23 @@ LoadedSettings LoadSystemSettings()
 QString SaveSystemSettings(const SystemSettings& values, const QString& autostartFolder)
 {
     const SystemSettings v = trimmed(values);
+    // The export schedule belongs to the export editor: carried over as it is.
+    const core::ConfigRow& old = core::config().row();
+    auto kept = [&old](const char* column) { return old.exists() ? old.text(column) : QString(); };
+    // A password saved again unchanged keeps its sealed text: a save that changes nothing changes
+    // no stored byte.
     QString error;
-    const QString sealed = core::EncryptSecret(v.stuPassword, &error);
-    if (sealed.isEmpty() && !v.stuPassword.isEmpty())
-        return failure(0, error);
+    QString sealed = kept("cfg_stu_pwd");
+    if (QString opened;
+        !core::IsSealedSecret(sealed) || !core::DecryptSecret(sealed, &opened) || opened != v.stuPassword) {
+        sealed = core::EncryptSecret(v.stuPassword, &error);
+        if (sealed.isEmpty() && !v.stuPassword.isEmpty())
+            return failure(0, error);
+    }
     auto period = [](const ScheduleSetting& s) { return QString::number(s.period < 0 ? -1 : s.period); };
     try {
         db::Database index = core::openIndex();
         db::Transaction tx(index);
-        // The export schedule belongs to the export editor: carried over as it is.
-        const db::RecordSet old = index.query("SELECT cfg_exp_storage_directory, cfg_exp_type, cfg_exp_period,"
-                                              " cfg_exp_time FROM cfg_config WHERE cfg_project_nickname = ?"
-                                              " ORDER BY rowid LIMIT 1",
-                                              {core::kProjectNickname});
-        auto kept = [&old](const char* column) { return old.count() ? old.text(column) : QString(); };
         index.exec("DELETE FROM cfg_config WHERE cfg_project_nickname = ?", {core::kProjectNickname});
         const QString empty;
         const QString colon = QStringLiteral(":");
@@ -281,6 +282,7 @@ QString SaveSystemSettings(const SystemSettings& values, const QString& autostar
         if (!error.isEmpty())
             return failure(number, error); // the transaction rolls back
         tx.commit();
+        core::config().written(index);
     } catch (const db::Error& e) {
         return failure(e.code(), e.text());
     }

@@ -595,7 +595,6 @@ int tqSample(const QString& received, bool filesOnly)
         std::printf("Extrato de exemplo (EM, CU, ME e GA) gravado em %s.\n", qPrintable(received));
         return 0;
     }
-    core::config().reload().orThrow();
     const import::ImportRunResult r = import::ImportaArquivos(import::SelecionaArquivosRecebidos(received).files);
     if (!r.descricao.isEmpty()) {
         std::fprintf(stderr, "O extrato de exemplo não foi importado: %s\n", qPrintable(r.descricao));
@@ -647,7 +646,6 @@ int lwSample(const QString& received)
     };
     if (!write(0))
         return 1;
-    core::config().reload().orThrow();
     const import::LwBatchResult r = import::ImportaArquivosLW();
     if (!r.descricao.isEmpty()) {
         std::fprintf(stderr, "O extrato LW de exemplo não foi importado: %s\n", qPrintable(r.descricao));
@@ -698,17 +696,13 @@ int run(const QString& appDir, bool filesOnly)
                {QDir(appDir).absolutePath(), core::kProjectNickname});
     std::printf("Pastas de recebimento, importação e backup: %s, %s, %s\n", qPrintable(wanted.receivedDirectory),
                 qPrintable(wanted.importDirectory), qPrintable(wanted.bkpDirectory));
-    const QString exportFolder =
-        folder(index
-                   .scalar("SELECT cfg_exp_storage_directory FROM cfg_config WHERE cfg_project_nickname = ?",
-                           {core::kProjectNickname})
-                   .toString(),
-               exported);
+    const QString exportFolder = folder(hasRow ? current.row.text("cfg_exp_storage_directory") : QString(), exported);
     index.exec("UPDATE cfg_config SET cfg_exp_storage_directory = ? WHERE cfg_project_nickname = ?",
                {exportFolder, core::kProjectNickname});
     std::printf("Pasta de exportação: %s\n", qPrintable(exportFolder));
     storeDefaultLayout(index);
     storeIndustries(index);
+    core::config().written(index);
 
     index.close();
     // Only the TQ files: LW files beside them would join the TQ wizard's selection.

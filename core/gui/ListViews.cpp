@@ -1,5 +1,7 @@
 #include "core/gui/ListViews.h"
 
+#include "core/Config.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
@@ -406,6 +408,18 @@ void TicksThroughAccessibility(QTreeWidget* list)
     }();
     Q_UNUSED(installed);
     list->setProperty(kTickable, true);
+}
+
+void OnImportFolderChanged(QWidget* window, std::function<void()> refresh)
+{
+    QObject::connect(&config(), &Config::changed, window,
+                     [window, listed = config().importDirectory(), refresh = std::move(refresh)]() mutable {
+                         if (config().importDirectory() == listed)
+                             return;
+                         listed = config().importDirectory();
+                         if (window->isVisible())
+                             refresh();
+                     });
 }
 
 } // namespace qor::core

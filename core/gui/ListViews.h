@@ -1,8 +1,11 @@
 #pragma once
-// What the list views of the windows share: headers shown whole and tick boxes that assistive
-// technology can tick.
+// What the list views of the windows share: headers shown whole, tick boxes that assistive
+// technology can tick, and lists of the import folder that follow the configuration.
+#include <functional>
+
 class QHeaderView;
 class QTreeWidget;
+class QWidget;
 
 namespace qor::core {
 
@@ -22,5 +25,9 @@ void KeepRowsWhole(QTreeWidget* list);
 // box does; on other items it selects or unselects the row. Call before anything asks for the
 // list's accessibility.
 void TicksThroughAccessibility(QTreeWidget* list);
+
+// For a window that lists the import folder: runs `refresh` whenever the process takes another
+// folder while the window is shown (a closed one waiting for its deletion says nothing).
+void OnImportFolderChanged(QWidget* window, std::function<void()> refresh);
 
 } // namespace qor::core

@@ -172,6 +172,7 @@ frmHistory::frmHistory(QWidget* parent) : QWidget(parent)
 
     connect(lsvHistory, &QTreeWidget::itemSelectionChanged, this, &frmHistory::publishSelection);
     connect(lsvHistory, &QTreeWidget::itemChanged, this, &frmHistory::publishSelection);
+    core::OnImportFolderChanged(this, [this] { RefreshHistory(); });
 }
 
 frmHistory::~frmHistory()
@@ -191,19 +192,13 @@ void frmHistory::publishSelection()
 void frmHistory::RefreshHistory()
 {
     WaitCursor wait;
-    QStringList errors;
-    const core::ConfigRead config = core::config().reload();
-    if (const auto& e = config.failure) // the folder read before still serves; told with the listing's failure
-        errors << QStringLiteral("%1(%2)").arg(e->text()).arg(e->code());
     rows_.clear();
-    const QString error = ListHistory(config.importDirectory, &rows_);
-    if (!error.isEmpty())
-        errors << error;
+    const QString error = ListHistory(core::config().importDirectory(), &rows_);
     if (sort_.on())
         SortRows(rows_, sort_.column(), sort_.ascending());
     fillList();
-    if (!errors.isEmpty())
-        ui::MsgBox(errors.join('\n'), ui::Exclamation);
+    if (!error.isEmpty())
+        ui::MsgBox(error, ui::Exclamation);
 }
 
 void frmHistory::fillList()

@@ -88,12 +88,6 @@ void frmPurge::cmdOK_Click()
     const auto run = core::StartRun();
     if (!run)
         return;
-    const core::ConfigRead config = core::config().reload();
-    if (const auto& e = config.failure) {
-        // Without the configured folder nothing is purged.
-        ui::MsgBox(QStringLiteral("Erro ao Limpar a Base de Dados\n%1%2").arg(e->code()).arg(e->text()), ui::OKOnly);
-        return;
-    }
     const QDate start = dtpPurge->date(), end = dtpPurge2->date();
     const QString invalid = history::CheckPurgeDates(start, end, Clock::today());
     if (!invalid.isEmpty()) {
@@ -110,7 +104,7 @@ void frmPurge::cmdOK_Click()
     cmdOK->setEnabled(false);
     cmdCancel->setEnabled(false);
     ui::WaitCursor wait;
-    const history::PurgeResult result = history::PurgeImportedData(config.importDirectory, start, end);
+    const history::PurgeResult result = history::PurgeImportedData(core::config().importDirectory(), start, end);
     wait.release();
     // Whatever the outcome the window answers again: after a failure the user may try again or
     // leave (OK, Cancel and Esc).

@@ -1,25 +1,12 @@
 #pragma once
 // The import step of both import wizards as a run drives it: the file, the summary, the bar, the
 // animation and the run state. `View` is the run's view interface, `Wizard` the window.
-#include "core/Config.h"
 #include "core/Session.h"
-#include "platform/failure/Failure.h"
-#include "platform/ui/Ui.h"
 
 #include <QLabel>
 #include <QProgressBar>
 
 namespace qor::import {
-
-// The configuration row again before a step of either wizard: a failure is shown and the folders
-// read before serve.
-inline core::ConfigRead ReadConfigShown()
-{
-    core::ConfigRead config = core::config().reload();
-    if (config.failure)
-        ui::MsgBox(FormatFailure(*config.failure, FailureLayout::TextNumber));
-    return config;
-}
 
 template <class View, class Wizard> class ImportStepView : public View {
 public:

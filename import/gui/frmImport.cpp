@@ -233,14 +233,13 @@ void frmImport::enterStep(int etapa)
 
 void frmImport::SelecaoAutomatica()
 {
-    const core::ConfigRead config = ReadConfigShown();
     txtArqEmpresa->clear();
     txtArqCentroCusto->clear();
     txtArqCardMember->clear();
     txtArqTransa->clear();
     // A TF path of an earlier selection must not be imported again unseen.
     txtArqTF->clear();
-    const AutoSelection found = SelecionaArquivosRecebidos(config.receivedDirectory);
+    const AutoSelection found = SelecionaArquivosRecebidos(core::config().receivedDirectory());
     if (!found.usable) {
         ui::MsgBox(QStringLiteral("Não há arquivos Vidariziz no diretório de recebimento.\rCertifique-se que já foi "
                                   "feito o recebimento."),
@@ -258,7 +257,6 @@ void frmImport::SelecaoAutomatica()
 
 void frmImport::ImportaArquivos()
 {
-    ReadConfigShown();
     WizardView view(*this);
     result_ = qor::import::ImportaArquivos(selection(), &view);
     lblDescription[3]->setText(shown(result_.descricao));

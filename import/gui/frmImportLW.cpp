@@ -125,7 +125,7 @@ void frmImportLW::enterStep(int etapa)
     picStep[etapa]->raise();
     switch (etapa) {
     case 1: {
-        const QStringList names = ListaArquivosLW(ReadConfigShown().receivedDirectory);
+        const QStringList names = ListaArquivosLW(core::config().receivedDirectory());
         if (names.isEmpty()) {
             ui::MsgBox(kSemArquivosLW, ui::OKOnly | ui::Exclamation, QStringLiteral("Aviso !!!"));
             cmdNext->setEnabled(false);
@@ -137,7 +137,6 @@ void frmImportLW::enterStep(int etapa)
         break;
     }
     case 2:
-        ReadConfigShown();
         ImportaArquivosLW();
         if (result_.refused) {
             goToStep(1);

@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/Session.h"
+#include "core/gui/ListViews.h"
 #include "core/gui/WindowPlacement.h"
 #include "masterdata/Renamings.h"
 #include "platform/ui/Ui.h"
@@ -64,6 +65,7 @@ RenamingWindow::RenamingWindow(const char* name, const QString& caption, const Q
         lsvHistory_Click();
     });
     connect(lsvHistory->header(), &QHeaderView::sectionClicked, this, &RenamingWindow::lsvHistory_ColumnClick);
+    core::OnImportFolderChanged(this, [this] { RefreshHistory(); });
 }
 
 void RenamingWindow::setRowList(QTreeWidget* list)

@@ -59,6 +59,8 @@ QByteArray header(const QByteArray& name, const QString& text)
 
 // Quoted-printable body (any text reaches any server, with or without 8-bit support): lines of
 // at most 76 characters, "." at a line's start encoded so that it never reads as the end of data.
+// Not libcurl's MIME encoder: its message is always multipart/mixed, and it leaves a leading "."
+// to the transfer's dot-stuffing.
 QByteArray quotedPrintable(const QString& body)
 {
     QString text = body;

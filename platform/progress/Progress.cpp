@@ -36,11 +36,6 @@ int percentOf(qint64 value, qint64 maximum)
 }
 } // namespace
 
-QString ProgressPercent(int value, int maximum)
-{
-    return QString::number(percentOf(value, maximum)) + '%';
-}
-
 void IniciaProgressBar(int minimum, int maximum)
 {
     ensureOpen();
@@ -193,10 +188,6 @@ void Ticker::finish()
         showNow();
 }
 
-bool ProgressStarted()
-{
-    return gActive;
-}
 void ResetProgressStarted()
 {
     gActive = false;

@@ -15,11 +15,8 @@ struct ProgressState {
     int minimum = 0;
     int maximum = 100;
     int value = 0;
-    QString percent = QStringLiteral("0%");
+    QString percent = QStringLiteral("0%"); // integer part of value * 100 / maximum; 100% for an empty range
 };
-
-// Integer part of value * 100 / maximum, as "NN%"; a maximum of 0 reads "100%".
-QString ProgressPercent(int value, int maximum);
 
 // Starts a run: value 0 and the given range; the window opens when closed.
 void IniciaProgressBar(int minimum, int maximum);
@@ -40,9 +37,8 @@ void ProgressLetter(int index, const QString& letter);
 void ProgressToFront();
 
 const ProgressState& CurrentProgress();
-// True once a run has started in this process (advances before that are ignored).
-bool ProgressStarted();
-void ResetProgressStarted(); // tests
+// Back to a process in which no run has started (advances before the first run are ignored): tests.
+void ResetProgressStarted();
 
 // How a progress window presents the run. Every call is on the user-interface thread.
 class ProgressView {

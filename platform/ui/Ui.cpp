@@ -126,11 +126,6 @@ QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& 
     return pickFile(Prompter::Open, "open", parent, caption, dir, filter);
 }
 
-QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
-{
-    return pickFile(Prompter::Save, "save", parent, caption, dir, filter);
-}
-
 QString BrowseFolder(QWidget* parent, const QString& caption, const QString& startDir)
 {
     return pickFile(Prompter::Folder, "folder", parent, caption, startDir, {});

@@ -42,7 +42,7 @@ enum Answer { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No 
 // error with their cancel-like answer and inputs and pickers are cancelled.
 class Prompter {
 public:
-    enum Pick { Open, Save, Folder };
+    enum Pick { Open, Folder };
     virtual ~Prompter() = default;
     virtual int message(const QString& title, const QString& text, int style) = 0;
     // `text` holds the default on entry and what was typed on exit; false on Cancel.
@@ -68,7 +68,6 @@ QString InputBox(const QString& prompt, const QString& title = {}, const QString
 
 // Empty text when the user cancels.
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
-QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 QString BrowseFolder(QWidget* parent, const QString& caption, const QString& startDir = {});
 
 // The folder picker of the folder buttons, owned by `owner` and starting at FolderPickerStart():
@@ -92,7 +91,7 @@ struct Shown {
     QString title;
     QString text;
     int style = 0;
-    QString kind; // "msgbox", "input", "open", "save", "folder", "dialog"
+    QString kind; // "msgbox", "input", "open", "folder", "dialog"
 };
 // Test mode: dialogs never block. Also on when QOR_UI_NONINTERACTIVE is set in the environment,
 // in which case every message is echoed to standard error.

@@ -1,6 +1,5 @@
 #include "reports/gui/frmParametroTOV.h"
 
-#include "core/Config.h"
 #include "core/TextHelpers.h"
 #include "platform/report/gui/Preview.h"
 #include "platform/ui/Ui.h"
@@ -179,10 +178,6 @@ bool frmParametroTOV::cmdPesquisa_Click()
     if (ModeOf(file) == Mode::SummaryGroup) {
         RelatorioCentroCustoGeral(*this);
         return true;
-    }
-    if (const auto& failure = core::config().reload().failure) {
-        core::MostraErro(failure->code());
-        return false;
     }
     mstrGrupo1.clear();
     mstrGrupo2.clear();

@@ -1,6 +1,5 @@
 #include "reports/gui/frmParametroTOV.h"
 
-#include "core/Config.h"
 #include "core/TextHelpers.h"
 #include "reports/Mode.h"
 
@@ -80,8 +79,6 @@ void frmParametroTOV::fill(CheckList* list, FilterList which, const Narrowing& n
 
 void frmParametroTOV::MontaListas()
 {
-    if (const auto& failure = core::config().reload().failure)
-        core::MostraErro(failure->code());
     const std::pair<CheckList*, FilterList> order[] = {{lstNome, FilterList::Nome},
                                                        {lstNumCartao, FilterList::NumCartao},
                                                        {lstCc, FilterList::Cc},
@@ -94,20 +91,10 @@ void frmParametroTOV::MontaListas()
     }
 }
 
-namespace {
-// The configuration row again before a refill (the import folder may have changed).
-void readConfiguration()
-{
-    if (const auto& failure = core::config().reload().failure)
-        core::MostraErro(failure->code());
-}
-} // namespace
-
 void frmParametroTOV::lstCompanhia_ItemCheck(int)
 {
     if (mblnSelecionandoCompanhia)
         return;
-    readConfiguration();
     selectedLabel(lstCompanhia)->setText(QStringLiteral("Selecionados ") + QString::number(Selected(lstCompanhia)));
     const Narrowing n{SelectedData(lstCompanhia), {}};
     fill(lstCc, FilterList::Cc, n);
@@ -122,7 +109,6 @@ void frmParametroTOV::lstCc_ItemCheck(int)
 {
     if (mblnSelecionandoCc)
         return;
-    readConfiguration();
     selectedLabel(lstCc)->setText(QStringLiteral("Selecionados ") + QString::number(Selected(lstCc)));
     const Narrowing n{SelectedData(lstCompanhia), SelectedCodes(lstCc)};
     fill(lstNome, FilterList::Nome, n);
@@ -138,7 +124,6 @@ void frmParametroTOV::cardListTicked(CheckList* list, bool guard, CheckList* fir
 {
     if (guard)
         return;
-    readConfiguration();
     selectedLabel(list)->setText(QStringLiteral("Selecionados ") + QString::number(Selected(list)));
     auto kind = [this](CheckList* l) {
         return l == lstNome ? FilterList::Nome : l == lstNumCartao ? FilterList::NumCartao : FilterList::Matricula;

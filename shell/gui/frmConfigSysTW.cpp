@@ -1,6 +1,5 @@
 #include "shell/gui/frmConfigSysTW.h"
 
-#include "core/Config.h"
 #include "platform/ui/Ui.h"
 #include "shell/Autostart.h"
 
@@ -369,8 +368,6 @@ void frmConfigSysTW::save()
         ui::MsgBox(error, ui::Critical, kSettingsTitle);
         return;
     }
-    // A failure to read back keeps the values read before; the next operation reads again.
-    core::config().reload();
     accept();
 }
 

@@ -435,6 +435,7 @@ TEST_F(PlantedLinksInInstallation, BackupFolder)
     test::FixedClock clock(at);
     QTemporaryDir store;
     core::openIndex().exec("UPDATE cfg_config SET cfg_bkp_storage_directory = ?", {store.path()});
+    core::config().reload().orThrow();
     const QString hidden = store.filePath(QStringLiteral(".%1.copiando.%2").arg(reception::BackupName(at), kFixed));
     // A link to a folder outside where the backup builds its copies.
     ASSERT_TRUE(QFile::link(victimFolder, hidden));

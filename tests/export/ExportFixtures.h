@@ -111,6 +111,7 @@ protected:
                " cfg_exp_storage_directory, cfg_exp_time, cfg_exp_type, cfg_exp_period) VALUES ('Vidariziz', ?, ?, ?,"
                " ?, ?)",
                {importDir, destination, hour, kind, period});
+        core::config().reload().orThrow();
     }
 
     static void store(const StoredLayout& l)

@@ -65,6 +65,7 @@ static int exportKillChild()
         return 2;
     platform::setInstallation(app);
     settings::resetInstallationSecrets();
+    core::config().reload().orThrow(); // as every process of the program, at its start
     if (const qint64 limit = qEnvironmentVariable("QOR_EXPORT_CHILD_FSIZE").toLongLong(); limit > 0) {
         std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
         const rlimit r{rlim_t(limit), rlim_t(limit)};

@@ -571,6 +571,7 @@ TEST_F(ExportRunTest, RequestOfTheDefaultLayoutAndTheConfiguredSchedule)
 TEST_F(ExportRunTest, AutomaticExportAfterATfImport)
 {
     core::openIndex().exec("UPDATE cfg_config SET cfg_export_auto = 1");
+    core::config().reload().orThrow();
     core::openIndex().exec("DELETE FROM iff_iffield");
     exporting::InstallAutomaticExport();
     QTemporaryDir reception;
@@ -671,6 +672,7 @@ TEST_F(DemoLayoutTest, TheDemonstrationLayoutExportsATfStatementAfterItsImport)
     ASSERT_TRUE(demo.waitForFinished(60000));
     ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
     core::openIndex().exec("UPDATE cfg_config SET cfg_export_auto = 1");
+    core::config().reload().orThrow();
 
     exporting::InstallAutomaticExport();
     QTemporaryDir reception;

@@ -110,7 +110,9 @@ TEST_F(LayoutEditorTest, SaveWritesKeysInOrderAndSwitchesTheDefault)
     LayoutToSave l = valid();
     l.keys[0] = {"%key%EMP_Empresa|EMP_NumComp|4|número|d2|a|HT|", "%key%FixedValue|H|1|texto|n|H|"};
     l.types[0] = {"número", "texto"};
+    l.hour = "06:30";
     ASSERT_EQ(SaveLayout(l), SaveStatus::Saved);
+    EXPECT_EQ(core::config().row().text("cfg_exp_time"), "06:30"); // the process works with what was saved
     const db::RecordSet rs = core::openIndex().query(
         "SELECT exp_template, exp_fl_default, exp_type, exp_order, exp_ht FROM exp_export ORDER BY rowid");
     ASSERT_EQ(rs.count(), 4);

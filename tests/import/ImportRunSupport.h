@@ -35,6 +35,7 @@ protected:
         d.exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_corporate_received_directory,"
                " cfg_corporate_import_directory, cfg_export_auto) VALUES ('Vidariziz', ?, ?, ?)",
                {received, importDir, exportAuto ? 1 : 0});
+        core::config().reload().orThrow();
     }
 
     QString received(const QString& name) const { return reception.filePath(name); }

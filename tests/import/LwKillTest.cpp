@@ -223,6 +223,7 @@ static int lwKillChild()
         return 2;
     platform::setInstallation(app);
     settings::resetInstallationSecrets();
+    core::config().reload().orThrow(); // as every process of the program, at its start
     const QByteArray stop = qgetenv("QOR_LW_CHILD_STOP");
     const qint64 limit = qEnvironmentVariable("QOR_LW_CHILD_FSIZE").toLongLong();
     if (limit > 0) {

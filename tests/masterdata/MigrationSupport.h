@@ -2,6 +2,7 @@
 // What the tests of the limit import and the migration share: an installation per test, an older
 // installation (its index database keyed or plain, its folder of imported files), snapshots of
 // the tables a migration touches and a recorder of the progress window.
+#include "core/Config.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/Session.h"
@@ -194,7 +195,9 @@ protected:
         QFile::remove(importDir);
         QDir(importDir).removeRecursively();
         QDir().mkpath(importDir);
-        test::setImportDirectory({});
+        // The process works with the row of the index it starts with.
+        core::config().set({});
+        core::config().reload().orThrow();
     }
     void TearDown() override
     {

@@ -74,6 +74,9 @@ TEST_F(Migration, AKeyedOldInstallationIsTakenOverWholeAndOnlyOnce)
     EXPECT_EQ(test::dumpIndex("SELECT cfg_project_nickname, cfg_corporate_import_directory, cfg_stu_time"
                               " FROM cfg_config"),
               "Vidariziz,/antiga/importados,08:30");
+    // The process works with the row that came with the tables.
+    EXPECT_EQ(core::config().importDirectory(), "/antiga/importados");
+    EXPECT_EQ(core::config().row().text("cfg_stu_time"), "08:30");
     EXPECT_EQ(table("sch_scheduler"), "2,Vidariziz,2019-01-01 07:00:00,NULL");
     EXPECT_EQ(table("stu_logs"), "12,Vidariziz,3,downloader0003,NULL,NULL,NULL,NULL,NULL,Transferência Concluída");
     EXPECT_EQ(table("stu_stu"), "2,Vidariziz,2019-01-03 08:30:00,2019-01-03 08:31:00");

@@ -58,6 +58,7 @@ protected:
         index.exec(QStringLiteral("INSERT INTO cfg_config (cfg_project_nickname, cfg_corporate_import_directory,"
                                   " cfg_bkp_storage_directory) VALUES (?, ?, ?)"),
                    {core::kProjectNickname, importDir, backupFolder});
+        core::config().reload().orThrow();
     }
 
     // A statement database of the import folder with `rows` rows.

@@ -200,6 +200,7 @@ protected:
         db::Database d = core::openIndex();
         d.exec("DELETE FROM cfg_config");
         d.exec(QStringLiteral("INSERT INTO cfg_config (%1) VALUES (%2)").arg(names.join(','), marks.join(',')), values);
+        core::config().reload().orThrow();
     }
 
     void trustServer() const { writeFile(app + "/" + sftp::kKnownHostsFileName, server()->knownHostsLine()); }

@@ -351,6 +351,7 @@ TEST_F(ReceptionRun, NullConfigurationValueEndsTheRunOnItsJob)
 TEST_F(ReceptionRun, WithoutConfigurationRow)
 {
     core::openIndex().exec("DELETE FROM cfg_config");
+    core::config().reload().orThrow();
     for (RunKind kind : {RunKind::TQ, RunKind::LW}) {
         ui::testing::clear();
         const RunResult r = run(kind);
@@ -483,6 +484,7 @@ TEST_F(ReceptionRun, UnattendedStartRunsWithoutWindows)
 
     // No configuration row: the message, nothing stamped, no settings window.
     core::openIndex().exec("DELETE FROM cfg_config");
+    core::config().reload().orThrow();
     core::openIndex().exec("DELETE FROM stu_stu");
     EXPECT_EQ(RunUnattendedReception(), 1);
     EXPECT_EQ(messages(), QStringList({ui::kAppTitle + " | Sistema não configurado"}));

@@ -67,6 +67,7 @@ protected:
         }
         core::openIndex().exec("INSERT INTO cfg_config (" + cols.join(',') + ") VALUES (" + marks.join(',') + ")",
                                params);
+        core::config().reload().orThrow();
     }
 };
 
@@ -133,6 +134,13 @@ TEST_F(SettingsSaveTest, FirstSaveCreatesTheRowAndTheAutostartEntry)
     QString clear;
     ASSERT_TRUE(core::DecryptSecret(sealed, &clear));
     EXPECT_EQ(clear, "s3n'ha");
+    // The same password saved again keeps its sealed text; another one is sealed anew.
+    ASSERT_EQ(shell::SaveSystemSettings(values, autostart), "");
+    EXPECT_EQ(row()["cfg_stu_pwd"].toString(), sealed);
+    values.stuPassword = "outra";
+    ASSERT_EQ(shell::SaveSystemSettings(values, autostart), "");
+    ASSERT_TRUE(core::DecryptSecret(row()["cfg_stu_pwd"].toString(), &clear));
+    EXPECT_EQ(clear, "outra");
 
     EXPECT_EQ(test::readFile(autostart + "/qor_scheduler_corp.desktop"),
               shell::SchedulerAutostartEntry(install.app()).toUtf8());
@@ -228,6 +236,7 @@ TEST_F(SettingsSaveTest, LoadReadsStoredOddities)
     core::openIndex().exec("UPDATE cfg_config SET cfg_stu_type = 'Daily', cfg_stu_period = '3', cfg_gateway = 'h:22:x',"
                            " cfg_stu_pwd = ?",
                            {core::EncryptSecret("x", QByteArray(32, 'k'))}); // sealed under another key
+    core::config().reload().orThrow();
     l = shell::LoadSystemSettings();
     EXPECT_EQ(l.values.stu.kind, ""); // no option matches
     EXPECT_EQ(l.values.stu.period, -1);
@@ -236,6 +245,7 @@ TEST_F(SettingsSaveTest, LoadReadsStoredOddities)
     EXPECT_EQ(l.values.stuPassword, "");
 }
 
+// The window shows the row the process works with; only a save needs the database.
 TEST_F(SettingsSaveTest, UnreadableDatabaseIsReported)
 {
     ASSERT_EQ(shell::SaveSystemSettings(values, autostart), "");
@@ -243,8 +253,8 @@ TEST_F(SettingsSaveTest, UnreadableDatabaseIsReported)
     const QString saved = core::gstrAppPath();
     platform::setInstallation(tmp.filePath("nowhere"));
     const shell::LoadedSettings l = shell::LoadSystemSettings();
-    EXPECT_FALSE(l.found);
-    EXPECT_FALSE(l.error.isEmpty());
+    EXPECT_TRUE(l.found);
+    EXPECT_EQ(l.error, "");
     EXPECT_FALSE(shell::SaveSystemSettings(values, autostart).isEmpty());
     EXPECT_FALSE(QFile::exists(autostart + "/qor_scheduler_corp.desktop"));
     platform::setInstallation(saved);

@@ -113,8 +113,6 @@ public:
         switch (kind) {
         case Open:
             return QFileDialog::getOpenFileName(parent, caption, dir, filter);
-        case Save:
-            return QFileDialog::getSaveFileName(parent, caption, dir, filter);
         case Folder:
             return FolderDialog::pick(parent, caption, dir);
         }

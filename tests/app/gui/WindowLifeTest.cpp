@@ -286,6 +286,7 @@ TEST_F(WindowLife, AfterAnExportNoEmptyFrameStaysAndTheSameWindowComesBack)
 TEST_F(WindowLife, TheAutomaticExportTakesTheStoredLayoutWhileTheWindowHoldsUnsavedEdits)
 {
     core::openIndex().exec("UPDATE cfg_config SET cfg_export_auto = 1");
+    core::config().reload().orThrow();
     exporting::ExportWizard* w = exportWindowOn(st);
     ASSERT_NE(w, nullptr);
     // The user edits the layout and leaves it unsaved: another folder and file name.

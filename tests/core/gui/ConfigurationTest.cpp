@@ -10,6 +10,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QSignalSpy>
 
 using namespace qor;
 
@@ -123,6 +124,64 @@ TEST_F(ConfigurationTest, ReadConfigHandsTheFailureBackWithTheValuesReadBefore)
     EXPECT_EQ(c.importDirectory, "/imp");
     EXPECT_TRUE(c.exportaAuto);
     EXPECT_THROW(c.orThrow(), db::Error);
+}
+
+// Every column as stored, through the one object; a writer hands its row over on its own
+// connection.
+TEST_F(ConfigurationTest, TheWholeRowAsStoredAndAWritersChangeHeardOnce)
+{
+    {
+        auto d = core::openIndex();
+        insertRow(d, "um");
+        insertRow(d, "dois"); // a second row of the nickname: counted, not read
+        d.exec("UPDATE cfg_config SET cfg_proxy = NULL");
+    }
+    QSignalSpy changed(&core::config(), &core::Config::changed);
+    core::config().reload().orThrow();
+    const core::ConfigRow& row = core::config().row();
+    ASSERT_TRUE(row.exists());
+    EXPECT_EQ(row.count(), 2);
+    EXPECT_EQ(row.text("CFG_STU_ID"), "cfg_stu_id-um"); // case-blind
+    EXPECT_TRUE(row.isNull("cfg_proxy"));
+    EXPECT_TRUE(row.boolean("cfg_stu_import_auto"));
+    EXPECT_THROW(row.value("cfg_nenhuma"), db::Error);
+    EXPECT_EQ(changed.count(), 1);
+
+    auto d = core::openIndex();
+    d.exec("UPDATE cfg_config SET cfg_exp_time = '07:00'");
+    core::config().written(d);
+    core::config().written(d); // nothing new: not heard again
+    EXPECT_EQ(core::config().row().text("cfg_exp_time"), "07:00");
+    EXPECT_EQ(changed.count(), 2);
+
+    // Without a row nothing is configured, and the four values read before stay.
+    d.exec("DELETE FROM cfg_config");
+    core::config().written(d);
+    EXPECT_FALSE(core::config().row().exists());
+    EXPECT_EQ(core::config().importDirectory(), "cfg_corporate_import_directory-um");
+    EXPECT_EQ(changed.count(), 3);
+}
+
+// A scheduled routine is a process of its own: the row it works with is the one read at its start.
+TEST_F(ConfigurationTest, EachRoutineReadsTheRowAtItsStart)
+{
+    {
+        auto d = core::openIndex();
+        insertRow(d, "rotina");
+    }
+    for (const char* word : {"STU", "BKP", "EXP"}) {
+        core::config().set({});
+        core::ReleaseInstanceLock();
+        core::resetProgramEnd();
+        QString seen;
+        core::StartupHooks hooks;
+        hooks.runUnattended = [&](const QString&) {
+            seen = core::config().row().text("cfg_stu_id") + "|" + core::config().bkpDirectory();
+            return core::StartupOutcome{false, 0};
+        };
+        core::Main(inst_->app(), word, hooks);
+        EXPECT_EQ(seen, "cfg_stu_id-rotina|cfg_bkp_storage_directory-rotina") << word;
+    }
 }
 
 TEST_F(ConfigurationTest, RunChecksWarnAboutTheNewestUnfinishedRun)

@@ -349,6 +349,7 @@ TEST_F(WizardReliabilityTest, ASaveChangesOnlyTheFourExportValuesOfTheProjectRow
     core::openIndex().exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_stu_pwd, cfg_exp_type, cfg_exp_time,"
                            " cfg_export_auto) VALUES ('Outro', 'xyz', 'daily', '03:00', 1)");
     core::openIndex().exec("INSERT INTO cfg_config (cfg_project_nickname) VALUES ('Terceiro')");
+    core::config().reload().orThrow();
     const QStringList before = dump("cfg_config");
     ASSERT_EQ(before.size(), 3);
 

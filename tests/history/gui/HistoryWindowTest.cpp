@@ -1,3 +1,4 @@
+#include "core/Config.h"
 #include "core/Globals.h"
 #include "core/Router.h"
 #include "core/Session.h"
@@ -29,6 +30,7 @@
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QTreeWidget>
+#include <utility>
 
 using namespace qor;
 using namespace qor::history;
@@ -385,7 +387,9 @@ TEST_F(HistoryWindow, AFailedPurgeLeavesBothButtonsAndEscWorking)
     core::session().setCancelled(false);
 }
 
-TEST_F(HistoryWindow, AnUnreadableConfigurationIsReportedNotThrown)
+// The window lists the folder the process works with; it does not read the row itself, and it
+// lists again when another folder is saved.
+TEST_F(HistoryWindow, ListsTheConfiguredFolderAndAgainWhenAnotherIsSaved)
 {
     H h;
     const QString tq = h.statement(test::tqName(1, test::at(2006, 3, 20), QDate(2006, 4, 10)));
@@ -394,18 +398,22 @@ TEST_F(HistoryWindow, AnUnreadableConfigurationIsReportedNotThrown)
     frmHistory* w = nullptr;
     EXPECT_NO_THROW(w = frmHistory::open());
     ASSERT_TRUE(w);
-    EXPECT_EQ(files(), QStringList({tq})); // the folder read before still serves
-    ASSERT_EQ(ui::testing::shownTexts().size(), 1);
-    EXPECT_TRUE(ui::testing::shownTexts()[0].contains("cfg_config")) << ui::testing::shownTexts()[0].toStdString();
-    ui::testing::clear();
+    EXPECT_EQ(files(), QStringList({tq}));
+    EXPECT_TRUE(ui::testing::shownTexts().isEmpty());
 
-    // The purge stops before its questions, with nothing changed.
-    frmPurge p;
-    EXPECT_NO_THROW(p.cmdOK_Click());
-    ASSERT_EQ(ui::testing::shownTexts().size(), 1);
-    EXPECT_TRUE(ui::testing::shownTexts()[0].startsWith("Erro ao Limpar a Base de Dados\n"));
-    EXPECT_TRUE(h.exists(tq));
-    EXPECT_TRUE(p.cmdOK->isEnabled());
+    const QString empty = h.inst.app() + "/Vazia";
+    QDir().mkpath(empty);
+    for (const auto& [folder, listed] : {std::pair{empty, QStringList()}, std::pair{h.importDir, QStringList({tq})}}) {
+        test::setImportDirectory(folder);
+        EXPECT_EQ(files(), listed) << folder.toStdString();
+    }
+    // A change of another setting leaves the list (and the user's choice in it) alone.
+    w->lsvHistory->topLevelItem(0)->setSelected(true);
+    core::ConfigValues v = core::config().values();
+    v.bkpDirectory = "/outra";
+    core::config().set(v);
+    EXPECT_EQ(selected(), tq);
+    EXPECT_TRUE(ui::testing::shownTexts().isEmpty());
 }
 
 TEST_F(HistoryWindow, RegisteredWindowsOpenInTheHost)

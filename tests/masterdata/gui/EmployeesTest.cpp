@@ -364,11 +364,11 @@ TEST_F(EmployeesTest, AnIndexDatabaseOutOfReachGivesEachOperationsMessageAndTheW
         w->RefreshEmployee();
     });
     const QStringList shown = messages();
-    ASSERT_EQ(shown.size(), 5) << shown.join(" | ").toStdString();
-    EXPECT_TRUE(shown[1].startsWith("Arquivo não encontrado") && shown[1].endsWith("(3024)"));          // delete
-    EXPECT_TRUE(shown[2].startsWith("Erro ao abrir base de dados Vemla3024 - Arquivo não encontrado")); // pick list
-    EXPECT_TRUE(shown[3].startsWith("Arquivo não encontrado") && shown[3].endsWith("(3024)"));          // save
-    EXPECT_TRUE(shown[4].startsWith("Arquivo não encontrado") && shown[4].endsWith("(3024)"));          // refresh
+    // The pick list reads the newest statement of the import folder: it needs no index.
+    ASSERT_EQ(shown.size(), 4) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown[1].startsWith("Arquivo não encontrado") && shown[1].endsWith("(3024)")); // delete
+    EXPECT_TRUE(shown[2].startsWith("Arquivo não encontrado") && shown[2].endsWith("(3024)")); // save
+    EXPECT_TRUE(shown[3].startsWith("Arquivo não encontrado") && shown[3].endsWith("(3024)")); // refresh
     EXPECT_FALSE(accepted);
     w->RefreshEmployee();
     EXPECT_EQ(column(w->lsvEmployee, 0), QStringList({"376611111111111"}));

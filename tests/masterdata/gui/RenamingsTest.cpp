@@ -1,4 +1,5 @@
 #include "masterdata/Renamings.h"
+#include "core/Config.h"
 #include "core/Session.h"
 #include "history/gui/frmHistory.h"
 #include "masterdata/gui/MasterDataWindows.h"
@@ -13,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 using namespace qor;
 using namespace qor::masterdata;
@@ -298,17 +300,32 @@ TEST_F(RenamingsTest, NoStatementCopiesNothingAndAnUnsetFolderIsTold)
     EXPECT_EQ(count("SELECT count(*) FROM CMP_Company"), 0);
 }
 
+TEST_F(RenamingsTest, AnotherImportFolderSavedListsAgain)
+{
+    statement(test::tq(1), {{376611111111111, "ANA"}});
+    auto* w = open<frmCardMember>(&OpenCardMembers);
+    ASSERT_EQ(w->lsvHistory->topLevelItemCount(), 1);
+    const QString folder = core::config().importDirectory();
+    QTemporaryDir other;
+    test::setImportDirectory(other.path());
+    EXPECT_EQ(w->lsvHistory->topLevelItemCount(), 0);
+    test::setImportDirectory(folder);
+    EXPECT_EQ(w->lsvHistory->topLevelItemCount(), 1);
+    EXPECT_TRUE(ui::testing::shown().isEmpty());
+}
+
 TEST_F(RenamingsTest, AnIndexDatabaseOutOfReachIsToldAndTheWindowStaysUsable)
 {
     const QString name = statement(test::tq(1), {{376611111111111, "ANA"}});
     frmCardMember* w = nullptr;
+    // The list is the import folder's; the copy of the statement chosen at opening needs the index.
     withoutIndex([&] { w = open<frmCardMember>(&OpenCardMembers); });
     ASSERT_EQ(messages().size(), 1);
-    EXPECT_TRUE(messages()[0].startsWith("Arquivo não encontrado")) << messages()[0].toStdString();
-    EXPECT_EQ(w->lsvHistory->topLevelItemCount(), 0);
-
-    w->RefreshHistory();
+    EXPECT_TRUE(messages()[0].startsWith("Erro ao Gravar o Arquivo Qor_Corp\nArquivo não encontrado"))
+        << messages()[0].toStdString();
     ASSERT_EQ(w->lsvHistory->topLevelItemCount(), 1);
+    EXPECT_EQ(w->lsvCardMember->topLevelItemCount(), 0);
+
     withoutIndex([&] { choose(w, name); });
     EXPECT_TRUE(lastMessage().startsWith("Erro ao Gravar o Arquivo Qor_Corp\nArquivo não encontrado"));
     choose(w, name);

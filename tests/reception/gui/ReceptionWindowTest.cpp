@@ -43,6 +43,7 @@ protected:
         db::Database d = core::openIndex();
         for (const char* t : {"stu_logs", "stu_stu", "cfg_config"})
             d.exec(QStringLiteral("DELETE FROM ") + t);
+        core::config().written(d);
         core::router().add(core::WindowId::Settings, [this] { ++settingsWindows; });
         core::router().add(core::WindowId::Import, [] {});
     }
@@ -261,6 +262,7 @@ TEST_F(ReceptionWindow, ExecutarWithoutConfigurationOrWithModem)
     ui::testing::clear();
     core::openIndex().exec(
         "INSERT INTO cfg_config (cfg_project_nickname, cfg_stu_internet_type) VALUES ('Vidariziz', 'Modem')");
+    core::config().reload().orThrow();
     w->cmdConnect->click();
     EXPECT_TRUE(ui::testing::shown().isEmpty());
     EXPECT_EQ(core::openIndex().scalar("SELECT COUNT(*) FROM stu_stu").toInt(), 0);

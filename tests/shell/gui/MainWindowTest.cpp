@@ -41,6 +41,7 @@ void saveImportFolder(const QString& folder)
     d.exec("DELETE FROM cfg_config");
     d.exec("INSERT INTO cfg_config (cfg_project_nickname, cfg_corporate_import_directory) VALUES ('Vidariziz', ?)",
            {folder});
+    core::config().written(d);
 }
 
 class MainWindowTest : public test::SharedInstallTest {

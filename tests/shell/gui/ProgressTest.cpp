@@ -43,8 +43,10 @@ protected:
 };
 } // namespace
 
-TEST(ProgressPercent, IntegerPartOfTheShare)
+TEST_F(ProgressTest, PercentIsTheIntegerPartOfTheShare)
 {
+    CountingView view;
+    progress::SetProgressView(&view);
     struct Case {
         int value, maximum;
         const char* percent;
@@ -55,8 +57,12 @@ TEST(ProgressPercent, IntegerPartOfTheShare)
                  {0, 0, "100%"},
                  {2000000000, 2000000000, "100%"},
                  {1999999999, 2000000000, "99%"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(progress::ProgressPercent(c.value, c.maximum), c.percent) << c.value << "/" << c.maximum;
+    for (const auto& c : cases) {
+        progress::FinalizarProgressBar();
+        progress::IniciaProgressBar(0, c.maximum);
+        progress::IncrementaProgressBar(c.value);
+        EXPECT_EQ(progress::CurrentProgress().percent, c.percent) << c.value << "/" << c.maximum;
+    }
 }
 
 TEST_F(ProgressTest, NothingMovesBeforeTheFirstRun)
@@ -78,7 +84,6 @@ TEST_F(ProgressTest, SevenStepsReadTheirPercentagesAndCloseAtTheEnd)
     EXPECT_EQ(w->lbl[0]->text() + w->lbl[9]->text(), "A.");
 
     progress::IniciaProgressBar(0, 7);
-    EXPECT_TRUE(progress::ProgressStarted());
     QStringList seen;
     for (int i = 0; i < 7; ++i) {
         progress::IncrementaProgressBar(1);
@@ -90,7 +95,6 @@ TEST_F(ProgressTest, SevenStepsReadTheirPercentagesAndCloseAtTheEnd)
     EXPECT_EQ(seen.join(' '), "14% 28% 42% 57% 71% 85% 100%");
     EXPECT_EQ(w->ProgressBar->value(), 7);
     EXPECT_FALSE(w->isVisible()); // closed itself after the pause
-    EXPECT_TRUE(progress::ProgressStarted());
 
     progress::FinalizarProgressBar(); // already closed: nothing happens
     EXPECT_FALSE(w->isVisible());

@@ -175,6 +175,7 @@ TEST_F(SettingsWindowTest, EveryControlRoundTripsThroughTheDatabase)
     core::openIndex().exec(
         "UPDATE cfg_config SET cfg_exp_type = 'daily', cfg_exp_period = '-1', cfg_exp_time = '05:00',"
         " cfg_stu_file_name = 'f', cfg_scheduler_exe = 's'");
+    core::config().reload().orThrow();
 
     shell::frmConfigSysTW w;
     EXPECT_EQ(w.txttumbleweedDirectory->text(), tmp.filePath("sftp"));
