@@ -13,18 +13,18 @@
 
 namespace qor::app {
 
-// Returns a line per step or name that could not be handled.
-inline QStringList RecoverAtStart()
+// Returns a line per step or name that could not be handled yet, and per file lost.
+inline core::RecoveryReport RecoverAtStart()
 {
-    QStringList failed;
+    core::RecoveryReport report;
     try {
-        failed << history::RecoverImportFolder();
-        failed << core::RecoverInterruptedWork({}, {&history::SetAsideLeftovers, &exporting::ExportLeftovers,
+        report.notDone << history::RecoverImportFolder();
+        report << core::RecoverInterruptedWork({}, {&history::SetAsideLeftovers, &exporting::ExportLeftovers,
                                                     &masterdata::MigrationLeftovers, &reception::BackupLeftovers});
     } catch (const std::exception& e) {
-        failed << FormatFailure(e, FailureLayout::TextNumber);
+        report.notDone << FormatFailure(e, FailureLayout::TextNumber);
     }
-    return failed;
+    return report;
 }
 
 } // namespace qor::app

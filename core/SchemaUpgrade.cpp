@@ -1,5 +1,7 @@
 #include "core/SchemaUpgrade.h"
 
+#include "core/PendingWork.h"
+
 #include "platform/paths/Paths.h"
 #include "platform/ui/Ui.h"
 
@@ -254,6 +256,14 @@ static void verify(const QString& fn, const QString& shippedPath, const QString&
 void VerificaEstruturaBanco(const QString& shippedPath, const QString& workingPath, const db::Key& key)
 {
     verify("VerificaEstruturaBanco", shippedPath, workingPath, key);
+    try {
+        db::Database index = db::Database::open(workingPath, key, db::Mode::ReadWrite);
+        ConvertEarlierPendingWork(index);
+    } catch (const db::Error& e) {
+        ui::MsgBox(e.text() + "\r\r" + "Erro na função VerificaEstruturaBanco." + "\r" +
+                       "Entre em contato com o seu revendedor.",
+                   ui::Critical, "Erro !!!");
+    }
 }
 
 void VerificaEstruturaBancoModel(const QString& shippedPath, const QString& workingPath, const db::Key& key)

@@ -333,10 +333,12 @@ void Run::fullRun()
     const QString target = ExportTarget(req_, workbook);
     // An earlier run's file whose marks were committed takes its name before this one is written;
     // what runs cut short before their commit left for this file goes.
-    const QStringList failed = core::RecoverInterruptedWork(
-        kExportRoutine, {[&target](const QSet<QString>& held) {
-            return RemoveExportLeftovers(QFileInfo(target).absolutePath(), held, QFileInfo(target).fileName());
-        }});
+    const QStringList failed =
+        core::RecoverInterruptedWork(kExportRoutine, {[&target](const QSet<QString>& held) {
+                                         return RemoveExportLeftovers(QFileInfo(target).absolutePath(), held,
+                                                                      QFileInfo(target).fileName());
+                                     }})
+            .all();
     if (!failed.isEmpty())
         throw Failure(Failure::kPathFileAccess, failed.join(kCrLf));
     std::unique_ptr<ExportOutput> out = workbook ? OpenWorkbookOutput(target) : OpenTextOutput(target);
@@ -428,7 +430,7 @@ void Run::commitRun(ExportOutput* out)
     if (out) {
         out->hold();
         reachStage(ExportStage::Committed);
-        if (const QStringList failed = work.finish(index); !failed.isEmpty())
+        if (const QStringList failed = work.finish(index).all(); !failed.isEmpty())
             throw Failure(Failure::kPathFileAccess, failed.join(kCrLf));
     }
     core::EndRun(index, core::Routine::Export, runKey_);

@@ -82,7 +82,9 @@ inline int pendingWork()
 inline void recoverAsAtStart()
 {
     ui::testing::clear();
-    EXPECT_EQ(app::RecoverAtStart(), QStringList());
+    const core::RecoveryReport report = app::RecoverAtStart();
+    EXPECT_EQ(report.notDone, QStringList());
+    EXPECT_EQ(report.lost, QStringList());
     EXPECT_EQ(ui::testing::shownTexts(), QStringList());
     db::Database index = core::openIndex(db::Mode::ReadOnly);
     EXPECT_EQ(index.scalar("PRAGMA integrity_check").toString(), "ok");
@@ -100,7 +102,7 @@ inline void renameWaitsForItsTarget(const QString& folder, const QString& target
 {
     const auto toldAtTwoStarts = [&] {
         for (int start = 0; start < 2; ++start) {
-            const QStringList told = app::RecoverAtStart();
+            const QStringList told = app::RecoverAtStart().notDone;
             EXPECT_TRUE(told.join('\n').contains(target)) << told.join('\n').toStdString();
             EXPECT_EQ(pendingWork(), 1);
         }
