@@ -4,7 +4,6 @@
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/PendingWork.h"
-#include "import/StatementWrite.h"
 #include "platform/failure/Failure.h"
 #include "platform/paths/Paths.h"
 #include "platform/process/StageHook.h"
@@ -195,18 +194,6 @@ QStringList putBackUnrecorded(const QString& importDir, const QSet<QString>& hel
 QStringList SetAsideLeftovers(const QSet<QString>& held)
 {
     return putBackUnrecorded(core::config().reload().orThrow().importDirectory, held);
-}
-
-QStringList RecoverImportFolder()
-{
-    try {
-        const QString importDir = core::config().reload().orThrow().importDirectory;
-        if (!importDir.trimmed().isEmpty())
-            import::RecoverInterruptedImports(importDir);
-    } catch (const std::exception& e) {
-        return {FormatFailure(e, FailureLayout::TextNumber)};
-    }
-    return {};
 }
 
 } // namespace qor::history

@@ -83,10 +83,6 @@ private:
 // the configured import folder, back under their own names (those `held` by a record excepted).
 QStringList SetAsideLeftovers(const QSet<QString>& held);
 
-// What the start-up does first in the configured import folder: the imports cut short. Returns a
-// line per failure.
-QStringList RecoverImportFolder();
-
 // Points of a deletion or purge: every file set aside, and the commit done.
 enum class RemovalStage { SetAside, Committed };
 void ReachRemovalStage(RemovalStage stage);

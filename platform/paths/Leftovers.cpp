@@ -95,7 +95,7 @@ QStringList RemoveLeftovers(const QString& dir, const std::function<bool(const Q
         return failed;
     const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno != ENOENT) // no folder, no leftovers
+        if (errno != ENOENT && errno != ENOTDIR) // no folder, no leftovers
             failed << failure(dir, errno);
         return failed;
     }
