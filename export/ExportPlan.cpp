@@ -1,7 +1,9 @@
-#include "core/Amount.h"
+#include "export/ExportPlan.h"
+
 #include "core/Databases.h"
-#include "export/ExportRunParts.h"
+#include "core/TextHelpers.h"
 #include "platform/clock/Clock.h"
+#include "platform/ui/Ui.h"
 
 #include <QSet>
 #include <algorithm>
@@ -11,6 +13,7 @@ namespace qor::exporting::detail {
 namespace {
 
 const QString kMoeda = QStringLiteral("moeda");
+const QString kCrLf = QStringLiteral("\r\n");
 
 // The selection every part of the run shares: the statement's unexported transactions with a
 // non-zero amount in reais or dollars, of the spending types the export takes, that existed
@@ -82,7 +85,84 @@ Totals readTotals(const db::Database& statement, bool reExport, qint64 maxId)
     return t;
 }
 
-const QHash<QString, QString>& Run::columnsOf(const QString& table)
+void RunPlanner::read(qint64 fileNumber)
+{
+    fileNumber_ = fileNumber;
+    std::optional<BuilderFailure> sectionFailure;
+    std::optional<RuleFailure> ruleFailure;
+    if (statement_.isOpen()) {
+        maxId_ = statement_.scalar(QStringLiteral("SELECT max(TRA_Id) FROM TRA_Transacao")).toLongLong();
+        const QString path = statement_.path();
+        const db::Key key = core::modelKey();
+        const bool reExport = req_.reExport;
+        const qint64 maxId = maxId_;
+        std::future<Totals> pass = std::async(std::launch::async, [path, key, reExport, maxId] {
+            // Its own thread alone uses it: no engine mutexes.
+            const db::Database counting =
+                db::Database::open(path, key, db::Mode::ReadOnly, db::Database::kBusyTimeoutMs, db::Threads::One);
+            return readTotals(counting, reExport, maxId);
+        });
+        try {
+            makeTransactionQuery();
+            const int n = int(transactionPlan_.sqlColumns.size());
+            rows_.load(*transactions_, n, n, n + 1);
+        } catch (const BuilderFailure& b) {
+            sectionFailure = b;
+        } catch (const RuleFailure& r) {
+            ruleFailure = r;
+        } catch (const db::Error& e) {
+            sectionFailure = BuilderFailure{Section::Transaction, AsFailure(e)};
+        }
+        transactions_.reset();
+        getCompanys(pass);
+    }
+    // With nothing to export no section is built, so neither can fail.
+    if (totals_.count > 0 && ruleFailure)
+        throw *ruleFailure;
+    if (totals_.count > 0 && sectionFailure)
+        throw *sectionFailure;
+}
+
+// The companies and the count, from the pass that ran beside the transaction query.
+void RunPlanner::getCompanys(std::future<Totals>& pass)
+{
+    try {
+        totals_ = pass.get();
+    } catch (const std::exception& e) {
+        const Failure f = AsFailure(e);
+        if (f.number() == Failure::kTypeMismatch) {
+            ui::MsgBox(QStringLiteral("Ocorreu um erro ao tentar capturar os company´s. (GetCompanys)") + kCrLf +
+                           FormatFailure(f, FailureLayout::NumberDashText),
+                       ui::OKOnly, kExportWizardTitle);
+            throw Reported{};
+        }
+        throw;
+    }
+}
+
+// The run totals (all companies: the records of the file).
+void RunPlanner::getTotReg()
+{
+    try {
+        totReg_ = totals_.count;
+        if (totals_.nullDates > 0)
+            throw Failure(Failure::kInvalidNull, QStringLiteral("Uso inválido de Nulo."));
+        if (totReg_ > 0) {
+            const QDate de = core::LeData(totals_.firstDate).date();
+            const QDate ate = core::LeData(totals_.lastDate).date();
+            periodoDe_ = two(de.day()) + two(de.month()) + QString::number(de.year()).rightJustified(4, u'0');
+            periodoAte_ = two(ate.day()) + two(ate.month()) + QString::number(ate.year()).rightJustified(4, u'0');
+        }
+    } catch (const std::exception& e) {
+        const Failure f = AsFailure(e);
+        ui::MsgBox(QStringLiteral("Ocorreu um erro ao tentar capturar o total de transações.") + kCrLf +
+                       FormatFailure(f, FailureLayout::NumberDashText),
+                   ui::OKOnly, kExportWizardTitle);
+        throw Reported{};
+    }
+}
+
+const QHash<QString, QString>& RunPlanner::columnsOf(const QString& table)
 {
     auto it = columns_.find(table);
     if (it == columns_.end()) {
@@ -94,7 +174,7 @@ const QHash<QString, QString>& Run::columnsOf(const QString& table)
     return *it;
 }
 
-QString Run::tableName(const QString& table)
+QString RunPlanner::tableName(const QString& table)
 {
     if (tables_.isEmpty())
         for (const QString& t : statement_.tables())
@@ -102,7 +182,7 @@ QString Run::tableName(const QString& table)
     return tables_.value(table.toLower());
 }
 
-std::optional<Column> Run::calcRunTime(const QString& name, const QString& fieldType)
+std::optional<Column> RunPlanner::calcRunTime(const QString& name, const QString& fieldType)
 {
     const QString n = suffixOn_ ? QString::number(suffix_) : QString();
     const QDateTime t = Clock::now();
@@ -127,11 +207,11 @@ std::optional<Column> Run::calcRunTime(const QString& name, const QString& field
         constant(periodoAte_, "Periodo_ATE", false);
     } else if (name == QLatin1String("TotalTransEXP")) {
         // An amount field reads the total as its cents; any other gets it laid out.
-        constant(fieldType == kMoeda ? QString::number(total_.cents())
-                                     : LayOutAmount(total_, req_.currencyFormat, AmountTable::Total),
+        constant(fieldType == kMoeda ? QString::number(totals_.total.cents())
+                                     : LayOutAmount(totals_.total, req_.currencyFormat, AmountTable::Total),
                  "TotalTransEXP", true);
     } else if (name == QLatin1String("TotalTransEXPLIQ")) {
-        constant(QString::number(total_.cents()), "TotalTransEXPLIQ", true);
+        constant(QString::number(totals_.total.cents()), "TotalTransEXPLIQ", true);
     } else if (name == QLatin1String("AutoNumber")) {
         constant(name, name, false);
         c.kind = Column::Sequence;
@@ -154,9 +234,9 @@ std::optional<Column> Run::calcRunTime(const QString& name, const QString& field
 // The section's select list is spelled out item by item (run-time items, free texts, table
 // columns) only to decide the alias numbering: a run-time field already named in it bumps the
 // suffix. The query itself selects only the statement's columns, whose names the database has.
-Plan Run::plan(Section s, const QVector<LayoutField>& fields)
+SectionPlan RunPlanner::plan(Section s, const QVector<LayoutField>& fields)
 {
-    Plan p;
+    SectionPlan p;
     QString select;
     QString tableList;
     static const QStringList trailerTested = {"Sequenciaregistro", "TotReg", "ExportedFileNumber", "TotalTransEXP"};
@@ -246,9 +326,8 @@ Plan Run::plan(Section s, const QVector<LayoutField>& fields)
     return p;
 }
 
-void Run::makeTransactionQuery()
+void RunPlanner::makeTransactionQuery()
 {
-    autoNumero_ = 0;
     suffix_ = 0;
     try {
         transactionPlan_ = plan(Section::Transaction, layout_.transaction);
@@ -282,7 +361,7 @@ void Run::makeTransactionQuery()
 }
 
 // The run-time columns of the records take the totals, known once the counting pass is done.
-void Run::fillRunTimeValues()
+void RunPlanner::fillRunTimeValues()
 {
     for (Column& c : transactionPlan_.columns)
         if (!c.runTime.isEmpty() && c.kind == Column::Constant) {
@@ -292,14 +371,14 @@ void Run::fillRunTimeValues()
         }
 }
 
-SectionRow Run::readSectionRow(Section s, const QVector<LayoutField>& fields, const QString& company)
+SectionRow RunPlanner::readSectionRow(Section s, const QVector<LayoutField>& fields, const QString& company)
 {
     SectionRow r;
     if (fields.isEmpty())
         return r;
     try {
         r.plan = plan(s, fields);
-        const Plan& p = r.plan;
+        const SectionPlan& p = r.plan;
         if (p.sqlColumns.isEmpty()) {
             r.row.emplace();
         } else {

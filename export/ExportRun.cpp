@@ -5,20 +5,18 @@
 #include "core/Globals.h"
 #include "core/PendingWork.h"
 #include "core/RunRows.h"
-#include "core/TextHelpers.h"
+#include "export/ExportCommit.h"
 #include "export/ExportFailure.h"
 #include "export/ExportOutput.h"
-#include "export/ExportRunParts.h"
+#include "export/ExportPlan.h"
+#include "export/ExportWriter.h"
 #include "platform/paths/Paths.h"
-#include "platform/process/StageHook.h"
 #include "platform/progress/Progress.h"
 #include "platform/ui/Ui.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <chrono>
-#include <future>
 #include <optional>
 
 namespace qor::exporting {
@@ -26,20 +24,12 @@ namespace qor::exporting {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kIndexSchema = QStringLiteral("idx");
 
 // Progress steps of a run with records besides one per record: the start, the transactions, the
 // header, the trailer and the written file.
 constexpr int kFullRunStages = 5;
 
 ExportState gState;
-
-platform::StageHook<ExportStage> gStageHook;
-
-void reachStage(ExportStage s)
-{
-    gStageHook.reach(s);
-}
 
 // The run's row in exp_exp: a run from a window or an import adds its own; the EXP start takes
 // the one the scheduler added for it.
@@ -53,12 +43,40 @@ qint64 beginRunRow(db::Database& index, bool unattended)
     return index.lastInsertId();
 }
 
-const QString kMarkExported =
-    QStringLiteral("UPDATE TRA_Transacao SET TRA_Export = 1 WHERE TRA_Id <= ? AND TRA_Export = 0");
-
 } // namespace
 
 namespace detail {
+
+// The run (ExportNow with SaveFile): its flow and messages over the plan, the writer and the
+// commit.
+class Run {
+public:
+    explicit Run(const ExportRequest& r) : req_(r) {}
+    ExportResult exportNow();
+
+private:
+    // ExportNow's checks; false when one refused.
+    bool checks();
+    bool openStatement();
+    void recoverEarlierRuns();
+    void saveFile();
+    void emptyRun();
+    void fullRun();
+    void closingSteps();
+    void failureBox(const Failure& f);
+    void builderFailed(const BuilderFailure& b);
+
+    const ExportRequest req_;
+    ExportResult result_;
+    Layout layout_;
+    QString importDir_;
+    db::Database statement_;
+    qint64 runKey_ = 0;
+    RunPlanner plan_{req_, layout_, statement_};
+    RunWriter writer_{req_};
+    std::optional<RunCommit> commit_;
+    QStringList earlierNotDone_; // steps of earlier runs that may still be done
+};
 
 void Run::failureBox(const Failure& f)
 {
@@ -105,7 +123,6 @@ ExportResult Run::exportNow()
     if (!openStatement())
         return result_;
     saveFile();
-    transactions_.reset();
     statement_.close();
     if (!req_.unattended && (result_.status == ExportStatus::Completed || result_.status == ExportStatus::Empty))
         ui::MsgBox(QStringLiteral("Exportação concluída"), ui::Information);
@@ -179,6 +196,21 @@ bool Run::openStatement()
     return true;
 }
 
+// An earlier run's file whose marks were committed takes its name before this one is written, and
+// what runs cut short before their commit left for this file goes. A file lost for good gives its
+// transactions back: told once, they are read by this run. One that may still take its name holds
+// a run with records (its file would take the same name).
+void Run::recoverEarlierRuns()
+{
+    const QString target = ExportTarget(req_, layout_.fileType != QLatin1String("Texto"));
+    const core::RecoveryReport earlier = core::RecoverInterruptedWork(
+        kExportRoutine, {[&target](const QSet<QString>& held) {
+            return RemoveExportLeftovers(QFileInfo(target).absolutePath(), held, QFileInfo(target).fileName());
+        }});
+    earlierNotDone_ = earlier.notDone;
+    core::TellLost(earlier.lost);
+}
+
 void Run::saveFile()
 {
     if (req_.folder.size() > 50) {
@@ -188,59 +220,27 @@ void Run::saveFile()
         return;
     }
     try {
+        qint64 fileNumber = 0;
         {
             db::Database index = core::openIndex();
             runKey_ = beginRunRow(index, req_.unattended);
-            fileNumber_ = index.scalar(QStringLiteral("SELECT count(*) FROM exp_exp")).toLongLong();
+            fileNumber = index.scalar(QStringLiteral("SELECT count(*) FROM exp_exp")).toLongLong();
         }
-        // The transaction query's records are read and put in order while a second connection
-        // counts them: the header, which comes first in the file, needs the count and the totals.
-        std::optional<BuilderFailure> sectionFailure;
-        std::optional<RuleFailure> ruleFailure;
-        if (statement_.isOpen()) {
-            maxId_ = statement_.scalar(QStringLiteral("SELECT max(TRA_Id) FROM TRA_Transacao")).toLongLong();
-            const QString path = statement_.path();
-            const db::Key key = core::modelKey();
-            const bool reExport = req_.reExport;
-            const qint64 maxId = maxId_;
-            std::future<Totals> pass = std::async(std::launch::async, [path, key, reExport, maxId] {
-                // Its own thread alone uses it: no engine mutexes.
-                const db::Database counting =
-                    db::Database::open(path, key, db::Mode::ReadOnly, db::Database::kBusyTimeoutMs, db::Threads::One);
-                return readTotals(counting, reExport, maxId);
-            });
-            try {
-                makeTransactionQuery();
-                const int n = int(transactionPlan_.sqlColumns.size());
-                rows_.load(*transactions_, n, n, n + 1);
-                transactions_.reset();
-            } catch (const BuilderFailure& b) {
-                sectionFailure = b;
-            } catch (const RuleFailure& r) {
-                ruleFailure = r;
-            } catch (const db::Error& e) {
-                sectionFailure = BuilderFailure{Section::Transaction, AsFailure(e)};
-            }
-            getCompanys(pass);
-        }
-        // With nothing to export no section is built, so neither can fail.
-        if (qtdTransacoes_ > 0 && ruleFailure)
-            throw *ruleFailure;
-        if (qtdTransacoes_ > 0 && sectionFailure)
-            throw *sectionFailure;
+        recoverEarlierRuns();
+        plan_.read(fileNumber);
+        const qint64 count = plan_.count();
 
         // One step per stage and per record, and one to spare: the bar moves with each stage's work
         // and never reaches 100% (where the window closes itself) before the run has finished.
-        progress::IniciaProgressBar(0, qtdTransacoes_ <= 0 ? 6
-                                                           : int(qMin<qint64>(kFullRunStages + 1 + qtdTransacoes_,
-                                                                              std::numeric_limits<int>::max())));
+        progress::IniciaProgressBar(
+            0, count <= 0 ? 6 : int(qMin<qint64>(kFullRunStages + 1 + count, std::numeric_limits<int>::max())));
         progress::ProgressStatus(QStringLiteral("Iniciando Processo"));
         progress::IncrementaProgressBar(1);
         progress::ProgressFile(QString());
         ui::DoEvents();
         ui::Pause(2000);
 
-        if (qtdTransacoes_ <= 0)
+        if (count <= 0)
             emptyRun();
         else
             fullRun();
@@ -255,92 +255,41 @@ void Run::saveFile()
     }
 }
 
-// The companies and the count, from the pass that ran beside the transaction query.
-void Run::getCompanys(std::future<Totals>& pass)
-{
-    try {
-        const Totals t = pass.get();
-        companies_ = t.companies;
-        qtdTransacoes_ = t.count;
-        total_ = t.total;
-        firstDate_ = t.firstDate;
-        lastDate_ = t.lastDate;
-        nullDates_ = t.nullDates;
-    } catch (const std::exception& e) {
-        const Failure f = AsFailure(e);
-        if (f.number() == Failure::kTypeMismatch) {
-            ui::MsgBox(QStringLiteral("Ocorreu um erro ao tentar capturar os company´s. (GetCompanys)") + kCrLf +
-                           FormatFailure(f, FailureLayout::NumberDashText),
-                       ui::OKOnly, kExportWizardTitle);
-            throw Reported{};
-        }
-        throw;
-    }
-}
-
-// The run totals (all companies: the records of the file).
-void Run::getTotReg()
-{
-    try {
-        totReg_ = qtdTransacoes_;
-        if (nullDates_ > 0)
-            throw Failure(Failure::kInvalidNull, QStringLiteral("Uso inválido de Nulo."));
-        if (totReg_ > 0) {
-            const QDate de = core::LeData(firstDate_).date();
-            const QDate ate = core::LeData(lastDate_).date();
-            periodoDe_ = two(de.day()) + two(de.month()) + QString::number(de.year()).rightJustified(4, u'0');
-            periodoAte_ = two(ate.day()) + two(ate.month()) + QString::number(ate.year()).rightJustified(4, u'0');
-        }
-    } catch (const std::exception& e) {
-        const Failure f = AsFailure(e);
-        ui::MsgBox(QStringLiteral("Ocorreu um erro ao tentar capturar o total de transações.") + kCrLf +
-                       FormatFailure(f, FailureLayout::NumberDashText),
-                   ui::OKOnly, kExportWizardTitle);
-        throw Reported{};
-    }
-}
-
 void Run::emptyRun()
 {
-    transactions_.reset();
     progress::ProgressStatus(QStringLiteral("NÃO HÁ TRANSAÇÕES PARA EXPORTAR"));
     progress::ProgressFile(QStringLiteral("Nenhum arquivo gerado! TENTE NOVAMENTE MAIS TARDE."));
     progress::IncrementaProgressBar(4);
     ui::DoEvents();
     ui::Pause(3500);
-    commitRun(nullptr);
+    commit_.emplace(statement_, plan_.maxId(), runKey_);
+    commit_->commitRun(nullptr);
     result_.status = ExportStatus::Empty;
     closingSteps();
 }
 
 void Run::fullRun()
 {
-    const QString company = companies_.value(0); // the lowest listed
-    getTotReg();
+    const QString company = plan_.company();
+    const QString position = plan_.position();
+    plan_.getTotReg();
 
-    progress::ProgressStatus(QStringLiteral("Gerando Transações ") + position());
+    progress::ProgressStatus(QStringLiteral("Gerando Transações ") + position);
     progress::IncrementaProgressBar(1);
     progress::ProgressFile(QStringLiteral("Isso pode levar alguns segundos... AGUARDE..."));
     ui::DoEvents();
     // The header is the file's first line: the transaction query (its failures and its alias
     // numbering) came first, then the header, then the records stream into the file.
-    fillRunTimeValues();
+    plan_.fillRunTimeValues();
     QString headerLine;
     QStringList headerCells;
-    makeHeader(company, &headerLine, &headerCells);
+    writer_.formatSectionRow(Section::Header, plan_.readSectionRow(Section::Header, layout_.header, company),
+                             &headerLine, &headerCells);
 
     const bool workbook = layout_.fileType != QLatin1String("Texto");
     const QString target = ExportTarget(req_, workbook);
-    // An earlier run's file whose marks were committed takes its name before this one is written;
-    // what runs cut short before their commit left for this file goes.
-    const QStringList failed =
-        core::RecoverInterruptedWork(kExportRoutine, {[&target](const QSet<QString>& held) {
-                                         return RemoveExportLeftovers(QFileInfo(target).absolutePath(), held,
-                                                                      QFileInfo(target).fileName());
-                                     }})
-            .all();
-    if (!failed.isEmpty())
-        throw Failure(Failure::kPathFileAccess, failed.join(kCrLf));
+    if (!earlierNotDone_.isEmpty())
+        throw Failure(Failure::kPathFileAccess, earlierNotDone_.join(kCrLf));
     std::unique_ptr<ExportOutput> out = workbook ? OpenWorkbookOutput(target) : OpenTextOutput(target);
     try {
         out->header(headerLine, headerCells);
@@ -348,33 +297,34 @@ void Run::fullRun()
         std::optional<SectionRow> trailer;
         std::optional<BuilderFailure> trailerFailure;
         try {
-            trailer = readSectionRow(Section::Trailer, layout_.trailer, company);
+            trailer = plan_.readSectionRow(Section::Trailer, layout_.trailer, company);
         } catch (const BuilderFailure& b) {
             trailerFailure = b;
         }
-        startMarks();
-        writeTransactions(*out);
+        commit_.emplace(statement_, plan_.maxId(), runKey_);
+        commit_->startMarks();
+        result_.records = writer_.writeTransactions(*out, plan_.transactionPlan(), plan_.rows(), plan_.count());
 
         // Each stage's step is taken when its work is done.
-        progress::ProgressStatus(QStringLiteral("Gerando Header ") + position());
+        progress::ProgressStatus(QStringLiteral("Gerando Header ") + position);
         progress::ProgressFile(QString());
         ui::DoEvents();
         ui::Pause(1000);
         progress::IncrementaProgressBar(1);
 
-        progress::ProgressStatus(QStringLiteral("Gerando Trailer ") + position());
+        progress::ProgressStatus(QStringLiteral("Gerando Trailer ") + position);
         ui::DoEvents();
         ui::Pause(1000);
         QString trailerLine;
         QStringList trailerCells;
         if (trailerFailure)
             throw *trailerFailure;
-        formatSectionRow(Section::Trailer, *trailer, &trailerLine, &trailerCells);
+        writer_.formatSectionRow(Section::Trailer, *trailer, &trailerLine, &trailerCells);
         out->trailer(trailerLine, trailerCells);
         progress::IncrementaProgressBar(1);
 
         if (workbook) {
-            progress::ProgressStatus(QStringLiteral("Gravando Arquivo Excel ") + position());
+            progress::ProgressStatus(QStringLiteral("Gravando Arquivo Excel ") + position);
             progress::ProgressFile(target);
             ui::DoEvents();
             ui::Pause(2000);
@@ -382,94 +332,18 @@ void Run::fullRun()
         out->finish();
         progress::ProgressStatus(
             (workbook ? QStringLiteral("Gravando Arquivo Excel ") : QStringLiteral("Gravando Arquivo Texto ")) +
-            position());
-        commitRun(out.get());
+            position);
+        commit_->commitRun(out.get());
         progress::IncrementaProgressBar(1);
     } catch (...) {
-        dropMarks();
+        if (commit_)
+            commit_->dropMarks();
         out->discard();
         throw;
     }
     result_.status = ExportStatus::Completed;
     result_.file = target;
     closingSteps();
-}
-
-// The marks and the record of the file's rename in one commit, then the rename. A crash in between,
-// or a rename that cannot be done now (a folder at the target's name, the folder away), keeps the
-// record: every start tries again and says so until the file has its name.
-void Run::commitRun(ExportOutput* out)
-{
-    if (!statement_.isOpen() && !marks_.valid()) {
-        db::Database index = core::openIndex();
-        core::EndRun(index, core::Routine::Export, runKey_);
-        return;
-    }
-    core::PendingWork work(kExportRoutine);
-    const bool marked = marks_.valid();
-    if (marked)
-        takeMarks(); // the marks' transaction is open (its failure: dropMarks() by the caller)
-    else
-        statement_.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-    try {
-        if (out)
-            out->checkTarget();
-        if (!marked)
-            statement_.exec(kMarkExported, {maxId_});
-        if (out) {
-            work.rename(out->tempPath(), out->target());
-            work.record(statement_, kIndexSchema);
-        }
-        reachStage(ExportStage::Marked);
-        statement_.commit();
-    } catch (...) {
-        statement_.rollback();
-        throw;
-    }
-    db::Database index = core::openIndex();
-    if (out) {
-        out->hold();
-        reachStage(ExportStage::Committed);
-        if (const QStringList failed = work.finish(index).all(); !failed.isEmpty())
-            throw Failure(Failure::kPathFileAccess, failed.join(kCrLf));
-    }
-    core::EndRun(index, core::Routine::Export, runKey_);
-}
-
-// The marks begin in another thread on the statement's connection, moved into their task: this
-// thread cannot touch it until takeMarks() has it back. The file is written meanwhile.
-void Run::startMarks()
-{
-    marks_ = std::async(std::launch::async, [conn = std::move(statement_), maxId = maxId_]() mutable {
-        // Deferred: the index database is locked only by the commit's own record.
-        conn.exec(QStringLiteral("BEGIN"));
-        conn.exec(kMarkExported, {maxId});
-        return std::move(conn);
-    });
-}
-
-// The connection back from the marks' task; the progress window is repainted while they run.
-void Run::takeMarks()
-{
-    while (marks_.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
-        ui::DoEvents();
-    statement_ = marks_.get();
-}
-
-// After a failure: the marks' task is waited for and their transaction undone.
-void Run::dropMarks() noexcept
-{
-    try {
-        if (marks_.valid())
-            statement_ = marks_.get();
-    } catch (...) {
-        // The task's connection went with its failure, its transaction rolled back.
-    }
-    try {
-        if (statement_.isOpen() && statement_.inTransaction())
-            statement_.rollback();
-    } catch (...) {
-    }
 }
 
 void Run::closingSteps()
@@ -548,12 +422,5 @@ QString ExportTarget(const ExportRequest& request, bool workbook)
         name += QStringLiteral(".xlsx");
     return paths::resolveExisting(request.folder + u'/' + name);
 }
-
-namespace testing {
-void setStageHook(std::function<void(ExportStage)> hook)
-{
-    gStageHook.set(std::move(hook));
-}
-} // namespace testing
 
 } // namespace qor::exporting

@@ -1,5 +1,7 @@
+#include "export/ExportWriter.h"
+
 #include "export/ExportOutput.h"
-#include "export/ExportRunParts.h"
+#include "export/SortedRows.h"
 #include "platform/progress/Progress.h"
 
 #include <QElapsedTimer>
@@ -134,11 +136,11 @@ bool readValueText(const RowValue& v, bool dateType, QString& out, QString& scra
 
 } // namespace
 
-void Run::writeTransactions(ExportOutput& out)
+qint64 RunWriter::writeTransactions(ExportOutput& out, const SectionPlan& plan, SortedRows& rows, qint64 count)
 {
     QElapsedTimer shown;
     shown.start();
-    const QVector<Column>& columns = transactionPlan_.columns;
+    const QVector<Column>& columns = plan.columns;
     QVector<SubstitutionStep> steps(columns.size());
     for (int j = 0; j < columns.size(); ++j)
         if (!columns[j].rules.empty()) {
@@ -154,26 +156,26 @@ void Run::writeTransactions(ExportOutput& out)
         FieldShape& f = shapes[j];
         f.type = c.fieldType;
         f.size = c.size;
-        f.dateFormat = req_.dateFormat;
-        f.currencyFormat = req_.currencyFormat;
+        f.dateFormat = dateFormat_;
+        f.currencyFormat = currencyFormat_;
         f.account = c.name == QLatin1String("ContaContabil");
         direct[j] = !wantCells && !steps[j] && c.kind != Column::Sequence;
     }
     QString value;
     QString scratch;
-    const QString total = QString::number(qtdTransacoes_);
+    const QString total = QString::number(count);
     QString line;
     QStringList cells;
     FieldInput in;
-    in.dateFormat = req_.dateFormat;
-    in.currencyFormat = req_.currencyFormat;
+    in.dateFormat = dateFormat_;
+    in.currencyFormat = currencyFormat_;
     std::vector<RowValue> row;
-    const qint64 records = rows_.size();
+    const qint64 records = rows.size();
     qint64 i = 0;
     int pending = 0;
     while (i < records) {
         try {
-            rows_.row(i, row);
+            rows.row(i, row);
             line.truncate(0); // keeps its room from record to record
             cells.clear();
             for (int j = 0; j < columns.size(); ++j) {
@@ -223,26 +225,15 @@ void Run::writeTransactions(ExportOutput& out)
     }
     if (pending > 0)
         progress::IncrementaProgressBar(pending);
-    rows_.clear();
-    result_.records = i;
+    rows.clear();
+    return i;
 }
 
-void Run::makeHeader(const QString& company, QString* line, QStringList* cells)
-{
-    singleRow(Section::Header, layout_.header, company, line, cells);
-}
-
-void Run::singleRow(Section s, const QVector<LayoutField>& fields, const QString& company, QString* line,
-                    QStringList* cells)
-{
-    formatSectionRow(s, readSectionRow(s, fields, company), line, cells);
-}
-
-void Run::formatSectionRow(Section s, const SectionRow& r, QString* line, QStringList* cells)
+void RunWriter::formatSectionRow(Section s, const SectionRow& r, QString* line, QStringList* cells)
 {
     line->clear();
     cells->clear();
-    const Plan& p = r.plan;
+    const SectionPlan& p = r.plan;
     if (s == Section::Trailer)
         for (int k = 0; k < p.columns.size(); ++k)
             *cells << QString(); // the trailer's cells exist even when its row does not
@@ -255,8 +246,8 @@ void Run::formatSectionRow(Section s, const SectionRow& r, QString* line, QStrin
             in.column = c.name;
             in.type = c.fieldType;
             in.size = c.size;
-            in.dateFormat = req_.dateFormat;
-            in.currencyFormat = req_.currencyFormat;
+            in.dateFormat = dateFormat_;
+            in.currencyFormat = currencyFormat_;
             in.accountRule = false;
             in.amounts = AmountTable::Total;
             if (c.kind == Column::Table) {
