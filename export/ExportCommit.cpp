@@ -89,11 +89,12 @@ void RunCommit::commitRun(ExportOutput* out)
         throw;
     }
     // The committed file is the record's from here: no failure after this removes it.
-    if (out)
+    if (out) {
         out->hold();
+        reachStage(ExportStage::Committed);
+    }
     db::Database index = core::openIndex();
     if (out) {
-        reachStage(ExportStage::Committed);
         if (const QStringList failed = work.finish(index).all(); !failed.isEmpty())
             throw Failure(Failure::kPathFileAccess, failed.join(kCrLf));
     }

@@ -38,9 +38,9 @@ inline QRandomGenerator generatorFor(const char* routine)
 }
 
 // Runs the routine in a child; kills it after `delayMs` unless it ended before (never when
-// negative). Returns whether it was killed; *ms how long it ran.
+// negative). Returns whether it was killed; *ms how long it ran, *code its exit code.
 inline bool runRoutine(const QString& app, const QString& routine, const QMap<QString, QString>& values, int delayMs,
-                       qint64* ms = nullptr)
+                       qint64* ms = nullptr, int* code = nullptr)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -62,6 +62,8 @@ inline bool runRoutine(const QString& app, const QString& routine, const QMap<QS
     }
     if (ms)
         *ms = t.elapsed();
+    if (code)
+        *code = child.exitCode();
     // A child that killed itself at a named stage counts as killed.
     if (!killed && child.exitStatus() == QProcess::CrashExit)
         killed = true;
