@@ -128,7 +128,6 @@ void StatementWrite::commit(const std::function<void()>& committed)
     // the archives and history rows after that.
     core::PendingWork naming(kPostImportRoutine);
     if (created()) {
-        paths::syncFile(pendingPath_);
         naming.renameByName(pendingPath_, databasePath());
         naming.record(conn_, kIndexSchema);
     }
