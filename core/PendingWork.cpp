@@ -560,13 +560,22 @@ QVariant midnight(const QString& isoDate)
 void ConvertEarlierPendingWork(db::Database& index)
 {
     const QString asideTable = QStringLiteral("qor_aside");
-    if (!index.hasTable(QString::fromLatin1(kPendingTable)) && !index.hasTable(asideTable))
+    const bool aside = index.hasTable(asideTable);
+    if (!index.hasTable(QString::fromLatin1(kPendingTable)) && !aside)
         return;
+    db::RecordSet rs =
+        index.hasTable(QString::fromLatin1(kPendingTable))
+            ? index.query(QStringLiteral("SELECT id, routine, work FROM %1 WHERE CASE WHEN json_valid(work)"
+                                         " THEN json_extract(work, '$.v') END IS NOT ? ORDER BY id")
+                              .arg(table("main")),
+                          {kPresentForm})
+            : db::RecordSet();
+    if (rs.count() == 0 && !aside)
+        return; // nothing written: a start with nothing to convert leaves the file as it was
     db::Transaction tx(index);
     ensureTable(index, QStringLiteral("main"));
     QVector<PendingWork> converted;
     QVector<qint64> gone;
-    db::RecordSet rs = index.query(QStringLiteral("SELECT id, routine, work FROM %1 ORDER BY id").arg(table("main")));
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         const QJsonObject work = QJsonDocument::fromJson(rs.text("work").toUtf8()).object();
         if (work.value(kVersion).toInt() == kPresentForm)
@@ -616,7 +625,7 @@ void ConvertEarlierPendingWork(db::Database& index)
         ForgetPendingWork(index, id);
     // The first form of the removals' records, a table of their own: the file set aside and the
     // name it goes to (none: deleted).
-    if (index.hasTable(asideTable)) {
+    if (aside) {
         PendingWork p(QStringLiteral("history"));
         db::RecordSet aside = index.query(QStringLiteral("SELECT path, target FROM %1 ORDER BY rowid").arg(asideTable));
         for (aside.moveFirst(); !aside.eof(); aside.moveNext()) {
