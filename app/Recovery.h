@@ -1,10 +1,13 @@
 #pragma once
 // The start-up's recovery of every routine cut short: the one recovery of work after a commit,
-// with each routine's sweep of what a run cut short before its commit left. The program and its
-// kill tests run the same.
+// with each routine's sweep of what a run cut short before its commit left (after what builds that
+// recorded nothing left in the import folder is made whole). The program and its kill tests run
+// the same.
+#include "core/Config.h"
 #include "core/PendingWork.h"
 #include "export/ExportRun.h"
 #include "history/FileRemoval.h"
+#include "import/StatementWrite.h"
 #include "masterdata/Migration.h"
 #include "platform/failure/Failure.h"
 #include "reception/Backup.h"
@@ -13,18 +16,21 @@
 
 namespace qor::app {
 
-// Returns a line per step or name that could not be handled.
-inline QStringList RecoverAtStart()
+// Returns a line per step or name that could not be handled yet, and per file lost.
+inline core::RecoveryReport RecoverAtStart()
 {
-    QStringList failed;
+    core::RecoveryReport report;
     try {
-        failed << history::RecoverImportFolder();
-        failed << core::RecoverInterruptedWork({}, {&history::SetAsideLeftovers, &exporting::ExportLeftovers,
-                                                    &masterdata::MigrationLeftovers, &reception::BackupLeftovers});
+        const QString importDir = core::config().reload().orThrow().importDirectory;
+        import::RollBackStatementJournals(importDir);
+        import::ConvertEarlierImportFiles(importDir);
+        report << core::RecoverInterruptedWork({}, {&import::ImportLeftovers, &history::SetAsideLeftovers,
+                                                    &exporting::ExportLeftovers, &masterdata::MigrationLeftovers,
+                                                    &reception::BackupLeftovers});
     } catch (const std::exception& e) {
-        failed << FormatFailure(e, FailureLayout::TextNumber);
+        report.notDone << FormatFailure(e, FailureLayout::TextNumber);
     }
-    return failed;
+    return report;
 }
 
 } // namespace qor::app

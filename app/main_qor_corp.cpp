@@ -39,10 +39,12 @@ qor::core::StartupOutcome runUnattended(const QString& word)
 // What runs cut short by a crash left: finished where their commit recorded it, else removed.
 void recoverInterrupted()
 {
-    if (const QStringList failed = qor::app::RecoverAtStart(); !failed.isEmpty())
+    const qor::core::RecoveryReport report = qor::app::RecoverAtStart();
+    if (!report.notDone.isEmpty())
         qor::ui::MsgBox(QStringLiteral("Não foi possível concluir a recuperação de uma rotina interrompida:\n") +
-                            failed.join('\n'),
+                            report.notDone.join('\n'),
                         qor::ui::Exclamation);
+    qor::core::TellLost(report.lost);
 }
 
 void showMainWindow()

@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     t.restart();
 
     syncs = paths::testing::syncs();
-    const QStringList failed = work.finish(index);
+    const QStringList failed = work.finish(index).all();
     const qint64 finished = t.restart();
     const int finishSyncs = paths::testing::syncs() - syncs;
     if (!failed.isEmpty()) {

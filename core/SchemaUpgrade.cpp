@@ -1,5 +1,7 @@
 #include "core/SchemaUpgrade.h"
 
+#include "core/PendingWork.h"
+
 #include "platform/paths/Paths.h"
 #include "platform/ui/Ui.h"
 
@@ -243,17 +245,28 @@ void UpgradeStatements(const QString& modelPath, const QString& importDir, const
     }
 }
 
-static void verify(const QString& fn, const QString& shippedPath, const QString& workingPath, const db::Key& key)
+// False (its message shown) when the upgrade failed.
+static bool verify(const QString& fn, const QString& shippedPath, const QString& workingPath, const db::Key& key)
 {
     QString err = UpgradeSchema(shippedPath, workingPath, key);
     if (!err.isEmpty())
         ui::MsgBox(err + "\r\r" + "Erro na função " + fn + "." + "\r" + "Entre em contato com o seu revendedor.",
                    ui::Critical, "Erro !!!");
+    return err.isEmpty();
 }
 
 void VerificaEstruturaBanco(const QString& shippedPath, const QString& workingPath, const db::Key& key)
 {
-    verify("VerificaEstruturaBanco", shippedPath, workingPath, key);
+    if (!verify("VerificaEstruturaBanco", shippedPath, workingPath, key))
+        return;
+    try {
+        db::Database index = db::Database::open(workingPath, key, db::Mode::ReadWrite);
+        ConvertEarlierPendingWork(index);
+    } catch (const db::Error& e) {
+        ui::MsgBox(e.text() + "\r\r" + "Erro na função VerificaEstruturaBanco." + "\r" +
+                       "Entre em contato com o seu revendedor.",
+                   ui::Critical, "Erro !!!");
+    }
 }
 
 void VerificaEstruturaBancoModel(const QString& shippedPath, const QString& workingPath, const db::Key& key)

@@ -1,7 +1,9 @@
 #pragma once
 // The run's commit: the marks of the exported transactions, made on the statement's connection by
 // another thread while the file is written, committed in one transaction with the record of the
-// file's rename; then the rename and the end of the run's row.
+// file's rename (and of the marks it gives back should the file be lost for good); then the rename
+// and the end of the run's row.
+#include "core/PendingWork.h"
 #include "platform/db/Database.h"
 
 #include <QString>
@@ -33,13 +35,18 @@ public:
     void dropMarks() noexcept;
 
 private:
-    void takeMarks();
+    // The connection is moved into the marks' task and taken back from its result, with the
+    // transactions it marked.
+    struct Marks {
+        db::Database conn;
+        core::KeyRanges marked;
+    };
+    core::KeyRanges takeMarks();
 
     db::Database& statement_;
     const qint64 maxId_;
     const qint64 runKey_;
-    // The connection is moved into the marks' task and taken back from its result.
-    std::future<db::Database> marks_;
+    std::future<Marks> marks_;
 };
 
 } // namespace qor::exporting::detail

@@ -58,6 +58,7 @@ private:
     // ExportNow's checks; false when one refused.
     bool checks();
     bool openStatement();
+    void recoverEarlierRuns();
     void saveFile();
     void emptyRun();
     void fullRun();
@@ -74,6 +75,7 @@ private:
     RunPlanner plan_{req_, layout_, statement_};
     RunWriter writer_{req_};
     std::optional<RunCommit> commit_;
+    QStringList earlierNotDone_; // steps of earlier runs that may still be done
 };
 
 void Run::failureBox(const Failure& f)
@@ -189,6 +191,21 @@ bool Run::openStatement()
     return true;
 }
 
+// An earlier run's file whose marks were committed takes its name before this one is written, and
+// what runs cut short before their commit left for this file goes. A file lost for good gives its
+// transactions back: told once, they are read by this run. One that may still take its name holds
+// a run with records (its file would take the same name).
+void Run::recoverEarlierRuns()
+{
+    const QString target = ExportTarget(req_, layout_.fileType != QLatin1String("Texto"));
+    const core::RecoveryReport earlier = core::RecoverInterruptedWork(
+        kExportRoutine, {[&target](const QSet<QString>& held) {
+            return RemoveExportLeftovers(QFileInfo(target).absolutePath(), held, QFileInfo(target).fileName());
+        }});
+    earlierNotDone_ = earlier.notDone;
+    core::TellLost(earlier.lost);
+}
+
 void Run::saveFile()
 {
     if (req_.folder.size() > 50) {
@@ -204,6 +221,7 @@ void Run::saveFile()
             runKey_ = beginRunRow(index, req_.unattended);
             fileNumber = index.scalar(QStringLiteral("SELECT count(*) FROM exp_exp")).toLongLong();
         }
+        recoverEarlierRuns();
         plan_.read(fileNumber);
         const qint64 count = plan_.count();
 
@@ -265,14 +283,8 @@ void Run::fullRun()
 
     const bool workbook = layout_.fileType != QLatin1String("Texto");
     const QString target = ExportTarget(req_, workbook);
-    // An earlier run's file whose marks were committed takes its name before this one is written;
-    // what runs cut short before their commit left for this file goes.
-    const QStringList failed = core::RecoverInterruptedWork(
-        kExportRoutine, {[&target](const QSet<QString>& held) {
-            return RemoveExportLeftovers(QFileInfo(target).absolutePath(), held, QFileInfo(target).fileName());
-        }});
-    if (!failed.isEmpty())
-        throw Failure(Failure::kPathFileAccess, failed.join(kCrLf));
+    if (!earlierNotDone_.isEmpty())
+        throw Failure(Failure::kPathFileAccess, earlierNotDone_.join(kCrLf));
     std::unique_ptr<ExportOutput> out = workbook ? OpenWorkbookOutput(target) : OpenTextOutput(target);
     try {
         out->header(headerLine, headerCells);

@@ -128,8 +128,11 @@ QString FileBatch::begin(const QString& folder)
     if (marked_)
         return absoluteFolder(folder) == folder_ ? QString() : outsideFolderText(folder, folder_);
     try {
-        if (const QStringList failed = core::RecoverInterruptedWork(kAssistantRoutine, {}); !failed.isEmpty())
-            return failed.join(QStringLiteral("\r\n"));
+        // A file an earlier run lost is told once; only one that may still take its name holds this run.
+        const core::RecoveryReport earlier = core::RecoverInterruptedWork(kAssistantRoutine, {});
+        if (!earlier.notDone.isEmpty())
+            return earlier.notDone.join(QStringLiteral("\r\n"));
+        core::TellLost(earlier.lost);
         db::Database index = core::openIndex();
         work_.markTemporaries(index, QDir(folder).absolutePath(), kTag);
         marked_ = true;
@@ -176,7 +179,7 @@ QString FileBatch::finish()
         temps_.clear();
         marked_ = false;
         gRecorded.reach();
-        failed = std::exchange(work_, core::PendingWork(kAssistantRoutine)).finish(index);
+        failed = std::exchange(work_, core::PendingWork(kAssistantRoutine)).finish(index).all();
     } catch (const std::exception& e) {
         return FormatFailure(e, FailureLayout::TextNumber);
     }

@@ -4,8 +4,8 @@
 #include "core/Databases.h"
 #include "core/Globals.h"
 #include "core/PendingWork.h"
-#include "import/StatementWrite.h"
 #include "platform/failure/Failure.h"
+#include "platform/paths/Paths.h"
 #include "platform/process/StageHook.h"
 #include "platform/ui/Ui.h"
 
@@ -17,9 +17,6 @@
 #include <utility>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 
 namespace qor::history {
 
@@ -41,28 +38,13 @@ QString originalOf(const QString& asideFileName)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-// The table of an earlier version's records: the aside path and the path it goes to (empty:
-// deleted).
-constexpr const char* kEarlierTable = "qor_aside";
-
-// rename(2) without replacing an existing target.
 bool renameNoReplace(const QString& from, const QString& to, QString* error)
 {
-    const QByteArray f = QFile::encodeName(from);
-    const QByteArray t = QFile::encodeName(to);
-    int rc = ::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE);
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-        // A file system without the flag: check first, then rename.
-        if (QFileInfo::exists(to)) {
-            errno = EEXIST;
-        } else {
-            rc = std::rename(f.constData(), t.constData());
-        }
-    }
-    if (rc == 0)
+    const int err = paths::renameNoReplace(from, to);
+    if (err == 0)
         return true;
-    *error = errno == EEXIST ? QStringLiteral("já existe um arquivo com o nome %1").arg(QFileInfo(to).fileName())
-                             : SystemErrorText(errno);
+    *error = err == EEXIST ? QStringLiteral("já existe um arquivo com o nome %1").arg(QFileInfo(to).fileName())
+                           : SystemErrorText(err);
     return false;
 }
 
@@ -129,7 +111,7 @@ QStringList FileRemoval::finish()
     moved_.clear();
     if (work_.id() == 0)
         return {};
-    return std::exchange(work_, core::PendingWork(kRemovalRoutine)).finish(index_);
+    return std::exchange(work_, core::PendingWork(kRemovalRoutine)).finish(index_).all();
 }
 
 FileRenames::FileRenames(db::Database& index) : index_(index), work_(kRemovalRoutine) {}
@@ -177,7 +159,7 @@ QStringList FileRenames::finish()
     plan_.clear();
     if (work_.id() == 0)
         return {};
-    return std::exchange(work_, core::PendingWork(kRemovalRoutine)).finish(index_);
+    return std::exchange(work_, core::PendingWork(kRemovalRoutine)).finish(index_).all();
 }
 
 QStringList FileRenames::undo()
@@ -192,31 +174,6 @@ QStringList FileRenames::undo()
 }
 
 namespace {
-// Records an earlier version kept in a table of its own, taken over as one record of the
-// routine. A file no longer set aside was handled then.
-void adoptEarlierRecords(db::Database& index)
-{
-    if (!index.hasTable(QString::fromLatin1(kEarlierTable)))
-        return;
-    db::Transaction tx(index);
-    core::PendingWork work(kRemovalRoutine);
-    db::RecordSet rs = index.query(
-        QStringLiteral("SELECT path, target FROM %1 ORDER BY rowid").arg(QString::fromLatin1(kEarlierTable)));
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        const QString aside = rs.text("path"), target = rs.text("target");
-        if (!QFileInfo::exists(aside))
-            continue;
-        if (target.isEmpty())
-            work.remove(aside);
-        else
-            work.rename(aside, target, false);
-    }
-    if (!work.isEmpty())
-        work.record(index);
-    index.exec(QStringLiteral("DROP TABLE %1").arg(QString::fromLatin1(kEarlierTable)));
-    tx.commit();
-}
-
 QStringList putBackUnrecorded(const QString& importDir, const QSet<QString>& held)
 {
     QStringList failed;
@@ -237,30 +194,6 @@ QStringList putBackUnrecorded(const QString& importDir, const QSet<QString>& hel
 QStringList SetAsideLeftovers(const QSet<QString>& held)
 {
     return putBackUnrecorded(core::config().importDirectory(), held);
-}
-
-QStringList RecoverSetAsideFiles(const QString& importDir)
-{
-    {
-        db::Database index = core::openIndex();
-        adoptEarlierRecords(index);
-    }
-    return core::RecoverInterruptedWork(
-        kRemovalRoutine, {[&importDir](const QSet<QString>& held) { return putBackUnrecorded(importDir, held); }});
-}
-
-QStringList RecoverImportFolder()
-{
-    try {
-        const QString importDir = core::config().importDirectory();
-        if (!importDir.trimmed().isEmpty())
-            import::RecoverInterruptedImports(importDir);
-        db::Database index = core::openIndex();
-        adoptEarlierRecords(index);
-    } catch (const std::exception& e) {
-        return {FormatFailure(e, FailureLayout::TextNumber)};
-    }
-    return {};
 }
 
 } // namespace qor::history

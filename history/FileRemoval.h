@@ -3,7 +3,7 @@
 // aside in its own folder, under a hidden name that keeps its own, and the index database records
 // in the same transaction what becomes of it; only after the commit is it deleted or given its new
 // name. A crash before the commit leaves files that the next start puts back; one after it leaves
-// records that the next start finishes (RecoverSetAsideFiles).
+// records that the next start finishes.
 #include "core/PendingWork.h"
 #include "platform/db/Database.h"
 
@@ -79,18 +79,9 @@ private:
     core::PendingWork work_;
 };
 
-// The recovery of the removals and renames alone: gives the files that committed changes set
-// aside their end (deleted, or their new name), and puts back under their own names the files set
-// aside by changes that never committed. Returns a line per file it could not handle.
-QStringList RecoverSetAsideFiles(const QString& importDir);
-
 // The sweep of the start-up's recovery: the files set aside by changes that never committed, in
 // the configured import folder, back under their own names (those `held` by a record excepted).
 QStringList SetAsideLeftovers(const QSet<QString>& held);
-
-// What the start-up does first in the configured import folder: the imports cut short, and the
-// records of an earlier version taken over. Returns a line per failure.
-QStringList RecoverImportFolder();
 
 // Points of a deletion or purge: every file set aside, and the commit done.
 enum class RemovalStage { SetAside, Committed };

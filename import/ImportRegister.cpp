@@ -61,24 +61,35 @@ void add(db::Database& index, const QString& numero, const QString& data, const 
                 day(dataExpurgo), tipoArquivo, arquivoGerado});
 }
 
-std::pair<QString, QVariantList> historyRow(const QString& nomeArquivo, const QString& arquivoGerado,
-                                            const QDate& vencimento, const QDateTime& momento, int quantidadeRegistros,
-                                            bool semRegistros, const QString& tipoArquivo, const QString& schema)
+QVector<std::pair<QString, QVariant>> historyValues(const QString& nomeArquivo, const QString& arquivoGerado,
+                                                    const QDate& vencimento, const QDateTime& momento,
+                                                    int quantidadeRegistros, bool semRegistros,
+                                                    const QString& tipoArquivo)
 {
-    return {"INSERT INTO " + table(schema, "VemlaHistory") +
-                " (NomeArquivo, NomeArquivoGerado, DateVencimento, DataImportacao, QuantidadeRegistros,"
-                " ArquivoSemRegistros, TipoArquivo) VALUES (?, ?, ?, ?, ?, ?, ?)",
-            {nomeArquivo, arquivoGerado, day(vencimento), day(momento.date()), quantidadeRegistros,
-             semRegistros ? 1 : 0, tipoArquivo}};
+    return {{"NomeArquivo", nomeArquivo},
+            {"NomeArquivoGerado", arquivoGerado},
+            {"DateVencimento", day(vencimento)},
+            {"DataImportacao", day(momento.date())},
+            {"QuantidadeRegistros", quantidadeRegistros},
+            {"ArquivoSemRegistros", semRegistros ? 1 : 0},
+            {"TipoArquivo", tipoArquivo}};
 }
 
 void addHistory(db::Database& index, const QString& nomeArquivo, const QString& arquivoGerado, const QDate& vencimento,
                 const QDateTime& momento, int quantidadeRegistros, bool semRegistros, const QString& tipoArquivo,
                 const QString& schema)
 {
-    const auto [sql, params] = historyRow(nomeArquivo, arquivoGerado, vencimento, momento, quantidadeRegistros,
-                                          semRegistros, tipoArquivo, schema);
-    index.exec(sql, db::Params(params.cbegin(), params.cend()));
+    QStringList columns, marks;
+    db::Params params;
+    for (const auto& [column, value] : historyValues(nomeArquivo, arquivoGerado, vencimento, momento,
+                                                     quantidadeRegistros, semRegistros, tipoArquivo)) {
+        columns << column;
+        marks << QStringLiteral("?");
+        params << value;
+    }
+    index.exec("INSERT INTO " + table(schema, "VemlaHistory") + " (" + columns.join(", ") + ") VALUES (" +
+                   marks.join(", ") + ")",
+               params);
 }
 
 } // namespace registry

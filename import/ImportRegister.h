@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariantList>
+#include <QVector>
 #include <utility>
 
 namespace qor::import {
@@ -44,11 +45,12 @@ void add(db::Database& index, const QString& numero, const QString& data, const 
 void addHistory(db::Database& index, const QString& nomeArquivo, const QString& arquivoGerado, const QDate& vencimento,
                 const QDateTime& momento, int quantidadeRegistros, bool semRegistros, const QString& tipoArquivo,
                 const QString& schema = "main");
-// The statement and values addHistory runs (on the index database itself).
-std::pair<QString, QVariantList> historyRow(const QString& nomeArquivo, const QString& arquivoGerado,
-                                            const QDate& vencimento, const QDateTime& momento, int quantidadeRegistros,
-                                            bool semRegistros, const QString& tipoArquivo,
-                                            const QString& schema = "main");
+// The history table and the columns' values addHistory writes.
+inline const QString kHistoryTable = QStringLiteral("VemlaHistory");
+QVector<std::pair<QString, QVariant>> historyValues(const QString& nomeArquivo, const QString& arquivoGerado,
+                                                    const QDate& vencimento, const QDateTime& momento,
+                                                    int quantidadeRegistros, bool semRegistros,
+                                                    const QString& tipoArquivo);
 } // namespace registry
 
 } // namespace qor::import

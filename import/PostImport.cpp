@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <algorithm>
 
 namespace qor::import {
 
@@ -41,52 +40,35 @@ void PostImport::addSteps(core::PendingWork& work, const QString& database) cons
     // In the order the runs proved: every copy, then the received files, then the history rows,
     // which name archives that are there by then.
     for (const Archive& a : archives)
-        // An earlier version's record may outlive a received file whose copy was made.
-        if (QFileInfo::exists(a.source) || !QFileInfo(a.target).isFile())
-            work.copy(a.source, a.target, kArchiveTag);
+        work.copy(a.source, a.target, kArchiveTag);
     for (const Archive& a : archives)
         work.remove(a.source);
     if (!history)
         return;
     for (int i = 0; i < archives.size(); ++i) {
         const bool last = i == archives.size() - 1;
-        const auto [sql, params] =
-            registry::historyRow(QFileInfo(archives[i].target).fileName(), database, due, momento,
-                                 last ? lastFileLines : 0, false, QStringLiteral("Vidariziz"));
-        work.addRow(sql, params);
+        work.addRow(registry::kHistoryTable,
+                    registry::historyValues(QFileInfo(archives[i].target).fileName(), database, due, momento,
+                                            last ? lastFileLines : 0, false, QStringLiteral("Vidariziz")));
     }
 }
 
 QStringList FinishPendingImports(const core::LeftoverSweep& sweep)
 {
-    // Records of an earlier version: taken over as records of steps.
-    {
-        db::Database index = core::openIndex();
-        const QVector<core::EarlierPendingWork> earlier = core::ListEarlierPendingWork(index, kPostImportRoutine);
-        if (!earlier.isEmpty()) {
-            db::Transaction tx(index);
-            for (const core::EarlierPendingWork& e : earlier) {
-                core::PendingWork work(kPostImportRoutine);
-                PostImport::fromJson(e.work).addSteps(work, e.work.value("database").toString());
-                work.record(index);
-                core::ForgetPendingWork(index, e.id);
-            }
-            tx.commit();
-        }
-    }
-    const QStringList failed = core::RecoverInterruptedWork(
+    const core::RecoveryReport report = core::RecoverInterruptedWork(
         kPostImportRoutine, sweep ? QVector<core::LeftoverSweep>{sweep} : QVector<core::LeftoverSweep>{});
-    if (failed.isEmpty())
-        return {};
-    // Copies come before removals: a removal that failed means every copy was there.
-    const bool copied = std::all_of(failed.cbegin(), failed.cend(),
-                                    [](const QString& line) { return line.startsWith(core::kRemovalFailed); });
-    if (copied)
-        return {QStringLiteral("Os arquivos foram arquivados, mas não foi possível apagar: %1.")
-                    .arg(failed.join(QStringLiteral(", ")))};
-    return {QStringLiteral("Os arquivos importados não puderam ser arquivados na pasta de importação e "
-                           "continuam na pasta de origem (%1).")
-                .arg(failed.join(QStringLiteral("; ")))};
+    QStringList notices = report.lost;
+    if (report.notDone.isEmpty())
+        return notices;
+    // Copies come before removals: when removals alone are left, every copy was there.
+    if (report.removalsNotDone == report.notDone.size())
+        notices << QStringLiteral("Os arquivos foram arquivados, mas não foi possível apagar: %1.")
+                       .arg(report.notDone.join(QStringLiteral(", ")));
+    else
+        notices << QStringLiteral("Os arquivos importados não puderam ser arquivados na pasta de importação e "
+                                  "continuam na pasta de origem (%1).")
+                       .arg(report.notDone.join(QStringLiteral("; ")));
+    return notices;
 }
 
 } // namespace qor::import

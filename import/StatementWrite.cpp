@@ -8,6 +8,7 @@
 #include "import/PostImport.h"
 #include "import/StatementDatabase.h"
 #include "platform/failure/Failure.h"
+#include "platform/paths/Leftovers.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/TempFile.h"
 #include "platform/process/StageHook.h"
@@ -123,6 +124,13 @@ void StatementWrite::registerImport(const ImportKey& key, const QDateTime& momen
 
 void StatementWrite::commit(const std::function<void()>& committed)
 {
+    // The new database's name in a record of its own: the run gives it right after the commit,
+    // the archives and history rows after that.
+    core::PendingWork naming(kPostImportRoutine);
+    if (created()) {
+        naming.renameByName(pendingPath_, databasePath());
+        naming.record(conn_, kIndexSchema);
+    }
     if (!postCommit_.isEmpty()) {
         core::PendingWork work(kPostImportRoutine);
         PostImport::fromJson(postCommit_).addSteps(work, finalName_);
@@ -136,7 +144,8 @@ void StatementWrite::commit(const std::function<void()>& committed)
         committed();
     if (!created())
         return;
-    if (!paths::renameDurably(pendingPath_, databasePath()).isEmpty())
+    db::Database index = core::openIndex();
+    if (!naming.finish(index).isEmpty())
         throw Failure(75, QStringLiteral("Não foi possível dar o nome %1 ao banco de dados.").arg(finalName_));
     reached(WriteStage::Renamed);
 }
@@ -178,73 +187,9 @@ bool sameBytes(const QString& a, const QString& b)
     return fb.atEnd();
 }
 
-// A file under a pending name and the name it is to take.
-struct Pending {
-    QString name;
-    QString final;
-};
-
-// Pending files of `tag` (hidden temporary names), and those of earlier versions: `pattern` plus
-// the visible pending ending.
-QVector<Pending> pendingFiles(const QString& importDir, const QString& tag, const QString& pattern)
+bool heldPrefix(const QSet<QString>& held, const QString& name)
 {
-    QVector<Pending> out;
-    for (const QString& path : paths::TempFile::leftovers(importDir, tag)) {
-        const QString name = QFileInfo(path).fileName();
-        if (!name.endsWith(QLatin1String("-journal")))
-            out.push_back({name, paths::TempFile::targetName(name, tag)});
-    }
-    for (const QString& name : paths::listFiles(importDir, {pattern + kPendingDatabaseSuffix}))
-        out.push_back({name, name.chopped(kPendingDatabaseSuffix.size())});
-    return out;
-}
-
-// Archive copies under temporary names and earlier imports' archives set aside, that no kept
-// record holds: those of an import cut short before its commit (removed, and named again) or of
-// an earlier version, which recorded nothing (finished when their history row was committed).
-void recoverArchives(const QString& importDir, const QSet<QString>& held)
-{
-    if (importDir.trimmed().isEmpty())
-        return;
-    QVector<Pending> pending = pendingFiles(importDir, kArchiveTag, "*.txt");
-    pending.removeIf([&held](const Pending& p) { return held.contains(p.name); });
-    QStringList aside = paths::listFiles(importDir, {"*.txt" + kRemovingSuffix});
-    aside.removeIf([&held](const QString& name) { return held.contains(name); });
-    if (pending.isEmpty() && aside.isEmpty())
-        return;
-    db::Database index = core::openIndex();
-    const QDir dir(importDir);
-    const auto named = [&](const QString& archive) {
-        return index.scalar("SELECT count(*) FROM VemlaHistory WHERE NomeArquivo = ?", {archive}).toInt() > 0;
-    };
-    // An earlier import's archive set aside: its history row still there means the replacing
-    // import was not committed.
-    for (const QString& name : aside) {
-        const QString original = name.chopped(kRemovingSuffix.size());
-        if (named(original) && !dir.exists(original))
-            QFile::rename(dir.filePath(name), dir.filePath(original));
-        else
-            QFile::remove(dir.filePath(name));
-    }
-    // A copy whose history row was committed takes its name once the received file with the same
-    // bytes is gone; any other is removed (a copy of a committed TQ or TF import cut short is made
-    // again from its record).
-    for (const auto& [name, final] : pending) {
-        if (!named(final)) {
-            QFile::remove(dir.filePath(name));
-            continue;
-        }
-        const QString received = core::config().receivedDirectory().trimmed().isEmpty()
-                                     ? QString()
-                                     : ReceivedFileOfArchive(paths::resolveExisting(core::config().receivedDirectory()),
-                                                             final, dir.filePath(name));
-        if (!received.isEmpty()) {
-            paths::setReadOnly(received, false);
-            if (!QFile::remove(received))
-                continue; // the copy keeps marking the import unfinished
-        }
-        paths::renameDurably(dir.filePath(name), dir.filePath(final));
-    }
+    return std::any_of(held.cbegin(), held.cend(), [&name](const QString& h) { return name.startsWith(h); });
 }
 
 } // namespace
@@ -266,56 +211,117 @@ QString ReceivedFileOfArchive(const QString& receivedDir, const QString& archive
     return {};
 }
 
-void RecoverInterruptedImports(const QString& importDir)
+void RollBackStatementJournals(const QString& importDir)
 {
     // A statement whose write failed without a rollback (a full disk) is rolled back by opening it
     // for writing: the windows that only read it could not.
-    if (!importDir.trimmed().isEmpty())
-        for (const QString& journal : paths::listFiles(importDir, {"Vemla*.DAT-journal"})) {
-            const QString statement = QDir(importDir).filePath(journal.chopped(8));
-            if (QFileInfo::exists(statement) && !db::isInUse(statement)) {
-                try {
-                    // The first read rolls a hot journal back. One that is still there then is
-                    // not hot (a write cut short before it changed the file): the engine ignores
-                    // it, and so it goes.
-                    core::openStatement(statement).scalar("SELECT count(*) FROM sqlite_master");
-                    if (!db::isInUse(statement))
-                        QFile::remove(QDir(importDir).filePath(journal));
-                } catch (const db::Error&) {
-                    // A damaged statement stays as it is; its own import reports it.
-                }
+    if (importDir.trimmed().isEmpty())
+        return;
+    for (const QString& journal : paths::listFiles(importDir, {"Vemla*.DAT-journal"})) {
+        const QString statement = QDir(importDir).filePath(journal.chopped(8));
+        if (QFileInfo::exists(statement) && !db::isInUse(statement)) {
+            try {
+                // The first read rolls a hot journal back. One that is still there then is not hot
+                // (a write cut short before it changed the file): the engine ignores it, and so it
+                // goes.
+                core::openStatement(statement).scalar("SELECT count(*) FROM sqlite_master");
+                if (!db::isInUse(statement))
+                    QFile::remove(QDir(importDir).filePath(journal));
+            } catch (const db::Error&) {
+                // A damaged statement stays as it is; its own import reports it.
             }
         }
+    }
+}
+
+QStringList SweepImportFolder(const QString& importDir, const QSet<QString>& held)
+{
+    QStringList failed;
+    if (importDir.trimmed().isEmpty() || !QFileInfo(importDir).isDir())
+        return failed;
+    const QDir dir(importDir);
+    // A statement database, or an archive copy, under its temporary name that no record holds was
+    // never committed; its journals and what a copy into it left go with it.
+    failed << paths::RemoveLeftovers(importDir, [&held](const QString& name) {
+        return name.startsWith('.') && !heldPrefix(held, name) &&
+               (name.contains(QStringLiteral(".DAT.") + kPendingTag + '.', Qt::CaseInsensitive) ||
+                !paths::TempFile::targetName(name, kArchiveTag).isEmpty());
+    });
+    // An earlier import's archive set aside by an LW import that never committed takes its name
+    // back (a committed one is held by its record, which removes it).
+    for (const QString& name : paths::listFiles(importDir, {"*.txt" + kRemovingSuffix})) {
+        if (held.contains(name))
+            continue;
+        const QString original = name.chopped(kRemovingSuffix.size());
+        if (const int error = paths::renameNoReplace(dir.filePath(name), dir.filePath(original)); error != 0)
+            failed << QStringLiteral("Não foi possível devolver o arquivo %1 ao seu nome: %2")
+                          .arg(original, SystemErrorText(error));
+    }
+    return failed;
+}
+
+QStringList ImportLeftovers(const QSet<QString>& held)
+{
+    return SweepImportFolder(core::config().reload().orThrow().importDirectory, held);
+}
+
+void ConvertEarlierImportFiles(const QString& importDir)
+{
     if (importDir.trimmed().isEmpty() || !QFileInfo(importDir).isDir())
         return;
     const QDir dir(importDir);
-    const QVector<Pending> pending = pendingFiles(importDir, kPendingTag, "Vemla*.DAT");
-    // Opening the index rolls its interrupted transaction back while the statement's journals,
-    // which that rollback consults, are still there.
     db::Database index = core::openIndex();
-    QStringList kept; // committed, but the name could not be given: the next start tries again
-    for (const auto& [name, final] : pending) {
-        const bool registered =
-            index.scalar("SELECT count(*) FROM TOV_ArquivosImportados WHERE TOV_ArquivoGerado = ?", {final}).toInt() >
-            0;
-        // A registered one was committed: it keeps its data whatever happens to its name.
-        if (registered && !dir.exists(final) &&
-            !paths::renameDurably(dir.filePath(name), dir.filePath(final)).isEmpty())
-            kept << name;
-        else
-            removePending(dir.filePath(name)); // after the rename: the journals under the old name
+    const auto count = [&](const char* sql, const QString& name) { return index.scalar(sql, {name}).toInt(); };
+    // A statement under the visible pending name of earlier builds, registered: it was committed
+    // and takes its name; any other was not.
+    for (const QString& name : paths::listFiles(importDir, {"Vemla*.DAT" + kPendingDatabaseSuffix})) {
+        const QString final = name.chopped(kPendingDatabaseSuffix.size());
+        if (count("SELECT count(*) FROM TOV_ArquivosImportados WHERE TOV_ArquivoGerado = ?", final) > 0 &&
+            !dir.exists(final))
+            paths::renameDurably(dir.filePath(name), dir.filePath(final));
+        removePending(dir.filePath(name)); // after the rename: the journals under the old name
     }
-    // What a killed copy into a pending name left after that name went.
-    const QString marker = QStringLiteral(".DAT") + kPendingDatabaseSuffix;
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (name.startsWith('.') && name.contains(marker, Qt::CaseInsensitive) &&
-            std::none_of(kept.cbegin(), kept.cend(), [&name](const QString& k) { return name.startsWith(k); }))
+    // An LW archive set aside while its history row is there: the import that replaced it was
+    // not committed. Without one it was: it goes.
+    for (const QString& name : paths::listFiles(importDir, {"*.txt" + kRemovingSuffix})) {
+        const QString original = name.chopped(kRemovingSuffix.size());
+        if (count("SELECT count(*) FROM VemlaHistory WHERE NomeArquivo = ?", original) > 0 && !dir.exists(original))
+            QFile::rename(dir.filePath(name), dir.filePath(original));
+        else
             QFile::remove(dir.filePath(name));
-    index.close();
-    FinishPendingImports([&importDir](const QSet<QString>& held) {
-        recoverArchives(importDir, held);
-        return QStringList();
-    });
+    }
+    // An LW archive copy (under a temporary name, or the visible pending name) whose history row
+    // was committed by a build that recorded nothing takes its name once the received file with
+    // the same bytes is gone; any other is a leftover.
+    QVector<std::pair<QString, QString>> copies; // the copy's name, its archive's
+    const QSet<QString> held = core::HeldNames(index);
+    for (const QString& path : paths::TempFile::leftovers(importDir, kArchiveTag))
+        if (const QString name = QFileInfo(path).fileName(); !held.contains(name) && !name.endsWith("-journal"))
+            copies.push_back({name, paths::TempFile::targetName(name, kArchiveTag)});
+    for (const QString& name : paths::listFiles(importDir, {"*.txt" + kPendingDatabaseSuffix}))
+        copies.push_back({name, name.chopped(kPendingDatabaseSuffix.size())});
+    const QString receivedDir = core::config().receivedDirectory().trimmed().isEmpty()
+                                    ? QString()
+                                    : paths::resolveExisting(core::config().receivedDirectory());
+    for (const auto& [name, final] : copies) {
+        if (count("SELECT count(*) FROM VemlaHistory WHERE NomeArquivo = ?", final) == 0) {
+            QFile::remove(dir.filePath(name));
+            continue;
+        }
+        if (const QString received = ReceivedFileOfArchive(receivedDir, final, dir.filePath(name));
+            !received.isEmpty()) {
+            paths::setReadOnly(received, false);
+            if (!QFile::remove(received))
+                continue;
+        }
+        paths::renameDurably(dir.filePath(name), dir.filePath(final));
+    }
+}
+
+void RecoverInterruptedImports(const QString& importDir)
+{
+    RollBackStatementJournals(importDir);
+    FinishPendingImports([&importDir](const QSet<QString>& held) { return SweepImportFolder(importDir, held); });
 }
 
 } // namespace qor::import

@@ -8,7 +8,9 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace qor::import {
@@ -114,18 +116,26 @@ private:
 // Removes a pending statement database, the journals beside it and what a copy into it left.
 void removePending(const QString& pendingPath);
 
-// Statement databases left behind by an import that was cut short (power loss, a killed
-// process; hidden temporary names of tag kPendingTag): one whose import was registered is given
-// its name; any other is deleted, with whatever else a killed run left under such a name. Then
-// the work recorded by committed imports is finished (FinishPendingImports), and what no kept
-// record holds is swept: an archive copy under a temporary name (tag kArchiveTag) is deleted
-// unless a history row names it (an earlier version's LW import: the received file with the same
-// bytes, in the configured reception folder, is deleted and the copy named); an earlier import's archive set
-// aside ("<archive>" + kRemovingSuffix) is named again while its history row is there, else deleted.
-// The visible pending endings of earlier versions are handled alike. The index database is
-// opened first, so its own interrupted transaction is rolled back before. Every statement write
-// starts with it.
+// A statement whose write failed without a rollback (a full disk, a kill) rolled back, before
+// anything else opens it.
+void RollBackStatementJournals(const QString& importDir);
+
+// The sweep of what imports cut short before their commit left in `importDir` that no kept record
+// holds: statement databases and archive copies under their temporary names (removed, with their
+// journals), and earlier archives an LW import set aside (named again). Returns a line per failure.
+QStringList SweepImportFolder(const QString& importDir, const QSet<QString>& held);
+// The same in the configured import folder, for the start-up's recovery.
+QStringList ImportLeftovers(const QSet<QString>& held);
+
+// The import's own recovery before it writes: the statements' journals rolled back, the records of
+// committed imports finished (FinishPendingImports) and the leftovers swept.
 void RecoverInterruptedImports(const QString& importDir);
+
+// What builds that recorded nothing after their commit left in the import folder, made whole once
+// at start: a statement under their visible pending name named when registered (else removed), an
+// LW archive they set aside named again while its history row is there (else removed), an LW
+// archive copy named once its history row is there and its received file (same bytes) is gone.
+void ConvertEarlierImportFiles(const QString& importDir);
 
 // The received file an LW archive name was made from, in `receivedDir`, with the same bytes as
 // `copy`; empty when there is none.

@@ -280,9 +280,10 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input)
     // A. The checks, in order; a run that was cut short after its commit is finished first.
     db::Database current;
     try {
-        if (const QStringList failedNames = core::RecoverInterruptedWork(kMigrationRoutine, {&MigrationLeftovers});
-            !failedNames.isEmpty())
-            return failed(failedNames.join(QStringLiteral("\r\n")));
+        const core::RecoveryReport earlier = core::RecoverInterruptedWork(kMigrationRoutine, {&MigrationLeftovers});
+        if (!earlier.notDone.isEmpty())
+            return failed(earlier.notDone.join(QStringLiteral("\r\n")));
+        core::TellLost(earlier.lost);
         current = core::openIndex();
         if (current.scalar(QStringLiteral("SELECT 1 FROM AIM_ArquivosImportados LIMIT 1")).isValid())
             return refused(kMigrationAlreadyDone, kAlreadyDoneTitle);
@@ -367,7 +368,7 @@ MigrationResult MigrateOldInstallation(const MigrationInput& input)
         reachMigrationStage(MigrationStage::Committed);
         core::config().written(current); // the configuration row may have come with the tables
         if (!copies.isEmpty())
-            if (const QStringList failed = copies.finish(current); !failed.isEmpty())
+            if (const QStringList failed = copies.finish(current).all(); !failed.isEmpty())
                 throw qor::Failure(Failure::kPathFileAccess, failed.join(QStringLiteral("\r\n")));
 
         // G.

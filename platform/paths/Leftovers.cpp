@@ -1,5 +1,7 @@
 #include "platform/paths/Leftovers.h"
 
+#include "platform/failure/Failure.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -20,7 +22,7 @@ constexpr int kMaxDepth = 64;
 
 QString failure(const QString& shown, int error)
 {
-    return QStringLiteral("Não foi possível apagar %1: %2").arg(shown, QString::fromLocal8Bit(std::strerror(error)));
+    return QStringLiteral("Não foi possível apagar %1: %2").arg(shown, SystemErrorText(error));
 }
 
 // The names of the folder open at `fd` (the descriptor stays open).
@@ -92,14 +94,25 @@ QStringList RemoveLeftovers(const QString& dir, const std::function<bool(const Q
     if (dir.isEmpty())
         return failed;
     const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return failed; // no folder, no leftovers
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) // no folder, no leftovers
+            failed << failure(dir, errno);
+        return failed;
+    }
     int error = 0;
     const std::vector<std::string> names = namesIn(fd, &error);
+    if (error != 0)
+        failed << failure(dir, error);
+    const uid_t own = ::geteuid();
     for (const std::string& n : names) {
         const QString name = QFile::decodeName(n.c_str());
-        if (pick(name))
-            removeEntry(fd, n, dir + '/' + name, 0, failed);
+        if (!pick(name))
+            continue;
+        // What another account made in a folder we share looks like a leftover but is not ours.
+        struct stat st {};
+        if (::fstatat(fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid != own)
+            continue;
+        removeEntry(fd, n, dir + '/' + name, 0, failed);
     }
     ::close(fd);
     return failed;

@@ -10,8 +10,10 @@
 
 namespace qor::paths {
 
-// Removes each entry of `dir` whose name `pick` accepts (files, links, whole folders). Returns a
-// line per entry that could not be removed; a folder that is not there removes nothing.
+// Removes each entry of `dir` whose name `pick` accepts (files, links, whole folders) and this
+// account owns: another account's entries are left alone, unreported. Returns a line per entry
+// that could not be removed, and for a folder that could not be listed; a folder that is not
+// there removes nothing.
 QStringList RemoveLeftovers(const QString& dir, const std::function<bool(const QString& name)>& pick);
 
 // The entry `name` of `dir` alone.

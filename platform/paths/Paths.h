@@ -47,8 +47,8 @@ bool syncDescriptor(int fd);
 // success; on failure `from` stays as it was.
 QString renameDurably(const QString& from, const QString& to, bool fileSynced = false);
 
-// What tells one file from another at a name without reading it: its inode, size and modification
-// time. A rename keeps it; a copy, a rewrite or another file at the name does not.
+// A file as this process saw it: device, inode, size and modification time. A rename keeps it; a
+// copy, a rewrite or a remount does not. For a process's own shortcut only, never recorded.
 struct FileStamp {
     quint64 device = 0;
     quint64 inode = 0;
@@ -58,6 +58,22 @@ struct FileStamp {
 };
 // The stamp of the regular file at `path` (a link is not followed); size -1 when there is none.
 FileStamp stampOf(const QString& path);
+
+// rename(2) that never replaces what stands at `to` (RENAME_NOREPLACE; where the file system lacks
+// the flag, a look at the target first). Returns 0, or the errno of the failure (EEXIST: taken).
+int renameNoReplace(const QString& from, const QString& to);
+
+// What a record of work after a commit knows of a file: its size and a checksum of its bytes. A
+// remount, a copy or a move keeps both; device and inode numbers do not survive them.
+struct FileIdentity {
+    qint64 size = -1; // -1: no regular file (or it could not be read)
+    QByteArray sum;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the regular file at `path` (a link is not followed).
+FileIdentity identityOf(const QString& path);
+// Whether the file at `path` is the one of `id`: the size first, the bytes read only when it fits.
+bool hasIdentity(const QString& path, const FileIdentity& id);
 
 namespace testing {
 // Number of syncFile() calls that reached the disk in this process.

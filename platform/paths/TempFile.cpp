@@ -231,18 +231,6 @@ QString TempFile::makeFolder(const QString& target, const QString& tag, int* err
     return QFile::decodeName(name);
 }
 
-QStringList TempFile::leftoverFolders(const QString& dir, const QString& tag)
-{
-    const QRegularExpression re = namePattern(tag);
-    QStringList out;
-    const QStringList names =
-        QDir(dir).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
-    for (const QString& n : names)
-        if (!n.endsWith(kJournal) && re.match(n).hasMatch())
-            out << QDir(dir).filePath(n);
-    return out;
-}
-
 namespace testing {
 void setFixedSuffix(const QString& suffix)
 {

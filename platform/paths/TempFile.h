@@ -59,8 +59,6 @@ public:
     // A folder made the same way (mkdtemp: 0700, a new unpredictable name) beside `target`, to be
     // renamed to it once complete. Empty on failure, with errno in *error.
     static QString makeFolder(const QString& target, const QString& tag, int* error = nullptr);
-    // Folders made by makeFolder() with `tag` in `dir` (full paths); a link at such a name is none.
-    static QStringList leftoverFolders(const QString& dir, const QString& tag);
 
 private:
     QString target_;

@@ -659,22 +659,12 @@ QString Writer::close()
     } else {
         for (int n = 0;; ++n) {
             const QString candidate = d->folder + '/' + handOverName(d->stem, d->started, n);
-            const QByteArray to = QFile::encodeName(candidate);
-            int rc = ::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
-            if (rc != 0 && errno == EINVAL) {
-                // A file system without the flag: look first.
-                if (QFileInfo::exists(candidate)) {
-                    errno = EEXIST;
-                } else {
-                    rc = ::rename(temp.constData(), to.constData());
-                }
-            }
-            if (rc == 0) {
+            const int err = paths::renameNoReplace(QFile::decodeName(temp), candidate);
+            if (err == 0) {
                 d->finalPath = candidate;
                 break;
             }
-            if (errno != EEXIST || n >= 9999) {
-                const int err = errno;
+            if (err != EEXIST || n >= 9999) {
                 d->discard();
                 return d->error = cannotWrite(candidate, systemError(err));
             }

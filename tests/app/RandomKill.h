@@ -38,9 +38,9 @@ inline QRandomGenerator generatorFor(const char* routine)
 }
 
 // Runs the routine in a child; kills it after `delayMs` unless it ended before (never when
-// negative). Returns whether it was killed; *ms how long it ran.
+// negative). Returns whether it was killed; *ms how long it ran, *code its exit code.
 inline bool runRoutine(const QString& app, const QString& routine, const QMap<QString, QString>& values, int delayMs,
-                       qint64* ms = nullptr)
+                       qint64* ms = nullptr, int* code = nullptr)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -62,6 +62,8 @@ inline bool runRoutine(const QString& app, const QString& routine, const QMap<QS
     }
     if (ms)
         *ms = t.elapsed();
+    if (code)
+        *code = child.exitCode();
     // A child that killed itself at a named stage counts as killed.
     if (!killed && child.exitStatus() == QProcess::CrashExit)
         killed = true;
@@ -82,7 +84,9 @@ inline int pendingWork()
 inline void recoverAsAtStart()
 {
     ui::testing::clear();
-    EXPECT_EQ(app::RecoverAtStart(), QStringList());
+    const core::RecoveryReport report = app::RecoverAtStart();
+    EXPECT_EQ(report.notDone, QStringList());
+    EXPECT_EQ(report.lost, QStringList());
     EXPECT_EQ(ui::testing::shownTexts(), QStringList());
     db::Database index = core::openIndex(db::Mode::ReadOnly);
     EXPECT_EQ(index.scalar("PRAGMA integrity_check").toString(), "ok");
@@ -100,7 +104,7 @@ inline void renameWaitsForItsTarget(const QString& folder, const QString& target
 {
     const auto toldAtTwoStarts = [&] {
         for (int start = 0; start < 2; ++start) {
-            const QStringList told = app::RecoverAtStart();
+            const QStringList told = app::RecoverAtStart().notDone;
             EXPECT_TRUE(told.join('\n').contains(target)) << told.join('\n').toStdString();
             EXPECT_EQ(pendingWork(), 1);
         }

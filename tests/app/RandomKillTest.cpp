@@ -9,6 +9,7 @@
 #include "core/Globals.h"
 #include "core/PendingWork.h"
 #include "export/CardStatements.h"
+#include "export/ExportRoutines.h"
 #include "export/ExportRun.h"
 #include "export/TextExportFile.h"
 #include "history/FileRemoval.h"
@@ -78,6 +79,8 @@ static int randomKillRoutine()
         r.statement = qEnvironmentVariable("QOR_KILL_STATEMENT");
         return exporting::ExportNow(r).status == exporting::ExportStatus::Completed ? 0 : 1;
     }
+    if (routine == "exp") // what the scheduler starts: Qor_Corp EXP
+        return exporting::RunUnattendedExport();
     if (routine == "cards") {
         exporting::CardStatementFiles f;
         f.database = exporting::StatementDatabasePath(qEnvironmentVariable("QOR_KILL_STATEMENT"));

@@ -1,6 +1,8 @@
 #include "export/DelimitedExport.h"
 #include "core/Databases.h"
+#include "core/PendingWork.h"
 #include "export/AssistantValues.h"
+#include "export/TextExportFile.h"
 #include "platform/ui/Ui.h"
 #include "tests/export/AssistantFixture.h"
 
@@ -8,7 +10,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace qor;
 using namespace qor::exporting;
@@ -340,4 +344,48 @@ TEST_F(DelimitedExportTest, BarAdvancesByPercentages)
     EXPECT_EQ(calls.back(), (QPair<qint64, qint64>(8, 8)));
     for (int i = 1; i < calls.size(); ++i)
         EXPECT_GT(calls[i].first, calls[i - 1].first);
+}
+
+// Stopped between the commit of its renames and the renames (as by a crash there), then its file
+// deleted or replaced by a copy of itself: the next recovery names the copy, or tells once of the
+// lost file; either way the next run writes to any folder.
+TEST_F(DelimitedExportTest, AFileLostAfterTheCommitIsToldOnceAndTheNextRunWritesAnywhere)
+{
+    const QString file = "VemlaCartaoCancel240310.CSV";
+    for (const bool lost : {true, false}) {
+        SCOPED_TRACE(lost ? "deleted" : "replaced by a copy");
+        for (const QString& f : QDir(fx->outDir).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(fx->out(f));
+        AssistantRequest r = request(true, false);
+        r.selection.ticked.cardHolders = true;
+        exporting::testing::setFileBatchRecordedHook([] { throw std::runtime_error("parada"); });
+        EXPECT_NE(SaveData(r), "");
+        exporting::testing::setFileBatchRecordedHook({});
+        const QStringList temps = QDir(fx->outDir).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(temps.size(), 1);
+        const QString temp = fx->out(temps[0]);
+        if (lost) {
+            QFile::remove(temp);
+        } else {
+            QFile::copy(temp, temp + ".copia");
+            QFile::remove(temp);
+            QFile::rename(temp + ".copia", temp);
+        }
+
+        db::Database index = core::openIndex();
+        const core::RecoveryReport told = core::FinishPendingWork(index);
+        EXPECT_EQ(told.notDone, QStringList());
+        ASSERT_EQ(told.lost.size(), lost ? 1 : 0);
+        if (lost) {
+            EXPECT_TRUE(told.lost[0].startsWith("Assistente de Exportação: o arquivo " + fx->out(file)))
+                << told.lost[0].toStdString();
+        }
+        EXPECT_EQ(outFiles(), lost ? QStringList() : QStringList{file});
+        EXPECT_TRUE(core::FinishPendingWork(index).isEmpty()); // told once
+
+        QTemporaryDir other;
+        r.folder = other.path() + '/';
+        EXPECT_EQ(SaveData(r), "");
+        EXPECT_TRUE(QFileInfo::exists(QDir(other.path()).filePath(file)));
+    }
 }

@@ -1,6 +1,8 @@
 // The layout export run: sections written byte for byte, marks, run rows, re-export, the checks
 // and every failure leaving the old file, the marks and the run's end as they were.
 #include "export/ExportRun.h"
+#include "core/Databases.h"
+#include "core/PendingWork.h"
 #include "export/ExportRoutines.h"
 #include "import/AutoExport.h"
 #include "import/StatementReaders.h"
@@ -367,6 +369,27 @@ TEST_F(ExportRunTest, ALockedStatementKeepsItsMarksAndTheOldFile)
     EXPECT_EQ(marks(st), QStringList({"0", "0", "0", "0", "0", "0", "0", "1"}));
     EXPECT_EQ(runs(), QStringList{"start/-"});
     EXPECT_EQ(QDir(destination).entryList(QDir::Files | QDir::Hidden), QStringList{"saida.txt"});
+}
+
+// A failure right after the marks' commit (here the index database gone from its name, so that
+// the first thing the run opens after it fails) never takes the committed file: it waits under its
+// temporary name, and the next start gives it its name.
+TEST_F(ExportRunTest, AFaultRightAfterTheCommitKeepsTheFile)
+{
+    writeFile(output(), "ANTIGO\r\n");
+    const QString index = core::indexDbPath();
+    exporting::testing::setStageHook([&index](exporting::ExportStage s) {
+        if (s == exporting::ExportStage::Marked)
+            QFile::rename(index, index + ".fora"); // the commit goes on through the open connection
+    });
+    EXPECT_EQ(run(request(st)).status, ExportStatus::Failed);
+    exporting::testing::setStageHook({});
+    ASSERT_TRUE(QFile::rename(index + ".fora", index));
+    EXPECT_EQ(marks(st), QStringList(8, "1"));
+    EXPECT_EQ(QDir(destination).entryList(QDir::Files | QDir::Hidden).size(), 2); // the old file, the new one hidden
+    db::Database reopened = core::openIndex();
+    EXPECT_TRUE(core::FinishPendingWork(reopened).isEmpty());
+    EXPECT_EQ(readFile(output()), expected());
 }
 
 // While the run waits for its marks (here behind another writer's lock) the window's events go on:

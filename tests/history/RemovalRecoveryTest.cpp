@@ -74,6 +74,14 @@ QString cutShort(const H& h, const QString& run, const char* stage, const char* 
     return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
 }
 
+// What the next start does for the removals: their records finished, the files set aside by
+// changes that never committed put back.
+QStringList recoverRemovals(const H& h)
+{
+    test::setImportDirectory(h.importDir);
+    return core::RecoverInterruptedWork(kRemovalRoutine, {&SetAsideLeftovers}).all();
+}
+
 QStringList folder(const H& h)
 {
     return QDir(h.importDir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -101,7 +109,7 @@ TEST(RemovalRecovery, DeletionCutShortIsUndoneBeforeItsCommitAndFinishedAfterIt)
         EXPECT_FALSE(h.exists(name));
         EXPECT_EQ(folder(h).filter(QRegularExpression("^\\..*\\.excluir-[0-9a-f]{12}$")).size(), 5);
 
-        EXPECT_TRUE(RecoverSetAsideFiles(h.importDir).isEmpty());
+        EXPECT_TRUE(recoverRemovals(h).isEmpty());
         if (c.committed) {
             EXPECT_TRUE(folder(h).isEmpty()) << folder(h).join(' ').toStdString();
             EXPECT_EQ(H::count("SELECT count(*) FROM TOV_ArquivosImportados"), 0);
@@ -110,7 +118,7 @@ TEST(RemovalRecovery, DeletionCutShortIsUndoneBeforeItsCommitAndFinishedAfterIt)
             EXPECT_EQ(H::count("SELECT count(*) FROM TOV_ArquivosImportados WHERE TOV_ArquivoGerado = ?", {name}), 1);
         }
         EXPECT_EQ(H::count("SELECT count(*) FROM qor_pending"), 0);
-        EXPECT_TRUE(RecoverSetAsideFiles(h.importDir).isEmpty()); // a second start finds nothing more
+        EXPECT_TRUE(recoverRemovals(h).isEmpty()); // a second start finds nothing more
     }
 }
 
@@ -138,7 +146,7 @@ TEST(RemovalRecovery, PurgeCutShortIsUndoneBeforeItsCommitAndFinishedAfterIt)
         EXPECT_FALSE(h.exists(s1));
         EXPECT_FALSE(h.exists(s2));
 
-        EXPECT_TRUE(RecoverSetAsideFiles(h.importDir).isEmpty());
+        EXPECT_TRUE(recoverRemovals(h).isEmpty());
         const QString n2 = "Vemla001" + s2.mid(8), n3 = "Vemla002" + s3.mid(8);
         if (c.committed) {
             EXPECT_EQ(folder(h), QStringList({n2, n3}));
@@ -164,12 +172,12 @@ TEST(RemovalRecovery, FilesThatCannotGoBackAreNamedByTheFailureAndByTheNextStart
     EXPECT_EQ(H::count("SELECT count(*) FROM TOV_ArquivosImportados"), 1);
 
     // The next start cannot put it back either, and says so; the aside file stays for a person.
-    const QStringList failed = RecoverSetAsideFiles(h.importDir);
+    const QStringList failed = recoverRemovals(h);
     ASSERT_EQ(failed.size(), 1);
     EXPECT_TRUE(failed[0].startsWith("Não foi possível devolver o arquivo " + name)) << failed[0].toStdString();
     EXPECT_EQ(folder(h).filter(".excluir-").size(), 1);
     QFile::remove(h.file(name));
-    EXPECT_TRUE(RecoverSetAsideFiles(h.importDir).isEmpty());
+    EXPECT_TRUE(recoverRemovals(h).isEmpty());
     EXPECT_EQ(folder(h), QStringList{name});
     EXPECT_EQ(core::openStatement(h.file(name), db::Mode::ReadOnly).scalar("SELECT EMP_NomeComp FROM EMP_Empresa"),
               "EMPRESA TESTE LTDA");

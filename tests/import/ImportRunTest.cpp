@@ -1,6 +1,7 @@
 #include "import/ImportRun.h"
 #include "core/Databases.h"
 #include "core/Globals.h"
+#include "core/SchemaUpgrade.h"
 #include "import/AutoExport.h"
 #include "import/ImportRegister.h"
 #include "import/PostImport.h"
@@ -347,6 +348,10 @@ TEST_F(ImportRunTest, AnEarlierVersionsRecordIsFinishedAsItsSteps)
                            {QString(R"({"archives":[{"source":"%1","target":"%2"}],"database":"Vemla001.DAT",)"
                                     R"("history":{"due":"2024-02-10","momento":"2024-01-01T10:00:00","lines":3}})")
                                 .arg(source, target)});
+    // Left as it is by a recovery; the schema upgrade of the next start makes it a record of steps.
+    EXPECT_EQ(import::FinishPendingImports(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(target));
+    core::VerificaEstruturaBanco(core::shippedIndexPath(), core::indexDbPath(), core::indexKey());
     EXPECT_EQ(import::FinishPendingImports(), QStringList());
     EXPECT_EQ(test::readFile(target), "DADOS");
     EXPECT_FALSE(QFileInfo::exists(source));

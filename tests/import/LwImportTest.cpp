@@ -580,6 +580,7 @@ TEST_F(LwImportTest, RecoveryFinishesOrRemovesInterruptedLwImports)
         index.exec("INSERT INTO VemlaHistory (NomeArquivo) VALUES ('LW_D_010120240000001.txt')");
     }
 
+    import::ConvertEarlierImportFiles(importDir);
     import::RecoverInterruptedImports(importDir);
     EXPECT_EQ(importFolder(),
               (QStringList{"LW_A_010120240000001.txt", "LW_C_010120240000001.txt", "LW_D_010120240000001.txt"}));

@@ -663,6 +663,7 @@ TEST_F(TqWriterTest, InterruptedImportsAreFinishedOrRemoved)
     test::writeFile(importDir + "/" + lost + ".importando-mj1A2B3C4D", "super");
     execIndex("INSERT INTO TOV_ArquivosImportados (TOV_NrCia, TOV_ArquivoGerado) VALUES ('000123261220', '" +
               registered + "')");
+    import::ConvertEarlierImportFiles(importDir);
     import::RecoverInterruptedImports(importDir);
     EXPECT_EQ(statements(), QStringList{registered});
     EXPECT_EQ(test::readFile(importDir + "/" + registered), "committed");

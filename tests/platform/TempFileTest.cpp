@@ -143,9 +143,10 @@ TEST(TempFile, FoldersBesideTheTarget)
     EXPECT_TRUE(QFileInfo(a).isDir());
     EXPECT_EQ(QFileInfo(a).permissions() & 0x0077, 0);
     EXPECT_EQ(paths::TempFile::targetName(QFileInfo(a).fileName(), "copiando"), "2026.12.17_10.00.00");
-    QDir().mkpath(target); // a finished one is no leftover
-    const QStringList left = paths::TempFile::leftoverFolders(dir.path(), "copiando");
-    EXPECT_EQ(QSet<QString>(left.cbegin(), left.cend()), (QSet<QString>{a, b}));
+    EXPECT_EQ(paths::TempFile::targetName(QFileInfo(b).fileName(), "copiando"), "2026.12.17_10.00.00");
+    QDir().mkpath(target);
+    EXPECT_EQ(paths::TempFile::targetName(QFileInfo(target).fileName(), "copiando"),
+              ""); // a finished one is no leftover
     EXPECT_EQ(paths::TempFile::leftovers(dir.path(), "copiando"), QStringList());
 
     test::writeFile(dir.filePath("arquivo"), "x");

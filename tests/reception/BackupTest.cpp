@@ -323,7 +323,7 @@ TEST_F(BackupTest, FullDiskEndsTheBackupWithoutHalfWrittenFiles)
 }
 
 // A backup folder others can write: what stands at a leftover's name is removed without following
-// any link, and a folder of another account is not ours to empty.
+// any link, and a folder of another account is not ours to empty, nor to tell of.
 TEST_F(BackupTest, LeftoversOfASharedFolderAreRemovedWithoutFollowingLinks)
 {
     const QString shared = outside.filePath("compartilhada");
@@ -351,7 +351,8 @@ TEST_F(BackupTest, LeftoversOfASharedFolderAreRemovedWithoutFollowingLinks)
     const QString killed = shared + "/.2021.01.01_00.00.00.copiando.DDDDDD";
     QDir().mkpath(killed + "/IMPORTADOS");
     ASSERT_TRUE(QFile::link(victim, killed + "/IMPORTADOS/ligado"));
-    EXPECT_EQ(BackupLeftovers({}).filter(foreign).size(), 1); // told, not emptied
+    EXPECT_EQ(BackupLeftovers({}), QStringList()); // another account's folder: left alone, untold
+    EXPECT_TRUE(QFileInfo::exists(foreign + "/deles.txt"));
     EXPECT_FALSE(QFileInfo::exists(killed));
     EXPECT_EQ(test::readFile(victim + "/IMPORTADOS/guardado.txt"), "do usuario");
 }
