@@ -16,12 +16,13 @@
 
 namespace qor::app {
 
-// Returns a line per step or name that could not be handled yet, and per file lost.
+// The start has read the configuration already. Returns a line per step or name that could not be handled yet, and per
+// file lost.
 inline core::RecoveryReport RecoverAtStart()
 {
     core::RecoveryReport report;
     try {
-        const QString importDir = core::config().reload().orThrow().importDirectory;
+        const QString importDir = core::config().importDirectory();
         import::RollBackStatementJournals(importDir);
         import::ConvertEarlierImportFiles(importDir);
         report << core::RecoverInterruptedWork({}, {&import::ImportLeftovers, &history::SetAsideLeftovers,

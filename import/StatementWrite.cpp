@@ -262,7 +262,7 @@ QStringList SweepImportFolder(const QString& importDir, const QSet<QString>& hel
 
 QStringList ImportLeftovers(const QSet<QString>& held)
 {
-    return SweepImportFolder(core::config().reload().orThrow().importDirectory, held);
+    return SweepImportFolder(core::config().importDirectory(), held);
 }
 
 void ConvertEarlierImportFiles(const QString& importDir)

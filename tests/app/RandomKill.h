@@ -80,11 +80,18 @@ inline int pendingWork()
     return n;
 }
 
+// A next start: the configuration read, then the recovery of every routine.
+inline core::RecoveryReport nextStart()
+{
+    core::config().reload();
+    return app::RecoverAtStart();
+}
+
 // What the next start does before anything else: the recovery of every routine.
 inline void recoverAsAtStart()
 {
     ui::testing::clear();
-    const core::RecoveryReport report = app::RecoverAtStart();
+    const core::RecoveryReport report = nextStart();
     EXPECT_EQ(report.notDone, QStringList());
     EXPECT_EQ(report.lost, QStringList());
     EXPECT_EQ(ui::testing::shownTexts(), QStringList());
@@ -104,7 +111,7 @@ inline void renameWaitsForItsTarget(const QString& folder, const QString& target
 {
     const auto toldAtTwoStarts = [&] {
         for (int start = 0; start < 2; ++start) {
-            const QStringList told = app::RecoverAtStart().notDone;
+            const QStringList told = nextStart().notDone;
             EXPECT_TRUE(told.join('\n').contains(target)) << told.join('\n').toStdString();
             EXPECT_EQ(pendingWork(), 1);
         }

@@ -171,7 +171,7 @@ TEST_F(ExportKill, AFileLostOrMovedAfterTheCommit)
         ASSERT_EQ(temps.size(), 1);
         fate.meanwhile(destination, QDir(destination).filePath(temps[0]));
 
-        const core::RecoveryReport start = app::RecoverAtStart();
+        const core::RecoveryReport start = nextStart();
         EXPECT_EQ(start.notDone, QStringList());
         EXPECT_EQ(start.lost.join('\n').contains(output()), fate.lost) << start.lost.join('\n').toStdString();
         EXPECT_EQ(marked(st), fate.lost ? 0 : kCount);
@@ -247,7 +247,7 @@ TEST_F(ExportKill, PerCardFilesLostOrMovedAfterTheCommit)
         const QString lostName = paths::TempFile::targetName(temps[0], "gravando");
         fate.meanwhile(destination, QDir(destination).filePath(temps[0]));
 
-        const core::RecoveryReport start = app::RecoverAtStart();
+        const core::RecoveryReport start = nextStart();
         EXPECT_EQ(start.notDone, QStringList());
         EXPECT_EQ(start.lost.size(), fate.lost ? 1 : 0) << start.lost.join('\n').toStdString();
         if (fate.lost) {
