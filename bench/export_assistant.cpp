@@ -6,7 +6,7 @@
 // the folder synced once. Prints per pair both times, their ratio, the median ratio and the peak
 // memory of each.
 //
-//   bench_export_assistant [transactions=1000000] [pairs=3]
+//   bench_export_assistant [transactions=1000000] [pairs=3] [exports=all: a list such as holders,per-card]
 //   QOR_BENCH_ONLY=<summary|statement|detailed|holders|per-card>[,base]: that export alone (for a profiler)
 #include "bench/BenchSupport.h"
 #include "bench/PlainQuery.h"
@@ -695,6 +695,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const int transactions = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const QStringList exports = argc > 3 ? QString::fromLocal8Bit(argv[3]).split(',') : QStringList();
     const int cards = qMax(1, transactions / 100);
     QTemporaryDir tmp;
     if (bench::makeInstallation(tmp).isEmpty())
@@ -743,7 +744,8 @@ int main(int argc, char** argv)
     const QString only = qEnvironmentVariable("QOR_BENCH_ONLY");
     bool ok = true;
     for (const Run& r : runs) {
-        if (!only.isEmpty() && only.section(',', 0, 0) != QLatin1String(r.name))
+        if ((!only.isEmpty() && only.section(',', 0, 0) != QLatin1String(r.name)) ||
+            (!exports.isEmpty() && !exports.contains(QLatin1String(r.name))))
             continue;
         const QString database = r.index ? core::indexDbPath() : path;
         const db::Key key = r.index ? core::indexKey() : core::modelKey();
@@ -799,7 +801,7 @@ int main(int argc, char** argv)
                 return 1;
             same = same && sameFiles(baseDir, progDir);
             ratios.push_back(base.seconds / prog.seconds);
-            std::printf("%-9s pair %d: baseline %.2f s (peak %ld MB), program %.2f s (peak %ld MB), ratio %.2f\n",
+            std::printf("%-9s pair %d: baseline %.3f s (peak %ld MB), program %.3f s (peak %ld MB), ratio %.2f\n",
                         r.name, p + 1, base.seconds, base.peak, prog.seconds, prog.peak, ratios.back());
         }
         if (!only.isEmpty())

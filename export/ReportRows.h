@@ -55,4 +55,9 @@ private:
 // Query text without the ";" and blanks that may end it (so it can be wrapped).
 QString BareQuery(const QString& sql);
 
+// A bare query without the ORDER BY clause that ends it (outside parentheses, quotes and names in
+// brackets), for counting its rows without sorting them; the query as given when a LIMIT or an
+// OFFSET follows the order, or when it holds a comment.
+QString WithoutFinalOrder(const QString& sql);
+
 } // namespace qor::exporting
