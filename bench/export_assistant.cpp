@@ -735,12 +735,13 @@ int main(int argc, char** argv)
         core::ReportQuery query;
         bool index;
         bool perCard;
+        double goal; // the median ratio at least
     };
-    const Run runs[] = {{"holders", ReportType::CardHolders, *q.portadores, true, false},
-                        {"summary", ReportType::Summary, *q.sumario, false, false},
-                        {"statement", ReportType::Statement, *q.extrato, false, false},
-                        {"detailed", ReportType::DetailedExpenses, *q.despesas, false, false},
-                        {"per-card", ReportType::Statement, *q.extrato, false, true}};
+    const Run runs[] = {{"holders", ReportType::CardHolders, *q.portadores, true, false, 0.8},
+                        {"summary", ReportType::Summary, *q.sumario, false, false, 0.7},
+                        {"statement", ReportType::Statement, *q.extrato, false, false, 0.7},
+                        {"detailed", ReportType::DetailedExpenses, *q.despesas, false, false, 0.7},
+                        {"per-card", ReportType::Statement, *q.extrato, false, true, 0.7}};
     const QString only = qEnvironmentVariable("QOR_BENCH_ONLY");
     bool ok = true;
     for (const Run& r : runs) {
@@ -807,9 +808,10 @@ int main(int argc, char** argv)
         if (!only.isEmpty())
             continue;
         const double m = median(ratios);
-        ok = ok && m >= 0.7 && same;
-        std::printf("%-9s %lld rows%s, same bytes: %s; median ratio %.2f (goal >= 0.7)\n", r.name, rows,
-                    r.perCard ? qPrintable(QStringLiteral(", %1 files").arg(files)) : "", same ? "yes" : "NO", m);
+        ok = ok && m >= r.goal && same;
+        std::printf("%-9s %lld rows%s, same bytes: %s; median ratio %.2f (goal >= %.1f)\n", r.name, rows,
+                    r.perCard ? qPrintable(QStringLiteral(", %1 files").arg(files)) : "", same ? "yes" : "NO", m,
+                    r.goal);
     }
     QDir(tmp.filePath("base")).removeRecursively();
     QDir(tmp.filePath("prog")).removeRecursively();
