@@ -18,7 +18,8 @@ public:
     bool open(const QString& path, const db::Key& key, const core::ReportQuery& query, int busyTimeoutMs,
               QString* error);
     // Counts the query's rows on a connection of its own while this one reads: the first row of
-    // a sorted query costs a pass over every row, and the count another.
+    // a sorted query costs a pass over every row, and the count another. A database that fits
+    // this connection's page cache is counted by count() on this one instead.
     void startCount();
     // The next row; false at the end, or on a failure with `error` set.
     bool next(QString* error);
