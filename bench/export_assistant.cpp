@@ -6,7 +6,7 @@
 // the folder synced once. Prints per pair both times, their ratio, the median ratio and the peak
 // memory of each.
 //
-//   bench_export_assistant [transactions=1000000] [pairs=3]
+//   bench_export_assistant [transactions=1000000] [pairs=3] [exports=all: a list such as holders,per-card]
 //   QOR_BENCH_ONLY=<summary|statement|detailed|holders|per-card>[,base]: that export alone (for a profiler)
 #include "bench/BenchSupport.h"
 #include "bench/PlainQuery.h"
@@ -695,6 +695,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const int transactions = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const QStringList exports = argc > 3 ? QString::fromLocal8Bit(argv[3]).split(',') : QStringList();
     const int cards = qMax(1, transactions / 100);
     QTemporaryDir tmp;
     if (bench::makeInstallation(tmp).isEmpty())
@@ -734,16 +735,18 @@ int main(int argc, char** argv)
         core::ReportQuery query;
         bool index;
         bool perCard;
+        double goal; // the median ratio at least
     };
-    const Run runs[] = {{"holders", ReportType::CardHolders, *q.portadores, true, false},
-                        {"summary", ReportType::Summary, *q.sumario, false, false},
-                        {"statement", ReportType::Statement, *q.extrato, false, false},
-                        {"detailed", ReportType::DetailedExpenses, *q.despesas, false, false},
-                        {"per-card", ReportType::Statement, *q.extrato, false, true}};
+    const Run runs[] = {{"holders", ReportType::CardHolders, *q.portadores, true, false, 0.8},
+                        {"summary", ReportType::Summary, *q.sumario, false, false, 0.7},
+                        {"statement", ReportType::Statement, *q.extrato, false, false, 0.7},
+                        {"detailed", ReportType::DetailedExpenses, *q.despesas, false, false, 0.7},
+                        {"per-card", ReportType::Statement, *q.extrato, false, true, 0.7}};
     const QString only = qEnvironmentVariable("QOR_BENCH_ONLY");
     bool ok = true;
     for (const Run& r : runs) {
-        if (!only.isEmpty() && only.section(',', 0, 0) != QLatin1String(r.name))
+        if ((!only.isEmpty() && only.section(',', 0, 0) != QLatin1String(r.name)) ||
+            (!exports.isEmpty() && !exports.contains(QLatin1String(r.name))))
             continue;
         const QString database = r.index ? core::indexDbPath() : path;
         const db::Key key = r.index ? core::indexKey() : core::modelKey();
@@ -799,15 +802,16 @@ int main(int argc, char** argv)
                 return 1;
             same = same && sameFiles(baseDir, progDir);
             ratios.push_back(base.seconds / prog.seconds);
-            std::printf("%-9s pair %d: baseline %.2f s (peak %ld MB), program %.2f s (peak %ld MB), ratio %.2f\n",
+            std::printf("%-9s pair %d: baseline %.3f s (peak %ld MB), program %.3f s (peak %ld MB), ratio %.2f\n",
                         r.name, p + 1, base.seconds, base.peak, prog.seconds, prog.peak, ratios.back());
         }
         if (!only.isEmpty())
             continue;
         const double m = median(ratios);
-        ok = ok && m >= 0.7 && same;
-        std::printf("%-9s %lld rows%s, same bytes: %s; median ratio %.2f (goal >= 0.7)\n", r.name, rows,
-                    r.perCard ? qPrintable(QStringLiteral(", %1 files").arg(files)) : "", same ? "yes" : "NO", m);
+        ok = ok && m >= r.goal && same;
+        std::printf("%-9s %lld rows%s, same bytes: %s; median ratio %.2f (goal >= %.1f)\n", r.name, rows,
+                    r.perCard ? qPrintable(QStringLiteral(", %1 files").arg(files)) : "", same ? "yes" : "NO", m,
+                    r.goal);
     }
     QDir(tmp.filePath("base")).removeRecursively();
     QDir(tmp.filePath("prog")).removeRecursively();

@@ -4,6 +4,7 @@
 // peak memory printed is the process's after the imports, before any baseline ran.
 //
 //   bench_tq_import [transactions=200000] [card members=20000] [rounds=3]
+//   QOR_BENCH_ONLY=import: the import alone, no baseline (for a profiler)
 #include "bench/BenchSupport.h"
 #include "bench/TqGenerator.h"
 #include "core/Config.h"
@@ -221,6 +222,11 @@ int main(int argc, char** argv)
             return 1;
         if (r == 0)
             importPeak = bench::peakMegabytes();
+        if (qEnvironmentVariable("QOR_BENCH_ONLY") == QLatin1String("import")) {
+            std::printf("  import: read %.2f s + write %.2f s = %.2f s, peak memory %.0f MB\n", readSeconds,
+                        importSeconds - readSeconds, importSeconds, bench::peakMegabytes());
+            continue;
+        }
         const double rawSeconds = rawOnce(p, "raw" + QString::number(r) + ".DAT");
         if (rawSeconds < 0)
             return 1;
@@ -231,6 +237,8 @@ int main(int argc, char** argv)
         std::printf("  raw:    %.2f s, %.0f transactions/s\n", rawSeconds, rawRate);
         std::printf("  ratio:  %.2f (import / raw)\n", ratios.back());
     }
+    if (ratios.empty())
+        return 0;
     std::sort(ratios.begin(), ratios.end());
     std::printf("median ratio over %d rounds: %.2f; peak memory of the import %.0f MB (with the baseline %.0f MB)\n",
                 rounds, ratios[ratios.size() / 2], importPeak, bench::peakMegabytes());

@@ -19,7 +19,8 @@ public:
     bool open(const QString& path, const db::Key& key, const core::ReportQuery& query, int busyTimeoutMs,
               QString* error);
     // Counts the query's rows on a connection of its own while this one reads: the first row of
-    // a sorted query costs a pass over every row, and the count another.
+    // a sorted query costs a pass over every row, and the count another. A database that fits
+    // this connection's page cache is counted by count() on this one instead.
     void startCount();
     // The next row; false at the end, or on a failure with `error` set.
     bool next(QString* error);
@@ -57,5 +58,10 @@ private:
 
 // Query text without the ";" and blanks that may end it (so it can be wrapped).
 QString BareQuery(const QString& sql);
+
+// A bare query without the ORDER BY clause that ends it (outside parentheses, quotes and names in
+// brackets), for counting its rows without sorting them; the query as given when a LIMIT or an
+// OFFSET follows the order, or when it holds a comment.
+QString WithoutFinalOrder(const QString& sql);
 
 } // namespace qor::exporting

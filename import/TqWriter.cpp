@@ -477,17 +477,22 @@ TqSaveResult SaveDataCorporate(const ImportTables& tables, const ImportFiles& fi
         // From here on a failure is the database's, not a line's.
         notePosition();
         inDatabase = true;
+        result.transactions = writer->transactions;
+        result.unmatched = writer->unmatched;
+        result.notice = writer->notice;
+        // Its card sets (one entry per card) are not needed by the steps that remain.
+        writer.reset();
         write->reached(WriteStage::RowsWritten);
+        // An index build sorts its keys in memory runs as large as the main cache, on top of the
+        // cache itself; it reads each page once, so a quarter of the rows' cache serves it as well
+        // and its runs no longer add 64 MiB to the import's peak.
+        conn.exec("PRAGMA main.cache_size = -16384");
         for (indexes.moveFirst(); !indexes.eof(); indexes.moveNext())
             conn.execScript(indexes.text("sql") + ";");
         write->reached(WriteStage::IndexesBuilt);
         result.key = tables.key;
         write->registerImport(result.key, momento);
         CancelaCartaoMenor(conn, StatementWrite::kIndexSchema);
-        result.transactions = writer->transactions;
-        result.unmatched = writer->unmatched;
-        result.notice = writer->notice;
-        writer.reset();
         write->commit();
     } catch (const Refusal&) {
         writer.reset();
