@@ -83,7 +83,7 @@ FrameWriter::FrameWriter(const WorkbookFrame& frame, const WorkbookOptions& opti
     const size_t n = size_t(frame.columns.size());
     written_.assign(n, false);
     current_.assign(n, 0);
-    sumHundredths_.assign(n, 0);
+    sums_.assign(n, core::Amount());
     sumOther_.assign(n, 0);
 }
 
@@ -171,24 +171,26 @@ void FrameWriter::number(int col, double value)
 
 void FrameWriter::amount(int col, core::Amount a)
 {
-    hundredths(col, a.cents());
-}
-
-void FrameWriter::hundredths(int col, qint64 hundredths)
-{
     if (!at(col))
         return;
-    const double value = core::Amount::fromCents(hundredths).reais();
+    const double value = a.reais();
     current_[size_t(col - 1)] = value;
-    qint64& sum = sumHundredths_[size_t(col - 1)];
-    if (__builtin_add_overflow(sum, hundredths, &sum)) {
+    core::Amount& sum = sums_[size_t(col - 1)];
+    const std::optional<core::Amount> total = sum.plus(a);
+    if (!total) {
         fail(QStringLiteral("Erro N. %1 - Estouro de capacidade na soma da coluna %2.")
                  .arg(kOverflow)
                  .arg(columnLetters(col)));
         return;
     }
+    sum = *total;
     if (!w_.number(row_, col, value, body_[size_t(col - 1)]))
         fail(w_.error());
+}
+
+void FrameWriter::hundredths(int col, qint64 hundredths)
+{
+    amount(col, core::Amount::fromCents(hundredths));
 }
 
 void FrameWriter::date(int col, const QDate& value)
@@ -281,7 +283,7 @@ WorkbookOutcome FrameWriter::finish()
                 ok = w_.text(totals, col, frame_.totalLabel, total_[0]);
             } else if (frame_.columns[i].sum) {
                 const QString letter = columnLetters(col);
-                const double result = core::Amount::fromCents(sumHundredths_[size_t(i)]).reais() + sumOther_[size_t(i)];
+                const double result = sums_[size_t(i)].reais() + sumOther_[size_t(i)];
                 ok = w_.formula(totals, col,
                                 QStringLiteral("=SUM(%1%2:%1%3)").arg(letter).arg(kFirstRecordRow).arg(last), result,
                                 total_[size_t(i)]);

@@ -132,7 +132,7 @@ private:
     std::vector<sheet::StyleId> body_, total_;
     std::vector<bool> written_;
     std::vector<double> current_;
-    std::vector<qint64> sumHundredths_; // amounts' cents and rates' hundredths alike
+    std::vector<core::Amount> sums_; // rates' hundredths summed as amounts are
     std::vector<double> sumOther_;
     qint32 row_ = 4;
     QString error_;
